@@ -1,0 +1,47 @@
+#include "run_batch.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/temp_file.h"
+
+namespace orva::test {
+namespace {
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+}  // namespace
+
+BatchResult RunBatch(const std::vector<std::string>& args) {
+    BatchResult r;
+    auto out = common::TempFile::Create("BT");
+    auto err = common::TempFile::Create("BT");
+    if (!out || !err) return r;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen(out->Path().c_str(), "w", stdout)) _exit(127);
+        if (!std::freopen(err->Path().c_str(), "w", stderr)) _exit(127);
+        std::vector<char*> argv;
+        std::string bin = ORVA_BATCH_BIN;
+        argv.push_back(bin.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(out->Path());
+    r.err = Slurp(err->Path());
+    return r;
+}
+
+}  // namespace orva::test
