@@ -17,11 +17,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include "geo/projection.h"
 #include "map/doc_palette.h"
-
-namespace orva::geo {
-struct MapProjection;
-}
 
 namespace orva::map {
 
@@ -59,11 +56,14 @@ public:
     // True when a plane has lost its size or format, or the projection is unsound.
     bool IsInvalid() const;
 
-    const geo::MapProjection* GetProjection() const { return projection_.get(); }
+    // Null when the map has none.
+    const geo::MapProjection* GetProjection() const {
+        return projection_ ? &*projection_ : nullptr;
+    }
     // The projection's stored image size must equal the map's, else nothing changes. Resets
     // km per pixel and recomputes it from two diagonals through the centre; when a distance
     // cannot be computed the projection stays attached, km per pixel 1.0, and the call fails.
-    bool AttachProjection(std::unique_ptr<geo::MapProjection> projection);
+    bool AttachProjection(const geo::MapProjection& projection);
     void DetachProjection();
     double GetKmPerPixel() const { return kmPerPixel_; }
 
@@ -98,7 +98,7 @@ private:
     QImage image_;
     QImage mask_;
     DocPalette palette_;
-    std::unique_ptr<geo::MapProjection> projection_;
+    std::optional<geo::MapProjection> projection_;
     double kmPerPixel_ = 1.0;
     QPoint textPoint_{-1, -1};
     QRect selection_;
