@@ -1,0 +1,53 @@
+#include "map/line_style.h"
+
+#include <map>
+
+#include "resources/strings.h"
+
+namespace orva::map {
+namespace {
+
+struct StyleRow {
+    Qt::PenStyle style;
+    int width;
+};
+
+constexpr StyleRow kStyles[LineStyle::kCount] = {
+    {Qt::NoPen, 0},         {Qt::SolidLine, 1},   {Qt::SolidLine, 2},
+    {Qt::SolidLine, 3},     {Qt::SolidLine, 4},   {Qt::SolidLine, 5},
+    {Qt::DotLine, 1},       {Qt::DashLine, 1},    {Qt::DashDotLine, 1},
+    {Qt::DashDotDotLine, 1},
+};
+
+std::map<int, int>& Slots() {
+    static std::map<int, int> slots;
+    return slots;
+}
+
+}  // namespace
+
+int LineStyle::Get(int slot) {
+    auto [it, inserted] = Slots().try_emplace(slot, kSolid1);
+    return IsStyle(it->second) ? it->second : 0;
+}
+
+void LineStyle::Set(int slot, int style) { Slots()[slot] = style; }
+
+bool LineStyle::ToPen(int style, PenDesc& pen) {
+    if (!IsStyle(style)) return false;
+    const StyleRow& row = kStyles[style - kFirst];
+    pen.style = row.style;
+    pen.width = row.width;
+    pen.colour = 0;
+    return true;
+}
+
+const char* LineStyle::Description(int style) { return IsStyle(style) ? res::String(style) : ""; }
+
+bool LineStyle::LoadDescriptions() {
+    for (int id = kFirst; id <= kLast; ++id)
+        if (!*res::String(id)) return false;
+    return true;
+}
+
+}  // namespace orva::map
