@@ -1,0 +1,107 @@
+#include "map/map_file.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageWriter>
+
+#include "common/buffered_file.h"
+#include "common/safe_save.h"
+#include "map/map_file_bytes.h"
+
+namespace orva::map {
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The document colours as a paletted PNG: exact colours, no mask.
+bool WritePng(const MapImage& image, common::BufferedFile& file) {
+    if (image.IsInvalid()) return false;
+    const QImage& plane = image.Image();
+    QImage indexed(plane.constBits(), plane.width(), plane.height(), plane.bytesPerLine(),
+                   QImage::Format_Indexed8);
+    QList<QRgb> table(256);
+    for (int i = 0; i < 256; ++i) {
+        uint32_t c = image.Palette().GetColour(i);
+        table[i] = qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    }
+    indexed.setColorTable(table);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) return false;
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(indexed)) return false;
+    buffer.close();
+    return detail::WriteExact(file, bytes.constData(), bytes.size());
+}
+
+}  // namespace
+
+int MapFile_Sniff(const std::string& path) {
+    auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
+    if (!file) return kMapFileUnknown;
+    if (O3m_Accepts(*file)) return kMapFileO3m;
+    if (Img_Accepts(*file)) return kMapFileImg;
+    if (Bmp_Accepts(*file)) return kMapFileBmp;
+    return kMapFileUnknown;
+}
+
+std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind) {
+    if (kind == kMapFileUnknown) kind = MapFile_Sniff(path);
+    auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
+    if (!file) return nullptr;
+    std::unique_ptr<MapImage> map;
+    switch (kind) {
+        case kMapFileO3m: map = O3m_Read(*file); break;
+        case kMapFileImg: map = Img_Read(*file); break;
+        case kMapFileBmp: map = Bmp_Read(*file); break;
+        default: return nullptr;
+    }
+    if (!map || !map->RecountColours()) return nullptr;
+    return map;
+}
+
+bool MapFile_Write(const MapImage& image, const std::string& path, int kind) {
+    if (kind != kMapFileO3m && kind != kMapFileBmp && kind != kMapFilePng) return false;
+    if (image.IsInvalid()) return false;
+    auto save = common::SafeSave::Begin(path, "DS");
+    if (!save) return false;
+    bool ok = kind == kMapFileO3m   ? O3m_Write(image, save->File())
+              : kind == kMapFileBmp ? Bmp_Write(image, save->File())
+                                    : WritePng(image, save->File());
+    if (!ok) {
+        save->Abandon();
+        return false;
+    }
+    return save->Commit();
+}
+
+int MapFile_KindForExtension(std::string_view path) {
+    std::string_view ext = common::FindExtension(path);
+    if (EqualsNoCase(ext, "O3M")) return kMapFileO3m;
+    if (EqualsNoCase(ext, "IMG")) return kMapFileImg;
+    if (EqualsNoCase(ext, "BMP") || EqualsNoCase(ext, "DIB")) return kMapFileBmp;
+    if (EqualsNoCase(ext, "PNG")) return kMapFilePng;
+    return kMapFileUnknown;
+}
+
+const char* MapFile_KindName(int kind) {
+    switch (kind) {
+        case kMapFileO3m: return "o3m";
+        case kMapFileImg: return "img";
+        case kMapFileBmp: return "bmp";
+        case kMapFilePng: return "png";
+        default: return "";
+    }
+}
+
+}  // namespace orva::map

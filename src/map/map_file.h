@@ -1,0 +1,57 @@
+#pragma once
+// Map files: the program's own O3M format (read and written), the fixed-size IMG format (read)
+// and Windows bitmaps (read and written), chosen by content. Every reader treats its file as
+// hostile: sizes, offsets, counts and runs are checked against the file before anything is
+// allocated. Writers go through a temporary file beside the target that replaces it only when
+// complete. PNG export gives a picture of the displayed colours for sharing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "map/map_image.h"
+
+namespace orva::common {
+class BufferedFile;
+}
+
+namespace orva::map {
+
+enum MapFileKind : int {
+    kMapFileUnknown = 0,
+    kMapFileO3m = 1,
+    kMapFileImg = 2,
+    kMapFileBmp = 3,
+    kMapFilePng = 4,  // written only: the displayed colours, mask ignored
+};
+
+// The kind by content (extension ignored); 0 when no reader accepts the file.
+int MapFile_Sniff(const std::string& path);
+// A new map or null; kind 0 sniffs first. Colour counts are recounted after a load.
+std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind = kMapFileUnknown);
+// kind 1 O3M, 3 BMP, 4 PNG; any other kind or an invalid image fails. A failed write leaves the
+// target as it was.
+bool MapFile_Write(const MapImage& image, const std::string& path, int kind);
+// The kind a file name asks for by its extension (O3M, BMP, DIB, PNG; IMG reads only), else 0.
+int MapFile_KindForExtension(std::string_view path);
+// "o3m", "img", "bmp", "png" or "".
+const char* MapFile_KindName(int kind);
+
+// The readers on an open file positioned anywhere (they seek themselves). Colour counts are not
+// recounted here.
+std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file);
+std::unique_ptr<MapImage> Img_Read(common::BufferedFile& file);
+std::unique_ptr<MapImage> Bmp_Read(common::BufferedFile& file);
+bool O3m_Write(const MapImage& image, common::BufferedFile& file);
+bool Bmp_Write(const MapImage& image, common::BufferedFile& file);
+// The header checks the sniffer uses.
+bool O3m_Accepts(common::BufferedFile& file);
+bool Img_Accepts(common::BufferedFile& file);
+bool Bmp_Accepts(common::BufferedFile& file);
+
+// The 8-bit colour cube given to bitmaps without a colour table: entry r + 8 g + 64 b is
+// (r * 255 / 7, g * 255 / 7, 85 * b).
+uint32_t DefaultCubeColour(int index);  // red | green << 8 | blue << 16
+
+}  // namespace orva::map

@@ -1,0 +1,245 @@
+// The program's own map file: a 28-byte header, the image and mask planes as packed DIBs, the
+// palette section and the optional 192-byte projection record.
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/code_page.h"
+#include "map/map_file.h"
+#include "map/map_file_bytes.h"
+#include "map/packed_dib.h"
+
+namespace orva::map {
+
+using namespace detail;
+
+namespace {
+
+constexpr uint32_t kVersionCurrent = 0x00000C14;
+constexpr uint32_t kVersionOld = 0x00000C0F;
+constexpr size_t kHeaderBytes = 28;
+constexpr size_t kOldRecordBytes = 36;
+
+struct O3mHeader {
+    uint32_t headerSize, version;
+    int16_t width, height;
+    uint32_t l8, l1, lp, lproj;
+};
+
+bool ReadHeader(common::BufferedFile& file, O3mHeader& h) {
+    uint8_t b[kHeaderBytes];
+    if (file.Seek(0, 0) != 0 || !ReadExact(file, b, kHeaderBytes)) return false;
+    h.headerSize = Get32(b);
+    h.version = Get32(b + 4);
+    h.width = int16_t(Get16(b + 8));
+    h.height = int16_t(Get16(b + 10));
+    h.l8 = Get32(b + 12);
+    h.l1 = Get32(b + 16);
+    h.lp = Get32(b + 20);
+    h.lproj = Get32(b + 24);
+    return h.headerSize == kHeaderBytes && (h.version == kVersionCurrent || h.version == kVersionOld);
+}
+
+// The stored header of a plane must be exactly what this width, height and depth give.
+bool PlaneHeaderSound(const uint8_t* bytes, int bpp, int width, int height) {
+    DibHeader h = DibHeader::Parse(bytes);
+    if (!Dib_Validate(h)) return false;
+    return h.bitCount == bpp && h.width == width && h.height == height && h.compression == 0 &&
+           Dib_ColourCount(h) == (bpp == 8 ? 256u : 2u);
+}
+
+// Reads the stored rows (bottom-up) of a plane straight into its top-down memory.
+bool ReadPlaneBits(common::BufferedFile& file, QImage& plane, uint32_t rowBytes) {
+    int h = plane.height();
+    if (uint32_t(plane.bytesPerLine()) != rowBytes) {
+        std::vector<uint8_t> row(rowBytes);
+        for (int y = h - 1; y >= 0; --y) {
+            if (!ReadExact(file, row.data(), rowBytes)) return false;
+            std::memcpy(plane.scanLine(y), row.data(), std::min<size_t>(rowBytes, size_t(plane.bytesPerLine())));
+        }
+        return true;
+    }
+    uchar* bits = plane.bits();
+    if (!ReadExact(file, bits, int64_t(rowBytes) * h)) return false;
+    std::vector<uint8_t> tmp(rowBytes);
+    for (int a = 0, b = h - 1; a < b; ++a, --b) {
+        uchar* ra = bits + size_t(a) * rowBytes;
+        uchar* rb = bits + size_t(b) * rowBytes;
+        std::memcpy(tmp.data(), ra, rowBytes);
+        std::memcpy(ra, rb, rowBytes);
+        std::memcpy(rb, tmp.data(), rowBytes);
+    }
+    return true;
+}
+
+bool ReadPlane(common::BufferedFile& file, QImage& plane, int bpp, int width, int height) {
+    size_t tableBytes = bpp == 8 ? 1024 : 8;
+    std::vector<uint8_t> head(DibHeader::kBytes + tableBytes);
+    if (!ReadExact(file, head.data(), int64_t(head.size()))) return false;
+    if (!PlaneHeaderSound(head.data(), bpp, width, height)) return false;
+    return ReadPlaneBits(file, plane, Dib_RowBytes(bpp, width));
+}
+
+bool ReadPaletteCurrent(common::BufferedFile& file, uint32_t lp, DocPalette& palette) {
+    if (lp < 1024) return false;
+    std::vector<uint8_t> section(lp);
+    if (!ReadExact(file, section.data(), lp)) return false;
+    size_t pos = 768;
+    for (int i = 0; i < kPaletteSize; ++i) {
+        size_t start = pos;
+        while (pos < lp && section[pos] != 0) ++pos;
+        if (pos >= lp) return false;  // names run past the section
+        std::string_view raw(reinterpret_cast<const char*>(section.data() + start), pos - start);
+        ++pos;
+        const uint8_t* t = section.data() + 3 * i;
+        std::optional<std::string> name;
+        if (!raw.empty()) name = common::Cp1252ToUtf8(raw);
+        palette.SetNameAndColour(i, name, t[2], t[0] | (t[1] << 8));
+    }
+    return pos == lp;
+}
+
+bool ReadPaletteOld(common::BufferedFile& file, uint32_t lp, DocPalette& palette) {
+    uint8_t head[4];
+    if (!ReadExact(file, head, 4)) return false;
+    int n = Get16(head + 2);
+    if (Get16(head) != 0x0300 || n < 1 || n > kPaletteSize) return false;
+    if (lp != 4 + kOldRecordBytes * size_t(n)) return false;
+    std::vector<uint8_t> records(kOldRecordBytes * size_t(n));
+    if (!ReadExact(file, records.data(), int64_t(records.size()))) return false;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* r = records.data() + kOldRecordBytes * size_t(i);
+        const char* field = reinterpret_cast<const char*>(r + 3);
+        size_t len = 0;
+        while (len < 33 && field[len] != 0) ++len;
+        palette.SetNameAndColour(i, common::Cp1252ToUtf8(std::string_view(field, len)), r[2],
+                                 r[0] | (r[1] << 8));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool O3m_Accepts(common::BufferedFile& file) {
+    O3mHeader h;
+    return ReadHeader(file, h);
+}
+
+std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file) {
+    O3mHeader h;
+    if (!ReadHeader(file, h)) return nullptr;
+    if (h.width < 1 || h.height < 1 || h.width > kMaxMapSide || h.height > kMaxMapSide)
+        return nullptr;
+    if (h.l8 != Dib_Size(8, h.width, h.height) || h.l1 != Dib_Size(1, h.width, h.height))
+        return nullptr;
+    if (h.lproj != 0 && h.lproj != geo::kProjectionRecordSize) return nullptr;
+    // Everything the header promises must be in the file before anything is allocated.
+    int64_t size = file.Size();
+    uint64_t need = kHeaderBytes + uint64_t(h.l8) + h.l1 + h.lp + h.lproj;
+    if (size < 0 || need > uint64_t(size)) return nullptr;
+
+    auto map = MapImage::Create(h.width, h.height);
+    if (!map) return nullptr;
+    if (!ReadPlane(file, map->Image(), 8, h.width, h.height)) return nullptr;
+    if (!ReadPlane(file, map->Mask(), 1, h.width, h.height)) return nullptr;
+    bool paletteOk = h.version == kVersionCurrent ? ReadPaletteCurrent(file, h.lp, map->Palette())
+                                                  : ReadPaletteOld(file, h.lp, map->Palette());
+    if (!paletteOk) return nullptr;
+    if (h.lproj != 0) {
+        auto projection = geo::ProjectionRead(file);
+        if (!projection || !map->AttachProjection(*projection)) return nullptr;
+    }
+    return map;
+}
+
+bool O3m_Write(const MapImage& image, common::BufferedFile& file) {
+    if (image.IsInvalid() || file.Seek(0, 0) != 0) return false;
+    int w = image.Width(), h = image.Height();
+    std::vector<std::string> names(kPaletteSize);
+    uint32_t lp = 768 + 256;
+    for (int i = 0; i < kPaletteSize; ++i) {
+        if (const std::string* n = image.Palette().GetName(i)) {
+            std::string bytes = common::Utf8ToCp1252(*n);
+            for (char c : bytes)
+                if (c != '\0') names[size_t(i)].push_back(c);
+        }
+        lp += uint32_t(names[size_t(i)].size());
+    }
+    const geo::MapProjection* projection = image.GetProjection();
+    uint32_t lproj = projection ? uint32_t(geo::ProjectionStoredSize(*projection)) : 0;
+    if (projection && lproj != geo::kProjectionRecordSize) return false;
+
+    std::vector<uint8_t> head;
+    Put32(head, kHeaderBytes);
+    Put32(head, kVersionCurrent);
+    Put16(head, uint16_t(w));
+    Put16(head, uint16_t(h));
+    Put32(head, Dib_Size(8, w, h));
+    Put32(head, Dib_Size(1, w, h));
+    Put32(head, lp);
+    Put32(head, lproj);
+    if (!WriteExact(file, head.data(), int64_t(head.size()))) return false;
+
+    // The planes: header and table, then the rows bottom-up in chunks of a few megabytes.
+    for (int plane = 0; plane < 2; ++plane) {
+        const QImage& q = plane == 0 ? image.Image() : image.Mask();
+        int bpp = plane == 0 ? 8 : 1;
+        std::vector<uint8_t> dibHead = Dib_Create(bpp, 1, 1);  // header shape only
+        dibHead.resize(DibHeader::kBytes + (bpp == 8 ? 1024 : 8));
+        DibHeader dh = DibHeader::Parse(dibHead.data());
+        dh.width = w;
+        dh.height = h;
+        dh.sizeImage = Dib_RowBytes(bpp, w) * uint32_t(h);
+        dh.Store(dibHead.data());
+        uint8_t* table = dibHead.data() + DibHeader::kBytes;
+        if (bpp == 8) {
+            for (int i = 0; i < 256; ++i) {
+                uint32_t rgb = image.Palette().GetColour(i);
+                table[4 * i] = uint8_t(rgb >> 16);
+                table[4 * i + 1] = uint8_t(rgb >> 8);
+                table[4 * i + 2] = uint8_t(rgb);
+                table[4 * i + 3] = 0;
+            }
+        } else {
+            std::memset(table, 0, 8);
+            table[4] = table[5] = table[6] = 255;
+        }
+        if (!WriteExact(file, dibHead.data(), int64_t(dibHead.size()))) return false;
+        uint32_t row = Dib_RowBytes(bpp, w);
+        size_t used = bpp == 8 ? size_t(w) : size_t((w + 7) / 8);
+        uint8_t tail = bpp == 1 && (w & 7) ? uint8_t(0xFF << (8 - (w & 7))) : 0xFF;
+        int rowsPerChunk = std::max(1, int((4u << 20) / row));
+        std::vector<uint8_t> chunk(size_t(row) * size_t(std::min(rowsPerChunk, h)));
+        for (int y = h - 1; y >= 0;) {
+            int n = std::min(rowsPerChunk, y + 1);
+            for (int k = 0; k < n; ++k, --y) {
+                uint8_t* d = chunk.data() + size_t(k) * row;
+                std::memcpy(d, q.constScanLine(y), used);
+                d[used - 1] &= tail;
+                std::memset(d + used, 0, row - used);
+            }
+            if (!WriteExact(file, chunk.data(), int64_t(n) * row)) return false;
+        }
+    }
+
+    std::vector<uint8_t> section;
+    section.reserve(lp);
+    for (int i = 0; i < kPaletteSize; ++i) {
+        uint32_t rgb = image.Palette().GetColour(i);
+        section.push_back(uint8_t(rgb));
+        section.push_back(uint8_t(rgb >> 8));
+        section.push_back(uint8_t(rgb >> 16));
+    }
+    for (const auto& n : names) {
+        section.insert(section.end(), n.begin(), n.end());
+        section.push_back(0);
+    }
+    if (section.size() != lp || !WriteExact(file, section.data(), lp)) return false;
+    if (projection && !geo::ProjectionWrite(file, *projection)) return false;
+    return true;
+}
+
+}  // namespace orva::map
