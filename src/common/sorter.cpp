@@ -33,6 +33,26 @@ bool Fail(int code) {
     return false;
 }
 
+// Copies one record; the common small sizes become inline moves instead of library calls,
+// which matters in the merge loops.
+inline void CopyRecord(char* dst, const char* src, size_t size) {
+    switch (size) {
+        case 4: std::memcpy(dst, src, 4); break;
+        case 8: std::memcpy(dst, src, 8); break;
+        case 12: std::memcpy(dst, src, 12); break;
+        case 16: std::memcpy(dst, src, 16); break;
+        case 20: std::memcpy(dst, src, 20); break;
+        case 24: std::memcpy(dst, src, 24); break;
+        case 28: std::memcpy(dst, src, 28); break;
+        case 32: std::memcpy(dst, src, 32); break;
+        case 36: std::memcpy(dst, src, 36); break;
+        case 40: std::memcpy(dst, src, 40); break;
+        case 48: std::memcpy(dst, src, 48); break;
+        case 64: std::memcpy(dst, src, 64); break;
+        default: std::memcpy(dst, src, size); break;
+    }
+}
+
 struct Run {
     int64_t offset;  // byte offset in the scratch file
     int64_t count;
@@ -100,7 +120,7 @@ void Reverse(Sorter& s, char* base, int64_t begin, int64_t end) {
     const auto rs = static_cast<size_t>(s.recordSize);
     char* tmp = s.record.get();
     for (int64_t i = begin, j = end - 1; i < j; ++i, --j) {
-        std::memcpy(tmp, s.At(base, i), rs);
+        CopyRecord(tmp, s.At(base, i), rs);
         std::memcpy(s.At(base, i), s.At(base, j), rs);
         std::memcpy(s.At(base, j), tmp, rs);
     }
@@ -111,7 +131,7 @@ void InsertionExtend(Sorter& s, char* base, int64_t begin, int64_t sorted, int64
     const auto rs = static_cast<size_t>(s.recordSize);
     char* tmp = s.record.get();
     for (int64_t k = sorted; k < end; ++k) {
-        std::memcpy(tmp, s.At(base, k), rs);
+        CopyRecord(tmp, s.At(base, k), rs);
         int64_t lo = begin, hi = k;
         while (lo < hi) {
             int64_t mid = lo + (hi - lo) / 2;
@@ -143,9 +163,9 @@ void MergePair(Sorter& s, char* src, char* dst, int64_t a0, int64_t a1, int64_t 
     int64_t i = a0, j = a1, o = a0;
     while (i < a1 && j < b1) {
         if (s.After(s.At(src, i), s.At(src, j))) {
-            std::memcpy(s.At(dst, o++), s.At(src, j++), rs);
+            CopyRecord(s.At(dst, o++), s.At(src, j++), rs);
         } else {
-            std::memcpy(s.At(dst, o++), s.At(src, i++), rs);
+            CopyRecord(s.At(dst, o++), s.At(src, i++), rs);
         }
     }
     if (i < a1) std::memcpy(s.At(dst, o), s.At(src, i), static_cast<size_t>(a1 - i) * rs);
@@ -344,7 +364,7 @@ bool MergeRuns(Sorter& s, const Run* runs, int64_t count, BufferedFile& out, int
         int64_t w = tree[0];
         MergeInput& m = in[w];
         if (m.used >= m.have) break;  // every run is exhausted
-        std::memcpy(s.At(outBuf, outFill++), s.At(m.data, m.used++), static_cast<size_t>(rs));
+        CopyRecord(s.At(outBuf, outFill++), s.At(m.data, m.used++), static_cast<size_t>(rs));
         if (m.used == m.have && !refill(m)) return false;
         if (outFill == outCapacity) {
             if (!flush()) return false;
@@ -505,7 +525,8 @@ bool SorterAdd(Sorter* sorter, const void* record) {
     try {
         s.windowCount = 0;  // the buffer now collects records
         if (s.pending == 0 && s.sortedCount > 0 && !ReopenSortedRegion(s)) return false;
-        std::memcpy(s.At(s.buffer.get(), s.pending), record, static_cast<size_t>(s.recordSize));
+        CopyRecord(s.At(s.buffer.get(), s.pending), static_cast<const char*>(record),
+                   static_cast<size_t>(s.recordSize));
         ++s.pending;
         if (s.pending == s.half) return SpillPending(s);
         return true;
@@ -527,8 +548,8 @@ bool SorterGet(Sorter* sorter, int64_t index, void* destination) {
     if (index < s.windowStart || index >= s.windowStart + s.windowCount) {
         if (!LoadWindow(s, index)) return false;
     }
-    std::memcpy(destination, s.At(s.buffer.get(), index - s.windowStart),
-                static_cast<size_t>(s.recordSize));
+    CopyRecord(static_cast<char*>(destination), s.At(s.buffer.get(), index - s.windowStart),
+               static_cast<size_t>(s.recordSize));
     return true;
 }
 
