@@ -14,8 +14,8 @@ constexpr Qt::BrushStyle kBrushes[FillPattern::kCount] = {
 };
 
 std::map<int, int>& Slots() {
-    static std::map<int, int> slots;
-    return slots;
+    static std::map<int, int> table;
+    return table;
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ constexpr StyleRow kStyles[LineStyle::kCount] = {
 };
 
 std::map<int, int>& Slots() {
-    static std::map<int, int> slots;
-    return slots;
+    static std::map<int, int> table;
+    return table;
 }
 
 }  // namespace
