@@ -1,0 +1,196 @@
+#pragma once
+// The program-wide canvas: every paint stroke and plot draws through it into the drawing
+// target's image and mask planes at once. It collects the changed area, keeps one level of
+// undo and redo over both planes by swapping with undo copies, keeps the colour usage counts
+// exact and tells the views what to repaint.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+
+#include "map/doc_palette.h"
+#include "map/drawing_target.h"
+#include "map/fill_pattern.h"
+#include "map/flood_fill.h"
+#include "map/line_style.h"
+#include "map/painting_state.h"
+
+namespace orva::map {
+
+class FloatingSelection;
+
+// A pen made for the canvas. It is drawn on the image in the grey of its document index and
+// on the mask in the mask colour of the moment.
+struct CanvasPen {
+    Qt::PenStyle style = Qt::NoPen;
+    int width = 0;
+    int index = 0;
+};
+
+struct CanvasBrush {
+    Qt::BrushStyle style = Qt::NoBrush;  // the hatch is part of the style
+    int index = 0;
+};
+
+enum class StockObject { NullPen, NullBrush };
+
+// Raster operations on the mask alone.
+enum class MaskRop { Set, Clear, Invert };
+
+class Canvas {
+public:
+    Canvas();
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // The one canvas of the program.
+    static Canvas& Instance();
+
+    // --- Target and drawing passes ---
+    // Same target: nothing. Otherwise releases the old one, makes the undo copies of both
+    // planes and ends any floating selection. Null releases.
+    bool SetTarget(DrawingTarget* target);
+    void ReleaseTarget();
+    DrawingTarget* Target() const { return target_; }
+    MapImage* TargetImage() const { return image_; }
+
+    PaintingState& State() { return state_; }
+    const PaintingState& State() const { return state_; }
+
+    // Fails without a target or when neither plane is painted on. After an undo the undone
+    // state is first made permanent.
+    bool BeginDrawing();
+    // Announces the changed area: protected pixels are restored first when use-mask is on.
+    void Flush();
+    void EndDrawing();
+    bool IsDrawing() const { return pass_; }
+    // Flushes at that period while the pass is open (needs an event loop).
+    void StartFlushTimer(int milliseconds);
+    void AddBounds(const QRect& rect);
+
+    // --- Undo ---
+    void Commit();
+    void UndoRedo();
+    void RevertRect(const QRect& rect);
+    void SetUndoArea(const QRect& rect);
+    bool HasUndo() const { return !undoArea_.isEmpty(); }
+    bool IsRedo() const { return redo_ && !undoArea_.isEmpty(); }
+    QRect UndoArea() const { return undoArea_; }
+    // Brings the palette's counts up to the image's pixels.
+    void UpdateColourCounts();
+    // The menu text of Undo (4609) for the current state.
+    const char* UndoMenuText() const;
+
+    // --- Tools ---
+    static CanvasPen CreatePen(Qt::PenStyle style, int width, int index);
+    static CanvasPen CreatePen(const PenDesc& pen) { return CreatePen(pen.style, pen.width, pen.colour); }
+    static CanvasBrush CreateBrush(Qt::BrushStyle style, int index);
+    static CanvasBrush CreateBrush(const BrushDesc& brush) { return CreateBrush(brush.style, brush.colour); }
+    // Each answers the tool it replaces.
+    CanvasPen SelectTools(const CanvasPen& pen);
+    CanvasBrush SelectTools(const CanvasBrush& brush);
+    void SelectStock(StockObject object);
+    const CanvasPen& Pen() const { return pen_; }
+    const CanvasBrush& Brush() const { return brush_; }
+    // Text is drawn without antialiasing whatever the font asks.
+    void SetFont(const QFont& font);
+    // Answers the previous text colour as a palette-index value (0x01000000 + index).
+    uint32_t SetTextColour(int index);
+    // The same clip region on both planes; nullopt removes it.
+    void SetClip(const std::optional<QRegion>& region);
+
+    // --- Primitives (image pixels; right and bottom edges exclusive) ---
+    void MoveTo(int x, int y);
+    // The end point itself stays unpainted.
+    void LineTo(int x, int y);
+    void Rectangle(int left, int top, int right, int bottom);
+    void RectangleSized(int left, int top, int width, int height) {
+        Rectangle(left, top, left + width, top + height);
+    }
+    void RoundRect(const QRect& rect);
+    void Ellipse(const QRect& rect);
+    // With endPixel set and the 1-pixel solid pen, the final point is painted too.
+    void Polyline(const QPoint* points, int count, bool endPixel = false);
+    void Polygon(const QPoint* points, int count);
+    // UTF-8 text laid out in rect with Qt alignment flags; answers the text's height on the
+    // image (0 when nothing could be drawn).
+    int DrawText(std::string_view text, const QRect& rect, int flags);
+    // Surface fill of the contiguous area of the seed's value with the current brush.
+    void FloodFill(int x, int y);
+    void MaskPatBlt(const QRect& rect, MaskRop rop);
+
+    // --- Queries ---
+    QRect GetClipBox() const;
+    bool PtVisible(int x, int y) const;
+    bool RectVisible(const QRect& rect) const;
+    QSize GetTextExtent(std::string_view text) const;
+    uint32_t GetImagePixel(int x, int y) const;  // 0x01000000 | value, 0 outside
+    int GetMaskPixel(int x, int y) const;        // 1 when masked
+    QPoint CurrentPosition() const { return position_; }
+
+    // The undo copies (state before the last action, or after it once undone).
+    const QImage& UndoImage() const { return undoImage_; }
+    const QImage& UndoMask() const { return undoMask_; }
+
+    // The floating selection of the target (owned by the canvas).
+    FloatingSelection& Floating() { return *floating_; }
+    // Called when image pixels change outside the primitives (drops of a floating selection).
+    void NoteImageChanged() { imageChanged_ = true; }
+
+private:
+    struct Plane;
+    template <class Draw>
+    void Paint(const QRect& bounds, Draw&& draw);
+    void SetupPainter(class QPainter& p, bool mask, bool forText) const;
+    void CollectBounds();
+    void ProtectMasked(const QRect& area);
+    QRect Grow(QRect r) const;
+    bool HaveFont() const;
+    FillPattern8 BrushPattern() const;
+
+    DrawingTarget* target_ = nullptr;
+    MapImage* image_ = nullptr;
+    QImage undoImage_;
+    QImage undoMask_;
+    PaintingState state_;
+    CanvasPen pen_;
+    CanvasBrush brush_;
+    QFont font_;
+    int textColour_ = 0;
+    std::optional<QRegion> clip_;
+    QPoint position_;
+
+    QRect bounds_;       // changed since the last collection
+    QRect undoArea_;     // U
+    QRect pending_;      // P
+    bool redo_ = false;  // R
+    bool imageChanged_ = false;
+    bool pass_ = false;
+    // The counts equal those of the undo copy plus applied_ over U, when appliedValid_.
+    Histogram applied_{};
+    bool appliedValid_ = true;
+
+    // Tools as they were when the pass began; the pass's end puts them back.
+    struct SavedTools {
+        CanvasPen pen;
+        CanvasBrush brush;
+        QFont font;
+        int textColour = 0;
+        std::optional<QRegion> clip;
+        QPoint position;
+    } saved_;
+
+    std::unique_ptr<FloatingSelection> floating_;
+    std::unique_ptr<class QTimer> timer_;
+};
+
+}  // namespace orva::map
