@@ -1,0 +1,344 @@
+// orva-batch info / cat / convert / set / insert / delete for data tables (MFD files and
+// delimited text).
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "batch_command.h"
+#include "common/buffered_file.h"
+#include "common/code_page.h"
+#include "common/terminal_progress.h"
+#include "data/data_table.h"
+#include "data/mfd_store.h"
+
+namespace orva::batch {
+namespace {
+
+using data::DataTable;
+using data::FileSpec;
+using data::TextFormat;
+
+bool ExtensionIs(const std::string& path, std::string_view ext) {
+    return data::SameName(common::FindExtension(path), ext);
+}
+
+bool IsDataPath(const std::string& path) {
+    return ExtensionIs(path, "mfd") || ExtensionIs(path, "csv") || ExtensionIs(path, "txt");
+}
+
+std::string Json(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : common::SanitizeUtf8(s)) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// A delimiter or qualifier character given on the command line, as a code page 1252 byte.
+std::optional<int> CharOption(const std::string& v) {
+    if (v == "tab" || v == "\\t") return 9;
+    if (v == "space") return 32;
+    std::string b = v.size() == 1 ? v : common::Utf8ToCp1252(v);
+    if (b.size() != 1 || (b == "?" && v != "?")) return std::nullopt;
+    return static_cast<unsigned char>(b[0]);
+}
+
+// Applies --names, --no-names, --delimiter, --qualifier and --charset; false with a reason.
+bool ApplyTextOptions(const Args& args, TextFormat& f, std::string& why) {
+    for (const auto& [name, value] : args.Options()) {
+        if (name == "names") {
+            f.namesFlag = 1;
+        } else if (name == "no-names") {
+            f.namesFlag = 0;
+        } else if (name == "delimiter") {
+            auto c = CharOption(value);
+            if (!c || *c == 0) {
+                why = "--delimiter takes one character (or tab, space)";
+                return false;
+            }
+            f.delimiter = *c;
+        } else if (name == "qualifier") {
+            if (value == "none") {
+                f.qualifier = 0;
+                continue;
+            }
+            auto c = CharOption(value);
+            if (!c || *c == 0) {
+                why = "--qualifier takes one character or none";
+                return false;
+            }
+            f.qualifier = *c;
+        } else if (name == "charset") {
+            if (value == "ansi") f.charSet = data::kCharSetAnsi;
+            else if (value == "pc8") f.charSet = data::kCharSetPc8;
+            else if (value == "utf8") f.charSet = data::kCharSetUtf8;
+            else {
+                why = "--charset takes ansi, pc8 or utf8";
+                return false;
+            }
+        }
+    }
+    if (f.qualifier != 0 && f.qualifier == f.delimiter) {
+        why = "the qualifier must differ from the delimiter";
+        return false;
+    }
+    return true;
+}
+
+// How a file is opened: MFD by its content, delimited text otherwise, starting from the
+// stored text format with comma and double quote for .CSV.
+FileSpec SpecToRead(const std::string& path, const Args* args, std::string& why, bool& ok) {
+    ok = true;
+    FileSpec spec;
+    spec.path = path;
+    if (data::IsMfdFile(path) || ExtensionIs(path, "mfd")) {
+        spec.kind = data::kMfdFile;
+        return spec;
+    }
+    spec.kind = data::kTextFile;
+    spec.format = data::GetDataDefaults().text;
+    if (ExtensionIs(path, "csv")) {
+        spec.format.delimiter = 44;
+        spec.format.qualifier = 34;
+    }
+    if (args) ok = ApplyTextOptions(*args, spec.format, why);
+    return spec;
+}
+
+std::unique_ptr<DataTable> OpenTable(const FileSpec& spec, std::string& why,
+                                     common::Progress* progress = nullptr) {
+    std::string reason;
+    auto t = DataTable::openFile(spec, &reason, progress);
+    if (!t) why = spec.path + ": " + reason;
+    return t;
+}
+
+const char* FormatName(const FileSpec& spec) {
+    if (spec.kind == data::kMfdFile) return "mfd";
+    return ExtensionIs(spec.path, "csv") ? "csv" : "txt";
+}
+
+int RunInfo(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, {}, {}, error);
+    if (!args) return Usage("info", error);
+    if (args->Positional().size() != 1) return Usage("info", "one FILE is needed");
+    const std::string& path = args->Positional()[0];
+    if (!data::IsMfdFile(path) && !IsDataPath(path)) return kNotMine;
+    data::LoadDataDefaults();
+    bool ok;
+    FileSpec spec = SpecToRead(path, nullptr, error, ok);
+    auto table = OpenTable(spec, error);
+    if (!table) return Fail(error);
+    std::string out = "{\"kind\":\"data\",\"format\":\"";
+    out += FormatName(spec);
+    out += "\",\"records\":" + std::to_string(table->recordCount());
+    out += ",\"comment\":" + Json(table->comment()) + ",\"fields\":[";
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        const auto& f = table->fields()[i];
+        if (i > 0) out += ",";
+        out += "{\"name\":" + Json(f.name) + ",\"tag\":" + Json(f.tag) + ",\"type\":\"" +
+               data::TypeName(f.type) + "\"}";
+    }
+    out += "]}\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return kExitOk;
+}
+
+int RunCat(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, {"from", "count"}, {}, error);
+    if (!args) return Usage("cat", error);
+    if (args->Positional().size() != 1) return Usage("cat", "one FILE is needed");
+    long long from = 1, count = -1;
+    if (auto v = args->Value("from")) {
+        auto n = ParseInteger(*v);
+        if (!n || *n < 1) return Usage("cat", "--from takes a record number from 1");
+        from = *n;
+    }
+    if (auto v = args->Value("count")) {
+        auto n = ParseInteger(*v);
+        if (!n || *n < 0) return Usage("cat", "--count takes a number from 0");
+        count = *n;
+    }
+    data::LoadDataDefaults();
+    bool ok;
+    FileSpec spec = SpecToRead(args->Positional()[0], nullptr, error, ok);
+    auto table = OpenTable(spec, error);
+    if (!table) return Fail(error);
+    std::string out, cell;
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        if (i > 0) out += '\t';
+        out += table->fields()[i].name;
+    }
+    out += '\n';
+    long long end = table->recordCount();
+    if (count >= 0) end = std::min(end, from - 1 + count);
+    for (long long r = from - 1; r < end; ++r) {
+        for (int f = 0; f < table->fieldCount(); ++f) {
+            if (!table->getText(static_cast<int32_t>(r), f, cell))
+                return Fail("record " + std::to_string(r + 1) + ": " + table->lastError());
+            if (f > 0) out += '\t';
+            out += cell;
+        }
+        out += '\n';
+        if (out.size() > (1 << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : Fail("the output cannot be written");
+}
+
+int RunConvert(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, {"delimiter", "qualifier", "charset"}, {"names", "no-names"},
+                            error);
+    if (!args) return Usage("convert", error);
+    if (args->Positional().size() != 2) return Usage("convert", "IN and OUT are needed");
+    const std::string& in = args->Positional()[0];
+    const std::string& outPath = args->Positional()[1];
+    if (!data::IsMfdFile(in) && !IsDataPath(in) && !IsDataPath(outPath)) return kNotMine;
+    if (!IsDataPath(outPath)) return Usage("convert", "OUT must end in .MFD, .CSV or .TXT");
+    data::LoadDataDefaults();
+    bool ok;
+    FileSpec inSpec = SpecToRead(in, &*args, error, ok);
+    if (!ok) return Usage("convert", error);
+
+    common::TerminalProgress progress("convert");
+    progress.setInfo("reading " + common::FileTitle(in));
+    auto table = OpenTable(inSpec, error, &progress);
+    if (!table) return Fail(error);
+
+    FileSpec outSpec;
+    outSpec.path = outPath;
+    if (ExtensionIs(outPath, "mfd")) {
+        outSpec.kind = data::kMfdFile;
+    } else {
+        outSpec.kind = data::kTextFile;
+        outSpec.format = table->getTextFormat();
+        if (ExtensionIs(outPath, "csv")) {
+            outSpec.format.delimiter = 44;
+            outSpec.format.qualifier = 34;
+        }
+        if (!ApplyTextOptions(*args, outSpec.format, error)) return Usage("convert", error);
+    }
+    progress.setInfo("writing " + common::FileTitle(outPath));
+    std::string why;
+    auto saved = DataTable::saveToFile(table, outSpec, &why, &progress);
+    if (!saved) return Fail(outPath + ": " + why);
+    return kExitOk;
+}
+
+// The edits open the file, change the table (copy on write) and save it over the file.
+int Edit(const char* name, const std::vector<std::string>& words,
+         const std::vector<std::string_view>& valued,
+         bool (*apply)(DataTable&, const Args&, std::string&)) {
+    std::string error;
+    auto args = Args::Parse(words, valued, {}, error);
+    if (!args) return Usage(name, error);
+    if (args->Positional().size() != 1) return Usage(name, "one FILE is needed");
+    for (auto v : valued)
+        if (!args->Has(v)) return Usage(name, "--" + std::string(v) + " is needed");
+    data::LoadDataDefaults();
+    bool ok;
+    FileSpec spec = SpecToRead(args->Positional()[0], nullptr, error, ok);
+    auto table = OpenTable(spec, error);
+    if (!table) return Fail(error);
+    std::string why;
+    if (!apply(*table, *args, why)) return why.rfind("usage:", 0) == 0 ? Usage(name, why.substr(6)) : Fail(why);
+    auto saved = DataTable::saveToFile(table, spec, &why);
+    if (!saved) return Fail(spec.path + ": " + why);
+    return kExitOk;
+}
+
+std::optional<int32_t> RecordOption(const Args& args, const char* name, int64_t max) {
+    auto n = ParseInteger(*args.Value(name));
+    if (!n || *n < 1 || *n > max) return std::nullopt;
+    return static_cast<int32_t>(*n - 1);
+}
+
+bool ApplySet(DataTable& t, const Args& args, std::string& why) {
+    auto r = RecordOption(args, "record", static_cast<int64_t>(t.recordCount()) + 1);
+    if (!r) {
+        why = "usage:--record takes 1 to the record count + 1";
+        return false;
+    }
+    int f = t.findField(*args.Value("field"));
+    if (f < 0) {
+        why = "no field named " + *args.Value("field");
+        return false;
+    }
+    if (!t.setText(*r, f, *args.Value("value"))) {
+        why = t.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool ApplyInsert(DataTable& t, const Args& args, std::string& why) {
+    auto r = RecordOption(args, "at", static_cast<int64_t>(t.recordCount()) + 1);
+    auto n = ParseInteger(*args.Value("count"));
+    if (!r || !n || *n < 0 || *n > 0x7FFFFFFF) {
+        why = "usage:--at takes 1 to the record count + 1, --count a number from 0";
+        return false;
+    }
+    if (!t.insertRecords(*r, static_cast<int32_t>(*n))) {
+        why = t.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool ApplyDelete(DataTable& t, const Args& args, std::string& why) {
+    auto r = RecordOption(args, "at", t.recordCount());
+    auto n = ParseInteger(*args.Value("count"));
+    if (!r || !n || *n < 0) {
+        why = "usage:--at takes 1 to the record count, --count a number from 0";
+        return false;
+    }
+    if (!t.deleteRecords(*r, static_cast<int32_t>(std::min<long long>(*n, 0x7FFFFFFF)))) {
+        why = t.lastError();
+        return false;
+    }
+    return true;
+}
+
+int RunSet(const std::vector<std::string>& w) { return Edit("set", w, {"record", "field", "value"}, ApplySet); }
+int RunInsert(const std::vector<std::string>& w) { return Edit("insert", w, {"at", "count"}, ApplyInsert); }
+int RunDelete(const std::vector<std::string>& w) { return Edit("delete", w, {"at", "count"}, ApplyDelete); }
+
+BatchRegistrar rInfo{{"info", "FILE", "a data file (.MFD, .CSV, .TXT) as one JSON object", 20, RunInfo}};
+BatchRegistrar rCat{{"cat", "FILE [--from N] [--count N]",
+                     "the records of a data file as tab-separated text (records counted from 1)",
+                     20, RunCat}};
+BatchRegistrar rConvert{{"convert",
+                         "IN OUT [--names | --no-names] [--delimiter C] [--qualifier C|none] "
+                         "[--charset ansi|pc8|utf8]",
+                         "a data file to .MFD, .CSV or .TXT (the options describe the text files)",
+                         20, RunConvert}};
+BatchRegistrar rSet{{"set", "FILE --record R --field NAME --value TEXT",
+                     "changes one cell of a data file in place (records counted from 1)", 20, RunSet}};
+BatchRegistrar rInsert{{"insert", "FILE --at R --count N",
+                        "inserts N empty records before record R of a data file", 20, RunInsert}};
+BatchRegistrar rDelete{{"delete", "FILE --at R --count N",
+                        "deletes N records from record R of a data file", 20, RunDelete}};
+
+}  // namespace
+}  // namespace orva::batch

@@ -1,0 +1,408 @@
+#include "data/data_table.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+#include "common/buffered_file.h"
+#include "common/display_format.h"
+#include "common/temp_file.h"
+#include "data/mfd_store.h"
+#include "data/text_store.h"
+#include "data/work_store.h"
+
+namespace orva::data {
+
+DataTable::~DataTable() = default;
+
+std::unique_ptr<DataTable> DataTable::openFile(const FileSpec& spec, std::string* error,
+                                               common::Progress* progress) {
+    std::string why;
+    std::unique_ptr<RecordStore> store;
+    if (spec.kind == kMfdFile) {
+        store = MfdStore::Open(spec.path, &why);
+    } else if (spec.kind == kTextFile) {
+        store = TextStore::Open(spec.path, spec.format, &why, progress);
+    } else {
+        why = "the file is of no kind a table reads";
+    }
+    if (store && (store->fields().count() < 1 || store->fields().count() > kMaxFields)) {
+        store.reset();
+        why = "the file has no fields or more than 32";
+    }
+    if (!store) {
+        if (error) *error = why;
+        return nullptr;
+    }
+    std::unique_ptr<DataTable> t(new DataTable());
+    t->fields_ = store->fields();
+    for (int i = 0; i < t->fields_.count(); ++i) {
+        t->baseIndex_.push_back(i);
+        t->workIndex_.push_back(-1);
+    }
+    t->comment_ = store->comment();
+    t->count_ = store->recordCount();
+    if (t->count_ > 0) t->pieces_.push_back({1, 0, 0, t->count_});
+    t->base_ = std::move(store);
+    return t;
+}
+
+std::unique_ptr<DataTable> DataTable::createTable(const FieldList& fields) {
+    if (fields.count() < 1 || fields.count() > kMaxFields) return nullptr;
+    std::unique_ptr<DataTable> t(new DataTable());
+    t->fields_ = fields;
+    t->baseIndex_.assign(static_cast<size_t>(fields.count()), -1);
+    t->workIndex_.assign(static_cast<size_t>(fields.count()), -1);
+    return t;
+}
+
+std::unique_ptr<DataTable> DataTable::createLike(const DataTable& table) {
+    return createTable(table.fields_);
+}
+
+int DataTable::latitudeField() const {
+    for (int i = 0; i < fields_.count(); ++i)
+        if (IsLatitudeName(fields_[i].name)) return i;
+    return -1;
+}
+
+int DataTable::longitudeField() const {
+    for (int i = 0; i < fields_.count(); ++i)
+        if (IsLongitudeName(fields_[i].name)) return i;
+    return -1;
+}
+
+bool DataTable::setFieldDef(int f, const FieldDef& def) {
+    if (f < 0 || f >= fields_.count()) return Fail("no such field");
+    if (def.type != fields_.type(f)) return Fail("the type of a field cannot change");
+    FieldError why;
+    if (!fields_.set(f, def, &why)) return Fail(std::string("the field ") + FieldErrorText(why));
+    // The stores' lists keep the table's names.
+    const FieldDef& now = fields_[f];
+    size_t i = static_cast<size_t>(f);
+    if (work_ && workIndex_[i] >= 0) work_->renameField(workIndex_[i], now.name, now.tag);
+    if (base_ && baseIndex_[i] >= 0) base_->renameField(baseIndex_[i], now.name, now.tag);
+    return true;
+}
+
+bool DataTable::reorderFields(const std::vector<int>& order) {
+    int n = fields_.count();
+    if (static_cast<int>(order.size()) != n) return Fail("the order must name every field");
+    std::vector<bool> seen(static_cast<size_t>(n), false);
+    for (int o : order) {
+        if (o < 0 || o >= n || seen[static_cast<size_t>(o)]) return Fail("the order must name every field once");
+        seen[static_cast<size_t>(o)] = true;
+    }
+    FieldList list;
+    std::vector<int> work, base;
+    for (int o : order) {
+        list.add(fields_[o]);
+        work.push_back(workIndex_[static_cast<size_t>(o)]);
+        base.push_back(baseIndex_[static_cast<size_t>(o)]);
+    }
+    fields_ = std::move(list);
+    workIndex_ = std::move(work);
+    baseIndex_ = std::move(base);
+    return true;
+}
+
+TextFormat DataTable::getTextFormat() const {
+    if (base_ && base_->textFormat()) return *base_->textFormat();
+    return GetDataDefaults().text;
+}
+
+size_t DataTable::Find(int32_t r) {
+    size_t n = pieces_.size();
+    if (hint_ >= n) hint_ = n - 1;
+    auto within = [&](size_t i) {
+        const Piece& p = pieces_[i];
+        return r >= p.firstRecord && r - p.firstRecord < p.count;
+    };
+    if (within(hint_)) return hint_;
+    if (hint_ + 1 < n && within(hint_ + 1)) return ++hint_;
+    if (hint_ > 0 && within(hint_ - 1)) return --hint_;
+    auto it = std::upper_bound(pieces_.begin(), pieces_.end(), r,
+                               [](int32_t v, const Piece& p) { return v < p.firstRecord; });
+    hint_ = static_cast<size_t>(it - pieces_.begin()) - 1;
+    return hint_;
+}
+
+RecordStore* DataTable::StoreOf(const Piece& p) const {
+    return p.store == 0 ? static_cast<RecordStore*>(work_.get()) : base_.get();
+}
+
+bool DataTable::EnsureWork() {
+    if (work_) return true;
+    std::string why;
+    work_ = WorkStore::Create(fields_, &why);
+    if (!work_) return Fail(why);
+    for (int i = 0; i < fields_.count(); ++i) workIndex_[static_cast<size_t>(i)] = i;
+    return true;
+}
+
+bool DataTable::insertRecords(int32_t at, int32_t n) {
+    if (at < 0 || at > count_ || n < 0) return Fail("no such record");
+    if (n == 0) return true;
+    if (n > std::numeric_limits<int32_t>::max() - count_) return Fail("the table is full");
+    if (!EnsureWork()) return false;
+    int32_t s = work_->recordCount();
+    if (!work_->AppendUndefined(n)) return Fail(work_->error());
+    size_t P = at < count_ ? Find(at) : pieces_.size();
+    size_t next;  // the first piece whose records move up
+    if (P > 0 && pieces_[P - 1].store == 0 &&
+        pieces_[P - 1].firstRecord + pieces_[P - 1].count == at &&
+        pieces_[P - 1].firstStore + pieces_[P - 1].count == s) {
+        pieces_[P - 1].count += n;
+        hint_ = P - 1;
+        next = P;
+    } else {
+        if (P < pieces_.size() && pieces_[P].firstRecord < at) {
+            Piece& p = pieces_[P];
+            int32_t before = at - p.firstRecord;
+            Piece head{p.store, p.firstRecord, p.firstStore, before};
+            p.firstRecord = at;
+            p.firstStore += before;
+            p.count -= before;
+            pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(P), head);
+            ++P;
+        }
+        pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(P), Piece{0, at, s, n});
+        hint_ = P;
+        next = P + 1;
+    }
+    for (size_t i = next; i < pieces_.size(); ++i) pieces_[i].firstRecord += n;
+    count_ += n;
+    return true;
+}
+
+bool DataTable::deleteRecords(int32_t at, int32_t n) {
+    if (at < 0 || at >= count_ || n < 0) return Fail("no such record");
+    n = std::min(n, count_ - at);
+    if (n == 0) return true;
+    int32_t e = at + n - 1;
+    size_t i = Find(at);
+    while (i < pieces_.size()) {
+        Piece& p = pieces_[i];
+        int32_t start = p.firstRecord, end = p.firstRecord + p.count - 1;
+        if (start > e) {
+            p.firstRecord -= n;
+            ++i;
+        } else if (start < at && end > e) {
+            Piece tail{p.store, at, p.firstStore + (at - start), end - at + 1};
+            p.count = at - start;
+            pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+            ++i;
+        } else if (start < at) {
+            p.count = at - start;
+            ++i;
+        } else if (end <= e) {
+            pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            int32_t drop = e - start + 1;
+            p.firstStore += drop;
+            p.count -= drop;
+            p.firstRecord = at;
+            ++i;
+        }
+    }
+    count_ -= n;
+    // The pieces on both sides of the gap may now continue one another.
+    if (at < count_) {
+        size_t j = Find(at);
+        if (j > 0) {
+            Piece& a = pieces_[j - 1];
+            const Piece& b = pieces_[j];
+            if (a.store == b.store && a.firstStore + a.count == b.firstStore) {
+                a.count += b.count;
+                pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(j));
+            }
+        }
+    }
+    hint_ = pieces_.empty() ? 0 : (at < count_ ? Find(at) : pieces_.size() - 1);
+    return true;
+}
+
+bool DataTable::getNumber(int32_t r, int f, double& value) {
+    if (r < 0 || r >= count_ || f < 0 || f >= fields_.count()) return Fail("no such cell");
+    const Piece& p = pieces_[Find(r)];
+    RecordStore* store = StoreOf(p);
+    int sf = (p.store == 0 ? workIndex_ : baseIndex_)[static_cast<size_t>(f)];
+    if (!store || sf < 0) return Fail("the store lacks the field");
+    int32_t sr = p.firstStore + (r - p.firstRecord);
+    const FieldDef& def = fields_[f];
+    if (def.type == kText) {
+        if (!store->GetText(sr, sf, scratch_)) return Fail(store->error());
+        if (scratch_.empty() || common::ParseValue(scratch_, def.displayStyle, value) != 0)
+            value = kUndefined;
+        return true;
+    }
+    if (!store->GetNumber(sr, sf, value)) return Fail(store->error());
+    return true;
+}
+
+bool DataTable::getText(int32_t r, int f, std::string& out, size_t capacity) {
+    out.clear();
+    if (capacity == 0) return true;
+    if (r < 0 || r >= count_ || f < 0 || f >= fields_.count()) return Fail("no such cell");
+    const FieldDef& def = fields_[f];
+    if (def.type == kText) {
+        const Piece& p = pieces_[Find(r)];
+        RecordStore* store = StoreOf(p);
+        int sf = (p.store == 0 ? workIndex_ : baseIndex_)[static_cast<size_t>(f)];
+        if (!store || sf < 0) return Fail("the store lacks the field");
+        if (!store->GetText(p.firstStore + (r - p.firstRecord), sf, out))
+            return Fail(store->error());
+        if (out.size() >= capacity) out.resize(CutChars(out, capacity - 1).size());
+        return true;
+    }
+    double v;
+    if (!getNumber(r, f, v)) return false;
+    if (v != kUndefined) {
+        int size = static_cast<int>(std::min<size_t>(capacity, 4096));
+        if (common::FormatValue(v, out, size, def.displayDecimals, def.displayStyle) != 0)
+            out.clear();
+        if (out.size() >= capacity) out.resize(CutChars(out, capacity - 1).size());
+    }
+    return true;
+}
+
+bool DataTable::MakeWritable(int32_t r, size_t& piece) {
+    piece = Find(r);
+    if (pieces_[piece].store == 0) return true;
+    // Copy on write: read the whole base record before it is replaced, so a failed read
+    // changes nothing.
+    const Piece p = pieces_[piece];
+    int32_t sr = p.firstStore + (r - p.firstRecord);
+    int n = fields_.count();
+    std::vector<double> numbers(static_cast<size_t>(n), kUndefined);
+    std::vector<std::string> texts(static_cast<size_t>(n));
+    for (int f = 0; f < n; ++f) {
+        int bf = baseIndex_[static_cast<size_t>(f)];
+        if (bf < 0) continue;
+        bool ok = fields_.type(f) == kText ? base_->GetText(sr, bf, texts[static_cast<size_t>(f)])
+                                           : base_->GetNumber(sr, bf, numbers[static_cast<size_t>(f)]);
+        if (!ok) return Fail(base_->error());
+    }
+    if (!EnsureWork()) return false;
+    if (!deleteRecords(r, 1) || !insertRecords(r, 1)) return false;
+    piece = Find(r);
+    const Piece& w = pieces_[piece];
+    int32_t wr = w.firstStore + (r - w.firstRecord);
+    for (int f = 0; f < n; ++f) {
+        if (baseIndex_[static_cast<size_t>(f)] < 0) continue;
+        int wf = workIndex_[static_cast<size_t>(f)];
+        bool ok = fields_.type(f) == kText ? work_->SetText(wr, wf, texts[static_cast<size_t>(f)])
+                                           : work_->SetNumber(wr, wf, numbers[static_cast<size_t>(f)]);
+        if (!ok) return Fail(work_->error());
+    }
+    return true;
+}
+
+bool DataTable::setNumber(int32_t r, int f, double value) {
+    if (r < 0 || r > count_ || f < 0 || f >= fields_.count()) return Fail("no such cell");
+    if (r == count_ && !insertRecords(r, 1)) return false;
+    size_t piece;
+    if (!MakeWritable(r, piece)) return false;
+    const Piece& p = pieces_[piece];
+    int32_t wr = p.firstStore + (r - p.firstRecord);
+    int wf = workIndex_[static_cast<size_t>(f)];
+    const FieldDef& def = fields_[f];
+    if (def.type == kText) {
+        std::string text;
+        if (value != kUndefined &&
+            common::FormatValue(value, text, kMaxTextLength + 1, def.displayDecimals,
+                                def.displayStyle) != 0)
+            text.clear();
+        if (!work_->SetText(wr, wf, text)) return Fail(work_->error());
+        return true;
+    }
+    if (!work_->SetNumber(wr, wf, value)) return Fail(work_->error());
+    return true;
+}
+
+bool DataTable::setText(int32_t r, int f, std::string_view text) {
+    if (r < 0 || r > count_ || f < 0 || f >= fields_.count()) return Fail("no such cell");
+    const FieldDef& def = fields_[f];
+    if (def.type != kText) {
+        double v;
+        if (common::ParseValue(text, def.displayStyle, v) != 0) v = kUndefined;
+        return setNumber(r, f, v);
+    }
+    if (r == count_ && !insertRecords(r, 1)) return false;
+    size_t piece;
+    if (!MakeWritable(r, piece)) return false;
+    const Piece& p = pieces_[piece];
+    if (!work_->SetText(p.firstStore + (r - p.firstRecord), workIndex_[static_cast<size_t>(f)],
+                        CutChars(text, kMaxTextLength)))
+        return Fail(work_->error());
+    return true;
+}
+
+std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& table,
+                                                 const FileSpec& spec, std::string* error,
+                                                 common::Progress* progress) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (!table) return fail("there is no table");
+    DataTable& t = *table;
+    if (spec.kind != kMfdFile && spec.kind != kTextFile) return fail("the file is of no kind a table writes");
+    namespace fs = std::filesystem;
+    fs::path target(spec.path);
+    std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    // Always through a temporary file beside the target: the target, which may be the very
+    // file the table reads from, is replaced only by a complete new file.
+    auto temp = common::TempFile::CreateIn(folder, "DS");
+    if (!temp) return fail("no temporary file can be made beside " + spec.path);
+
+    std::string why;
+    std::unique_ptr<RecordStore> out;
+    if (spec.kind == kMfdFile)
+        out = MfdStore::Create(temp->Path(), t.fields_, t.comment_, t.count_, &why);
+    else
+        out = TextStore::Create(temp->Path(), t.fields_, spec.format, &why);
+    if (!out) return fail(why);
+
+    auto& prog = common::OrNull(progress);
+    prog.restart(t.count_);
+    const FieldList& outFields = out->fields();
+    std::string text;
+    for (int32_t r = 0; r < t.count_; ++r) {
+        for (int f = 0; f < outFields.count(); ++f) {
+            bool ok;
+            if (outFields.type(f) == kText) {
+                ok = t.getText(r, f, text);
+                if (!ok) return fail("record " + std::to_string(r + 1) + " cannot be read: " + t.error_);
+                ok = out->SetText(r, f, text);
+            } else {
+                double v;
+                ok = t.getNumber(r, f, v);
+                if (!ok) return fail("record " + std::to_string(r + 1) + " cannot be read: " + t.error_);
+                ok = out->SetNumber(r, f, v);
+            }
+            if (!ok) return fail("record " + std::to_string(r + 1) + " cannot be written: " + out->error());
+        }
+        if ((r & 0xFFF) == 0 && !prog.step(r)) return fail("cancelled");
+    }
+    prog.step(t.count_);
+    if (!out->Close()) return fail(out->error());
+    out.reset();
+
+    std::error_code ec;
+    auto perms = fs::exists(target, ec) ? fs::status(target, ec).permissions()
+                                        : (fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(temp->Path(), perms, ec);
+    if (!common::RenameFile(temp->Path(), spec.path)) return fail("the file " + spec.path + " cannot be replaced");
+    temp->Release();
+
+    // The old table keeps working until its successor exists (its files stay open even though
+    // the target was replaced), so a failed reopen leaves the caller a usable table.
+    auto reopened = openFile(spec, &why, progress);
+    if (!reopened) return fail("the file was saved but cannot be read back: " + why);
+    table.reset();
+    return reopened;
+}
+
+}  // namespace orva::data

@@ -1,0 +1,364 @@
+#include "data/mfd_store.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "data/text_codec.h"
+
+namespace orva::data {
+namespace {
+
+constexpr int kFieldRecord = 30;
+constexpr uint32_t kMaxLength = std::numeric_limits<uint32_t>::max();
+
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool WriteAll(common::BufferedFile& f, const void* p, int64_t n) { return f.Write(p, n) == n; }
+
+bool WriteChunkHeader(common::BufferedFile& f, const char* id, uint32_t length) {
+    uint8_t h[8];
+    std::memcpy(h, id, 4);
+    PutU32(h + 4, length);
+    return WriteAll(f, h, 8);
+}
+
+}  // namespace
+
+bool IsMfdFile(const std::string& path) {
+    auto f = common::BufferedFile::Open(path, common::BufferedFile::kRead, 512);
+    char id[4];
+    return f && f->Read(id, 4) == 4 && std::memcmp(id, "MFD ", 4) == 0;
+}
+
+MfdStore::~MfdStore() {
+    if (mode_ == 2 && !closed_) {
+        // An unfinished file is no MFD file: leave nothing that would read as one.
+        if (records_) records_->Close();
+        if (texts_) texts_->Close();
+    }
+}
+
+void MfdStore::Layout() {
+    offsets_.clear();
+    recordSize_ = 0;
+    for (int i = 0; i < fields_.count(); ++i) {
+        offsets_.push_back(recordSize_);
+        recordSize_ += TypeWidth(fields_.type(i));
+    }
+    record_.assign(static_cast<size_t>(recordSize_), 0);
+}
+
+std::unique_ptr<MfdStore> MfdStore::Open(const std::string& path, std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    std::unique_ptr<MfdStore> s(new MfdStore());
+    s->path_ = path;
+    s->records_ = common::BufferedFile::Open(path, common::BufferedFile::kRead);
+    if (!s->records_) return fail("the file cannot be opened");
+    auto& f = *s->records_;
+    int64_t size = f.Size();
+    uint8_t head[8];
+    if (size < 8 || f.Read(head, 8) != 8 || std::memcmp(head, "MFD ", 4) != 0)
+        return fail("not an MFD file");
+
+    // Walk the chunks once; the first of each kind counts, unknown ones are skipped.
+    struct Chunk {
+        const char* id;
+        int64_t start = -1;
+        int64_t length = 0;
+    } chunks[4] = {{"COMM"}, {"FLDS"}, {"DATA"}, {"TEXT"}};
+    int64_t pos = 8;
+    while (pos + 8 <= size) {
+        uint8_t h[8];
+        if (f.Seek(pos, 0) != pos || f.Read(h, 8) != 8) return fail("the file cannot be read");
+        int64_t len = U32(h + 4);
+        int64_t data = pos + 8;
+        if (std::memcmp(h, "MFD ", 4) == 0) {  // an enclosing chunk is entered, not skipped
+            pos = data;
+            continue;
+        }
+        Chunk* known = nullptr;
+        for (auto& c : chunks)
+            if (std::memcmp(h, c.id, 4) == 0) known = &c;
+        if (data + len > size) {
+            if (known) return fail("the " + std::string(known->id) + " chunk runs past the end of the file");
+            break;  // trailing bytes that are no chunk
+        }
+        if (known && known->start < 0) {
+            known->start = data;
+            known->length = len;
+        }
+        pos = data + len;
+    }
+
+    if (chunks[0].start >= 0 && chunks[0].length > 0) {
+        std::string raw(static_cast<size_t>(chunks[0].length), '\0');
+        if (f.Seek(chunks[0].start, 0) < 0 || f.Read(raw.data(), chunks[0].length) != chunks[0].length)
+            return fail("the comment cannot be read");
+        FileToUtf8(raw, kCharSetAnsi, s->comment_);
+    }
+
+    int64_t nFields = chunks[1].start >= 0 ? chunks[1].length / kFieldRecord : 0;
+    if (nFields == 0) return fail("the file has no fields");
+    if (nFields > kMaxFields) return fail("the file has more than 32 fields");
+    if (f.Seek(chunks[1].start, 0) < 0) return fail("the field list cannot be read");
+    for (int i = 0; i < nFields; ++i) {
+        uint8_t rec[kFieldRecord];
+        if (f.Read(rec, kFieldRecord) != kFieldRecord) return fail("the field list cannot be read");
+        auto slot = [](const uint8_t* p, size_t n, size_t keep) {
+            size_t len = 0;
+            while (len < n && p[len] != 0) ++len;
+            return std::string(reinterpret_cast<const char*>(p), std::min(len, keep));
+        };
+        FieldDef def;
+        FileToUtf8(slot(rec, 12, kMaxReadNameLength), kCharSetAnsi, def.name);
+        FileToUtf8(slot(rec + 12, 16, kMaxTagLength), kCharSetAnsi, def.tag);
+        def.type = rec[28] | rec[29] << 8;
+        setDefaultDisplayFormat(def);
+        FieldError why;
+        if (s->fields_.add(def, &why) < 0)
+            return fail("field " + std::to_string(i + 1) + " " + FieldErrorText(why));
+    }
+    s->Layout();
+
+    if (chunks[2].start >= 0) {
+        s->dataStart_ = chunks[2].start;
+        int64_t n = chunks[2].length / s->recordSize_;
+        s->count_ = static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
+    }
+    if (chunks[3].start >= 0 && chunks[3].length > 0) {
+        s->textStart_ = chunks[3].start;
+        s->textLength_ = chunks[3].length;
+        s->texts_ = common::BufferedFile::Open(path, common::BufferedFile::kRead, 64 * 1024);
+        if (!s->texts_) return fail("the file cannot be opened twice");
+    }
+    s->mode_ = 1;
+    return s;
+}
+
+bool MfdStore::LoadRecord(int32_t r) {
+    if (r == buffered_) return true;
+    buffered_ = -1;
+    textField_ = -1;
+    int64_t at = dataStart_ + static_cast<int64_t>(r) * recordSize_;
+    if (records_->Seek(at, 0) != at || records_->Read(record_.data(), recordSize_) != recordSize_)
+        return Fail("record " + std::to_string(r + 1) + " cannot be read");
+    buffered_ = r;
+    return true;
+}
+
+bool MfdStore::GetNumber(int32_t r, int f, double& value) {
+    if (mode_ != 1 || r < 0 || r >= count_ || f < 0 || f >= fields_.count() ||
+        fields_.type(f) == kText)
+        return Fail("no such cell");
+    if (!LoadRecord(r)) return false;
+    value = DecodeNumber(fields_.type(f), record_.data() + offsets_[static_cast<size_t>(f)]);
+    return true;
+}
+
+bool MfdStore::GetText(int32_t r, int f, std::string& out) {
+    if (mode_ != 1 || r < 0 || r >= count_ || f < 0 || f >= fields_.count() ||
+        fields_.type(f) != kText)
+        return Fail("no such cell");
+    if (!LoadRecord(r)) return false;
+    if (textField_ != f) {
+        uint32_t off = U32(record_.data() + offsets_[static_cast<size_t>(f)]);
+        text_.clear();
+        if (off != 0) {
+            if (!texts_ || off >= textLength_)
+                return Fail("record " + std::to_string(r + 1) + " has a damaged text");
+            char buf[kMaxTextLength];
+            int64_t want = std::min<int64_t>(kMaxTextLength, textLength_ - off);
+            int64_t at = textStart_ + off;
+            if (texts_->Seek(at, 0) != at || texts_->Read(buf, want) != want)
+                return Fail("record " + std::to_string(r + 1) + " cannot be read");
+            int64_t len = 0;
+            while (len < want && buf[len] != 0 && buf[len] != '\r' && buf[len] != '\n') ++len;
+            FileToUtf8(std::string_view(buf, static_cast<size_t>(len)), kCharSetAnsi, text_);
+        }
+        textField_ = f;
+    }
+    out = text_;
+    return true;
+}
+
+std::unique_ptr<MfdStore> MfdStore::Create(const std::string& path, const FieldList& fields,
+                                           const std::string& comment, int32_t expected,
+                                           std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (fields.count() == 0) return fail("the table has no fields");
+    std::unique_ptr<MfdStore> s(new MfdStore());
+    s->mode_ = 2;
+    s->path_ = path;
+    s->fields_ = fields;
+    s->comment_ = comment;
+    s->expected_ = std::max<int32_t>(expected, 0);
+    s->Layout();
+    s->records_ = common::BufferedFile::Open(
+        path, common::BufferedFile::kReadWrite | common::BufferedFile::kCreate);
+    if (!s->records_) return fail("the file cannot be created");
+    auto& f = *s->records_;
+    const char* wfail = "the file cannot be written";
+    if (!WriteChunkHeader(f, "MFD ", 0)) return fail(wfail);
+    if (!comment.empty()) {
+        std::string raw;
+        Utf8ToFile(comment, kCharSetAnsi, raw);
+        if (raw.size() > kMaxLength / 2) return fail("the comment is too long");
+        if (!WriteChunkHeader(f, "COMM", static_cast<uint32_t>(raw.size())) ||
+            !WriteAll(f, raw.data(), static_cast<int64_t>(raw.size())))
+            return fail(wfail);
+    }
+    if (!WriteChunkHeader(f, "FLDS", static_cast<uint32_t>(kFieldRecord * fields.count())))
+        return fail(wfail);
+    for (int i = 0; i < fields.count(); ++i) {
+        uint8_t rec[kFieldRecord] = {};
+        std::string name, tag;
+        Utf8ToFile(fields[i].name, kCharSetAnsi, name);
+        Utf8ToFile(fields[i].tag, kCharSetAnsi, tag);
+        std::memcpy(rec, name.data(), std::min<size_t>(name.size(), 12));
+        std::memcpy(rec + 12, tag.data(), std::min<size_t>(tag.size(), 16));
+        rec[28] = static_cast<uint8_t>(fields[i].type);
+        rec[29] = static_cast<uint8_t>(fields[i].type >> 8);
+        if (!WriteAll(f, rec, kFieldRecord)) return fail(wfail);
+    }
+    if (!WriteChunkHeader(f, "DATA", 0)) return fail(wfail);
+    s->dataStart_ = f.Position();
+    if (fields.hasTextField()) {
+        // Reserve the records so the strings can follow them while records are still written.
+        int64_t bytes = static_cast<int64_t>(s->expected_) * s->recordSize_;
+        if (bytes > kMaxLength / 2) return fail("the table is too large for an MFD file");
+        std::vector<uint8_t> zeros(256 * 1024, 0);
+        for (int64_t left = bytes; left > 0;) {
+            int64_t k = std::min<int64_t>(left, static_cast<int64_t>(zeros.size()));
+            if (!WriteAll(f, zeros.data(), k)) return fail(wfail);
+            left -= k;
+        }
+        if (!s->PatchLength(f, s->dataStart_ - 4, bytes)) return fail(wfail);
+        s->texts_ = std::move(s->records_);
+        s->records_ = common::BufferedFile::Open(path, common::BufferedFile::kReadWrite);
+        if (!s->records_ || s->records_->Seek(s->dataStart_, 0) != s->dataStart_)
+            return fail("the file cannot be opened twice");
+        if (!WriteChunkHeader(*s->texts_, "TEXT", 0) || !WriteAll(*s->texts_, "", 1))
+            return fail(wfail);
+        s->textStart_ = s->texts_->Position() - 1;
+    }
+    return s;
+}
+
+bool MfdStore::PatchLength(common::BufferedFile& file, int64_t at, int64_t length) {
+    if (length < 0 || length > kMaxLength) return Fail("the file would be larger than 4 GB");
+    uint8_t b[4];
+    PutU32(b, static_cast<uint32_t>(length));
+    return file.Seek(at, 0) == at && WriteAll(file, b, 4) && file.Seek(0, 2) >= 0;
+}
+
+bool MfdStore::BeginRecord(int32_t r) {
+    if (failed_ || closed_) return Fail("the file is closed");
+    if (filling_ && r == count_) return true;
+    if (filling_ && r == count_ + 1) {
+        if (!CompleteRecord()) return false;
+    }
+    if (filling_ || r != count_) return Fail("records are written in order");
+    if (texts_ && r >= expected_) return Fail("more records than announced");
+    for (int i = 0; i < fields_.count(); ++i)
+        EncodeNumber(fields_.type(i), kUndefined, record_.data() + offsets_[static_cast<size_t>(i)]);
+    filling_ = true;
+    textField_ = -1;
+    textPending_ = false;
+    return true;
+}
+
+bool MfdStore::FlushText() {
+    if (!textPending_) return true;
+    textPending_ = false;
+    Utf8ToFile(text_, kCharSetAnsi, scratch_);
+    if (scratch_.size() > kMaxTextLength) scratch_.resize(kMaxTextLength);
+    uint32_t off = 0;
+    if (!scratch_.empty()) {
+        int64_t at = texts_->Position() - textStart_;
+        if (at + static_cast<int64_t>(scratch_.size()) + 1 > kMaxLength / 2)
+            return Fail("the file would be larger than 4 GB");
+        off = static_cast<uint32_t>(at);
+        if (!WriteAll(*texts_, scratch_.c_str(), static_cast<int64_t>(scratch_.size()) + 1))
+            return Fail("the file cannot be written");
+    }
+    PutU32(record_.data() + offsets_[static_cast<size_t>(textField_)], off);
+    return true;
+}
+
+bool MfdStore::CompleteRecord() {
+    if (!FlushText()) return false;
+    if (!WriteAll(*records_, record_.data(), recordSize_)) {
+        failed_ = true;
+        return Fail("the file cannot be written");
+    }
+    ++count_;
+    filling_ = false;
+    textField_ = -1;
+    return true;
+}
+
+bool MfdStore::SetNumber(int32_t r, int f, double value) {
+    if (mode_ != 2 || f < 0 || f >= fields_.count() || fields_.type(f) == kText)
+        return Fail("no such cell");
+    if (!BeginRecord(r)) return false;
+    EncodeNumber(fields_.type(f), value, record_.data() + offsets_[static_cast<size_t>(f)]);
+    return true;
+}
+
+bool MfdStore::SetText(int32_t r, int f, std::string_view text) {
+    if (mode_ != 2 || f < 0 || f >= fields_.count() || fields_.type(f) != kText)
+        return Fail("no such cell");
+    if (!BeginRecord(r)) return false;
+    if (textField_ != f) {
+        if (!FlushText()) return false;
+        textField_ = f;
+    }
+    text_.assign(text.substr(0, text.find('\0')));
+    textPending_ = true;
+    return true;
+}
+
+bool MfdStore::Close() {
+    if (mode_ != 2) {
+        closed_ = true;
+        return true;
+    }
+    if (closed_) return !failed_;
+    closed_ = true;
+    bool ok = !failed_;
+    if (ok && filling_) ok = CompleteRecord();
+    if (ok && texts_ && count_ != expected_) ok = Fail("fewer records than announced were written");
+    int64_t dataBytes = static_cast<int64_t>(count_) * recordSize_;
+    if (ok) ok = PatchLength(*records_, dataStart_ - 4, dataBytes);
+    common::BufferedFile& last = texts_ ? *texts_ : *records_;
+    if (ok && texts_) {
+        ok = records_->Close();
+        int64_t end = texts_->Position();
+        ok = ok && PatchLength(*texts_, textStart_ - 4, end - textStart_);
+    }
+    if (ok) {
+        int64_t end = last.Seek(0, 2);
+        ok = end >= 8 && PatchLength(last, 4, end - 8);
+    }
+    if (records_ && !records_->Close()) ok = false;
+    if (texts_ && !texts_->Close()) ok = false;
+    if (!ok && error_.empty()) error_ = "the file cannot be written";
+    failed_ = !ok;
+    return ok;
+}
+
+}  // namespace orva::data

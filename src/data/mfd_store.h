@@ -1,0 +1,59 @@
+#pragma once
+// MFD files: a chunked binary file ("MFD " holding "COMM", "FLDS", "DATA", "TEXT") read in
+// place, one record and one string buffered, and written in one pass.
+
+#include <memory>
+#include <vector>
+
+#include "common/buffered_file.h"
+#include "data/record_store.h"
+
+namespace orva::data {
+
+// True when the file starts with the "MFD " id.
+bool IsMfdFile(const std::string& path);
+
+class MfdStore final : public RecordStore {
+public:
+    // Reading. Every size in the file is checked against the file; nullptr with the reason.
+    static std::unique_ptr<MfdStore> Open(const std::string& path, std::string* error);
+    // Writing, sequentially. With text fields exactly `expected` records must be written: their
+    // area is reserved before the strings that follow it.
+    static std::unique_ptr<MfdStore> Create(const std::string& path, const FieldList& fields,
+                                            const std::string& comment, int32_t expected,
+                                            std::string* error);
+    ~MfdStore() override;
+
+    bool GetNumber(int32_t r, int f, double& value) override;
+    bool GetText(int32_t r, int f, std::string& out) override;
+    bool SetNumber(int32_t r, int f, double value) override;
+    bool SetText(int32_t r, int f, std::string_view text) override;
+    bool Close() override;
+
+private:
+    MfdStore() : RecordStore(kMfdFile) {}
+    bool LoadRecord(int32_t r);
+    bool BeginRecord(int32_t r);
+    bool FlushText();
+    bool CompleteRecord();
+    bool PatchLength(common::BufferedFile& file, int64_t at, int64_t length);
+    void Layout();
+
+    int mode_ = 1;  // 1 reading, 2 writing
+    std::unique_ptr<common::BufferedFile> records_, texts_;
+    int64_t dataStart_ = 0, textStart_ = 0, textLength_ = 0;
+    int recordSize_ = 0;
+    std::vector<int> offsets_;
+    int32_t buffered_ = -1;
+    std::vector<uint8_t> record_;
+    int textField_ = -1;
+    std::string text_;       // reading: the buffered string; writing: the pending one
+    std::string scratch_;
+    bool textPending_ = false;
+    int32_t expected_ = 0;
+    bool filling_ = false;  // writing: a record is being filled
+    bool failed_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace orva::data

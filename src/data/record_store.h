@@ -1,0 +1,63 @@
+#pragma once
+// What every store of records offers the table: its fields, its record count and cell access
+// one record at a time. Binary stores keep numbers in the type's stored form.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/data_defaults.h"
+#include "data/field_list.h"
+
+namespace orva::data {
+
+// The stored form of a number: the value rules of the type applied (out of range or not a
+// number becomes the type's undefined marker; int and long truncate, float rounds).
+void EncodeNumber(int type, double value, uint8_t* dst);
+// The stored bytes as a number; the type's marker reads as kUndefined.
+double DecodeNumber(int type, const uint8_t* src);
+// The value as the type will hold it (kUndefined when refused).
+double NumberToCell(int type, double value);
+
+class RecordStore {
+public:
+    virtual ~RecordStore() = default;
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    int kind() const { return kind_; }
+    const FieldList& fields() const { return fields_; }
+    // Renames a field without other checks (the table has made them).
+    void renameField(int f, const std::string& name, const std::string& tag);
+    int32_t recordCount() const { return count_; }
+    const std::string& comment() const { return comment_; }
+    const std::string& path() const { return path_; }
+    // The format a delimited text store reads or writes with.
+    virtual const TextFormat* textFormat() const { return nullptr; }
+
+    // Number fields: the value (kUndefined for the marker).
+    virtual bool GetNumber(int32_t r, int f, double& value) = 0;
+    // Text fields: the string (UTF-8).
+    virtual bool GetText(int32_t r, int f, std::string& out) = 0;
+    virtual bool SetNumber(int32_t r, int f, double value) = 0;
+    virtual bool SetText(int32_t r, int f, std::string_view text) = 0;
+    // Writers complete the file; answers whether everything was written.
+    virtual bool Close() { return true; }
+    // Reason of the last failure, for messages.
+    const std::string& error() const { return error_; }
+
+protected:
+    explicit RecordStore(int kind) : kind_(kind) {}
+    bool Fail(std::string why) {
+        error_ = std::move(why);
+        return false;
+    }
+    int kind_;
+    FieldList fields_;
+    int32_t count_ = 0;
+    std::string comment_;
+    std::string path_;
+    std::string error_;
+};
+
+}  // namespace orva::data

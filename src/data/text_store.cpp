@@ -1,0 +1,386 @@
+#include "data/text_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "common/code_page.h"
+#include "data/text_codec.h"
+
+namespace orva::data {
+namespace {
+
+constexpr int64_t kWindow = 256 * 1024;
+constexpr int32_t kOffsetsWindow = 8192;
+
+// A byte that shows something: the printable set of the file character sets.
+bool PrintableByte(unsigned char c) {
+    return (c > 32 && c <= 126) || (c >= 130 && c <= 140) || (c >= 145 && c <= 156) ||
+           (c >= 159 && c != 160);
+}
+
+bool BlankLine(std::string_view text) {
+    for (char c : text)
+        if (PrintableByte(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Delimiter and qualifier codes are characters of the program's single-byte set; a PC-8
+// file holds them as code page 437 bytes.
+unsigned char FileByte(int code, int charSet) {
+    unsigned char c = static_cast<unsigned char>(code & 0xFF);
+    if (c < 128 || charSet != kCharSetPc8) return c;
+    std::string s = common::Cp1252ToCp437(std::string(1, static_cast<char>(c)));
+    return s.size() == 1 ? static_cast<unsigned char>(s[0]) : c;
+}
+
+}  // namespace
+
+size_t ExtractField(std::string_view line, size_t pos, unsigned char d, unsigned char q,
+                    std::string* out, bool& delimited) {
+    if (out) out->clear();
+    size_t end = line.size();
+    const char dc = static_cast<char>(d), qc = static_cast<char>(q);
+    if (q != 0 && pos < end && line[pos] == qc) {
+        ++pos;
+        while (pos < end) {
+            char c = line[pos];
+            if (c == qc) {
+                if (pos + 1 < end && line[pos + 1] == qc) {
+                    if (out) out->push_back(qc);
+                    pos += 2;
+                    continue;
+                }
+                ++pos;  // the closing qualifier is dropped
+                break;
+            }
+            if (out) out->push_back(c);
+            ++pos;
+        }
+    }
+    // Up to the next delimiter (this also takes what follows a closing qualifier).
+    const void* hit = pos < end ? std::memchr(line.data() + pos, dc, end - pos) : nullptr;
+    size_t stop = hit ? static_cast<size_t>(static_cast<const char*>(hit) - line.data()) : end;
+    if (out) out->append(line.data() + pos, stop - pos);
+    delimited = hit != nullptr;
+    return hit ? stop + 1 : end;
+}
+
+void QuoteField(std::string_view value, unsigned char d, unsigned char q, std::string& line) {
+    const char dc = static_cast<char>(d), qc = static_cast<char>(q);
+    if (q != 0 && (value.find(dc) != std::string_view::npos ||
+                   value.find(qc) != std::string_view::npos)) {
+        // Never cut: a value without its closing qualifier would swallow the rest of the line.
+        line.push_back(qc);
+        for (char c : value) {
+            if (c == qc) line.push_back(qc);
+            line.push_back(c);
+        }
+        line.push_back(qc);
+    } else {
+        line.append(value);
+    }
+}
+
+TextStore::~TextStore() {
+    if (index_) index_->CloseAndDelete();
+    if (mode_ == 2 && !closed_ && file_) file_->Close();
+}
+
+bool TextStore::Fill(int64_t at, int64_t want) {
+    want = std::min<int64_t>(want, static_cast<int64_t>(window_.size()));
+    if (file_->Seek(at, 0) != at) return false;
+    int64_t n = file_->Read(window_.data(), want);
+    if (n < 0) return false;
+    windowStart_ = at;
+    windowLength_ = n;
+    return true;
+}
+
+// The line starting at `at`: its text (up to the first CR, LF or NUL) and the bytes it takes
+// (line feed included, at most kMaxLineBytes; 0 at the end of the file).
+bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed) {
+    int64_t windowEnd = windowStart_ + windowLength_;
+    bool covered = at >= windowStart_ &&
+                   (at + kMaxLineBytes <= windowEnd || windowEnd >= fileSize_) && at <= windowEnd;
+    if (!covered) {
+        // Reading forward takes a large window; a jump reads little more than a line.
+        bool forward = at >= windowStart_ && at <= windowEnd + kWindow;
+        int64_t want = forward ? kWindow : std::max<int64_t>(longest_ + 1, 4096);
+        if (!Fill(at, std::max<int64_t>(want, kMaxLineBytes))) return false;
+        windowEnd = windowStart_ + windowLength_;
+    }
+    const char* p = window_.data() + (at - windowStart_);
+    int64_t avail = std::min<int64_t>(windowEnd - at, kMaxLineBytes);
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(avail));
+    consumed = lf ? static_cast<const char*>(lf) - p + 1 : avail;
+    int64_t len = 0;
+    while (len < consumed && p[len] != '\r' && p[len] != '\n' && p[len] != '\0') ++len;
+    text = std::string_view(p, static_cast<size_t>(len));
+    return true;
+}
+
+std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFormat& format,
+                                           std::string* error, common::Progress* progress) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    std::unique_ptr<TextStore> s(new TextStore());
+    s->path_ = path;
+    s->format_ = format;
+    s->format_.charSet = std::clamp(format.charSet, 1, 3);
+    s->delimiter_ = FileByte(format.delimiter, s->format_.charSet);
+    s->qualifier_ = FileByte(format.qualifier, s->format_.charSet);
+    s->file_ = common::BufferedFile::Open(path, common::BufferedFile::kRead, 512);
+    if (!s->file_) return fail("the file cannot be opened");
+    s->fileSize_ = s->file_->Size();
+    if (s->fileSize_ < 0) return fail("the file cannot be read");
+    s->indexTemp_ = common::TempFile::Create("TO");
+    if (!s->indexTemp_) return fail("the line index cannot be created");
+    s->index_ = common::BufferedFile::Open(
+        s->indexTemp_->Path(), common::BufferedFile::kReadWrite | common::BufferedFile::kCreate,
+        64 * 1024);
+    if (!s->index_) return fail("the line index cannot be created");
+    s->window_.resize(static_cast<size_t>(kWindow));
+
+    auto& prog = common::OrNull(progress);
+    prog.restart(s->fileSize_);
+    int64_t at = 0;
+    // A UTF-8 byte-order mark is no part of the first line.
+    if (s->Fill(0, kWindow) && s->windowLength_ >= 3 && std::memcmp(s->window_.data(), "\xEF\xBB\xBF", 3) == 0)
+        at = 3;
+    bool namesTaken = format.namesFlag == 0;
+    std::string names;
+    int64_t records = 0, lineNumber = 0, tooWideLine = 0;
+    int widest = 0;
+    uint8_t buf[8];
+    for (;;) {
+        std::string_view text;
+        int64_t consumed;
+        if (!s->LineAt(at, text, consumed)) return fail("the file cannot be read");
+        if (consumed == 0) break;
+        ++lineNumber;
+        if (!namesTaken) {
+            if (!BlankLine(text)) {
+                names.assign(text);
+                namesTaken = true;
+            }
+        } else {
+            if (records >= std::numeric_limits<int32_t>::max())
+                return fail("the file has too many records");
+            for (int i = 0; i < 8; ++i) buf[i] = static_cast<uint8_t>(static_cast<uint64_t>(at) >> (8 * i));
+            if (s->index_->Write(buf, 8) != 8) return fail("the line index cannot be written");
+            ++records;
+            s->longest_ = std::max(s->longest_, consumed);
+            int n = 0;
+            if (!text.empty()) {
+                n = 1;
+                bool delimited = true;
+                size_t pos = 0;
+                while (n <= kMaxFields + 1) {
+                    pos = ExtractField(text, pos, s->delimiter_, s->qualifier_, nullptr, delimited);
+                    if (!delimited) break;
+                    ++n;
+                }
+            }
+            if (n > kMaxFields && tooWideLine == 0) tooWideLine = lineNumber;
+            widest = std::max(widest, n);
+        }
+        at += consumed;
+        if ((lineNumber & 0x3FFF) == 0 && !prog.step(at)) return fail("cancelled");
+    }
+    if (tooWideLine) return fail("line " + std::to_string(tooWideLine) + " has more than 32 fields");
+    if (widest == 0) return fail("no line of the file holds a field");
+    if (!s->index_->Flush()) return fail("the line index cannot be written");
+
+    size_t pos = 0;
+    bool more = !names.empty();
+    std::string raw, name;
+    for (int i = 0; i < widest; ++i) {
+        FieldDef def;
+        def.type = kText;
+        if (more) {
+            bool delimited;
+            pos = ExtractField(names, pos, s->delimiter_, s->qualifier_, &raw, delimited);
+            more = delimited;
+            FileToUtf8(raw, s->format_.charSet, name);
+            def.name = std::string(CutChars(name, kMaxReadNameLength));
+            if (!isValidFieldName(def.name)) def.name.clear();
+        }
+        if (def.name.empty()) def.name = "FIELD_" + std::to_string(i + 1);
+        setDefaultDisplayFormat(def);
+        FieldError why;
+        if (s->fields_.add(def, &why) < 0)
+            return fail("field " + std::to_string(i + 1) + " " + FieldErrorText(why));
+    }
+    s->count_ = static_cast<int32_t>(records);
+    s->mode_ = 1;
+    return s;
+}
+
+bool TextStore::Offset(int32_t r, int64_t& at) {
+    if (r < offsetsStart_ || r >= offsetsStart_ + offsetsCount_) {
+        int32_t start = r - r % kOffsetsWindow;
+        int32_t n = std::min<int32_t>(kOffsetsWindow, count_ - start);
+        std::vector<uint8_t> bytes(static_cast<size_t>(n) * 8);
+        int64_t pos = static_cast<int64_t>(start) * 8;
+        if (index_->Seek(pos, 0) != pos ||
+            index_->Read(bytes.data(), static_cast<int64_t>(bytes.size())) !=
+                static_cast<int64_t>(bytes.size()))
+            return Fail("the line index cannot be read");
+        offsets_.resize(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            uint64_t v = 0;
+            for (int k = 0; k < 8; ++k) v |= static_cast<uint64_t>(bytes[static_cast<size_t>(i) * 8 + k]) << (8 * k);
+            offsets_[static_cast<size_t>(i)] = static_cast<int64_t>(v);
+        }
+        offsetsStart_ = start;
+        offsetsCount_ = n;
+    }
+    at = offsets_[static_cast<size_t>(r - offsetsStart_)];
+    return true;
+}
+
+bool TextStore::LoadLine(int32_t r) {
+    if (r == current_) return true;
+    current_ = -1;
+    int64_t at, consumed;
+    if (!Offset(r, at)) return false;
+    std::string_view text;
+    if (!LineAt(at, text, consumed)) return Fail("line of record " + std::to_string(r + 1) + " cannot be read");
+    line_ = text;
+    current_ = r;
+    lastField_ = -1;
+    position_ = 0;
+    atEnd_ = false;
+    return true;
+}
+
+bool TextStore::GetText(int32_t r, int f, std::string& out) {
+    if (mode_ != 1 || r < 0 || r >= count_ || f < 0 || f >= fields_.count())
+        return Fail("no such cell");
+    if (!LoadLine(r)) return false;
+    if (f != lastField_) {
+        if (lastField_ < 0 || f < lastField_) {
+            position_ = 0;
+            lastField_ = -1;
+            atEnd_ = line_.empty();
+        }
+        while (lastField_ < f) {
+            bool want = lastField_ + 1 == f;
+            if (atEnd_) {
+                raw_.clear();
+            } else {
+                bool delimited;
+                position_ = ExtractField(line_, position_, delimiter_, qualifier_,
+                                         want ? &raw_ : nullptr, delimited);
+                atEnd_ = !delimited;
+            }
+            ++lastField_;
+        }
+        FileToUtf8(raw_, format_.charSet, field_);
+        if (field_.size() > kMaxTextLength) field_.resize(CutChars(field_, kMaxTextLength).size());
+    }
+    out = field_;
+    return true;
+}
+
+bool TextStore::GetNumber(int32_t, int, double&) { return Fail("every field is text"); }
+bool TextStore::SetNumber(int32_t, int, double) { return Fail("every field is text"); }
+
+std::unique_ptr<TextStore> TextStore::Create(const std::string& path, const FieldList& fields,
+                                             const TextFormat& format, std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (fields.count() == 0) return fail("the table has no fields");
+    std::unique_ptr<TextStore> s(new TextStore());
+    s->mode_ = 2;
+    s->path_ = path;
+    s->format_ = format;
+    s->format_.charSet = std::clamp(format.charSet, 1, 3);
+    s->delimiter_ = FileByte(format.delimiter, s->format_.charSet);
+    s->qualifier_ = FileByte(format.qualifier, s->format_.charSet);
+    for (int i = 0; i < fields.count(); ++i) {
+        FieldDef def = fields[i];
+        def.type = kText;
+        s->fields_.add(def);
+    }
+    s->file_ = common::BufferedFile::Open(path, common::BufferedFile::kWrite | common::BufferedFile::kCreate);
+    if (!s->file_) return fail("the file cannot be created");
+    s->lineBuffer_.reserve(static_cast<size_t>(258 * fields.count()));
+    if (format.namesFlag) {
+        std::string line, name;
+        for (int i = 0; i < s->fields_.count(); ++i) {
+            if (i > 0) line.push_back(static_cast<char>(s->delimiter_));
+            Utf8ToFile(s->fields_[i].name, s->format_.charSet, name);
+            QuoteField(name, s->delimiter_, s->qualifier_, line);
+        }
+        if (s->file_->WriteLine(line) < 0) return fail("the file cannot be written");
+    }
+    return s;
+}
+
+void TextStore::EmitPending() {
+    if (pendingField_ < 0) return;
+    for (int k = appended_; k <= pendingField_; ++k)
+        if (k > 0) lineBuffer_.push_back(static_cast<char>(delimiter_));
+    Utf8ToFile(CutChars(pending_, kMaxTextLength), format_.charSet, scratch_);
+    QuoteField(scratch_, delimiter_, qualifier_, lineBuffer_);
+    appended_ = pendingField_ + 1;
+    pendingField_ = -1;
+}
+
+bool TextStore::CompleteLine() {
+    EmitPending();
+    for (int k = appended_; k < fields_.count(); ++k)
+        if (k > 0) lineBuffer_.push_back(static_cast<char>(delimiter_));
+    if (file_->WriteLine(lineBuffer_) < 0) {
+        failed_ = true;
+        return Fail("the file cannot be written");
+    }
+    lineBuffer_.clear();
+    appended_ = 0;
+    filling_ = false;
+    ++count_;
+    return true;
+}
+
+bool TextStore::BeginRecord(int32_t r) {
+    if (failed_ || closed_) return Fail("the file is closed");
+    if (filling_ && r == count_) return true;
+    if (filling_ && r == count_ + 1 && !CompleteLine()) return false;
+    if (filling_ || r != count_) return Fail("records are written in order");
+    filling_ = true;
+    appended_ = 0;
+    pendingField_ = -1;
+    return true;
+}
+
+bool TextStore::SetText(int32_t r, int f, std::string_view text) {
+    if (mode_ != 2 || f < 0 || f >= fields_.count()) return Fail("no such cell");
+    if (!BeginRecord(r)) return false;
+    if (f < pendingField_ || f < appended_) return Fail("fields are written in order");
+    if (f != pendingField_) EmitPending();
+    pending_.assign(text.substr(0, text.find('\0')));
+    pendingField_ = f;
+    return true;
+}
+
+bool TextStore::Close() {
+    if (mode_ != 2 || closed_) {
+        closed_ = true;
+        return !failed_;
+    }
+    closed_ = true;
+    bool ok = !failed_;
+    if (ok && filling_) ok = CompleteLine();
+    if (!file_->Close()) ok = false;
+    if (!ok && error_.empty()) error_ = "the file cannot be written";
+    failed_ = !ok;
+    return ok;
+}
+
+}  // namespace orva::data

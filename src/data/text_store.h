@@ -1,0 +1,81 @@
+#pragma once
+// Delimited text files read in place: one indexing pass writes the start of every record's
+// line to a "TO" temporary file, and a cell costs one index look-up and one line read. The
+// writer streams lines with the quoting rule.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/buffered_file.h"
+#include "common/progress.h"
+#include "common/temp_file.h"
+#include "data/record_store.h"
+
+namespace orva::data {
+
+// Lines longer than this continue as the next line.
+inline constexpr int kMaxLineBytes = 8255;
+
+// One field of a line from byte `pos`: copies it (qualifier rules applied) into `out` when
+// given, answers the position after its delimiter, and tells whether a delimiter followed.
+size_t ExtractField(std::string_view line, size_t pos, unsigned char delimiter,
+                    unsigned char qualifier, std::string* out, bool& delimited);
+// The value as written to a line: enclosed in qualifiers, with qualifiers doubled, when it
+// holds the delimiter or the qualifier.
+void QuoteField(std::string_view value, unsigned char delimiter, unsigned char qualifier,
+                std::string& line);
+
+class TextStore final : public RecordStore {
+public:
+    static std::unique_ptr<TextStore> Open(const std::string& path, const TextFormat& format,
+                                           std::string* error, common::Progress* progress = nullptr);
+    // Every field is written as text.
+    static std::unique_ptr<TextStore> Create(const std::string& path, const FieldList& fields,
+                                             const TextFormat& format, std::string* error);
+    ~TextStore() override;
+
+    const TextFormat* textFormat() const override { return &format_; }
+    bool GetNumber(int32_t r, int f, double& value) override;
+    bool GetText(int32_t r, int f, std::string& out) override;
+    bool SetNumber(int32_t r, int f, double value) override;
+    bool SetText(int32_t r, int f, std::string_view text) override;
+    bool Close() override;
+
+private:
+    TextStore() : RecordStore(kTextFile) {}
+    bool Fill(int64_t at, int64_t want);
+    bool LineAt(int64_t at, std::string_view& text, int64_t& consumed);
+    bool Offset(int32_t r, int64_t& at);
+    bool LoadLine(int32_t r);
+    bool BeginRecord(int32_t r);
+    void EmitPending();
+    bool CompleteLine();
+
+    TextFormat format_;
+    unsigned char delimiter_ = ',', qualifier_ = '"';  // as bytes of the file
+    int mode_ = 1;
+    std::unique_ptr<common::BufferedFile> file_;
+    // Reading: a window on the text file and one on the line index.
+    std::vector<char> window_;
+    int64_t windowStart_ = 0, windowLength_ = 0, fileSize_ = 0;
+    std::optional<common::TempFile> indexTemp_;
+    std::unique_ptr<common::BufferedFile> index_;
+    std::vector<int64_t> offsets_;
+    int32_t offsetsStart_ = 0, offsetsCount_ = 0;
+    int64_t longest_ = 0;
+    int32_t current_ = -1;
+    std::string_view line_;
+    int lastField_ = -1;
+    size_t position_ = 0;
+    bool atEnd_ = false;
+    std::string raw_, field_;
+    // Writing.
+    std::string lineBuffer_, pending_, scratch_;
+    int appended_ = 0;
+    int pendingField_ = -1;
+    bool filling_ = false;
+    bool failed_ = false, closed_ = false;
+};
+
+}  // namespace orva::data
