@@ -45,27 +45,56 @@ struct FlagsAndDecimals {
     unsigned flags;
     int decimals;
 };
+// Precision indexes outside 0..3 (a hand-edited settings file) give 0 decimals below 0 and 6
+// above 3.
 FlagsAndDecimals LatLonFormatToFlags(const LatLonFormat& format, bool isLatitude);
 LatLonFormat FlagsToLatLonFormat(unsigned flags, int decimals);
 
-// Formatting answers 0 and sets `out`, or answers an error code. `size` is the room of the
-// original fixed buffer, terminator included (so at most size - 1 characters are produced);
-// the degree sign counts as one character.
+// Formatting answers 0 and sets `out`, or answers an error code (then `out` is empty). `size` is
+// the room of the original fixed buffer, terminator included (so at most size - 1 characters
+// are produced); the degree sign counts as one character. When both kFmtLatitude and
+// kFmtLongitude are set the value is taken as a latitude.
+//   1 not an angle, 2 no room, 3 latitude beyond 90 (or not finite), 4 longitude beyond 180,
+//   5 not a finite number, 7/8 conversion failures.
 int FormatValue(double value, std::string& out, int size, int decimals, unsigned flags);
 int FormatLatLon(double value, std::string& out, int size, int decimals, unsigned flags);
-// `width` is the maximum number of characters; mode 1 fixed, 2 scientific.
+// `width` is the maximum number of characters; `mode` with kFmtScientific set is scientific
+// ("1.23e+003"), otherwise fixed. Shown digits are always rounded, never cut.
 int FormatNumber(double value, std::string& out, int width, int decimals, int mode);
 
 // Parsing answers 0 and sets `result`, or answers the error code in the low 16 bits and the
 // character position of the problem in the high 16 bits. Flags with kFmtLatitude or
 // kFmtLongitude parse an angle, others a number. A trapped math fault answers code 12.
 // The degree sign is accepted as UTF-8 "°" and as the single byte 0xB0.
+// Positions count characters from 0 in the whole text, leading spaces included; a degree sign
+// is one character in either form. Errors found at the end of the text are reported at the
+// text's length; range errors (12xx..16xx) at the first character of the field concerned;
+// 12 at the first character after the leading spaces; a too long number (4) at position 63.
+// Angles: the degrees (and seconds) need a digit before any "." (".5" is 1005).
 uint32_t ParseValue(std::string_view text, unsigned flags, double& result);
 uint32_t ParseNumber(std::string_view text, double& result);
 uint32_t ParseLatLon(std::string_view text, unsigned flags, double& result);
 
 inline int ParseErrorCode(uint32_t r) { return static_cast<int>(r & 0xFFFF); }
 inline int ParseErrorPosition(uint32_t r) { return static_cast<int>(r >> 16); }
+
+namespace format_detail {
+// The digit conversions under the formatter. `digits` holds the digits without a point or
+// sign; the point goes after `point` digits (zero or negative: that many zeros come first).
+struct Digits {
+    bool ok = false;
+    bool negative = false;
+    int point = 0;
+    std::string digits;
+};
+// `count` significant digits, rounded (at most 17 are converted, the rest are zeros).
+// Zero gives `count` zeros with the point after the first.
+Digits SignificantDigits(double value, int count);
+// Every integer digit and `decimals` fraction digits, rounded, leading zeros dropped (a value
+// that rounds to 0 gives no digits and point = -decimals; zero itself gives "0" followed by
+// `decimals` zeros with point 1).
+Digits FixedDigits(double value, int decimals);
+}  // namespace format_detail
 
 // Measurement units of lengths shown to the user. The system is read from section "Intl", key
 // "iMeasure" of the settings file (default: the locale's system); 1 = inches, else centimetres.

@@ -1,0 +1,323 @@
+// Formatting of latitudes, longitudes and numbers for display.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/display_format.h"
+
+namespace orva::common {
+
+namespace format_detail {
+
+namespace {
+// A double carries at most 17 significant decimal digits; further digits are shown as zeros.
+constexpr int kMaxSignificant = 17;
+}  // namespace
+
+Digits SignificantDigits(double value, int count) {
+    Digits d;
+    if (!std::isfinite(value)) return d;
+    count = std::max(count, 1);
+    d.ok = true;
+    d.negative = std::signbit(value);
+    if (value == 0.0) {
+        d.digits.assign(static_cast<size_t>(count), '0');
+        d.point = 1;
+        return d;
+    }
+    int n = std::min(count, kMaxSignificant);
+    char buf[64];
+    // "d.ddde[+-]x": %e rounds to exactly n digits, moving the exponent on a carry.
+    std::snprintf(buf, sizeof buf, "%.*e", n - 1, std::fabs(value));
+    const char* e = buf;
+    while (*e != 'e' && *e != '\0') {
+        if (*e >= '0' && *e <= '9') d.digits.push_back(*e);
+        ++e;
+    }
+    d.point = (*e == 'e' ? std::atoi(e + 1) : 0) + 1;
+    d.digits.resize(static_cast<size_t>(count), '0');
+    return d;
+}
+
+Digits FixedDigits(double value, int decimals) {
+    Digits d;
+    if (!std::isfinite(value)) return d;
+    decimals = std::max(decimals, 0);
+    d.ok = true;
+    d.negative = std::signbit(value);
+    if (value == 0.0) {
+        d.digits.assign(static_cast<size_t>(decimals) + 1, '0');
+        d.point = 1;
+        return d;
+    }
+    // Convert no more than the significant digits a double holds; pad the rest with zeros.
+    int integerDigits = SignificantDigits(value, kMaxSignificant).point;
+    int precision = std::min(decimals, std::max(0, kMaxSignificant - integerDigits));
+    char buf[800];  // up to 309 integer digits, the point and at most 341 decimals
+    int n = std::snprintf(buf, sizeof buf, "%.*f", precision, std::fabs(value));
+    if (n <= 0 || n >= static_cast<int>(sizeof buf)) {
+        d.ok = false;
+        return d;
+    }
+    std::string_view text(buf, static_cast<size_t>(n));
+    size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string fraction(dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1));
+    fraction.resize(static_cast<size_t>(decimals), '0');
+    if (whole == "0") {
+        size_t zeros = fraction.find_first_not_of('0');
+        if (zeros == std::string::npos) zeros = fraction.size();
+        d.digits = fraction.substr(zeros);
+        d.point = -static_cast<int>(zeros);
+    } else {
+        d.digits.assign(whole);
+        d.digits += fraction;
+        d.point = static_cast<int>(whole.size());
+    }
+    return d;
+}
+
+}  // namespace format_detail
+
+using format_detail::Digits;
+using format_detail::FixedDigits;
+using format_detail::SignificantDigits;
+
+namespace {
+
+// Decimals beyond this are never useful and would only let a caller ask for huge texts.
+constexpr int kMaxDecimals = 340;
+
+int FormatScientific(double value, std::string& out, int width, int decimals) {
+    int sign = std::signbit(value) ? 1 : 0;
+    // The shortest form is "1e+003"; with exactly that room no decimals are shown.
+    if (width < sign + 6) return 2;
+    decimals = std::clamp(decimals, 0, std::max(0, width - sign - 7));
+    // Converted again at the digits shown, so the last one is rounded rather than cut.
+    Digits d = SignificantDigits(value, decimals + 1);
+    if (!d.ok) return 5;
+    if (d.digits.empty()) return 6;
+    int exponent = value == 0.0 ? 0 : d.point - 1;
+    out.clear();
+    if (sign) out.push_back('-');
+    out.push_back(d.digits[0]);
+    if (decimals > 0) {
+        out.push_back('.');
+        out.append(d.digits, 1, static_cast<size_t>(decimals));
+    }
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "e%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    out += exp;
+    return 0;
+}
+
+// The value has integer digits (or rounds up to 1): sign, integer digits, and the point with
+// as many decimals as fit; no point when none fits.
+int FormatFixedWhole(double value, std::string& out, int width, int decimals, Digits d) {
+    int sign = d.negative ? 1 : 0;
+    for (;;) {
+        if (!d.ok) return 7;
+        if (d.digits.empty()) return 8;
+        int length = sign + d.point + (decimals > 0 ? decimals + 1 : 0);
+        if (length <= width) break;
+        // Rounding up at fewer decimals may add an integer digit that leaves no room at all.
+        if (decimals == 0) return FormatScientific(value, out, width, (width < 7 ? 0 : width - 6) - sign);
+        // Converted again at the decimals that fit, so the last one is rounded rather than cut.
+        decimals = std::max(0, width - sign - d.point - 1);
+        d = FixedDigits(value, decimals);
+    }
+    out.clear();
+    if (sign) out.push_back('-');
+    out.append(d.digits, 0, static_cast<size_t>(d.point));
+    if (decimals > 0) {
+        out.push_back('.');
+        out.append(d.digits, static_cast<size_t>(d.point), static_cast<size_t>(decimals));
+    }
+    return 0;
+}
+
+// True when one of the first `decimals` fraction digits of a value below 1 is not zero.
+bool ShowsNonZero(const Digits& d, int decimals) {
+    int zeros = -d.point;
+    if (d.digits.empty() || zeros >= decimals) return false;
+    return d.digits.find_first_not_of('0') < static_cast<size_t>(decimals - zeros);
+}
+
+int FormatFixed(double value, std::string& out, int width, int decimals) {
+    Digits d = FixedDigits(value, decimals);
+    if (!d.ok) return 7;
+    if (value != 0.0 && d.point > 0) return FormatFixedWhole(value, out, width, decimals, d);
+
+    // Below 1: "0", then the point and the decimals.
+    int sign = d.negative ? 1 : 0;
+    int wanted = decimals;
+    if (width < decimals + sign + 2) {
+        decimals = decimals < 3 ? 0 : decimals - 2;
+        if (sign) decimals = std::max(0, decimals - 1);
+    }
+    if (decimals != wanted) d = FixedDigits(value, decimals);
+    // Never more than the room, the minus sign included when it shows.
+    while (decimals > 0 && 2 + decimals + ((sign && ShowsNonZero(d, decimals)) ? 1 : 0) > width)
+        d = FixedDigits(value, --decimals);
+    if (!d.ok) return 7;
+    // Fewer decimals may round the value up to 1.
+    if (value != 0.0 && d.point > 0) return FormatFixedWhole(value, out, width, decimals, d);
+
+    out.clear();
+    // The minus sign only when a non-zero digit shows: no "-0.00".
+    if (sign && value != 0.0 && ShowsNonZero(d, decimals)) out.push_back('-');
+    out.push_back('0');
+    if (decimals > 0) {
+        out.push_back('.');
+        std::string fraction;
+        if (value != 0.0) {
+            fraction.assign(static_cast<size_t>(std::min(-d.point, decimals)), '0');
+            fraction += d.digits;
+        }
+        fraction.resize(static_cast<size_t>(decimals), '0');
+        out += fraction;
+    }
+    return 0;
+}
+
+}  // namespace
+
+FlagsAndDecimals LatLonFormatToFlags(const LatLonFormat& format, bool isLatitude) {
+    unsigned flags = isLatitude ? kFmtLatitude : kFmtLongitude;
+    if (format.style == 0) flags |= kFmtDms;
+    switch (format.hemisphere) {
+        case 0: flags |= kFmtLetter | kFmtLetterFirst; break;
+        case 1: flags |= kFmtLetter; break;
+        case 3: flags |= kFmtWestPositive; break;
+        default: break;
+    }
+    int decimals = std::clamp(format.precision, 0, 3) * 2;
+    return {flags, decimals};
+}
+
+LatLonFormat FlagsToLatLonFormat(unsigned flags, int decimals) {
+    LatLonFormat f;
+    f.style = (flags & kFmtDms) ? 0 : 1;
+    if (flags & kFmtLetter)
+        f.hemisphere = (flags & kFmtLetterFirst) ? 0 : 1;
+    else
+        f.hemisphere = (flags & kFmtWestPositive) ? 3 : 2;
+    f.precision = decimals == 0 ? 0 : decimals == 4 ? 2 : decimals == 6 ? 3 : 1;
+    return f;
+}
+
+int FormatNumber(double value, std::string& out, int width, int decimals, int mode) {
+    out.clear();
+    if (width <= 0) return 2;
+    if (!std::isfinite(value)) return 5;
+    if (value == 0.0) value = 0.0;  // no "-0"
+    decimals = std::clamp(decimals, 0, std::min(width, kMaxDecimals));
+    Digits d = SignificantDigits(value, decimals + 1);
+    if (!d.ok) return 5;
+    if (d.digits.empty()) return 6;
+    int sign = d.negative ? 1 : 0;
+    int integerDigits = std::max(d.point, 0);
+    int rc;
+    if (mode & kFmtScientific) {
+        if (width < sign + 6) {
+            if (sign + std::max(integerDigits, 1) > width) return 2;
+            rc = FormatFixed(value, out, width, std::min(width, kMaxDecimals));
+        } else {
+            rc = FormatScientific(value, out, width, decimals);
+        }
+    } else if (sign + integerDigits > width) {
+        rc = FormatScientific(value, out, width, (width < 7 ? 0 : width - 6) - sign);
+    } else {
+        rc = FormatFixed(value, out, width, decimals);
+    }
+    if (rc != 0) out.clear();
+    return rc;
+}
+
+int FormatLatLon(double value, std::string& out, int size, int decimals, unsigned flags) {
+    out.clear();
+    bool latitude = (flags & kFmtLatitude) != 0;
+    if (!latitude && !(flags & kFmtLongitude)) return 1;
+    double magnitude = std::fabs(value);
+    if (!(magnitude <= (latitude ? 90.0 : 180.0))) return latitude ? 3 : 4;
+    bool negative = value < 0.0;
+
+    std::string prefix, suffix;
+    if (flags & kFmtLetter) {
+        char letter = latitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
+        ((flags & kFmtLetterFirst) ? prefix : suffix).push_back(letter);
+    } else {
+        bool minus = negative;
+        if (!latitude && (flags & kFmtWestPositive)) minus = !negative;
+        if (minus) prefix = "-";
+    }
+    bool dms = (flags & kFmtDms) != 0;
+
+    // Room in characters (the terminator of the caller's buffer excluded).
+    int room = size - 1;
+    int needed = magnitude < 10.0 ? 2 : magnitude < 100.0 ? 3 : 4;
+    if (!prefix.empty() || !suffix.empty()) needed += 1;
+    if (dms) needed += 6;
+    if (room < needed) return 2;
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    if (decimals > 0 && room < decimals + needed + 1) decimals = std::max(0, room - needed - 1);
+
+    // Rounding may add an integer digit (9.999 shows as 10.00); give up decimals then.
+    for (;; --decimals) {
+        std::string text = prefix;
+        int rc;
+        if (!dms) {
+            std::string number;
+            int width = room - static_cast<int>(prefix.size() + suffix.size()) - 1;
+            rc = FormatNumber(magnitude, number, width, decimals, kFmtFixed);
+            if (rc != 0) return rc;
+            text += number;
+            text += kDegreeSign;
+        } else {
+            // Half of the last shown unit of seconds, so that degrees and minutes carry.
+            double term = 0.5 / 3600.0 * std::pow(10.0, -decimals);
+            double shifted = magnitude + term;
+            double whole = std::floor(shifted);
+            double fraction = shifted - whole;
+            unsigned degrees = static_cast<unsigned>(whole);
+            unsigned minutes = std::min(59u, static_cast<unsigned>(fraction * 60.0));
+            double seconds = (fraction * 60.0 - minutes) * 60.0 - 3600.0 * term;
+            seconds = std::max(seconds, 0.0);
+            // Rounding error near the carry must not show 60 seconds.
+            if (seconds + 0.5 * std::pow(10.0, -decimals) >= 60.0) {
+                seconds = 0.0;
+                if (++minutes == 60) {
+                    minutes = 0;
+                    ++degrees;
+                }
+            }
+            char head[32];
+            std::snprintf(head, sizeof head, "%u%s%02u'", degrees, kDegreeSign, minutes);
+            text += head;
+            std::string number;
+            rc = FormatNumber(seconds, number, decimals > 0 ? decimals + 3 : 2, decimals, kFmtFixed);
+            if (rc != 0) return rc;
+            // Seconds always show two integer digits; decided on the rounded text.
+            if (number.find('.') == 1 || number.size() == 1) text.push_back('0');
+            text += number;
+            text.push_back('"');
+        }
+        text += suffix;
+        // The degree sign is two bytes but one character.
+        int length = static_cast<int>(text.size()) - 1;
+        if (length <= room) {
+            out = std::move(text);
+            return 0;
+        }
+        if (decimals == 0) return 2;
+    }
+}
+
+int FormatValue(double value, std::string& out, int size, int decimals, unsigned flags) {
+    if (flags & (kFmtLatitude | kFmtLongitude)) return FormatLatLon(value, out, size, decimals, flags);
+    return FormatNumber(value, out, size - 1, decimals, static_cast<int>(flags & 0xFF));
+}
+
+}  // namespace orva::common
