@@ -1,0 +1,499 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <QImage>
+
+#include "geo/projection.h"
+#include "map/map_file.h"
+#include "map/packed_dib.h"
+
+using namespace orva::map;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("orva_map_file_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return (dir / name).string();
+}
+
+std::vector<uint8_t> Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+void Spit(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+orva::geo::MapProjection Equirect(int width, int height) {
+    orva::geo::ProjectionParams p;
+    p.geometry = orva::geo::PROJ_EQUIRECTANGULAR;
+    p.parameterSet = orva::geo::kParamSetOneTrue;
+    p.width = int16_t(width);
+    p.height = int16_t(height);
+    p.centralMeridian = -20;
+    p.top = 70;
+    p.bottom = 10;
+    p.trueLat = 40;
+    auto proj = orva::geo::ProjectionCreate(p);
+    EXPECT_TRUE(proj.has_value());
+    return *proj;
+}
+
+std::unique_ptr<MapImage> Sample(bool projection, bool names) {
+    auto map = MapImage::Create(13, 9);
+    std::mt19937 rng(3);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 13; ++x) map->Image().scanLine(y)[x] = uint8_t(rng() % 6);
+    map->Mask().setPixel(12, 0, 1);
+    map->Mask().setPixel(0, 8, 1);
+    map->Mask().setPixel(5, 4, 1);
+    for (int i = 0; i < 6; ++i)
+        map->Palette().SetRgb(i, names ? std::optional<std::string>("c" + std::to_string(i)) : std::nullopt,
+                              40 * i, 255 - 30 * i, 7 * i);
+    if (names) map->Palette().SetRgb(2, "Rh\xC3\xB4ne", 1, 2, 3);
+    if (projection) {
+        EXPECT_TRUE(map->AttachProjection(Equirect(13, 9)));
+    }
+    EXPECT_TRUE(map->RecountColours());
+    return map;
+}
+
+void ExpectSamePixels(const MapImage& a, const MapImage& b, bool mask) {
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << x << "," << y;
+            if (mask) {
+                ASSERT_EQ(a.Masked(x, y), b.Masked(x, y)) << x << "," << y;
+            }
+        }
+}
+
+struct Ppm {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = rgb.data() + 3 * (size_t(y) * size_t(w) + size_t(x));
+        return p[0] | (p[1] << 8) | (p[2] << 16);
+    }
+};
+
+Ppm ReadPpm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    Ppm p;
+    in >> magic >> p.w >> p.h >> max;
+    in.get();
+    p.rgb.resize(size_t(p.w) * size_t(p.h) * 3);
+    in.read(reinterpret_cast<char*>(p.rgb.data()), std::streamsize(p.rgb.size()));
+    EXPECT_EQ(magic, "P6");
+    return p;
+}
+
+std::string Fixture(const std::string& name) { return std::string(ORVA_TEST_DATA) + "/map/" + name; }
+
+}  // namespace
+
+TEST(O3mFileTest, RoundTripsWithAndWithoutProjectionAndNames) {
+    for (bool projection : {false, true})
+        for (bool names : {false, true}) {
+            auto map = Sample(projection, names);
+            std::string path = TempPath("rt.o3m");
+            ASSERT_TRUE(MapFile_Write(*map, path, kMapFileO3m));
+            auto bytes = Slurp(path);
+            ASSERT_GE(bytes.size(), 28u);
+            EXPECT_EQ(Get32(bytes, 0), 28u);
+            EXPECT_EQ(Get32(bytes, 4), 0x0C14u);
+            EXPECT_EQ(Get32(bytes, 12), Dib_Size(8, 13, 9));
+            EXPECT_EQ(Get32(bytes, 16), Dib_Size(1, 13, 9));
+            uint32_t lp = Get32(bytes, 20);
+            EXPECT_EQ(lp, names ? 1024u + 5u * 2u + 5u : 1024u);  // "Rhône" is 5 bytes in 1252
+            EXPECT_EQ(Get32(bytes, 24), projection ? 192u : 0u);
+            EXPECT_EQ(bytes.size(), 28u + Dib_Size(8, 13, 9) + Dib_Size(1, 13, 9) + lp +
+                                        (projection ? 192u : 0u));
+            EXPECT_EQ(MapFile_Sniff(path), kMapFileO3m);
+            auto back = MapFile_Read(path);
+            ASSERT_NE(back, nullptr);
+            ExpectSamePixels(*map, *back, true);
+            for (int i = 0; i < 256; ++i) {
+                EXPECT_EQ(back->Palette().GetColour(i), map->Palette().GetColour(i)) << i;
+                EXPECT_EQ(back->Palette().GetCount(i), map->Palette().GetCount(i)) << i;
+                const std::string* a = map->Palette().GetName(i);
+                const std::string* b = back->Palette().GetName(i);
+                ASSERT_EQ(a == nullptr, b == nullptr) << i;
+                if (a) {
+                    EXPECT_EQ(*a, *b);
+                }
+            }
+            ASSERT_EQ(back->GetProjection() != nullptr, projection);
+            if (projection) {
+                EXPECT_TRUE(*back->GetProjection() == *map->GetProjection());
+                EXPECT_DOUBLE_EQ(back->GetKmPerPixel(), map->GetKmPerPixel());
+            }
+        }
+}
+
+TEST(O3mFileTest, ReadsTheOlderPaletteLayout) {
+    auto map = Sample(false, false);
+    std::string path = TempPath("old.o3m");
+    ASSERT_TRUE(MapFile_Write(*map, path, kMapFileO3m));
+    auto bytes = Slurp(path);
+    size_t paletteAt = 28 + Dib_Size(8, 13, 9) + Dib_Size(1, 13, 9);
+    bytes.resize(paletteAt);
+    const int n = 3;
+    std::vector<uint8_t> section = {0x00, 0x03, n, 0};
+    for (int i = 0; i < n; ++i) {
+        std::vector<uint8_t> rec(36, 0);
+        rec[0] = uint8_t(10 + i);
+        rec[1] = uint8_t(20 + i);
+        rec[2] = uint8_t(30 + i);
+        std::string name = i == 1 ? std::string(33, 'N') : "old" + std::to_string(i);
+        std::memcpy(rec.data() + 3, name.data(), name.size());
+        section.insert(section.end(), rec.begin(), rec.end());
+    }
+    bytes.insert(bytes.end(), section.begin(), section.end());
+    Put32(bytes, 4, 0x0C0F);
+    Put32(bytes, 20, uint32_t(section.size()));
+    Spit(path, bytes);
+    auto back = MapFile_Read(path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(*back->Palette().GetName(0), "old0");
+    EXPECT_EQ(*back->Palette().GetName(1), std::string(33, 'N'));
+    EXPECT_EQ(back->Palette().GetColour(2), 12u | (22u << 8) | (32u << 16));
+    ExpectSamePixels(*map, *back, true);
+    // The section length must be exactly 4 + 36 N.
+    Put32(bytes, 20, uint32_t(section.size() - 1));
+    Spit(path, bytes);
+    EXPECT_EQ(MapFile_Read(path), nullptr);
+}
+
+TEST(O3mFileTest, RefusesDamagedFiles) {
+    auto map = Sample(true, true);
+    std::string good = TempPath("good.o3m");
+    ASSERT_TRUE(MapFile_Write(*map, good, kMapFileO3m));
+    const auto bytes = Slurp(good);
+    const size_t imageAt = 28;
+    const size_t projAt = bytes.size() - 192;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        {"upper half of the version", [](auto& b) { Put32(b, 4, 0x00010C14); }},
+        {"header length", [](auto& b) { Put32(b, 0, 29); }},
+        {"names do not add up to the section length",
+         [](auto& b) {
+             Put32(b, 20, Get32(b, 20) + 1);
+             b.insert(b.end() - 192, 0);
+         }},
+        {"image block length", [](auto& b) { Put32(b, 12, Get32(b, 12) + 4); }},
+        {"width beyond 9999", [](auto& b) { b[8] = 0x10; b[9] = 0x27; }},
+        {"zero height", [](auto& b) { b[10] = 0; b[11] = 0; }},
+        {"projection length", [](auto& b) { Put32(b, 24, 100); }},
+        {"projection header", [projAt](auto& b) { b[projAt] = 191; }},
+        {"image depth", [imageAt](auto& b) { b[imageAt + 14] = 4; }},
+        {"image width in the plane", [imageAt](auto& b) { b[imageAt + 4] = 12; }},
+        {"truncated", [](auto& b) { b.pop_back(); }},
+        {"truncated to the header", [](auto& b) { b.resize(28); }},
+    };
+    for (const auto& c : cases) {
+        auto damaged = bytes;
+        c.damage(damaged);
+        std::string path = TempPath("bad.o3m");
+        Spit(path, damaged);
+        EXPECT_EQ(MapFile_Read(path, kMapFileO3m), nullptr) << c.what;
+    }
+    auto v = bytes;
+    Put32(v, 4, 0x00010C14);
+    Spit(TempPath("bad.o3m"), v);
+    EXPECT_EQ(MapFile_Sniff(TempPath("bad.o3m")), kMapFileUnknown);
+}
+
+TEST(BmpFileTest, RoundTripLosesNamesAndMask) {
+    auto map = Sample(true, true);
+    std::string path = TempPath("rt.bmp");
+    ASSERT_TRUE(MapFile_Write(*map, path, kMapFileBmp));
+    auto bytes = Slurp(path);
+    ASSERT_EQ(bytes.size(), 1078u + 16u * 9u);
+    EXPECT_EQ(Get32(bytes, 2), 1078u + 16u * 9u);
+    EXPECT_EQ(Get32(bytes, 10), 1078u);
+    EXPECT_EQ(MapFile_Sniff(path), kMapFileBmp);
+    auto back = MapFile_Read(path);
+    ASSERT_NE(back, nullptr);
+    ExpectSamePixels(*map, *back, false);
+    EXPECT_EQ(back->GetProjection(), nullptr);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 13; ++x) EXPECT_FALSE(back->Masked(x, y));
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(back->Palette().GetColour(i), map->Palette().GetColour(i));
+        EXPECT_EQ(back->Palette().GetCount(i), map->Palette().GetCount(i));
+        // Used colours come back with empty names, the others free.
+        if (map->Palette().GetCount(i) > 0) {
+            ASSERT_NE(back->Palette().GetName(i), nullptr);
+            EXPECT_EQ(*back->Palette().GetName(i), "");
+        } else {
+            EXPECT_TRUE(back->Palette().IsFree(i));
+        }
+    }
+}
+
+// Bitmaps written and decoded by ImageMagick (see tests/data/map/make_fixtures.sh): every pixel
+// must show the colour ImageMagick decoded.
+TEST(BmpFileTest, ReadsBitmapsMadeByAnotherTool) {
+    struct Case {
+        const char* name;
+        int bpp;
+        uint32_t compression;
+    } cases[] = {{"rle8", 8, 1}, {"rle4", 4, 2}, {"pal4", 4, 0}, {"mono", 1, 0}, {"rgb24", 24, 0}};
+    for (const auto& c : cases) {
+        std::string bmp = Fixture(std::string(c.name) + ".bmp");
+        auto raw = Slurp(bmp);
+        ASSERT_GE(raw.size(), 54u) << c.name;
+        DibHeader h = DibHeader::Parse(raw.data() + 14);
+        ASSERT_EQ(h.bitCount, c.bpp) << c.name;
+        ASSERT_EQ(h.compression, c.compression) << c.name;
+        Ppm ppm = ReadPpm(Fixture(std::string(c.name) + ".ppm"));
+        EXPECT_EQ(MapFile_Sniff(bmp), kMapFileBmp);
+        auto map = MapFile_Read(bmp);
+        ASSERT_NE(map, nullptr) << c.name;
+        ASSERT_EQ(map->Width(), ppm.w);
+        ASSERT_EQ(map->Height(), ppm.h);
+        for (int y = 0; y < ppm.h; ++y)
+            for (int x = 0; x < ppm.w; ++x) {
+                uint32_t want = ppm.At(x, y);
+                if (c.bpp == 24) {
+                    // Off-cube colours become their nearest cube entry.
+                    if (want == (0u | (146u << 8) | (85u << 16))) want = 0 | (145u << 8) | (85u << 16);
+                    if (want == (100u | (100u << 8) | (100u << 16)))
+                        want = 109u | (109u << 8) | (85u << 16);
+                }
+                ASSERT_EQ(map->Palette().GetColour(map->Pixel(x, y)), want)
+                    << c.name << " at " << x << "," << y;
+            }
+        int64_t total = 0;
+        for (int i = 0; i < 256; ++i) total += map->Palette().GetCount(i);
+        EXPECT_EQ(total, int64_t(ppm.w) * ppm.h);
+    }
+    // A 4-bit run-length bitmap loads as 8 bits with its 16-colour table; a value whose colour
+    // repeats an earlier entry becomes that entry.
+    auto rle4 = MapFile_Read(Fixture("rle4.bmp"));
+    ASSERT_NE(rle4, nullptr);
+    EXPECT_EQ(rle4->Pixel(0, 6), 1);
+    EXPECT_EQ(rle4->Pixel(1, 6), 2);
+    EXPECT_EQ(rle4->Pixel(0, 3), 0);  // colour 6 is black like colour 0
+    EXPECT_EQ(rle4->Palette().GetColour(15), 0x999999u);
+    EXPECT_TRUE(rle4->Palette().IsFree(6));
+    auto cube = MapFile_Read(Fixture("rgb24.bmp"));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->Palette().GetColour(255), 0xFFFFFFu);
+    EXPECT_EQ(cube->Palette().GetColour(7 + 8 * 3 + 64 * 1), 255u | (109u << 8) | (85u << 16));
+}
+
+TEST(BmpFileTest, RefusesHostileHeaders) {
+    auto map = Sample(false, false);
+    std::string good = TempPath("good.bmp");
+    ASSERT_TRUE(MapFile_Write(*map, good, kMapFileBmp));
+    const auto bytes = Slurp(good);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        {"60000 x 60000 in a small file",
+         [](auto& b) {
+             Put32(b, 18, 60000);
+             Put32(b, 22, 60000);
+         }},
+        {"10000 wide", [](auto& b) { Put32(b, 18, 10000); }},
+        {"top-down rows", [](auto& b) { Put32(b, 22, uint32_t(-9)); }},
+        {"bits offset past the end", [](auto& b) { Put32(b, 10, 1u << 30); }},
+        {"colour table past the end", [](auto& b) { Put32(b, 46, 0x40000000); }},
+        {"truncated bits", [](auto& b) { b.erase(b.end() - 3, b.end()); }},
+        {"type", [](auto& b) { b[0] = 'X'; }},
+        {"info size", [](auto& b) { Put32(b, 14, 108); }},
+        {"RLE4 at 8 bits", [](auto& b) { Put32(b, 30, 2); }},
+        {"run-length data past the end",
+         [](auto& b) {
+             Put32(b, 30, 1);
+             Put32(b, 34, 100000);
+         }},
+    };
+    for (const auto& c : cases) {
+        auto damaged = bytes;
+        c.damage(damaged);
+        std::string path = TempPath("bad.bmp");
+        Spit(path, damaged);
+        EXPECT_EQ(MapFile_Read(path, kMapFileBmp), nullptr) << c.what;
+    }
+    // A run-length stream that overruns its rows and ends early is clipped, not a crash.
+    auto rle = bytes;
+    Put32(rle, 30, 1);
+    std::vector<uint8_t> stream = {255, 3, 0, 0, 0, 2, 200, 200, 0, 9, 1, 2};
+    Put32(rle, 34, uint32_t(stream.size()));
+    rle.resize(1078);
+    rle.insert(rle.end(), stream.begin(), stream.end());
+    Spit(TempPath("rle.bmp"), rle);
+    auto clipped = MapFile_Read(TempPath("rle.bmp"));
+    ASSERT_NE(clipped, nullptr);
+    EXPECT_EQ(clipped->Pixel(12, 8), 3);
+    EXPECT_EQ(clipped->Pixel(0, 7), 0);
+}
+
+namespace {
+
+// An IMG file: the projection body, 32 names and colours, and the given line records.
+std::vector<uint8_t> MakeImg(const std::vector<std::vector<uint8_t>>& lines, bool goodColours = true) {
+    std::vector<uint8_t> b(564, 0);
+    const uint8_t sig[9] = {0x43, 0x58, 0x20, 0x70, 0x00, 0x84, 0x00, 0x02, 0xBC};
+    std::memcpy(b.data(), sig, 9);
+    auto proj = Equirect(640, 480);
+    std::memcpy(b.data() + 9, proj.Bytes().data() + 4, 188);
+    for (int i = 0; i < 32; ++i) {
+        std::string name = i == 3 ? "ElevenChars" : "n" + std::to_string(i);
+        std::memcpy(b.data() + (i < 16 ? 204 : 387) + 11 * (i % 16), name.data(), name.size());
+    }
+    for (const auto& l : lines) b.insert(b.end(), l.begin(), l.end());
+    for (int i = 0; i < 32; ++i) {
+        uint8_t rec[5] = {0xEE, uint8_t(i), uint8_t(i % 16), uint8_t(15 - i % 16), uint8_t(i / 16)};
+        if (!goodColours && i == 31) rec[0] = 0xED;
+        b.insert(b.end(), rec, rec + 5);
+    }
+    b.insert(b.end(), 1120, 0);
+    return b;
+}
+
+std::vector<uint8_t> Line(int number, std::vector<uint8_t> runs) {
+    std::vector<uint8_t> l = {0xD9, uint8_t(number), uint8_t(number >> 8), 0, 0, 0x7F, 0x02};
+    l.insert(l.end(), runs.begin(), runs.end());
+    return l;
+}
+
+std::vector<uint8_t> Plain(uint8_t code) {
+    std::vector<uint8_t> r;
+    for (int i = 0; i < 5; ++i) {
+        r.push_back(0x7F);
+        r.push_back(code);
+    }
+    return r;
+}
+
+std::vector<std::vector<uint8_t>> StandardLines() {
+    std::vector<std::vector<uint8_t>> lines;
+    // Line 0: literal run of one masked code, 128 x 31, one 0x20, three literals, then runs.
+    lines.push_back(Line(0, {0x80, 0x21, 0x7F, 0x3F, 0x00, 0x20, 0x82, 0x05, 0xE1, 0x1F, 0x7F,
+                             0x02, 0x7F, 0x02, 0x7F, 0x02, 0x7A, 0x02}));
+    for (int i = 1; i < 480; ++i) lines.push_back(Line(i, Plain(uint8_t(i % 31))));
+    return lines;
+}
+
+}  // namespace
+
+TEST(ImgFileTest, DecodesRunsLiteralsAndMaskCodes) {
+    std::string path = TempPath("map.img");
+    Spit(path, MakeImg(StandardLines()));
+    EXPECT_EQ(MapFile_Sniff(path), kMapFileImg);
+    auto map = MapFile_Read(path);
+    ASSERT_NE(map, nullptr);
+    const int bottom = 479;  // line 0 is the bottom row
+    struct Px {
+        int x;
+        int index;
+        bool masked;
+    } want[] = {{0, 24, true},    {1, 31, false},   {128, 31, false}, {129, 0, false},
+                {130, 5, false},  {131, 30, true},  {132, 31, false}, {133, 2, false},
+                {639, 2, false}};
+    for (const auto& w : want) {
+        EXPECT_EQ(map->Pixel(w.x, bottom), w.index) << w.x;
+        EXPECT_EQ(map->Masked(w.x, bottom), w.masked) << w.x;
+    }
+    EXPECT_EQ(map->Pixel(0, 479 - 17), 17);
+    EXPECT_EQ(map->Pixel(639, 0), 479 % 31);
+    ASSERT_NE(map->GetProjection(), nullptr);
+    EXPECT_EQ(*map->Palette().GetName(3), "ElevenChars");
+    EXPECT_EQ(*map->Palette().GetName(20), "n20");
+    EXPECT_EQ(map->Palette().GetColour(1), 17u | (14u * 17u << 8));
+    EXPECT_EQ(map->Palette().GetColour(17), 17u | (14u * 17u << 8) | (17u << 16));
+    EXPECT_EQ(map->Palette().GetCount(31), 129);
+}
+
+TEST(ImgFileTest, RefusesBadLines) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::vector<uint8_t>>&)> damage;
+        bool colours = true;
+    } cases[] = {
+        {"line 17 numbered 18", [](auto& l) { l[17] = Line(18, Plain(1)); }},
+        {"overrun", [](auto& l) { l[5].insert(l[5].end() - 2, {0x00, 0x01}); }},
+        {"literal overrun", [](auto& l) { l[6].back() = 0x7B; l[6].push_back(0x81); l[6].push_back(1); l[6].push_back(1); }},
+        {"missing line", [](auto& l) { l.pop_back(); }},
+        {"bad colour record", [](auto&) {}, false},
+    };
+    for (const auto& c : cases) {
+        auto lines = StandardLines();
+        c.damage(lines);
+        std::string path = TempPath("bad.img");
+        Spit(path, MakeImg(lines, c.colours));
+        EXPECT_EQ(MapFile_Read(path, kMapFileImg), nullptr) << c.what;
+    }
+    // The header alone, or a damaged projection, is no map.
+    auto whole = MakeImg(StandardLines());
+    whole.resize(600);
+    Spit(TempPath("short.img"), whole);
+    EXPECT_EQ(MapFile_Read(TempPath("short.img")), nullptr);
+    whole = MakeImg(StandardLines());
+    whole[9] = 9;  // geometry code
+    Spit(TempPath("proj.img"), whole);
+    EXPECT_EQ(MapFile_Read(TempPath("proj.img")), nullptr);
+}
+
+TEST(MapFileTest, WritingAndKinds) {
+    auto map = Sample(false, true);
+    std::string target = TempPath("keep.o3m");
+    Spit(target, {1, 2, 3});
+    EXPECT_FALSE(MapFile_Write(*map, target, kMapFileImg));
+    EXPECT_EQ(Slurp(target), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(MapFile_Write(*map, TempPath("no/such/folder/x.o3m"), kMapFileO3m));
+    // Content decides, not the extension.
+    std::string disguised = TempPath("map.bmp");
+    ASSERT_TRUE(MapFile_Write(*map, disguised, kMapFileO3m));
+    EXPECT_EQ(MapFile_Sniff(disguised), kMapFileO3m);
+    Spit(TempPath("junk.o3m"), std::vector<uint8_t>(700, 0x55));
+    EXPECT_EQ(MapFile_Sniff(TempPath("junk.o3m")), kMapFileUnknown);
+    EXPECT_EQ(MapFile_Read(TempPath("junk.o3m")), nullptr);
+    EXPECT_EQ(MapFile_KindForExtension("a/b.O3m"), kMapFileO3m);
+    EXPECT_EQ(MapFile_KindForExtension("x.dib"), kMapFileBmp);
+    EXPECT_EQ(MapFile_KindForExtension("x.png"), kMapFilePng);
+    EXPECT_EQ(MapFile_KindForExtension("x.txt"), kMapFileUnknown);
+    // No temporary file is left beside the targets.
+    for (const auto& e : fs::directory_iterator(fs::path(target).parent_path()))
+        EXPECT_EQ(e.path().string().find(".TMP"), std::string::npos) << e.path();
+}
+
+TEST(MapFileTest, PngShowsTheDocumentColours) {
+    auto map = Sample(false, true);
+    std::string path = TempPath("map.png");
+    ASSERT_TRUE(MapFile_Write(*map, path, kMapFilePng));
+    QImage png(QString::fromStdString(path));
+    ASSERT_FALSE(png.isNull());
+    ASSERT_EQ(png.size(), QSize(13, 9));
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 13; ++x) {
+            uint32_t c = map->Palette().GetColour(map->Pixel(x, y));
+            EXPECT_EQ(png.pixel(x, y), qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int(c >> 16)));
+        }
+}
