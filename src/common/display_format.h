@@ -70,7 +70,9 @@ int FormatNumber(double value, std::string& out, int width, int decimals, int mo
 // is one character in either form. Errors found at the end of the text are reported at the
 // text's length; range errors (12xx..16xx) at the first character of the field concerned;
 // 12 at the first character after the leading spaces; a too long number (4) at position 63.
-// Angles: the degrees (and seconds) need a digit before any "." (".5" is 1005).
+// Angles: the degrees (and seconds) need a digit before any "." (".5" is 1005); with both
+// kFmtLatitude and kFmtLongitude the range and west-positive rule are a latitude's, while
+// letters of both kinds are accepted.
 uint32_t ParseValue(std::string_view text, unsigned flags, double& result);
 uint32_t ParseNumber(std::string_view text, double& result);
 uint32_t ParseLatLon(std::string_view text, unsigned flags, double& result);

@@ -1,6 +1,7 @@
 // Parsing of latitudes, longitudes and numbers typed by the user or read from files.
 
 #include <algorithm>
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -18,6 +19,19 @@ uint32_t Result(int code, size_t position) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A guard that cannot arm (the caller holds the trap) still clears the exception flags; the
+// caller's pending flags are put back so that parsing leaves its fault detection alone.
+class KeepExceptionFlags {
+public:
+    KeepExceptionFlags() { std::fegetexceptflag(&saved_, FE_ALL_EXCEPT); }
+    ~KeepExceptionFlags() { std::fesetexceptflag(&saved_, FE_ALL_EXCEPT); }
+    KeepExceptionFlags(const KeepExceptionFlags&) = delete;
+    KeepExceptionFlags& operator=(const KeepExceptionFlags&) = delete;
+
+private:
+    std::fexcept_t saved_;
+};
 
 // Converts a text already checked to be [sign] digits [. digits] [e [sign] digits] without
 // depending on the C locale. A value beyond the range of a double is a math fault; one too
@@ -84,6 +98,7 @@ Char CharAt(std::string_view text, size_t i) {
 }  // namespace
 
 uint32_t ParseNumber(std::string_view text, double& result) {
+    KeepExceptionFlags keep;
     MathGuard guard;
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -121,6 +136,7 @@ uint32_t ParseNumber(std::string_view text, double& result) {
 }
 
 uint32_t ParseLatLon(std::string_view text, unsigned flags, double& result) {
+    KeepExceptionFlags keep;
     MathGuard guard;
     const bool latitude = (flags & kFmtLatitude) != 0;
     const double maximum = latitude ? 90.0 : 180.0;
@@ -232,7 +248,8 @@ uint32_t ParseLatLon(std::string_view text, unsigned flags, double& result) {
         if (total > maximum) return Result(1609, secondPos);
     }
     // West positive: a sign given with the number is inverted, a letter means what it says.
-    if ((flags & kFmtLongitude) && (flags & kFmtWestPositive) && !letter) negative = !negative;
+    // With both angle bits the value is a latitude, as the formatter takes it.
+    if (!latitude && (flags & kFmtWestPositive) && !letter) negative = !negative;
     guard.Check(total);
     if (guard.Faulted()) return Result(12, start);
     result = negative ? -total : total;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -315,6 +316,13 @@ TEST(DisplayFormatTest, ParsingTrapsFaultsWhileAnotherOwnerHoldsTheTrap) {
     EXPECT_EQ(ParseErrorCode(ParseNumber("1e400", v)), 12);
     EXPECT_EQ(ParseErrorCode(ParseLatLon(std::string(400, '9'), kLat, v)), 12);
     EXPECT_TRUE(MathTrapArmed());
+    // A fault the holder has not looked at yet survives the parse.
+    volatile double zero = 0.0;
+    volatile double inf = 1.0 / zero;
+    (void)inf;
+    EXPECT_EQ(ParseNumber("1.5", v), 0u);
+    EXPECT_EQ(ParseLatLon("45N", kLat, v), 0u);
+    EXPECT_NE(std::fetestexcept(FE_DIVBYZERO), 0);
     EXPECT_TRUE(DisarmMathTrap(&owner));
     EXPECT_EQ(ParseNumber("2.5", v), 0u);
     EXPECT_EQ(v, 2.5);
