@@ -384,7 +384,7 @@ QRect Canvas::Grow(QRect r) const {
 
 bool Canvas::HaveFont() const { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
 
-void Canvas::SetupPainter(QPainter& p, bool mask, bool forText) const {
+void Canvas::SetupPainter(QPainter& p, bool mask, bool forText, const QRect& limit) const {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setBackgroundMode(Qt::TransparentMode);
@@ -399,7 +399,12 @@ void Canvas::SetupPainter(QPainter& p, bool mask, bool forText) const {
     } else {
         if (!mask) colour = QColor(pen_.index, pen_.index, pen_.index);
         QPen pen(QBrush(colour), pen_.width, pen_.style, Qt::FlatCap, Qt::RoundJoin);
-        if (pen_.width <= 1) pen.setCosmetic(true);
+        if (pen_.width <= 1) {
+            // The raster painter drops the end with the larger coordinate whichever way the
+            // line runs; both ends are drawn and the end point is put back by Paint.
+            pen.setCosmetic(true);
+            pen.setCapStyle(Qt::SquareCap);
+        }
         p.setPen(pen);
     }
     if (brush_.style == Qt::NoBrush || forText) {
@@ -410,24 +415,43 @@ void Canvas::SetupPainter(QPainter& p, bool mask, bool forText) const {
         p.setBrush(QBrush(b, brush_.style));
         p.setBrushOrigin(0, 0);
     }
-    if (clip_) p.setClipRegion(*clip_);
+    // Nothing lands outside the changed area the canvas records.
+    if (clip_) p.setClipRegion(*clip_ & QRegion(limit));
+    else p.setClipRect(limit);
 }
 
 template <class Draw>
-void Canvas::Paint(const QRect& bounds, Draw&& draw) {
+void Canvas::Paint(const QRect& bounds, Draw&& draw, const QPoint* endPoint) {
     if (!image_) return;
+    const QRect limit = Grow(bounds) & image_->Bounds();
+    if (limit.isEmpty()) return;
+    const bool restoreEnd = endPoint && pen_.width <= 1 && image_->Bounds().contains(*endPoint);
     if (state_.paintToImage) {
-        QPainter p(&image_->Image());
-        SetupPainter(p, false, false);
-        draw(p);
+        QImage& img = image_->Image();
+        const uchar before = restoreEnd ? img.constScanLine(endPoint->y())[endPoint->x()] : 0;
+        {
+            QPainter p(&img);
+            SetupPainter(p, false, false, limit);
+            draw(p);
+        }
+        if (restoreEnd) img.scanLine(endPoint->y())[endPoint->x()] = before;
         imageChanged_ = true;
     }
     if (state_.maskMode != 0) {
-        QPainter p(&image_->Mask());
-        SetupPainter(p, true, false);
-        draw(p);
+        QImage& mask = image_->Mask();
+        const int before = restoreEnd ? GetMaskPixel(endPoint->x(), endPoint->y()) : 0;
+        {
+            QPainter p(&mask);
+            SetupPainter(p, true, false, limit);
+            draw(p);
+        }
+        if (restoreEnd) {
+            uchar& b = mask.scanLine(endPoint->y())[endPoint->x() >> 3];
+            const uchar bit = uchar(0x80 >> (endPoint->x() & 7));
+            b = before ? uchar(b | bit) : uchar(b & ~bit);
+        }
     }
-    if (state_.paintToImage || state_.maskMode != 0) AddBounds(Grow(bounds));
+    if (state_.paintToImage || state_.maskMode != 0) AddBounds(limit);
 }
 
 void Canvas::MoveTo(int x, int y) { position_ = QPoint(x, y); }
@@ -436,7 +460,7 @@ void Canvas::LineTo(int x, int y) {
     const QPoint from = position_, to(x, y);
     position_ = to;
     if (pen_.style == Qt::NoPen || from == to) return;
-    Paint(QRect(from, to), [&](QPainter& p) { p.drawLine(from, to); });
+    Paint(QRect(from, to), [&](QPainter& p) { p.drawLine(from, to); }, &to);
 }
 
 void Canvas::Rectangle(int left, int top, int right, int bottom) {
@@ -471,7 +495,12 @@ void Canvas::Polyline(const QPoint* points, int count, bool endPixel) {
     // A line leaves its end point out; the 1-pixel solid pen completes it on request.
     if (endPixel && pen_.style == Qt::SolidLine && pen_.width == 1)
         poly << QPoint(points[count - 1].x() + 1, points[count - 1].y());
-    Paint(PointsBox(poly.constData(), int(poly.size())), [&](QPainter& p) { p.drawPolyline(poly); });
+    // The end point stays out unless an earlier vertex lies on it.
+    const QPoint end = poly.last();
+    bool endIsVertex = false;
+    for (qsizetype i = 0; i + 1 < poly.size(); ++i) endIsVertex |= poly[i] == end;
+    Paint(PointsBox(poly.constData(), int(poly.size())), [&](QPainter& p) { p.drawPolyline(poly); },
+          endIsVertex ? nullptr : &end);
 }
 
 void Canvas::Polygon(const QPoint* points, int count) {
@@ -486,24 +515,25 @@ int Canvas::DrawText(std::string_view text, const QRect& rect, int flags) {
     if (!image_ || !HaveFont() || text.empty()) return 0;
     const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     QRect box = QFontMetrics(font_).boundingRect(rect, flags, s);
+    // Italic and overhanging glyphs may reach past the reported box.
+    const int margin = QFontMetrics(font_).height() / 2 + 2;
+    const QRect limit = box.adjusted(-margin, -margin, margin, margin) & image_->Bounds();
+    if (limit.isEmpty()) return 0;
     int result = 0;
     if (state_.paintToImage) {
         QPainter p(&image_->Image());
-        SetupPainter(p, false, true);
+        SetupPainter(p, false, true, limit);
         QRect drawn;
         p.drawText(rect, flags, s, &drawn);
         result = drawn.height();
-        box |= drawn;
         imageChanged_ = true;
     }
     if (state_.maskMode != 0) {
         QPainter p(&image_->Mask());
-        SetupPainter(p, true, true);
+        SetupPainter(p, true, true, limit);
         p.drawText(rect, flags, s);
     }
-    // Italic and overhanging glyphs may reach past the reported box.
-    const int margin = QFontMetrics(font_).height() / 2 + 2;
-    AddBounds(box.adjusted(-margin, -margin, margin, margin));
+    AddBounds(limit);
     return result;
 }
 

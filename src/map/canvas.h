@@ -148,9 +148,11 @@ public:
 
 private:
     struct Plane;
+    // Draws on the planes in use, never outside bounds grown by the pen. A cosmetic line is
+    // drawn with both ends and then gets endPoint back, the way lines leave their end out.
     template <class Draw>
-    void Paint(const QRect& bounds, Draw&& draw);
-    void SetupPainter(class QPainter& p, bool mask, bool forText) const;
+    void Paint(const QRect& bounds, Draw&& draw, const QPoint* endPoint = nullptr);
+    void SetupPainter(class QPainter& p, bool mask, bool forText, const QRect& limit) const;
     void CollectBounds();
     void ProtectMasked(const QRect& area);
     QRect Grow(QRect r) const;
