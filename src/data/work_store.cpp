@@ -175,6 +175,12 @@ bool WorkStore::SetText(int32_t r, int f, std::string_view text) {
     return true;
 }
 
+uint32_t WorkStore::textOffset(int32_t r, int f) {
+    if (f < 0 || f >= fields_.count() || fields_.type(f) != kText || !Load(r) || !FlushText())
+        return 0;
+    return TextOffset(f);
+}
+
 bool WorkStore::AppendUndefined(int32_t n) {
     if (n <= 0) return n == 0;
     if (n > std::numeric_limits<int32_t>::max() - count_) return Fail("the table is full");

@@ -25,6 +25,9 @@ public:
     // Appends n records with every field undefined.
     bool AppendUndefined(int32_t n);
     int recordSize() const { return recordSize_; }
+    // Bytes the strings take in the "WT" file, and the offset a text cell holds (for tests).
+    int64_t textBytes() const { return textsEnd_; }
+    uint32_t textOffset(int32_t r, int f);
 
 private:
     WorkStore() : RecordStore(kWorkStoreKind) {}
