@@ -1,0 +1,174 @@
+// orva-batch project: set up a map projection from its parameters and answer queries on it
+// (pixel of a lat/lon, lat/lon of a pixel, image box, pixel distance, the stored record).
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch_command.h"
+#include "common/safe_save.h"
+#include "geo/projection.h"
+
+namespace orva::batch {
+namespace {
+
+using namespace orva::geo;
+
+// The named choices, with the latitude range each allows and its default true latitudes.
+struct Choice {
+    std::string_view name;
+    int16_t geometry;
+    int16_t parameterSet;
+    double high, low;
+    double true1, true2;
+};
+
+constexpr Choice kChoices[] = {
+    {"north-polar", PROJ_POLAR, kParamSetPolar, 90, 20, 0, 0},
+    {"north-lambert", PROJ_LAMBERT, kParamSetTwoTrue, 80, 10, 80, 10},
+    {"mercator", PROJ_MERCATOR, kParamSetOneTrue, 80, -80, 0, 0},
+    {"equirectangular", PROJ_EQUIRECTANGULAR, kParamSetOneTrue, 90, -90, 0, 0},
+    {"south-lambert", PROJ_LAMBERT, kParamSetTwoTrue, -10, -80, -10, -80},
+    {"south-polar", PROJ_POLAR, kParamSetPolar, -20, -90, 0, 0},
+};
+
+struct Query {
+    std::string name;
+    std::vector<double> numbers;
+    std::string file;
+};
+
+bool IsPixel(double v) { return v == std::trunc(v) && v >= -32768.0 && v <= 32767.0; }
+
+int RunProject(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words,
+                            {"width", "height", "cm", "top", "bottom", "true", "true2", "to-pixel",
+                             "to-latlon", "distance", "record"},
+                            {"box"}, error);
+    if (!args) return Usage("project", error);
+    if (args->Positional().size() != 1) return Usage("project", "one GEOMETRY is needed");
+    const Choice* choice = nullptr;
+    for (const auto& c : kChoices)
+        if (args->Positional()[0] == c.name) choice = &c;
+    if (!choice)
+        return Usage("project", "GEOMETRY is one of equirectangular, mercator, north-lambert, "
+                                "south-lambert, north-polar, south-polar");
+
+    auto size = [&](std::string_view name) -> std::optional<int16_t> {
+        auto text = args->Value(name);
+        if (!text) return std::nullopt;
+        auto v = ParseInteger(*text);
+        if (!v || *v < -32768 || *v > 32767) return std::nullopt;
+        return static_cast<int16_t>(*v);
+    };
+    auto real = [&](std::string_view name) -> std::optional<double> {
+        auto text = args->Value(name);
+        if (!text) return std::nullopt;
+        auto v = ParseReal(*text);
+        if (!v || !std::isfinite(*v)) return std::nullopt;
+        return v;
+    };
+    for (std::string_view name : {"width", "height", "cm", "top", "bottom"})
+        if (!args->Has(name)) return Usage("project", "--" + std::string(name) + " is needed");
+    auto width = size("width"), height = size("height");
+    if (!width || !height) return Usage("project", "--width and --height take whole numbers");
+    auto cm = real("cm"), top = real("top"), bottom = real("bottom");
+    if (!cm || !top || !bottom) return Usage("project", "--cm, --top and --bottom take numbers");
+    auto true1 = real("true"), true2 = real("true2");
+    if ((args->Has("true") && !true1) || (args->Has("true2") && !true2))
+        return Usage("project", "--true and --true2 take numbers");
+
+    // Every query is checked before any is answered.
+    std::vector<Query> queries;
+    for (const auto& [name, value] : args->Options()) {
+        if (name == "to-pixel" || name == "to-latlon" || name == "distance") {
+            size_t count = name == "distance" ? 4 : 2;
+            auto list = ParseRealList(value, count);
+            if (!list) return Usage("project", "--" + name + " takes " + std::to_string(count) + " numbers");
+            if (name != "to-pixel")
+                for (double v : *list)
+                    if (!IsPixel(v)) return Usage("project", "--" + name + " takes pixel positions");
+            queries.push_back({name, *list, {}});
+        } else if (name == "box") {
+            queries.push_back({name, {}, {}});
+        } else if (name == "record") {
+            if (value.empty()) return Usage("project", "--record needs a FILE");
+            queries.push_back({name, {}, value});
+        }
+    }
+
+    ProjectionParams params;
+    params.geometry = choice->geometry;
+    params.parameterSet = choice->parameterSet;
+    params.width = *width;
+    params.height = *height;
+    params.centralMeridian = *cm;
+    params.top = *top;
+    params.bottom = *bottom;
+    params.trueLat = true1 ? *true1 : choice->true1;
+    params.trueLat2 = true2 ? *true2 : (true1 ? *true1 : choice->true2);
+    // The choice's latitude range keeps a north map from being set up as a south one.
+    auto inRange = [&](double v) { return v >= choice->low && v <= choice->high; };
+    bool allowed = inRange(params.top) && inRange(params.bottom);
+    if (choice->parameterSet != kParamSetPolar) allowed = allowed && inRange(params.trueLat);
+    if (choice->parameterSet == kParamSetTwoTrue) allowed = allowed && inRange(params.trueLat2);
+    auto projection = allowed ? ProjectionCreate(params) : std::nullopt;
+    if (!projection) return Fail("projection refused");
+
+    for (const auto& q : queries) {
+        if (q.name == "to-pixel") {
+            PixelPoint px;
+            if (ProjectionLatLonToPixel(*projection, {q.numbers[0], q.numbers[1]}, px))
+                std::printf("%d %d\n", px.x, px.y);
+            else
+                std::printf("fail\n");
+        } else if (q.name == "to-latlon") {
+            LatLon ll;
+            if (ProjectionPixelToLatLon(*projection, static_cast<int>(q.numbers[0]),
+                                        static_cast<int>(q.numbers[1]), ll))
+                std::printf("%.9f %.9f\n", ll.lat, ll.lon);
+            else
+                std::printf("fail\n");
+        } else if (q.name == "box") {
+            LatLonBox box;
+            if (ProjectionImageBox(*projection, box))
+                std::printf("%.9f %.9f %.9f %.9f pole=%d dateline=%d\n", box.south, box.west,
+                            box.north, box.east, projection->ReachesPole() ? 1 : 0,
+                            projection->CrossesDateLine() ? 1 : 0);
+            else
+                std::printf("fail\n");
+        } else if (q.name == "distance") {
+            double km = 0.0;
+            PixelPoint a{static_cast<int>(q.numbers[0]), static_cast<int>(q.numbers[1])};
+            PixelPoint b{static_cast<int>(q.numbers[2]), static_cast<int>(q.numbers[3])};
+            if (ProjectionPixelDistanceKm(*projection, a, b, km))
+                std::printf("%.6f\n", km);
+            else
+                std::printf("fail\n");
+        } else if (q.name == "record") {
+            auto save = common::SafeSave::Begin(q.file, "DS");
+            bool ok = save && ProjectionWrite(save->File(), *projection) && save->Commit();
+            if (!ok) {
+                std::fflush(stdout);
+                return Fail("cannot write " + q.file);
+            }
+            std::printf("record written\n");
+        }
+    }
+    return kExitOk;
+}
+
+BatchRegistrar r{{"project",
+                  "GEOMETRY --width W --height H --cm X --top X --bottom X [--true X] "
+                  "[--true2 X] [QUERY…]",
+                  "set up a map projection (equirectangular, mercator, north-lambert, "
+                  "south-lambert, north-polar, south-polar) and answer the queries in order: "
+                  "--to-pixel LAT,LON, --to-latlon X,Y, --box, --distance X1,Y1,X2,Y2, "
+                  "--record FILE",
+                  30, RunProject}};
+
+}  // namespace
+}  // namespace orva::batch
