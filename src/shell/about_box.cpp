@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kProductName = "ORVA";
 constexpr const char* kFileDescription = "Maps and geographic data";
 constexpr const char* kFileVersion = ORVA_VERSION;
-constexpr const char* kLegalNotice = "<unknown>";
+constexpr const char* kLegalNotice = "Distributed with its source code.";
 
 QLabel* Label(QWidget* parent, int id, const QString& text) {
     auto* label = new QLabel(text, parent);

@@ -286,6 +286,13 @@ void AppFrame::savePlacement() {
     }
 }
 
+bool AppFrame::event(QEvent* event) {
+    // Menus send their items' (empty) status tips after hovering, which would wipe the help
+    // line; the help line comes from the command table instead.
+    if (event->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(event);
+}
+
 void AppFrame::closeEvent(QCloseEvent* event) {
     // The documents are asked first once they exist; a refusal keeps everything running.
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {

@@ -1,6 +1,8 @@
 // The frame window on the offscreen platform: its menu, command states, status bar, placement
 // and Exit.
 #include <QAction>
+#include <QApplication>
+#include <QStatusTipEvent>
 #include <QActionGroup>
 #include <QFile>
 #include <QMdiArea>
@@ -114,6 +116,8 @@ private slots:
         QCOMPARE(frame.statusBar()->currentMessage(),
                  QStringLiteral("Create a new Map or Data document"));
         emit file->hovered(frame.commandAction(4360));
+        QStatusTipEvent tip(QString{});  // what the menu sends after its hovered signal
+        QApplication::sendEvent(frame.menuBar(), &tip);
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Terminate the program"));
         emit file->hovered(frame.commandAction(4865));
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Hide the Status Bar"));
