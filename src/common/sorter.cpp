@@ -36,20 +36,12 @@ bool Fail(int code) {
 // Copies one record; the common small sizes become inline moves instead of library calls,
 // which matters in the merge loops.
 inline void CopyRecord(char* dst, const char* src, size_t size) {
-    switch (size) {
-        case 4: std::memcpy(dst, src, 4); break;
-        case 8: std::memcpy(dst, src, 8); break;
-        case 12: std::memcpy(dst, src, 12); break;
-        case 16: std::memcpy(dst, src, 16); break;
-        case 20: std::memcpy(dst, src, 20); break;
-        case 24: std::memcpy(dst, src, 24); break;
-        case 28: std::memcpy(dst, src, 28); break;
-        case 32: std::memcpy(dst, src, 32); break;
-        case 36: std::memcpy(dst, src, 36); break;
-        case 40: std::memcpy(dst, src, 40); break;
-        case 48: std::memcpy(dst, src, 48); break;
-        case 64: std::memcpy(dst, src, 64); break;
-        default: std::memcpy(dst, src, size); break;
+    if (size <= 64 && size % 8 == 0) {
+        for (size_t i = 0; i < size; i += 8) std::memcpy(dst + i, src + i, 8);
+    } else if (size <= 64 && size % 4 == 0) {
+        for (size_t i = 0; i < size; i += 4) std::memcpy(dst + i, src + i, 4);
+    } else {
+        std::memcpy(dst, src, size);
     }
 }
 
@@ -468,8 +460,8 @@ Sorter* SorterCreate(const std::string& fileName, int64_t baseOffset, int record
         s->compare = compare;
         s->context = context;
 
-        int64_t capacity = std::max<int64_t>(kMinCapacity, static_cast<int64_t>(bufferBytes) /
-                                                               recordSize);
+        int64_t capacity =
+            std::max<int64_t>(kMinCapacity, static_cast<int64_t>(bufferBytes) / recordSize);
         for (;;) {
             s->buffer.reset(new (std::nothrow) char[static_cast<size_t>(capacity * recordSize)]);
             if (s->buffer || capacity / 2 <= 11) break;

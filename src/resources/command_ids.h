@@ -5,7 +5,9 @@
 
 namespace orva::cmd {
 
-constexpr int GroupOf(int id) { return id & 0x7FF0; }
+constexpr int GroupOf(int id) {
+    return id & 0x7FF0;
+}
 
 constexpr int kSystemGroup = 16;
 

@@ -27,7 +27,9 @@ constexpr int kAppSection = 24592;  // "App"
 constexpr const char* kWindowPositionKey = "WindowPosition";
 constexpr int kHelpStatusBarShown = 20578;
 
-QString Text(int id) { return QString::fromUtf8(res::String(id)); }
+QString Text(int id) {
+    return QString::fromUtf8(res::String(id));
+}
 
 int CommandIdOf(const QAction* action) {
     bool ok = false;
@@ -52,8 +54,8 @@ public:
     bool commandState(int id, CommandState& state) override {
         if (id != cmd::kOptionsStatusBar) return false;
         bool shown = !frame_->statusBar()->isHidden();
-        state.flags = CommandState::kEnabled | CommandState::kRadio |
-                      (shown ? CommandState::kChecked : 0u);
+        state.flags =
+            CommandState::kEnabled | CommandState::kRadio | (shown ? CommandState::kChecked : 0u);
         state.helpId = shown ? kHelpStatusBarShown : cmd::kOptionsStatusBar;
         return true;
     }
@@ -79,7 +81,9 @@ AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent), bars_(new Bars(this))
     updateCommandUi();
 }
 
-AppFrame::~AppFrame() { delete bars_; }
+AppFrame::~AppFrame() {
+    delete bars_;
+}
 
 void AppFrame::buildMenu(int menuId) {
     QMenuBar* bar = menuBar();
@@ -92,7 +96,8 @@ void AppFrame::buildMenu(int menuId) {
                 connect(menu, &QMenu::aboutToShow, this, [this, menu] { updatePopup(menu); });
                 connect(menu, &QMenu::hovered, this, &AppFrame::showMenuHelp);
                 if (open.empty()) {
-                    connect(menu, &QMenu::aboutToHide, this, [this] { statusBar()->clearMessage(); });
+                    connect(menu, &QMenu::aboutToHide, this,
+                            [this] { statusBar()->clearMessage(); });
                 }
                 open.push_back(menu);
                 break;
@@ -199,7 +204,8 @@ bool AppFrame::routeCommand(int id) {
 
 bool AppFrame::queryCommandState(int id, CommandState& state) {
     if (bars_->commandState(id, state)) return true;
-    if (CommandTarget* doc = activeDocumentWindow(); doc != nullptr && doc->commandState(id, state)) {
+    if (CommandTarget* doc = activeDocumentWindow();
+        doc != nullptr && doc->commandState(id, state)) {
         return true;
     }
     return commandState(id, state);
@@ -246,8 +252,8 @@ bool AppFrame::restorePlacement(int callerShow) {
     std::optional<common::WindowPlacement> placement;
     if (screen != nullptr && common::SelectSettingsSection(res::String(kAppSection))) {
         QRect g = geometry();
-        common::WindowPlacement current{callerShow,
-                                        {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}};
+        common::WindowPlacement current{
+            callerShow, {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}};
         QRect s = screen->geometry();
         placement = common::ReadWindowPlacement(kWindowPositionKey, current, callerShow, s.width(),
                                                 s.height(), true);

@@ -21,7 +21,8 @@ QString HelpFolder() {
         return QDir(dir.filePath("../share/orva/help")).absolutePath();
     }
     for (int up = 0; up < 6; ++up) {
-        if (holdsManual(dir.filePath("docs/help"))) return QDir(dir.filePath("docs/help")).absolutePath();
+        if (holdsManual(dir.filePath("docs/help")))
+            return QDir(dir.filePath("docs/help")).absolutePath();
         if (!dir.cdUp()) break;
     }
     return {};

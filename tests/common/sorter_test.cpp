@@ -65,7 +65,8 @@ std::vector<Rec> ReadAll(Sorter* s, int64_t n) {
 
 // What a stable sort of the same input gives.
 std::vector<Rec> Expected(std::vector<Rec> in) {
-    std::stable_sort(in.begin(), in.end(), [](const Rec& a, const Rec& b) { return a.key < b.key; });
+    std::stable_sort(in.begin(), in.end(),
+                     [](const Rec& a, const Rec& b) { return a.key < b.key; });
     return in;
 }
 
@@ -82,11 +83,16 @@ std::vector<Rec> Input(const std::string& shape, int n, uint32_t keys, unsigned 
     std::vector<Rec> v(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         uint32_t k;
-        if (shape == "random") k = rng() % keys;
-        else if (shape == "ascending") k = static_cast<uint32_t>(i);
-        else if (shape == "descending") k = static_cast<uint32_t>(n - i);
-        else if (shape == "equal") k = 7;
-        else k = (i % 100 < 50) ? static_cast<uint32_t>(i) : static_cast<uint32_t>(n - i);  // saw
+        if (shape == "random")
+            k = rng() % keys;
+        else if (shape == "ascending")
+            k = static_cast<uint32_t>(i);
+        else if (shape == "descending")
+            k = static_cast<uint32_t>(n - i);
+        else if (shape == "equal")
+            k = 7;
+        else
+            k = (i % 100 < 50) ? static_cast<uint32_t>(i) : static_cast<uint32_t>(n - i);  // saw
         v[i] = {k, static_cast<uint32_t>(i), 0};
     }
     return v;
@@ -104,10 +110,10 @@ TEST(SorterTest, MatchesStableSortForManyShapes) {
         std::size_t buffer;
     };
     const Case cases[] = {
-        {"random", 20000, 1u << 30, 1024},     // 64 records: 625 runs, several passes
-        {"random", 20000, 50, 1024},           // heavy duplicates across runs
+        {"random", 20000, 1u << 30, 1024},       // 64 records: 625 runs, several passes
+        {"random", 20000, 50, 1024},             // heavy duplicates across runs
         {"random", 50000, 1u << 30, 64 * 1024},  // one merge pass
-        {"random", 3000, 1000, 1u << 20},      // one block, never spilled
+        {"random", 3000, 1000, 1u << 20},        // one block, never spilled
         {"ascending", 10000, 0, 2048},
         {"descending", 10000, 0, 2048},
         {"equal", 5000, 0, 1024},
@@ -199,8 +205,11 @@ TEST(SorterTest, BadArguments) {
         int size;
         SorterCompare compare;
     };
-    const Case cases[] = {{0, 0, CompareRec}, {0, -4, CompareRec}, {0, 70000, CompareRec},
-                          {0, 16, nullptr},   {-1, 16, CompareRec}};
+    const Case cases[] = {{0, 0, CompareRec},
+                          {0, -4, CompareRec},
+                          {0, 70000, CompareRec},
+                          {0, 16, nullptr},
+                          {-1, 16, CompareRec}};
     for (const Case& c : cases) {
         EXPECT_EQ(SorterCreate({}, c.base, c.size, c.compare, nullptr), nullptr);
         EXPECT_EQ(SorterLastError(), kSorterBadArguments);

@@ -1,14 +1,14 @@
 // The frame window on the offscreen platform: its menu, command states, status bar, placement
 // and Exit.
 #include <QAction>
-#include <QApplication>
-#include <QStatusTipEvent>
 #include <QActionGroup>
+#include <QApplication>
 #include <QFile>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,7 +58,8 @@ private slots:
         QCOMPARE(texts(top), QStringList({"&File", "&Options", "&Help"}));
         QMenu* file = top[0]->menu();
         QCOMPARE(texts(file->actions()), QStringList({"&New", "&Open...", "-", "E&xit"}));
-        QCOMPARE(texts(file->actions()[0]->menu()->actions()), QStringList({"&Map...", "&Data..."}));
+        QCOMPARE(texts(file->actions()[0]->menu()->actions()),
+                 QStringList({"&Map...", "&Data..."}));
         QCOMPARE(texts(top[1]->menu()->actions()), QStringList({"&Status Bar"}));
         QCOMPARE(texts(top[2]->menu()->actions()),
                  QStringList({"&Contents", "-", "&About ORVA..."}));
@@ -69,8 +70,8 @@ private slots:
             const char* text;
             bool enabled;
         } items[] = {
-            {4369, "&Map...", false}, {4370, "&Data...", false},   {4354, "&Open...", false},
-            {4360, "E&xit", true},    {4865, "&Status Bar", true}, {5377, "&Contents", true},
+            {4369, "&Map...", false},       {4370, "&Data...", false},   {4354, "&Open...", false},
+            {4360, "E&xit", true},          {4865, "&Status Bar", true}, {5377, "&Contents", true},
             {5378, "&About ORVA...", true},
         };
         for (const auto& item : items) {
@@ -134,8 +135,7 @@ private slots:
         QTest::newRow("larger screen")
             << QByteArray("1,") + QByteArray::number(s.width() + 700) + "," +
                    QByteArray::number(s.height() + 400) + "," +
-                   QByteArray::number(s.width() + 1100) + "," +
-                   QByteArray::number(s.height() + 700)
+                   QByteArray::number(s.width() + 1100) + "," + QByteArray::number(s.height() + 700)
             << QRect(s.width() - 400, s.height() - 300, 400, 300);
         QTest::newRow("off the right edge")
             << QByteArray("1,") + QByteArray::number(s.width() - 50) + ",10," +
