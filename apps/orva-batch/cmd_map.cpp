@@ -1,0 +1,355 @@
+// orva-batch commands on maps: new-map, info and convert of map files, render.
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+
+#include "batch_command.h"
+#include "common/buffered_file.h"
+#include "common/safe_save.h"
+#include "geo/projection.h"
+#include "map/display_palette.h"
+#include "map/map_file.h"
+#include "map/map_image.h"
+
+namespace orva::batch {
+namespace {
+
+using namespace orva::map;
+using namespace orva::geo;
+
+// The projection choices, named as the project command names them, with the latitude range
+// each allows and its default true latitudes.
+struct Choice {
+    std::string_view name;
+    int16_t geometry;
+    int16_t parameterSet;
+    double high, low;
+    double true1, true2;
+};
+
+constexpr Choice kChoices[] = {
+    {"north-polar", PROJ_POLAR, kParamSetPolar, 90, 20, 0, 0},
+    {"north-lambert", PROJ_LAMBERT, kParamSetTwoTrue, 80, 10, 80, 10},
+    {"mercator", PROJ_MERCATOR, kParamSetOneTrue, 80, -80, 0, 0},
+    {"equirectangular", PROJ_EQUIRECTANGULAR, kParamSetOneTrue, 90, -90, 0, 0},
+    {"south-lambert", PROJ_LAMBERT, kParamSetTwoTrue, -10, -80, -10, -80},
+    {"south-polar", PROJ_POLAR, kParamSetPolar, -20, -90, 0, 0},
+};
+
+const char* GeometryName(const MapProjection& p) {
+    switch (p.Geometry()) {
+        case PROJ_EQUIRECTANGULAR: return "equirectangular";
+        case PROJ_MERCATOR: return "mercator";
+        case PROJ_LAMBERT: return p.North() ? "north-lambert" : "south-lambert";
+        case PROJ_POLAR: return p.North() ? "north-polar" : "south-polar";
+        default: return "unknown";
+    }
+}
+
+std::string Number(double v) {
+    if (!std::isfinite(v)) return "null";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string JsonString(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+bool HasMapExtension(std::string_view path) {
+    int kind = MapFile_KindForExtension(path);
+    return kind == kMapFileO3m || kind == kMapFileImg || kind == kMapFileBmp;
+}
+
+// The map named by the command, or kNotMine when the file is not a map (by content or name).
+int LoadMap(const std::string& path, std::unique_ptr<MapImage>& map, int& kind) {
+    kind = MapFile_Sniff(path);
+    if (kind == kMapFileUnknown) {
+        if (!HasMapExtension(path)) return kNotMine;
+        if (!common::BufferedFile::Open(path, common::BufferedFile::kRead))
+            return Fail("cannot open " + path);
+        return Fail(path + " is not a map file this program reads");
+    }
+    map = MapFile_Read(path, kind);
+    if (!map) return Fail("cannot read the map " + path);
+    return kExitOk;
+}
+
+std::optional<int> Integer(const std::string& text, long long low, long long high) {
+    auto v = ParseInteger(text);
+    if (!v || *v < low || *v > high) return std::nullopt;
+    return int(*v);
+}
+
+// "a,b" of whole numbers.
+std::optional<std::pair<int, int>> IntegerPair(const std::string& text, long long low, long long high) {
+    size_t comma = text.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    auto a = Integer(text.substr(0, comma), low, high);
+    auto b = Integer(text.substr(comma + 1), low, high);
+    if (!a || !b) return std::nullopt;
+    return std::make_pair(*a, *b);
+}
+
+int RunNewMap(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words,
+                            {"width", "height", "colour", "projection", "cm", "top", "bottom",
+                             "true", "true2"},
+                            {}, error);
+    if (!args) return Usage("new-map", error);
+    if (args->Positional().size() != 1) return Usage("new-map", "one OUT file is needed");
+    const std::string& out = args->Positional()[0];
+    int kind = MapFile_KindForExtension(out);
+    if (kind != kMapFileO3m && kind != kMapFileBmp)
+        return Usage("new-map", "OUT must end in .O3M or .BMP");
+    if (!args->Has("width") || !args->Has("height"))
+        return Usage("new-map", "--width and --height are needed");
+    auto width = Integer(*args->Value("width"), 1, kMaxMapSide);
+    auto height = Integer(*args->Value("height"), 1, kMaxMapSide);
+    if (!width || !height) return Usage("new-map", "--width and --height take 1 to 9999");
+
+    auto map = MapImage::Create(*width, *height);
+    if (!map) return Fail("cannot make a map of that size");
+    auto colours = args->Values("colour");
+    if (colours.size() > size_t(kPaletteSize)) return Usage("new-map", "at most 256 colours");
+    if (colours.empty()) {
+        map->Palette().SetRgb(0, "Background", 255, 255, 255);
+    } else {
+        for (size_t i = 0; i < colours.size(); ++i) {
+            // NAME,R,G,B: the name is everything before the last three numbers.
+            const std::string& c = colours[i];
+            size_t p3 = c.rfind(','), p2 = p3 == std::string::npos || p3 == 0 ? std::string::npos : c.rfind(',', p3 - 1),
+                   p1 = p2 == std::string::npos || p2 == 0 ? std::string::npos : c.rfind(',', p2 - 1);
+            if (p1 == std::string::npos) return Usage("new-map", "--colour takes NAME,R,G,B");
+            auto r = Integer(c.substr(p1 + 1, p2 - p1 - 1), 0, 255);
+            auto g = Integer(c.substr(p2 + 1, p3 - p2 - 1), 0, 255);
+            auto b = Integer(c.substr(p3 + 1), 0, 255);
+            if (!r || !g || !b) return Usage("new-map", "--colour components are 0 to 255");
+            map->Palette().SetRgb(int(i), c.substr(0, p1), *r, *g, *b);
+        }
+    }
+
+    bool anyProjection = false;
+    for (std::string_view name : {"projection", "cm", "top", "bottom", "true", "true2"})
+        anyProjection = anyProjection || args->Has(name);
+    if (anyProjection) {
+        for (std::string_view name : {"projection", "cm", "top", "bottom"})
+            if (!args->Has(name))
+                return Usage("new-map", "a projection needs --projection, --cm, --top and --bottom");
+        const Choice* choice = nullptr;
+        for (const auto& c : kChoices)
+            if (*args->Value("projection") == c.name) choice = &c;
+        if (!choice)
+            return Usage("new-map", "GEOMETRY is one of equirectangular, mercator, north-lambert, "
+                                    "south-lambert, north-polar, south-polar");
+        auto real = [&](std::string_view name) -> std::optional<double> {
+            auto text = args->Value(name);
+            if (!text) return std::nullopt;
+            auto v = ParseReal(*text);
+            if (!v || !std::isfinite(*v)) return std::nullopt;
+            return v;
+        };
+        auto cm = real("cm"), top = real("top"), bottom = real("bottom");
+        auto true1 = real("true"), true2 = real("true2");
+        if (!cm || !top || !bottom || (args->Has("true") && !true1) || (args->Has("true2") && !true2))
+            return Usage("new-map", "--cm, --top, --bottom, --true and --true2 take numbers");
+        ProjectionParams params;
+        params.geometry = choice->geometry;
+        params.parameterSet = choice->parameterSet;
+        params.width = int16_t(*width);
+        params.height = int16_t(*height);
+        params.centralMeridian = *cm;
+        params.top = *top;
+        params.bottom = *bottom;
+        params.trueLat = true1 ? *true1 : choice->true1;
+        params.trueLat2 = true2 ? *true2 : (true1 ? *true1 : choice->true2);
+        auto inRange = [&](double v) { return v >= choice->low && v <= choice->high; };
+        bool allowed = inRange(params.top) && inRange(params.bottom);
+        if (choice->parameterSet != kParamSetPolar) allowed = allowed && inRange(params.trueLat);
+        if (choice->parameterSet == kParamSetTwoTrue) allowed = allowed && inRange(params.trueLat2);
+        auto projection = allowed ? ProjectionCreate(params) : std::nullopt;
+        if (!projection) return Fail("projection refused");
+        if (!map->AttachProjection(*projection)) return Fail("the map refused the projection");
+    }
+    if (!map->RecountColours()) return Fail("cannot count the map's colours");
+    if (!MapFile_Write(*map, out, kind)) return Fail("cannot write " + out);
+    return kExitOk;
+}
+
+int RunInfo(const std::vector<std::string>& words) {
+    if (words.size() != 1 || words[0].rfind("--", 0) == 0) {
+        // Not a form a map understands; another info may.
+        return kNotMine;
+    }
+    std::unique_ptr<MapImage> map;
+    int kind = 0;
+    int rc = LoadMap(words[0], map, kind);
+    if (rc != kExitOk) return rc;
+    const DocPalette& palette = map->Palette();
+    int64_t masked = 0;
+    for (int y = 0; y < map->Height(); ++y) {
+        const uchar* row = map->Mask().constScanLine(y);
+        int full = map->Width() / 8;
+        for (int i = 0; i < full; ++i) masked += __builtin_popcount(row[i]);
+        for (int x = full * 8; x < map->Width(); ++x) masked += map->Masked(x, y);
+    }
+    std::string json = "{\"kind\":\"map\",\"format\":\"" + std::string(MapFile_KindName(kind)) +
+                       "\",\"width\":" + std::to_string(map->Width()) +
+                       ",\"height\":" + std::to_string(map->Height()) +
+                       ",\"kmPerPixel\":" + Number(map->GetKmPerPixel()) +
+                       ",\"maskedPixels\":" + std::to_string(masked) + ",\"projection\":";
+    if (const MapProjection* p = map->GetProjection()) {
+        ProjectionParams params;
+        LatLonBox box;
+        bool ok = ProjectionGetParams(*p, params);
+        bool boxOk = ProjectionImageBox(*p, box);
+        json += "{\"geometry\":\"" + std::string(GeometryName(*p)) + "\",\"params\":{";
+        if (ok) {
+            json += "\"cm\":" + Number(params.centralMeridian) + ",\"top\":" + Number(params.top) +
+                    ",\"bottom\":" + Number(params.bottom);
+            if (params.parameterSet == kParamSetOneTrue || params.parameterSet == kParamSetTwoTrue)
+                json += ",\"true\":" + Number(params.trueLat);
+            if (params.parameterSet == kParamSetTwoTrue) json += ",\"true2\":" + Number(params.trueLat2);
+        }
+        json += "},\"box\":";
+        if (boxOk)
+            json += "[" + Number(box.south) + "," + Number(box.west) + "," + Number(box.north) + "," +
+                    Number(box.east) + "]";
+        else
+            json += "null";
+        json += "}";
+    } else {
+        json += "null";
+    }
+    json += ",\"colours\":[";
+    bool first = true;
+    for (int i = 0; i < kPaletteSize; ++i) {
+        if (palette.IsFree(i)) continue;
+        uint32_t c = palette.GetColour(i);
+        char rgb[8];
+        std::snprintf(rgb, sizeof rgb, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        const std::string* name = palette.GetName(i);
+        json += std::string(first ? "" : ",") + "{\"index\":" + std::to_string(i) +
+                ",\"name\":" + (name ? JsonString(*name) : "null") + ",\"rgb\":\"" + rgb +
+                "\",\"count\":" + std::to_string(palette.GetCount(i)) + "}";
+        first = false;
+    }
+    json += "]}";
+    std::printf("%s\n", json.c_str());
+    return kExitOk;
+}
+
+int RunConvert(const std::vector<std::string>& words) {
+    if (words.size() != 2 || words[0].rfind("--", 0) == 0 || words[1].rfind("--", 0) == 0)
+        return kNotMine;
+    std::unique_ptr<MapImage> map;
+    int kind = 0;
+    int rc = LoadMap(words[0], map, kind);
+    if (rc != kExitOk) return rc;
+    int outKind = MapFile_KindForExtension(words[1]);
+    if (outKind != kMapFileO3m && outKind != kMapFileBmp && outKind != kMapFilePng)
+        return Usage("convert", "a map converts to .O3M, .BMP or .PNG");
+    if (!MapFile_Write(*map, words[1], outKind)) return Fail("cannot write " + words[1]);
+    return kExitOk;
+}
+
+int RunRender(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, {"zoom", "origin", "size"}, {"mask"}, error);
+    if (!args) return Usage("render", error);
+    if (args->Positional().size() != 2) return Usage("render", "MAP and OUT.png are needed");
+    const std::string& out = args->Positional()[1];
+    if (MapFile_KindForExtension(out) != kMapFilePng) return Usage("render", "OUT must end in .png");
+    int zoom = 1;
+    if (auto z = args->Value("zoom")) {
+        auto v = Integer(*z, -kMaxMapSide, 8);
+        if (!v || !(*v == 1 || *v == 2 || *v == 4 || *v == 8 || *v <= -2))
+            return Usage("render", "--zoom is 1, 2, 4, 8, or -M to reduce");
+        zoom = *v;
+    }
+    int ox = 0, oy = 0;
+    if (auto o = args->Value("origin")) {
+        auto v = IntegerPair(*o, 0, kMaxMapSide);
+        if (!v) return Usage("render", "--origin takes X,Y");
+        ox = v->first;
+        oy = v->second;
+    }
+    std::optional<std::pair<int, int>> size;
+    if (auto s = args->Value("size")) {
+        size = IntegerPair(*s, 1, 32767);
+        if (!size) return Usage("render", "--size takes W,H (1 to 32767)");
+    }
+    std::unique_ptr<MapImage> map;
+    int kind = 0;
+    int rc = LoadMap(args->Positional()[0], map, kind);
+    if (rc == kNotMine) return Fail(args->Positional()[0] + " is not a map");
+    if (rc != kExitOk) return rc;
+    if (ox >= map->Width() || oy >= map->Height()) return Fail("the origin lies outside the map");
+    QSize extent = size ? QSize(size->first, size->second)
+                        : DisplayPalette_RenderedSize(map->Width(), map->Height(), ox, oy, zoom);
+    if (int64_t(extent.width()) * extent.height() > (int64_t(1) << 28) || extent.width() > 32767 ||
+        extent.height() > 32767)
+        return Fail("the picture would be too large; give a smaller --size");
+    QImage picture(extent, QImage::Format_RGB32);
+    if (picture.isNull()) return Fail("not enough memory for the picture");
+    picture.fill(qRgb(255, 255, 255));
+    if (!DisplayPalette_Render(picture, map->Palette(), QRect(QPoint(0, 0), extent), ox, oy, zoom,
+                               map->Image(), args->Has("mask") ? &map->Mask() : nullptr))
+        return Fail("cannot render the map");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture)) return Fail("cannot encode the picture");
+    auto save = common::SafeSave::Begin(out, "DS");
+    if (!save || save->File().Write(bytes.constData(), bytes.size()) != bytes.size() || !save->Commit())
+        return Fail("cannot write " + out);
+    return kExitOk;
+}
+
+BatchRegistrar r1{{"new-map",
+                   "OUT --width W --height H [--colour NAME,R,G,B]... [--projection GEOMETRY --cm X "
+                   "--top X --bottom X [--true X] [--true2 X]]",
+                   "make a new map (O3M or BMP by OUT's extension); colour 0 is a white "
+                   "\"Background\" unless colours are given",
+                   10, RunNewMap}};
+BatchRegistrar r2{{"info", "MAP", "describe a map file (O3M, IMG, BMP) as one JSON object", 10,
+                   RunInfo}};
+BatchRegistrar r3{{"convert", "MAP OUT", "save a map as .O3M, .BMP or .PNG (by OUT's extension)",
+                   10, RunConvert}};
+BatchRegistrar r4{{"render", "MAP OUT.png [--zoom N] [--origin X,Y] [--size W,H] [--mask]",
+                   "draw a map as the screen shows it (zoom 1, 2, 4, 8 or -M to reduce; pixel "
+                   "grid above zoom 4; --mask covers masked pixels)",
+                   10, RunRender}};
+
+}  // namespace
+}  // namespace orva::batch

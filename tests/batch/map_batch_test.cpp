@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "run_batch.h"
+
+using orva::test::RunBatch;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Temp(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("orva_map_batch_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return (dir / name).string();
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Width and height from a PNG's IHDR chunk; (0, 0) when the file is no PNG.
+std::pair<int, int> PngSize(const std::string& path) {
+    std::string b = Slurp(path);
+    if (b.size() < 24 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || b.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto be = [&](size_t at) {
+        return (uint8_t(b[at]) << 24) | (uint8_t(b[at + 1]) << 16) | (uint8_t(b[at + 2]) << 8) |
+               uint8_t(b[at + 3]);
+    };
+    return {be(16), be(20)};
+}
+
+}  // namespace
+
+TEST(MapBatchTest, NewMapInfoExactly) {
+    std::string map = Temp("plain.o3m");
+    auto made = RunBatch({"new-map", map, "--width", "5", "--height", "3"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    auto info = RunBatch({"info", map});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out,
+              "{\"kind\":\"map\",\"format\":\"o3m\",\"width\":5,\"height\":3,\"kmPerPixel\":1,"
+              "\"maskedPixels\":0,\"projection\":null,\"colours\":[{\"index\":0,\"name\":"
+              "\"Background\",\"rgb\":\"#ffffff\",\"count\":15}]}\n");
+}
+
+TEST(MapBatchTest, ColoursProjectionAndConversion) {
+    std::string map = Temp("proj.o3m");
+    auto made = RunBatch({"new-map", map, "--width", "64", "--height", "48", "--colour",
+                          "Sea, deep,0,0,200", "--colour", "Land,0,180,0", "--projection",
+                          "north-lambert", "--cm", "10", "--top", "70", "--bottom", "30",
+                          "--true", "60", "--true2", "40"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    auto info = RunBatch({"info", map});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("\"projection\":{\"geometry\":\"north-lambert\",\"params\":{\"cm\":10,"
+                            "\"top\":70,\"bottom\":30,\"true\":60,\"true2\":40},\"box\":["),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("{\"index\":0,\"name\":\"Sea, deep\",\"rgb\":\"#0000c8\",\"count\":3072},"
+                            "{\"index\":1,\"name\":\"Land\",\"rgb\":\"#00b400\",\"count\":0}]}"),
+              std::string::npos)
+        << info.out;
+    EXPECT_EQ(info.out.find("\"kmPerPixel\":1,"), std::string::npos);
+
+    // A bitmap keeps pixels and colours but not names, mask or projection.
+    std::string bmp = Temp("proj.bmp");
+    ASSERT_EQ(RunBatch({"convert", map, bmp}).exitCode, 0);
+    auto binfo = RunBatch({"info", bmp});
+    ASSERT_EQ(binfo.exitCode, 0) << binfo.err;
+    EXPECT_NE(binfo.out.find("\"format\":\"bmp\""), std::string::npos);
+    EXPECT_NE(binfo.out.find("\"projection\":null"), std::string::npos);
+    EXPECT_NE(binfo.out.find("\"colours\":[{\"index\":0,\"name\":\"\",\"rgb\":\"#0000c8\",\"count\":3072}]"),
+              std::string::npos)
+        << binfo.out;
+
+    std::string png = Temp("proj.png");
+    ASSERT_EQ(RunBatch({"convert", bmp, png}).exitCode, 0);
+    EXPECT_EQ(PngSize(png), std::make_pair(64, 48));
+    EXPECT_EQ(RunBatch({"convert", map, Temp("x.txt")}).exitCode, 2);
+}
+
+TEST(MapBatchTest, RenderSizes) {
+    std::string map = Temp("render.o3m");
+    ASSERT_EQ(RunBatch({"new-map", map, "--width", "5", "--height", "3"}).exitCode, 0);
+    std::string png = Temp("render.png");
+    struct Case {
+        std::vector<std::string> extra;
+        int w, h;
+    } cases[] = {{{}, 5, 3},
+                 {{"--zoom", "8", "--mask"}, 40, 24},
+                 {{"--zoom", "-2"}, 3, 2},
+                 {{"--zoom", "2", "--origin", "1,1"}, 8, 4},
+                 {{"--size", "7,9"}, 7, 9}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"render", map, png};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        auto r = RunBatch(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(PngSize(png), std::make_pair(c.w, c.h));
+    }
+    EXPECT_EQ(RunBatch({"render", map, png, "--zoom", "3"}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"render", map, png, "--origin", "5,0"}).exitCode, 1);
+    EXPECT_EQ(RunBatch({"render", map, Temp("out.bmp")}).exitCode, 2);
+}
+
+TEST(MapBatchTest, Refusals) {
+    std::string out = Temp("bad.o3m");
+    EXPECT_EQ(RunBatch({"new-map", out, "--width", "0", "--height", "3"}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"new-map", out, "--width", "10000", "--height", "3"}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"new-map", Temp("bad.png"), "--width", "4", "--height", "3"}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"new-map", out, "--width", "4", "--height", "3", "--colour", "x,1,2"}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"new-map", out, "--width", "4", "--height", "3", "--projection", "conic",
+                        "--cm", "0", "--top", "1", "--bottom", "0"}).exitCode,
+              2);
+    auto refused = RunBatch({"new-map", out, "--width", "40", "--height", "30", "--projection",
+                             "north-polar", "--cm", "0", "--top", "90", "--bottom", "90"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "orva-batch: projection refused\n");
+    EXPECT_FALSE(fs::exists(out));
+    std::ofstream(Temp("junk.o3m")) << "not a map at all";
+    EXPECT_EQ(RunBatch({"info", Temp("junk.o3m")}).exitCode, 1);
+    EXPECT_EQ(RunBatch({"info", Temp("missing.o3m")}).exitCode, 1);
+}
