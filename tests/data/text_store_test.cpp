@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "data/data_table.h"
+#include "data/text_store.h"
+#include "data_test_util.h"
+
+namespace orva::data {
+namespace {
+
+class TextStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetDataDefaults(DataDefaults{}); }
+
+    std::unique_ptr<DataTable> Open(const std::string& content, TextFormat f = {1, 1, ',', '"'},
+                                    std::string* error = nullptr) {
+        std::string path = dir / "t.txt";
+        test::WriteFile(path, content);
+        return DataTable::openFile({path, kTextFile, f}, error);
+    }
+    std::vector<std::string> Names(const DataTable& t) {
+        std::vector<std::string> v;
+        for (int i = 0; i < t.fieldCount(); ++i) v.push_back(t.fields()[i].name);
+        return v;
+    }
+    std::vector<std::vector<std::string>> Cells(DataTable& t) {
+        std::vector<std::vector<std::string>> rows;
+        for (int32_t r = 0; r < t.recordCount(); ++r) {
+            rows.emplace_back();
+            for (int f = 0; f < t.fieldCount(); ++f) {
+                std::string s;
+                EXPECT_TRUE(t.getText(r, f, s));
+                rows.back().push_back(s);
+            }
+        }
+        return rows;
+    }
+    test::TempDir dir;
+};
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST_F(TextStoreTest, BlankLinesBeforeTheHeaderAreSkippedAfterItTheyAreRecords) {
+    auto t = Open("\r\n  \t\r\nid,name\r\n1,a\r\n\r\n2,b");  // last line without a line feed
+    ASSERT_TRUE(t);
+    EXPECT_EQ(Names(*t), (std::vector<std::string>{"id", "name"}));
+    EXPECT_EQ(Cells(*t), (Rows{{"1", "a"}, {"", ""}, {"2", "b"}}));
+    auto u = Open("a\n1\n2\n");  // a final line feed makes no extra record
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->recordCount(), 2);
+    auto v = Open("a\n1\n", {0, 1, ',', '"'});
+    ASSERT_TRUE(v);
+    EXPECT_EQ(Names(*v), (std::vector<std::string>{"FIELD_1"}));
+    EXPECT_EQ(v->recordCount(), 2);
+}
+
+TEST_F(TextStoreTest, HeaderNamesThatAreNoNamesBecomeFieldNumbers) {
+    auto t = Open("a,,sin,2x,b,abcdefghijklmno\n1,2,3,4,5,6,7\n");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(Names(*t), (std::vector<std::string>{"a", "FIELD_2", "FIELD_3", "FIELD_4", "b",
+                                                   "abcdefghijk", "FIELD_7"}));
+    for (int f = 0; f < t->fieldCount(); ++f) EXPECT_EQ(t->fieldType(f), kText);
+    std::string error;
+    EXPECT_FALSE(Open("Depth,x,DEPTH\n1,2,3\n", {1, 1, ',', '"'}, &error));
+    EXPECT_EQ(error, "field 3 has a duplicate name");
+    EXPECT_FALSE(Open("\n \n", {1, 1, ',', '"'}, &error));
+    EXPECT_EQ(error, "no line of the file holds a field");
+    EXPECT_FALSE(Open("", {0, 1, ',', '"'}, &error));
+    std::string wide = "h\n1\n" + std::string(32, ',') + "\n";  // 33 fields on line 3
+    EXPECT_FALSE(Open(wide, {1, 1, ',', '"'}, &error));
+    EXPECT_EQ(error, "line 3 has more than 32 fields");
+    EXPECT_TRUE(Open("h\n" + std::string(31, ',') + "\n"));
+    // Delimiters inside qualifiers do not count.
+    EXPECT_TRUE(Open("h\n\"" + std::string(40, ',') + "\"\n"));
+}
+
+TEST_F(TextStoreTest, ShortLinesReadAsEmptyAndUndefined) {
+    auto t = Open("a,b,c\n1\n1,2,3\n,5\n");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(Cells(*t), (Rows{{"1", "", ""}, {"1", "2", "3"}, {"", "5", ""}}));
+    double v;
+    ASSERT_TRUE(t->getNumber(0, 2, v));
+    EXPECT_EQ(v, kUndefined);
+    ASSERT_TRUE(t->getNumber(2, 1, v));
+    EXPECT_EQ(v, 5);
+    ASSERT_TRUE(t->getNumber(2, 0, v));  // reading backwards in a line starts again
+    EXPECT_EQ(v, kUndefined);
+}
+
+TEST_F(TextStoreTest, QualifiersAndDoubledQualifiers) {
+    std::string line = "\"x,y\",\"say \"\"hi\"\"\",\"ab\"cd, \"lead\",plain\n";
+    auto t = Open("a,b,c,d,e\n" + line);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(Cells(*t), (Rows{{"x,y", "say \"hi\"", "abcd", " \"lead\"", "plain"}}));
+    auto none = Open("a,b,c,d,e,f,g\n" + line, {1, 1, ',', 0});
+    ASSERT_TRUE(none);
+    // The widest record line decides the fields: the seventh name has no field.
+    EXPECT_EQ(none->fieldCount(), 6);
+    EXPECT_EQ(Cells(*none), (Rows{{"\"x", "y\"", "\"say \"\"hi\"\"\"", "\"ab\"cd", " \"lead\"", "plain"}}));
+    auto tab = Open("a\tb\n'it''s'\tx y\n", {1, 1, '\t', '\''});
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(Cells(*tab), (Rows{{"it's", "x y"}}));
+}
+
+TEST_F(TextStoreTest, LongLinesContinueAsTheNextLine) {
+    std::string big(kMaxLineBytes + 10, 'x');
+    auto t = Open(big + "\n", {0, 1, ',', '"'});
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->recordCount(), 2);
+    std::string s;
+    ASSERT_TRUE(t->getText(0, 0, s));
+    EXPECT_EQ(s.size(), 255u);  // a field holds 255 characters
+    ASSERT_TRUE(t->getText(1, 0, s));
+    EXPECT_EQ(s, std::string(10, 'x'));
+}
+
+TEST_F(TextStoreTest, CharacterSets) {
+    auto ansi = Open("n\ncaf\xE9\n", {1, kCharSetAnsi, ',', '"'});
+    ASSERT_TRUE(ansi);
+    EXPECT_EQ(Cells(*ansi), (Rows{{"caf\xC3\xA9"}}));
+    auto pc8 = Open("n\ncaf\x82\n", {1, kCharSetPc8, ',', '"'});
+    ASSERT_TRUE(pc8);
+    EXPECT_EQ(Cells(*pc8), (Rows{{"caf\xC3\xA9"}}));
+    auto utf8 = Open("\xEF\xBB\xBFname\ncaf\xC3\xA9\n", {1, kCharSetUtf8, ',', '"'});
+    ASSERT_TRUE(utf8);
+    EXPECT_EQ(Names(*utf8), (std::vector<std::string>{"name"}));
+    EXPECT_EQ(Cells(*utf8), (Rows{{"caf\xC3\xA9"}}));
+
+    // Written back in each set.
+    for (auto [set, bytes] : {std::pair{kCharSetAnsi, std::string("caf\xE9")},
+                              {kCharSetPc8, std::string("caf\x82")},
+                              {kCharSetUtf8, std::string("caf\xC3\xA9")}}) {
+        std::string out = dir / "out.txt";
+        auto t = Open("n\ncaf\xE9\n", {1, kCharSetAnsi, ',', '"'});
+        ASSERT_TRUE(DataTable::saveToFile(t, {out, kTextFile, {1, set, ';', 0}}));
+        EXPECT_EQ(test::ReadFile(out), "n\r\n" + bytes + "\r\n") << set;
+    }
+}
+
+TEST_F(TextStoreTest, ExportQuotesOnlyWhatNeedsIt) {
+    FieldList list;
+    list.add(FieldDef{"txt", "", kText});
+    list.add(FieldDef{"num", "", kDouble});
+    FieldDef i{"n", "", kInt};
+    setDefaultDisplayFormat(i);
+    list.add(i);
+    auto t = DataTable::createTable(list);
+    FieldDef num;
+    t->getFieldDef(1, num);
+    num.displayStyle = 1;
+    num.displayDecimals = 1;
+    t->setFieldDef(1, num);
+    const char* texts[] = {"plain", "a,b", "say \"hi\"", "", "\"", std::string(255, 'q').c_str()};
+    std::string longQuoted = std::string(254, 'q') + ",";
+    for (int r = 0; r < 5; ++r) t->setText(r, 0, texts[r]);
+    t->setText(5, 0, longQuoted);
+    t->setNumber(0, 1, 2.3);
+    t->setNumber(1, 2, -7);
+    t->insertRecords(6, 1);  // a record with every cell undefined
+    auto keep = DataTable::createLike(*t);
+
+    std::string out = dir / "q.csv";
+    auto back = DataTable::saveToFile(t, {out, kTextFile, {1, kCharSetAnsi, ',', '"'}});
+    ASSERT_TRUE(back);
+    std::string want = "txt,num,n\r\nplain,2.3,\r\n\"a,b\",,-7\r\n\"say \"\"hi\"\"\",,\r\n,,\r\n"
+                       "\"\"\"\",,\r\n\"" + longQuoted + "\",,\r\n,,\r\n";
+    EXPECT_EQ(test::ReadFile(out), want);
+    // Read back, the long quoted value is whole: it was not cut before its closing qualifier.
+    std::string s;
+    ASSERT_TRUE(back->getText(5, 0, s));
+    EXPECT_EQ(s, longQuoted);
+
+    std::string bare = dir / "bare.txt";
+    auto again = DataTable::saveToFile(back, {bare, kTextFile, {0, kCharSetAnsi, ',', 0}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(test::ReadFile(bare).substr(0, 20), "plain,2.3,\r\na,b,,-7\r");
+
+    // An independent reader of the same quoting rules, when there is one.
+    if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 is not installed: the csv module cross-check is skipped";
+    }
+    std::string cmd = "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], newline='')));"
+                      "print(len(r), r[3][0], r[6][0][-2:])\" " + out;
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    char buf[256] = {};
+    ASSERT_TRUE(std::fgets(buf, sizeof buf, p));
+    pclose(p);
+    EXPECT_STREQ(buf, "8 say \"hi\" q,\n");
+}
+
+TEST_F(TextStoreTest, WriterWritesInOrderAndPadsSkippedFields) {
+    FieldList list;
+    for (const char* n : {"a", "b", "c"}) list.add(FieldDef{n, "", kText});
+    std::string path = dir / "w.txt";
+    auto w = TextStore::Create(path, list, {0, kCharSetAnsi, ';', '"'}, nullptr);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->SetText(0, 1, "b0"));
+    EXPECT_FALSE(w->SetText(0, 0, "late"));  // an earlier field
+    EXPECT_TRUE(w->SetText(1, 2, "c1"));
+    EXPECT_FALSE(w->SetText(0, 2, "back"));  // an earlier record
+    EXPECT_FALSE(w->SetText(3, 0, "skip"));
+    EXPECT_TRUE(w->Close());
+    EXPECT_EQ(test::ReadFile(path), ";b0;\r\n;;c1\r\n");
+}
+
+TEST_F(TextStoreTest, SavingOverTheSourceFileKeepsOneFile) {
+    std::string path = dir / "src.csv";
+    test::WriteFile(path, "a;b\n1;x\n2;y\n");
+    TextFormat f{1, kCharSetAnsi, ';', '"'};
+    auto t = DataTable::openFile({path, kTextFile, f});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->getTextFormat(), f);  // saved back by default with its own options
+    ASSERT_TRUE(t->setText(1, 1, "changed"));
+    ASSERT_TRUE(t->insertRecords(0, 1));
+    std::string error;
+    auto back = DataTable::saveToFile(t, {path, kTextFile, t->getTextFormat()}, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(test::ReadFile(path), "a;b\r\n;\r\n1;x\r\n2;changed\r\n");
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"src.csv"});
+    EXPECT_EQ(Cells(*back), (Rows{{"", ""}, {"1", "x"}, {"2", "changed"}}));
+}
+
+TEST_F(TextStoreTest, AFailedSaveOrReopenLeavesTheTableUsable) {
+    std::string path = dir / "src.csv";
+    test::WriteFile(path, "a\n1\n");
+    auto t = DataTable::openFile({path, kTextFile, {1, kCharSetAnsi, ',', '"'}});
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->setText(0, 0, "2"));
+    std::string error;
+    EXPECT_FALSE(DataTable::saveToFile(t, {dir / "no/such/dir/x.csv", kTextFile, {}}, &error));
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(error.empty());
+
+    // Emptied, the table saves as a header alone, which holds no record to read back.
+    ASSERT_TRUE(t->deleteRecords(0, 1));
+    EXPECT_FALSE(DataTable::saveToFile(t, {path, kTextFile, {1, kCharSetAnsi, ',', '"'}}, &error));
+    EXPECT_EQ(error, "the file was saved but cannot be read back: no line of the file holds a field");
+    ASSERT_TRUE(t);  // still the old, working table
+    EXPECT_EQ(t->recordCount(), 0);
+    EXPECT_TRUE(t->setText(0, 0, "3"));
+    auto back = DataTable::saveToFile(t, {path, kTextFile, {1, kCharSetAnsi, ',', '"'}}, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(Cells(*back), (Rows{{"3"}}));
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"src.csv"});
+}
+
+}  // namespace
+}  // namespace orva::data
