@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +272,45 @@ TEST(SorterTest, NamedFileKeepsWhatLiesBeforeTheBase) {
     f.read(reinterpret_cast<char*>(stored.data()), 1000 * sizeof(Rec));
     ASSERT_TRUE(f);
     ExpectSame(stored, want);
+}
+
+TEST(SorterTest, FileThatCannotBeCreated) {
+    EXPECT_EQ(SorterCreate("/nonexistent-folder/sorted.tmp", 0, 16, CompareRec, nullptr), nullptr);
+    EXPECT_EQ(SorterLastError(), kSorterCannotCreate);
+}
+
+// Spilled runs live in a second temporary file until the first read merges them; nothing of
+// the sorter is left behind after destroying it.
+TEST(SorterTest, TemporaryFilesAreRemoved) {
+    auto folder =
+        std::filesystem::temp_directory_path() / ("sorter_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const char* old = std::getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    ::setenv("TMPDIR", folder.c_str(), 1);
+    auto count = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) {
+            n += e.path().filename().string().rfind("RYX", 0) == 0;
+        }
+        return n;
+    };
+    {
+        auto s = Make(1024);
+        EXPECT_EQ(count(), 1);
+        for (const Rec& r : Input("random", 500, 100, 6)) ASSERT_TRUE(SorterAdd(s.get(), &r));
+        EXPECT_EQ(count(), 2);
+        Rec r{};
+        ASSERT_TRUE(SorterGet(s.get(), 0, &r));
+        EXPECT_EQ(count(), 1);
+    }
+    EXPECT_EQ(count(), 0);
+    if (old) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SorterTest, DestroyDeletesOrKeepsTheTemporaryFile) {
