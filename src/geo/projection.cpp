@@ -94,9 +94,19 @@ Geo Decode(const MapProjection& p) {
 
 inline double A(const Geo& g, std::size_t offset) { return g.a[(offset - 112) / 8]; }
 
+// M(φ) = sign(φ)·ln(tan(|φ|/2 + 45°)). Away from the poles the equal form
+// ½·ln((1 + sin φ)/(1 − sin φ)) costs one sine instead of a tangent; near them it would lose
+// precision (and divide by zero at the pole), so the tangent form serves there.
 inline double Mercator(double lat) {
     if (lat == 0.0) return 0.0;
-    double m = std::log(std::tan(std::fabs(lat) / 2.0 * kD + kQuarterPi));
+    double a = std::fabs(lat);
+    double m;
+    if (a < 89.0) {
+        double s = std::sin(a * kD);
+        m = 0.5 * std::log((1.0 + s) / (1.0 - s));
+    } else {
+        m = std::log(std::tan(a / 2.0 * kD + kQuarterPi));
+    }
     return lat < 0.0 ? -m : m;
 }
 
@@ -130,10 +140,12 @@ inline bool NormalizeImpl(LatLon& p) {
     return changed;
 }
 
-// Forward transform; the caller checks the result.
-inline WorldPoint Forward(const Geo& g, LatLon p) {
+// Forward transform; the caller checks the result. One instance per geometry, so loops over
+// many points test the geometry once.
+template <int Code>
+inline WorldPoint ForwardT(const Geo& g, LatLon p) {
     WorldPoint w;
-    switch (g.code) {
+    switch (Code) {
     case PROJ_EQUIRECTANGULAR: {
         double delta = LongitudeOffsetImpl(A(g, eq::kCm), p.lon);
         w.x = delta / A(g, eq::kLonPerUnit) + g.xc;
@@ -174,10 +186,21 @@ inline WorldPoint Forward(const Geo& g, LatLon p) {
     return w;
 }
 
-// Inverse transform ending with NormalizeLatLon; the caller checks the result.
-inline LatLon Inverse(const Geo& g, WorldPoint w) {
-    LatLon p;
+inline WorldPoint Forward(const Geo& g, LatLon p) {
     switch (g.code) {
+    case PROJ_EQUIRECTANGULAR: return ForwardT<PROJ_EQUIRECTANGULAR>(g, p);
+    case PROJ_LAMBERT: return ForwardT<PROJ_LAMBERT>(g, p);
+    case PROJ_MERCATOR: return ForwardT<PROJ_MERCATOR>(g, p);
+    case PROJ_POLAR: return ForwardT<PROJ_POLAR>(g, p);
+    default: return ForwardT<0>(g, p);
+    }
+}
+
+// Inverse transform ending with NormalizeLatLon; the caller checks the result.
+template <int Code>
+inline LatLon InverseT(const Geo& g, WorldPoint w) {
+    LatLon p;
+    switch (Code) {
     case PROJ_EQUIRECTANGULAR:
         p.lat = (w.y - g.y0) * A(g, eq::kLatPerUnit) + A(g, eq::kBottom);
         p.lon = NormalizeLongitudeImpl((w.x - g.xc) * A(g, eq::kLonPerUnit) + A(g, eq::kCm));
@@ -215,6 +238,16 @@ inline LatLon Inverse(const Geo& g, WorldPoint w) {
     }
     NormalizeImpl(p);
     return p;
+}
+
+inline LatLon Inverse(const Geo& g, WorldPoint w) {
+    switch (g.code) {
+    case PROJ_EQUIRECTANGULAR: return InverseT<PROJ_EQUIRECTANGULAR>(g, w);
+    case PROJ_LAMBERT: return InverseT<PROJ_LAMBERT>(g, w);
+    case PROJ_MERCATOR: return InverseT<PROJ_MERCATOR>(g, w);
+    case PROJ_POLAR: return InverseT<PROJ_POLAR>(g, w);
+    default: return InverseT<0>(g, w);
+    }
 }
 
 // Plane to pixel, clamped to the 16-bit range so far points stay off the image.
@@ -746,15 +779,23 @@ std::size_t ProjectionLatLonToPixels(const MapProjection& projection,
     }
     MathGuard guard;
     const Geo g = Decode(projection);
-    std::size_t done = 0;
     // Faults show as non-finite results point by point (NaN and infinity propagate through
     // every step), so one guard serves the whole batch.
-    for (std::size_t i = 0; i < n; ++i) {
-        bool good = WorldToPixel(g, Forward(g, points[i]), out[i]);
-        done += good;
-        if (mark) ok[i] = good;
+    auto run = [&]<int Code>() {
+        std::size_t done = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            bool good = WorldToPixel(g, ForwardT<Code>(g, points[i]), out[i]);
+            done += good;
+            if (mark) ok[i] = good;
+        }
+        return done;
+    };
+    switch (g.code) {
+    case PROJ_EQUIRECTANGULAR: return run.template operator()<PROJ_EQUIRECTANGULAR>();
+    case PROJ_LAMBERT: return run.template operator()<PROJ_LAMBERT>();
+    case PROJ_MERCATOR: return run.template operator()<PROJ_MERCATOR>();
+    default: return run.template operator()<PROJ_POLAR>();
     }
-    return done;
 }
 
 std::size_t ProjectionPixelsToLatLon(const MapProjection& projection,
@@ -768,14 +809,22 @@ std::size_t ProjectionPixelsToLatLon(const MapProjection& projection,
     }
     MathGuard guard;
     const Geo g = Decode(projection);
-    std::size_t done = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = Inverse(g, PixelToWorld(g, pixels[i].x, pixels[i].y));
-        bool good = Finite(out[i]);
-        done += good;
-        if (mark) ok[i] = good;
+    auto run = [&]<int Code>() {
+        std::size_t done = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = InverseT<Code>(g, PixelToWorld(g, pixels[i].x, pixels[i].y));
+            bool good = Finite(out[i]);
+            done += good;
+            if (mark) ok[i] = good;
+        }
+        return done;
+    };
+    switch (g.code) {
+    case PROJ_EQUIRECTANGULAR: return run.template operator()<PROJ_EQUIRECTANGULAR>();
+    case PROJ_LAMBERT: return run.template operator()<PROJ_LAMBERT>();
+    case PROJ_MERCATOR: return run.template operator()<PROJ_MERCATOR>();
+    default: return run.template operator()<PROJ_POLAR>();
     }
-    return done;
 }
 
 bool ProjectionRectToBox(const MapProjection& projection, PixelRect rect, LatLonBox& box) {
