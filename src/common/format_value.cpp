@@ -53,8 +53,14 @@ Digits FixedDigits(double value, int decimals) {
         return d;
     }
     // Convert no more than the significant digits a double holds; pad the rest with zeros.
-    int integerDigits = SignificantDigits(value, kMaxSignificant).point;
-    int precision = std::min(decimals, std::max(0, kMaxSignificant - integerDigits));
+    // A lower bound of the integer digits from the binary exponent; the cap may let one digit
+    // more than 17 through, which is harmless.
+    int exponent2 = 0;
+    std::frexp(value, &exponent2);
+    int integerDigits = static_cast<int>(std::floor((exponent2 - 1) * 0.30102999566398120)) + 1;
+    int precision = decimals;
+    if (integerDigits + decimals > kMaxSignificant)
+        precision = std::min(decimals, std::max(0, kMaxSignificant - integerDigits));
     char buf[800];  // up to 309 integer digits, the point and at most 341 decimals
     int n = std::snprintf(buf, sizeof buf, "%.*f", precision, std::fabs(value));
     if (n <= 0 || n >= static_cast<int>(sizeof buf)) {
@@ -89,6 +95,9 @@ namespace {
 
 // Decimals beyond this are never useful and would only let a caller ask for huge texts.
 constexpr int kMaxDecimals = 340;
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 int FormatScientific(double value, std::string& out, int width, int decimals) {
     int sign = std::signbit(value) ? 1 : 0;
@@ -214,13 +223,23 @@ int FormatNumber(double value, std::string& out, int width, int decimals, int mo
     if (!std::isfinite(value)) return 5;
     if (value == 0.0) value = 0.0;  // no "-0"
     decimals = std::clamp(decimals, 0, std::min(width, kMaxDecimals));
-    Digits d = SignificantDigits(value, decimals + 1);
-    if (!d.ok) return 5;
-    if (d.digits.empty()) return 6;
-    int sign = d.negative ? 1 : 0;
-    int integerDigits = std::max(d.point, 0);
+    const int sign = std::signbit(value) ? 1 : 0;
+    const bool scientific = (mode & kFmtScientific) != 0;
+    // The integer digits at decimals + 1 significant digits decide whether the integer part
+    // fits. Below 10^k it has at most k + 1 digits however it rounds, which spares the
+    // conversion in the common case.
+    int integerDigits = 0;
+    int k = std::min(width - sign - 1, 15);
+    if ((scientific && width >= sign + 6) || (k >= 0 && std::fabs(value) < kPowersOfTen[k])) {
+        integerDigits = std::min(width - sign, 16);  // fits; the exact count is not needed
+    } else {
+        Digits d = SignificantDigits(value, decimals + 1);
+        if (!d.ok) return 5;
+        if (d.digits.empty()) return 6;
+        integerDigits = std::max(d.point, 0);
+    }
     int rc;
-    if (mode & kFmtScientific) {
+    if (scientific) {
         if (width < sign + 6) {
             if (sign + std::max(integerDigits, 1) > width) return 2;
             rc = FormatFixed(value, out, width, std::min(width, kMaxDecimals));
@@ -277,7 +296,8 @@ int FormatLatLon(double value, std::string& out, int size, int decimals, unsigne
             text += kDegreeSign;
         } else {
             // Half of the last shown unit of seconds, so that degrees and minutes carry.
-            double term = 0.5 / 3600.0 * std::pow(10.0, -decimals);
+            double unit = decimals < 16 ? 1.0 / kPowersOfTen[decimals] : std::pow(10.0, -decimals);
+            double term = 0.5 / 3600.0 * unit;
             double shifted = magnitude + term;
             double whole = std::floor(shifted);
             double fraction = shifted - whole;
@@ -286,7 +306,7 @@ int FormatLatLon(double value, std::string& out, int size, int decimals, unsigne
             double seconds = (fraction * 60.0 - minutes) * 60.0 - 3600.0 * term;
             seconds = std::max(seconds, 0.0);
             // Rounding error near the carry must not show 60 seconds.
-            if (seconds + 0.5 * std::pow(10.0, -decimals) >= 60.0) {
+            if (seconds + 0.5 * unit >= 60.0) {
                 seconds = 0.0;
                 if (++minutes == 60) {
                     minutes = 0;

@@ -22,15 +22,26 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A guard that cannot arm (the caller holds the trap) still clears the exception flags; the
 // caller's pending flags are put back so that parsing leaves its fault detection alone.
+// (An inexact result is no fault; that flag is left as it comes.)
 class KeepExceptionFlags {
 public:
-    KeepExceptionFlags() { std::fegetexceptflag(&saved_, FE_ALL_EXCEPT); }
-    ~KeepExceptionFlags() { std::fesetexceptflag(&saved_, FE_ALL_EXCEPT); }
+    KeepExceptionFlags() : raised_(std::fetestexcept(kKept)) {
+        if (raised_ != 0) std::fegetexceptflag(&saved_, kKept);
+    }
+    ~KeepExceptionFlags() {
+        if (std::fetestexcept(kKept) == raised_) return;
+        if (raised_ != 0)
+            std::fesetexceptflag(&saved_, kKept);
+        else
+            std::feclearexcept(kKept);
+    }
     KeepExceptionFlags(const KeepExceptionFlags&) = delete;
     KeepExceptionFlags& operator=(const KeepExceptionFlags&) = delete;
 
 private:
-    std::fexcept_t saved_;
+    static constexpr int kKept = FE_ALL_EXCEPT & ~FE_INEXACT;
+    int raised_;
+    std::fexcept_t saved_{};
 };
 
 // Converts a text already checked to be [sign] digits [. digits] [e [sign] digits] without
