@@ -13,6 +13,8 @@ namespace {
 
 using namespace orva::common;
 
+constexpr double kMemoryLimitMb = 64.0;
+
 struct Rec {
     uint64_t key;
     uint64_t seq;
@@ -75,7 +77,9 @@ void BM_SortRecords(benchmark::State& state) {
     }
     state.counters["records_per_second"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_rss_mb"] = PeakRssMb();
+    const double peak = PeakRssMb();
+    state.counters["peak_rss_mb"] = peak;
+    if (peak >= kMemoryLimitMb) state.SkipWithError("peak memory above 64 MB");
 }
 BENCHMARK(BM_SortRecords)->Arg(10'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
