@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run_batch.h"
+
+using orva::test::RunBatch;
+
+namespace {
+
+struct DrawBatch : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        dir = (std::filesystem::temp_directory_path() /
+               ("orva_draw_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                  .string();
+        std::filesystem::create_directories(dir);
+        auto r = RunBatch({"new-map", Path("in.o3m"), "--width", "40", "--height", "30", "--colour",
+                           "Bg,255,255,255", "--colour", "Red,255,0,0", "--colour", "Blue,0,0,255"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    std::string Ops(const std::string& text) const {
+        std::ofstream(Path("ops.txt")) << text;
+        return Path("ops.txt");
+    }
+    // The info object of a map.
+    std::string Info(const std::string& name) {
+        auto r = RunBatch({"info", Path(name)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    }
+    static std::string Colour(int index, const char* name, const char* rgb, long count) {
+        return "{\"index\":" + std::to_string(index) + ",\"name\":\"" + name + "\",\"rgb\":\"" + rgb +
+               "\",\"count\":" + std::to_string(count) + "}";
+    }
+};
+
+}  // namespace
+
+TEST_F(DrawBatch, ActionsFillsAndUndo) {
+    auto ops = Ops("# strokes\n"
+                   "pen 9250 1\n"
+                   "line 0 0 10 0\n"
+                   "\n"
+                   "pen 9249 0\n"
+                   "brush 9266 2\n"
+                   "rect 5 5 15 15\n"
+                   "brush 9266 1\n"
+                   "fill 0 29\n"
+                   "undo\n");
+    auto r = RunBatch({"draw", Path("in.o3m"), Path("out.o3m"), "--ops", ops});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string info = Info("out.o3m");
+    // The line leaves its end point out; the 10 x 10 fill covers 100 pixels; the flood fill
+    // was undone.
+    EXPECT_NE(info.find(Colour(0, "Bg", "#ffffff", 1200 - 110)), std::string::npos) << info;
+    EXPECT_NE(info.find(Colour(1, "Red", "#ff0000", 10)), std::string::npos) << info;
+    EXPECT_NE(info.find(Colour(2, "Blue", "#0000ff", 100)), std::string::npos) << info;
+
+    // A second undo redoes the fill.
+    std::ofstream(ops, std::ios::app) << "undo\n";
+    r = RunBatch({"draw", Path("in.o3m"), Path("out.bmp"), "--ops", ops});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    info = Info("out.bmp");
+    EXPECT_NE(info.find("\"count\":1100"), std::string::npos) << info;
+}
+
+TEST_F(DrawBatch, MaskEditsAndProtection) {
+    auto ops = Ops("maskop add 0 0 20 30\n"
+                   "maskop invert 10 0 20 1\n"
+                   "usemask on\n"
+                   "brush 9266 2\n"
+                   "fill 39 29\n"
+                   "mask set\n"
+                   "paint image off\n"
+                   "pen 9250 0\n"
+                   "line 30 0 30 30\n");
+    auto r = RunBatch({"draw", Path("in.o3m"), Path("out.o3m"), "--ops", ops});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string info = Info("out.o3m");
+    EXPECT_NE(info.find("\"maskedPixels\":620"), std::string::npos) << info;  // 600 - 10 + 30
+    // The fill flooded everything but the masked pixels stayed as they were.
+    EXPECT_NE(info.find(Colour(2, "Blue", "#0000ff", 1200 - 590)), std::string::npos) << info;
+}
+
+TEST_F(DrawBatch, CopyAndPasteBetweenMaps) {
+    auto ops = Ops("brush 9266 2\npen 9249 0\nrect 0 0 4 2\ncopy 0 0 6 2 " + Path("c.dib") + " " +
+                   Path("c.pal") + "\n");
+    ASSERT_EQ(RunBatch({"draw", Path("in.o3m"), Path("a.o3m"), "--ops", ops}).exitCode, 0);
+    ASSERT_EQ(RunBatch({"new-map", Path("other.o3m"), "--width", "10", "--height", "10", "--colour",
+                        "Bg,255,255,255"})
+                  .exitCode,
+              0);
+    ops = Ops("paste " + Path("c.dib") + " " + Path("c.pal") + " 8 9\n");
+    auto r = RunBatch({"draw", Path("other.o3m"), Path("b.o3m"), "--ops", ops});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string info = Info("b.o3m");
+    // Clipped to the map: 2 columns x 1 row of the pasted blue, which came in as a new entry.
+    EXPECT_NE(info.find(Colour(1, "Blue", "#0000ff", 2)), std::string::npos) << info;
+    EXPECT_NE(info.find(Colour(0, "Bg", "#ffffff", 98)), std::string::npos) << info;
+}
+
+TEST_F(DrawBatch, BadLinesStopWithTheirNumber) {
+    struct Case {
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {"pen 9250 1\nline 0 0 x 4\n", "orva-batch: line 2: a coordinate must be"},
+        {"pen 9260 1\n", "orva-batch: line 1: STYLE must be"},
+        {"brush 9266 256\n", "orva-batch: line 1: INDEX must be"},
+        {"\nscribble 1 2\n", "orva-batch: line 2: unknown action \"scribble\""},
+        {"text 1 2 \"open\n", "orva-batch: line 1: unterminated quoted text"},
+        {"maskop flip 0 0 4 4\n", "orva-batch: line 1: expected add, remove, invert or clear"},
+        {"paste " + std::string("/nonexistent/x.dib") + " 0 0\n", "orva-batch: line 1: cannot open"},
+        {"paint image off\nline 0 0 5 5\n", "orva-batch: line 2: neither the image nor the mask"},
+    };
+    for (const Case& c : cases) {
+        auto r = RunBatch({"draw", Path("in.o3m"), Path("bad.o3m"), "--ops", Ops(c.script)});
+        EXPECT_EQ(r.exitCode, 1) << c.script;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("bad.o3m"))) << c.script;
+    }
+    // A clipboard file that is no bitmap.
+    std::ofstream(Path("junk.dib")) << "not a bitmap";
+    auto r = RunBatch({"draw", Path("in.o3m"), Path("bad.o3m"), "--ops",
+                       Ops("paste " + Path("junk.dib") + " 0 0\n")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Clipboard contains corrupt bitmap data."), std::string::npos) << r.err;
+    EXPECT_EQ(RunBatch({"draw", Path("in.o3m"), Path("bad.o3m")}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"draw", Path("in.o3m"), Path("bad.txt"), "--ops", Ops("")}).exitCode, 2);
+}
