@@ -28,7 +28,7 @@ ProjectionParams Params(int16_t geometry, double cm, double top, double bottom, 
     p.geometry = geometry;
     p.width = 2000;
     p.height = 1600;
-    p.parameterSet = geometry == PROJ_POLAR    ? kParamSetPolar
+    p.parameterSet = geometry == PROJ_POLAR     ? kParamSetPolar
                      : geometry == PROJ_LAMBERT ? kParamSetTwoTrue
                                                 : kParamSetOneTrue;
     p.centralMeridian = cm;
@@ -133,7 +133,8 @@ struct ProjMercator {
     PJ* pj = nullptr;
     ProjMercator() {
         const ProjectionParams& m = kMaps[PROJ_MERCATOR - 1];
-        double lonPerUnit = (m.top - m.bottom) / (std::cos(m.trueLat * M_PI / 180) * m.height * 10.0);
+        double lonPerUnit =
+            (m.top - m.bottom) / (std::cos(m.trueLat * M_PI / 180) * m.height * 10.0);
         double r = 1.0 / (lonPerUnit * M_PI / 180);
         char def[200];
         std::snprintf(def, sizeof def, "+proj=merc +R=%.17g +lon_0=%.17g +x_0=%.17g", r,

@@ -40,7 +40,9 @@ struct Query {
     std::string file;
 };
 
-bool IsPixel(double v) { return v == std::trunc(v) && v >= -32768.0 && v <= 32767.0; }
+bool IsPixel(double v) {
+    return v == std::trunc(v) && v >= -32768.0 && v <= 32767.0;
+}
 
 int RunProject(const std::vector<std::string>& words) {
     std::string error;
@@ -54,8 +56,9 @@ int RunProject(const std::vector<std::string>& words) {
     for (const auto& c : kChoices)
         if (args->Positional()[0] == c.name) choice = &c;
     if (!choice)
-        return Usage("project", "GEOMETRY is one of equirectangular, mercator, north-lambert, "
-                                "south-lambert, north-polar, south-polar");
+        return Usage("project",
+                     "GEOMETRY is one of equirectangular, mercator, north-lambert, "
+                     "south-lambert, north-polar, south-polar");
 
     auto size = [&](std::string_view name) -> std::optional<int16_t> {
         auto text = args->Value(name);
@@ -87,10 +90,13 @@ int RunProject(const std::vector<std::string>& words) {
         if (name == "to-pixel" || name == "to-latlon" || name == "distance") {
             size_t count = name == "distance" ? 4 : 2;
             auto list = ParseRealList(value, count);
-            if (!list) return Usage("project", "--" + name + " takes " + std::to_string(count) + " numbers");
+            if (!list)
+                return Usage("project",
+                             "--" + name + " takes " + std::to_string(count) + " numbers");
             if (name != "to-pixel")
                 for (double v : *list)
-                    if (!IsPixel(v)) return Usage("project", "--" + name + " takes pixel positions");
+                    if (!IsPixel(v))
+                        return Usage("project", "--" + name + " takes pixel positions");
             queries.push_back({name, *list, {}});
         } else if (name == "box") {
             queries.push_back({name, {}, {}});

@@ -16,7 +16,7 @@ using M = MapProjection;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kQuarterPi = kPi / 4.0;
-constexpr double kD = kPi / 180.0;    // degrees to radians
+constexpr double kD = kPi / 180.0;     // degrees to radians
 constexpr double kInvD = 180.0 / kPi;  // radians to degrees
 
 // Geometry-area offsets, by geometry.
@@ -92,7 +92,9 @@ Geo Decode(const MapProjection& p) {
     return g;
 }
 
-inline double A(const Geo& g, std::size_t offset) { return g.a[(offset - 112) / 8]; }
+inline double A(const Geo& g, std::size_t offset) {
+    return g.a[(offset - 112) / 8];
+}
 
 // M(φ) = sign(φ)·ln(tan(|φ|/2 + 45°)). Away from the poles the equal form
 // ½·ln((1 + sin φ)/(1 − sin φ)) costs one sine instead of a tangent; near them it would lose
@@ -118,8 +120,10 @@ inline double LongitudeOffsetImpl(double m, double l) {
 inline double NormalizeLongitudeImpl(double lon) {
     if (lon >= -180.0 && lon <= 180.0) return lon;
     if (lon < -360.0 || lon > 360.0) lon = std::fmod(lon, 360.0);
-    if (lon < -180.0) lon += 360.0;
-    else if (lon > 180.0) lon -= 360.0;
+    if (lon < -180.0)
+        lon += 360.0;
+    else if (lon > 180.0)
+        lon -= 360.0;
     return lon;
 }
 
@@ -146,53 +150,58 @@ template <int Code>
 inline WorldPoint ForwardT(const Geo& g, LatLon p) {
     WorldPoint w;
     switch (Code) {
-    case PROJ_EQUIRECTANGULAR: {
-        double delta = LongitudeOffsetImpl(A(g, eq::kCm), p.lon);
-        w.x = delta / A(g, eq::kLonPerUnit) + g.xc;
-        w.y = (p.lat - A(g, eq::kBottom)) / A(g, eq::kLatPerUnit) + g.y0;
-        break;
-    }
-    case PROJ_LAMBERT: {
-        double delta = LongitudeOffsetImpl(A(g, lam::kCm), p.lon);
-        double phi0 = A(g, lam::kPhi0);
-        double a = g.north ? phi0 - p.lat : p.lat - phi0;
-        double rho = A(g, lam::kS) * std::tan(a * kD) + A(g, lam::kRho0);
-        double theta = delta * A(g, lam::kN) * kD;
-        w.x = g.xc + rho * std::sin(theta);
-        double c = rho * std::cos(theta);
-        w.y = g.north ? A(g, lam::kYA) - c : A(g, lam::kYA) + c;
-        break;
-    }
-    case PROJ_MERCATOR: {
-        double delta = LongitudeOffsetImpl(A(g, mer::kCm), p.lon);
-        w.x = delta / A(g, mer::kLonPerUnit) + g.xc;
-        // M(φ) − M(bottom), the stored constant being −M(bottom).
-        w.y = (Mercator(p.lat) + A(g, mer::kNegMBottom)) * A(g, mer::kVScale) + g.y0;
-        break;
-    }
-    case PROJ_POLAR: {
-        double delta = LongitudeOffsetImpl(A(g, pol::kCm), p.lon) * kD;
-        double a = g.north ? 90.0 - p.lat : p.lat + 90.0;
-        double rho = A(g, pol::kK) * std::tan(a / 2.0 * kD);
-        w.x = g.xc + rho * std::sin(delta);
-        double c = rho * std::cos(delta);
-        w.y = g.north ? A(g, pol::kYPole) - c : A(g, pol::kYPole) + c;
-        break;
-    }
-    default:
-        w.x = w.y = std::nan("");
-        break;
+        case PROJ_EQUIRECTANGULAR: {
+            double delta = LongitudeOffsetImpl(A(g, eq::kCm), p.lon);
+            w.x = delta / A(g, eq::kLonPerUnit) + g.xc;
+            w.y = (p.lat - A(g, eq::kBottom)) / A(g, eq::kLatPerUnit) + g.y0;
+            break;
+        }
+        case PROJ_LAMBERT: {
+            double delta = LongitudeOffsetImpl(A(g, lam::kCm), p.lon);
+            double phi0 = A(g, lam::kPhi0);
+            double a = g.north ? phi0 - p.lat : p.lat - phi0;
+            double rho = A(g, lam::kS) * std::tan(a * kD) + A(g, lam::kRho0);
+            double theta = delta * A(g, lam::kN) * kD;
+            w.x = g.xc + rho * std::sin(theta);
+            double c = rho * std::cos(theta);
+            w.y = g.north ? A(g, lam::kYA) - c : A(g, lam::kYA) + c;
+            break;
+        }
+        case PROJ_MERCATOR: {
+            double delta = LongitudeOffsetImpl(A(g, mer::kCm), p.lon);
+            w.x = delta / A(g, mer::kLonPerUnit) + g.xc;
+            // M(φ) − M(bottom), the stored constant being −M(bottom).
+            w.y = (Mercator(p.lat) + A(g, mer::kNegMBottom)) * A(g, mer::kVScale) + g.y0;
+            break;
+        }
+        case PROJ_POLAR: {
+            double delta = LongitudeOffsetImpl(A(g, pol::kCm), p.lon) * kD;
+            double a = g.north ? 90.0 - p.lat : p.lat + 90.0;
+            double rho = A(g, pol::kK) * std::tan(a / 2.0 * kD);
+            w.x = g.xc + rho * std::sin(delta);
+            double c = rho * std::cos(delta);
+            w.y = g.north ? A(g, pol::kYPole) - c : A(g, pol::kYPole) + c;
+            break;
+        }
+        default:
+            w.x = w.y = std::nan("");
+            break;
     }
     return w;
 }
 
 inline WorldPoint Forward(const Geo& g, LatLon p) {
     switch (g.code) {
-    case PROJ_EQUIRECTANGULAR: return ForwardT<PROJ_EQUIRECTANGULAR>(g, p);
-    case PROJ_LAMBERT: return ForwardT<PROJ_LAMBERT>(g, p);
-    case PROJ_MERCATOR: return ForwardT<PROJ_MERCATOR>(g, p);
-    case PROJ_POLAR: return ForwardT<PROJ_POLAR>(g, p);
-    default: return ForwardT<0>(g, p);
+        case PROJ_EQUIRECTANGULAR:
+            return ForwardT<PROJ_EQUIRECTANGULAR>(g, p);
+        case PROJ_LAMBERT:
+            return ForwardT<PROJ_LAMBERT>(g, p);
+        case PROJ_MERCATOR:
+            return ForwardT<PROJ_MERCATOR>(g, p);
+        case PROJ_POLAR:
+            return ForwardT<PROJ_POLAR>(g, p);
+        default:
+            return ForwardT<0>(g, p);
     }
 }
 
@@ -201,40 +210,41 @@ template <int Code>
 inline LatLon InverseT(const Geo& g, WorldPoint w) {
     LatLon p;
     switch (Code) {
-    case PROJ_EQUIRECTANGULAR:
-        p.lat = (w.y - g.y0) * A(g, eq::kLatPerUnit) + A(g, eq::kBottom);
-        p.lon = NormalizeLongitudeImpl((w.x - g.xc) * A(g, eq::kLonPerUnit) + A(g, eq::kCm));
-        break;
-    case PROJ_LAMBERT: {
-        double dx = w.x - g.xc;
-        double dy = g.north ? A(g, lam::kYA) - w.y : w.y - A(g, lam::kYA);
-        p.lon = NormalizeLongitudeImpl(std::atan2(dx, dy) / A(g, lam::kN) / kD + A(g, lam::kCm));
-        double rho = std::hypot(dx, dy);
-        double rho0 = A(g, lam::kRho0);
-        double a = g.north ? rho0 - rho : rho - rho0;
-        p.lat = std::atan2(a, A(g, lam::kS)) / kD + A(g, lam::kPhi0);
-        break;
-    }
-    case PROJ_MERCATOR: {
-        // Undo the forward transform: m = (y − y0) / scale + M(bottom).
-        double m = (w.y - g.y0) / A(g, mer::kVScale) - A(g, mer::kNegMBottom);
-        double phi = 2.0 * (std::atan(std::exp(std::fabs(m))) - kQuarterPi) * kInvD;
-        p.lat = m < 0.0 ? -phi : phi;
-        p.lon = NormalizeLongitudeImpl(A(g, mer::kCm) + (w.x - g.xc) * A(g, mer::kLonPerUnit));
-        break;
-    }
-    case PROJ_POLAR: {
-        double dx = w.x - g.xc;
-        double dy = g.north ? A(g, pol::kYPole) - w.y : w.y - A(g, pol::kYPole);
-        double rho = std::hypot(dx, dy);
-        double gamma = 2.0 * std::atan2(rho, A(g, pol::kK)) / kD;
-        p.lat = g.north ? 90.0 - gamma : gamma - 90.0;
-        p.lon = NormalizeLongitudeImpl(std::atan2(dx, dy) / kD + A(g, pol::kCm));
-        break;
-    }
-    default:
-        p.lat = p.lon = std::nan("");
-        break;
+        case PROJ_EQUIRECTANGULAR:
+            p.lat = (w.y - g.y0) * A(g, eq::kLatPerUnit) + A(g, eq::kBottom);
+            p.lon = NormalizeLongitudeImpl((w.x - g.xc) * A(g, eq::kLonPerUnit) + A(g, eq::kCm));
+            break;
+        case PROJ_LAMBERT: {
+            double dx = w.x - g.xc;
+            double dy = g.north ? A(g, lam::kYA) - w.y : w.y - A(g, lam::kYA);
+            p.lon =
+                NormalizeLongitudeImpl(std::atan2(dx, dy) / A(g, lam::kN) / kD + A(g, lam::kCm));
+            double rho = std::hypot(dx, dy);
+            double rho0 = A(g, lam::kRho0);
+            double a = g.north ? rho0 - rho : rho - rho0;
+            p.lat = std::atan2(a, A(g, lam::kS)) / kD + A(g, lam::kPhi0);
+            break;
+        }
+        case PROJ_MERCATOR: {
+            // Undo the forward transform: m = (y − y0) / scale + M(bottom).
+            double m = (w.y - g.y0) / A(g, mer::kVScale) - A(g, mer::kNegMBottom);
+            double phi = 2.0 * (std::atan(std::exp(std::fabs(m))) - kQuarterPi) * kInvD;
+            p.lat = m < 0.0 ? -phi : phi;
+            p.lon = NormalizeLongitudeImpl(A(g, mer::kCm) + (w.x - g.xc) * A(g, mer::kLonPerUnit));
+            break;
+        }
+        case PROJ_POLAR: {
+            double dx = w.x - g.xc;
+            double dy = g.north ? A(g, pol::kYPole) - w.y : w.y - A(g, pol::kYPole);
+            double rho = std::hypot(dx, dy);
+            double gamma = 2.0 * std::atan2(rho, A(g, pol::kK)) / kD;
+            p.lat = g.north ? 90.0 - gamma : gamma - 90.0;
+            p.lon = NormalizeLongitudeImpl(std::atan2(dx, dy) / kD + A(g, pol::kCm));
+            break;
+        }
+        default:
+            p.lat = p.lon = std::nan("");
+            break;
     }
     NormalizeImpl(p);
     return p;
@@ -242,11 +252,16 @@ inline LatLon InverseT(const Geo& g, WorldPoint w) {
 
 inline LatLon Inverse(const Geo& g, WorldPoint w) {
     switch (g.code) {
-    case PROJ_EQUIRECTANGULAR: return InverseT<PROJ_EQUIRECTANGULAR>(g, w);
-    case PROJ_LAMBERT: return InverseT<PROJ_LAMBERT>(g, w);
-    case PROJ_MERCATOR: return InverseT<PROJ_MERCATOR>(g, w);
-    case PROJ_POLAR: return InverseT<PROJ_POLAR>(g, w);
-    default: return InverseT<0>(g, w);
+        case PROJ_EQUIRECTANGULAR:
+            return InverseT<PROJ_EQUIRECTANGULAR>(g, w);
+        case PROJ_LAMBERT:
+            return InverseT<PROJ_LAMBERT>(g, w);
+        case PROJ_MERCATOR:
+            return InverseT<PROJ_MERCATOR>(g, w);
+        case PROJ_POLAR:
+            return InverseT<PROJ_POLAR>(g, w);
+        default:
+            return InverseT<0>(g, w);
     }
 }
 
@@ -270,7 +285,9 @@ inline WorldPoint PixelToWorld(const Geo& g, int px, int py) {
     return w;
 }
 
-inline bool Finite(LatLon p) { return std::isfinite(p.lat) && std::isfinite(p.lon); }
+inline bool Finite(LatLon p) {
+    return std::isfinite(p.lat) && std::isfinite(p.lon);
+}
 
 bool HeaderValid(const MapProjection& p) {
     if (p.U16(M::kBlockSize) != kProjectionRecordSize || p.U16(M::kBlockZero) != 0) return false;
@@ -314,13 +331,19 @@ bool RectToBoxImpl(const Geo& g, PixelRect r, LatLonBox& box) {
             double xc = g.xc;
             bool within = x1 <= xc && xc <= x2;
             if (g.north) {
-                if (within) extra = WorldPoint{xc, y2}, west = 1, east = 2;
-                else if (xc < x1) west = 0, east = 2;
-                else west = 1, east = 3;
+                if (within)
+                    extra = WorldPoint{xc, y2}, west = 1, east = 2;
+                else if (xc < x1)
+                    west = 0, east = 2;
+                else
+                    west = 1, east = 3;
             } else {
-                if (within) extra = WorldPoint{xc, y1}, west = 0, east = 3;
-                else if (xc > x2) west = 0, east = 2;
-                else west = 1, east = 3;
+                if (within)
+                    extra = WorldPoint{xc, y1}, west = 0, east = 3;
+                else if (xc > x2)
+                    west = 0, east = 2;
+                else
+                    west = 1, east = 3;
             }
         } else {
             double xc = g.xc, yp = A(g, pol::kYPole);
@@ -333,31 +356,44 @@ bool RectToBoxImpl(const Geo& g, PixelRect r, LatLonBox& box) {
                 poleInside = true;
             } else {
                 bool above = yp > y2, below = yp < y1;
-                bool left = xc < x1, right = xc > x2;
-                if (above && right) west = 1, east = 3;
-                else if (above && !left) extra = WorldPoint{xc, y2}, west = 1, east = 2;
-                else if (above) west = 0, east = 2;
-                else if (below && right) west = 2, east = 0;
-                else if (below && !left) extra = WorldPoint{xc, y1}, west = 3, east = 0;
-                else if (below) west = 3, east = 1;
-                else if (right) extra = WorldPoint{x2, yp}, west = 2, east = 3;
-                else if (left) extra = WorldPoint{x1, yp}, west = 0, east = 1;
-                else poleInside = true;  // inside the corners' rectangle
+                bool left = xc<x1, right = xc> x2;
+                if (above && right)
+                    west = 1, east = 3;
+                else if (above && !left)
+                    extra = WorldPoint{xc, y2}, west = 1, east = 2;
+                else if (above)
+                    west = 0, east = 2;
+                else if (below && right)
+                    west = 2, east = 0;
+                else if (below && !left)
+                    extra = WorldPoint{xc, y1}, west = 3, east = 0;
+                else if (below)
+                    west = 3, east = 1;
+                else if (right)
+                    extra = WorldPoint{x2, yp}, west = 2, east = 3;
+                else if (left)
+                    extra = WorldPoint{x1, yp}, west = 0, east = 1;
+                else
+                    poleInside = true;  // inside the corners' rectangle
                 if (!g.north) std::swap(west, east);
             }
         }
         if (poleInside) {
             out.west = -180.0;
             out.east = 180.0;
-            if (g.north) out.north = 90.0;
-            else out.south = -90.0;
+            if (g.north)
+                out.north = 90.0;
+            else
+                out.south = -90.0;
         } else {
             out.west = p[west].lon;
             out.east = p[east].lon;
             if (extra) {
                 double lat = Inverse(g, *extra).lat;
-                if (g.north) out.north = lat;
-                else out.south = lat;
+                if (g.north)
+                    out.north = lat;
+                else
+                    out.south = lat;
             }
         }
     } else {
@@ -403,99 +439,100 @@ bool SetUp(const ProjectionParams& pp, MapProjection& rec, MathGuard& guard) {
     rec.SetF64(M::kXc, planeW / 2.0);
 
     switch (pp.geometry) {
-    case PROJ_EQUIRECTANGULAR: {
-        const double tr = pp.trueLat;
-        if (pp.parameterSet != kParamSetOneTrue) return false;
-        if (!(cm >= -180.0 && cm <= 180.0)) return false;
-        if (!(bottom < top && top <= 90.0 && tr <= 80.0 && tr <= top && bottom <= tr &&
-              tr >= -80.0 && bottom >= -90.0))
-            return false;
-        rec.SetF64(eq::kCm, cm);
-        rec.SetF64(eq::kTop, top);
-        rec.SetF64(eq::kTrue, tr);
-        rec.SetF64(eq::kBottom, bottom);
-        double latPerUnit = guard.Check((top - bottom) / planeH);
-        double lonPerUnit = guard.Check(latPerUnit / std::cos(tr * kD));
-        rec.SetF64(eq::kLatPerUnit, latPerUnit);
-        rec.SetF64(eq::kLonPerUnit, lonPerUnit);
-        if (planeW * lonPerUnit >= 360.0) return false;
-        break;
-    }
-    case PROJ_LAMBERT: {
-        if (pp.parameterSet != kParamSetTwoTrue) return false;
-        if (!(cm >= -180.0 && cm <= 180.0)) return false;
-        const bool north = top > 0.0;
-        if (north) {
-            if (!(top <= 80.0 && bottom >= 10.0)) return false;
-        } else {
-            if (!(top <= -10.0 && bottom >= -80.0)) return false;
-        }
-        if (!(top - bottom > 0.0)) return false;
-        double t1 = pp.trueLat, t2 = pp.trueLat2;
-        if (!(std::isfinite(t1) && std::isfinite(t2))) return false;
-        double high = t1, low = t2;
-        if (t2 > t1) high = t2, low = t1;
-        if (!(top >= high && bottom <= low)) return false;
-        rec.SetF64(lam::kTrueHigh, high);
-        rec.SetF64(lam::kTrueLow, low);
-        rec.SetF64(lam::kCm, cm);
-        rec.SetF64(lam::kTop, top);
-        rec.SetF64(lam::kBottom, bottom);
-        rec.SetI16(M::kHemisphere, north ? 1 : 0);
-        double phi0 = (high + low) / 2.0;
-        double s = guard.Check(planeH / (std::tan((top - phi0) * kD) + std::tan((phi0 - bottom) * kD)));
-        double r = north ? phi0 * kD : -phi0 * kD;
-        double n = guard.Check(std::sin(r));
-        double rho0 = guard.Check(s / std::tan(r));
-        double yA = s * std::tan((phi0 - bottom) * kD) + (north ? rho0 : -rho0);
-        rec.SetF64(lam::kPhi0, phi0);
-        rec.SetF64(lam::kS, s);
-        rec.SetF64(lam::kN, n);
-        rec.SetF64(lam::kRho0, rho0);
-        rec.SetF64(lam::kYA, guard.Check(yA));
-        break;
-    }
-    case PROJ_MERCATOR: {
-        const double tr = pp.trueLat;
-        if (pp.parameterSet != kParamSetOneTrue) return false;
-        if (!(cm >= -180.0 && cm <= 180.0)) return false;
-        if (!(top <= 80.0 && bottom >= -80.0 && bottom < top && tr <= top && bottom <= tr))
-            return false;
-        rec.SetF64(mer::kCm, cm);
-        rec.SetF64(mer::kTop, top);
-        rec.SetF64(mer::kTrue, tr);
-        rec.SetF64(mer::kBottom, bottom);
-        double lonPerUnit = guard.Check((top - bottom) / (std::cos(tr * kD) * planeH));
-        rec.SetF64(mer::kLonPerUnit, lonPerUnit);
-        if (planeW * lonPerUnit >= 360.0) return false;
-        double mb = Mercator(bottom);
-        rec.SetF64(mer::kVScale, guard.Check(planeH / (Mercator(top) - mb)));
-        rec.SetF64(mer::kNegMBottom, -mb);
-        break;
-    }
-    case PROJ_POLAR: {
-        if (pp.parameterSet != kParamSetPolar) return false;
-        if (!(cm >= -180.0 && cm <= 180.0)) return false;
-        const bool north = top > 0.0;
-        if (north) {
-            if (!(bottom >= 20.0 && bottom <= 90.0 && top >= 20.0 && top <= 90.0)) return false;
-            if (top == 90.0 && bottom == 90.0) return false;
-        } else {
-            if (!(bottom >= -90.0 && bottom <= -20.0 && top >= -90.0 && top <= -20.0))
+        case PROJ_EQUIRECTANGULAR: {
+            const double tr = pp.trueLat;
+            if (pp.parameterSet != kParamSetOneTrue) return false;
+            if (!(cm >= -180.0 && cm <= 180.0)) return false;
+            if (!(bottom < top && top <= 90.0 && tr <= 80.0 && tr <= top && bottom <= tr &&
+                  tr >= -80.0 && bottom >= -90.0))
                 return false;
-            if (top == -90.0 && bottom == -90.0) return false;
+            rec.SetF64(eq::kCm, cm);
+            rec.SetF64(eq::kTop, top);
+            rec.SetF64(eq::kTrue, tr);
+            rec.SetF64(eq::kBottom, bottom);
+            double latPerUnit = guard.Check((top - bottom) / planeH);
+            double lonPerUnit = guard.Check(latPerUnit / std::cos(tr * kD));
+            rec.SetF64(eq::kLatPerUnit, latPerUnit);
+            rec.SetF64(eq::kLonPerUnit, lonPerUnit);
+            if (planeW * lonPerUnit >= 360.0) return false;
+            break;
         }
-        rec.SetF64(pol::kCm, cm);
-        rec.SetF64(pol::kTop, top);
-        rec.SetF64(pol::kBottom, bottom);
-        rec.SetI16(M::kHemisphere, north ? 1 : 0);
-        double tb = std::tan((90.0 - std::fabs(bottom)) / 2.0 * kD);
-        double tt = std::tan((90.0 - std::fabs(top)) / 2.0 * kD);
-        double k = guard.Check(planeH / (tb + tt));
-        rec.SetF64(pol::kK, k);
-        rec.SetF64(pol::kYPole, k * tb + y0);
-        break;
-    }
+        case PROJ_LAMBERT: {
+            if (pp.parameterSet != kParamSetTwoTrue) return false;
+            if (!(cm >= -180.0 && cm <= 180.0)) return false;
+            const bool north = top > 0.0;
+            if (north) {
+                if (!(top <= 80.0 && bottom >= 10.0)) return false;
+            } else {
+                if (!(top <= -10.0 && bottom >= -80.0)) return false;
+            }
+            if (!(top - bottom > 0.0)) return false;
+            double t1 = pp.trueLat, t2 = pp.trueLat2;
+            if (!(std::isfinite(t1) && std::isfinite(t2))) return false;
+            double high = t1, low = t2;
+            if (t2 > t1) high = t2, low = t1;
+            if (!(top >= high && bottom <= low)) return false;
+            rec.SetF64(lam::kTrueHigh, high);
+            rec.SetF64(lam::kTrueLow, low);
+            rec.SetF64(lam::kCm, cm);
+            rec.SetF64(lam::kTop, top);
+            rec.SetF64(lam::kBottom, bottom);
+            rec.SetI16(M::kHemisphere, north ? 1 : 0);
+            double phi0 = (high + low) / 2.0;
+            double s = guard.Check(planeH /
+                                   (std::tan((top - phi0) * kD) + std::tan((phi0 - bottom) * kD)));
+            double r = north ? phi0 * kD : -phi0 * kD;
+            double n = guard.Check(std::sin(r));
+            double rho0 = guard.Check(s / std::tan(r));
+            double yA = s * std::tan((phi0 - bottom) * kD) + (north ? rho0 : -rho0);
+            rec.SetF64(lam::kPhi0, phi0);
+            rec.SetF64(lam::kS, s);
+            rec.SetF64(lam::kN, n);
+            rec.SetF64(lam::kRho0, rho0);
+            rec.SetF64(lam::kYA, guard.Check(yA));
+            break;
+        }
+        case PROJ_MERCATOR: {
+            const double tr = pp.trueLat;
+            if (pp.parameterSet != kParamSetOneTrue) return false;
+            if (!(cm >= -180.0 && cm <= 180.0)) return false;
+            if (!(top <= 80.0 && bottom >= -80.0 && bottom < top && tr <= top && bottom <= tr))
+                return false;
+            rec.SetF64(mer::kCm, cm);
+            rec.SetF64(mer::kTop, top);
+            rec.SetF64(mer::kTrue, tr);
+            rec.SetF64(mer::kBottom, bottom);
+            double lonPerUnit = guard.Check((top - bottom) / (std::cos(tr * kD) * planeH));
+            rec.SetF64(mer::kLonPerUnit, lonPerUnit);
+            if (planeW * lonPerUnit >= 360.0) return false;
+            double mb = Mercator(bottom);
+            rec.SetF64(mer::kVScale, guard.Check(planeH / (Mercator(top) - mb)));
+            rec.SetF64(mer::kNegMBottom, -mb);
+            break;
+        }
+        case PROJ_POLAR: {
+            if (pp.parameterSet != kParamSetPolar) return false;
+            if (!(cm >= -180.0 && cm <= 180.0)) return false;
+            const bool north = top > 0.0;
+            if (north) {
+                if (!(bottom >= 20.0 && bottom <= 90.0 && top >= 20.0 && top <= 90.0)) return false;
+                if (top == 90.0 && bottom == 90.0) return false;
+            } else {
+                if (!(bottom >= -90.0 && bottom <= -20.0 && top >= -90.0 && top <= -20.0))
+                    return false;
+                if (top == -90.0 && bottom == -90.0) return false;
+            }
+            rec.SetF64(pol::kCm, cm);
+            rec.SetF64(pol::kTop, top);
+            rec.SetF64(pol::kBottom, bottom);
+            rec.SetI16(M::kHemisphere, north ? 1 : 0);
+            double tb = std::tan((90.0 - std::fabs(bottom)) / 2.0 * kD);
+            double tt = std::tan((90.0 - std::fabs(top)) / 2.0 * kD);
+            double k = guard.Check(planeH / (tb + tt));
+            rec.SetF64(pol::kK, k);
+            rec.SetF64(pol::kYPole, k * tb + y0);
+            break;
+        }
     }
     rec.SetI16(M::kGeometry, pp.geometry);
     if (guard.Faulted()) return false;
@@ -518,34 +555,34 @@ bool GetParamsImpl(const MapProjection& p, ProjectionParams& out) {
     out.width = p.I16(M::kImageWidth);
     out.height = p.I16(M::kImageHeight);
     switch (out.geometry) {
-    case PROJ_EQUIRECTANGULAR:
-        out.parameterSet = kParamSetOneTrue;
-        out.top = p.F64(eq::kTop);
-        out.trueLat = p.F64(eq::kTrue);
-        out.bottom = p.F64(eq::kBottom);
-        out.centralMeridian = p.F64(eq::kCm);
-        break;
-    case PROJ_LAMBERT:
-        out.parameterSet = kParamSetTwoTrue;
-        out.top = p.F64(lam::kTop);
-        out.trueLat = p.F64(lam::kTrueHigh);
-        out.trueLat2 = p.F64(lam::kTrueLow);
-        out.bottom = p.F64(lam::kBottom);
-        out.centralMeridian = p.F64(lam::kCm);
-        break;
-    case PROJ_MERCATOR:
-        out.parameterSet = kParamSetOneTrue;
-        out.top = p.F64(mer::kTop);
-        out.trueLat = p.F64(mer::kTrue);
-        out.bottom = p.F64(mer::kBottom);
-        out.centralMeridian = p.F64(mer::kCm);
-        break;
-    case PROJ_POLAR:
-        out.parameterSet = kParamSetPolar;
-        out.top = p.F64(pol::kTop);
-        out.bottom = p.F64(pol::kBottom);
-        out.centralMeridian = p.F64(pol::kCm);
-        break;
+        case PROJ_EQUIRECTANGULAR:
+            out.parameterSet = kParamSetOneTrue;
+            out.top = p.F64(eq::kTop);
+            out.trueLat = p.F64(eq::kTrue);
+            out.bottom = p.F64(eq::kBottom);
+            out.centralMeridian = p.F64(eq::kCm);
+            break;
+        case PROJ_LAMBERT:
+            out.parameterSet = kParamSetTwoTrue;
+            out.top = p.F64(lam::kTop);
+            out.trueLat = p.F64(lam::kTrueHigh);
+            out.trueLat2 = p.F64(lam::kTrueLow);
+            out.bottom = p.F64(lam::kBottom);
+            out.centralMeridian = p.F64(lam::kCm);
+            break;
+        case PROJ_MERCATOR:
+            out.parameterSet = kParamSetOneTrue;
+            out.top = p.F64(mer::kTop);
+            out.trueLat = p.F64(mer::kTrue);
+            out.bottom = p.F64(mer::kBottom);
+            out.centralMeridian = p.F64(mer::kCm);
+            break;
+        case PROJ_POLAR:
+            out.parameterSet = kParamSetPolar;
+            out.top = p.F64(pol::kTop);
+            out.bottom = p.F64(pol::kBottom);
+            out.centralMeridian = p.F64(pol::kCm);
+            break;
     }
     return true;
 }
@@ -569,7 +606,7 @@ bool StoredRecordSound(const MapProjection& p) {
         if (!SetUp(params, ref, guard) || guard.Faulted()) return false;
     }
     if (p.I16(M::kHemisphere) != ref.I16(M::kHemisphere)) return false;
-    static constexpr std::size_t kDoubles[] = {M::kY0,         M::kXc,         M::kPlaneWidth,
+    static constexpr std::size_t kDoubles[] = {M::kY0,          M::kXc,        M::kPlaneWidth,
                                                M::kPlaneHeight, M::kPlaneLeft, M::kPlaneBottom,
                                                M::kPlaneRight,  M::kPlaneTop};
     for (std::size_t off : kDoubles)
@@ -665,7 +702,9 @@ void ProjectionImageSize(const MapProjection& projection, int& width, int& heigh
     height = projection.Height();
 }
 
-bool ProjectionIsInvalid(const MapProjection& projection) { return !HeaderValid(projection); }
+bool ProjectionIsInvalid(const MapProjection& projection) {
+    return !HeaderValid(projection);
+}
 
 void ProjectionFree(MapProjection& projection) {
     projection.SetU16(MapProjection::kBlockSize, 0);
@@ -791,10 +830,14 @@ std::size_t ProjectionLatLonToPixels(const MapProjection& projection,
         return done;
     };
     switch (g.code) {
-    case PROJ_EQUIRECTANGULAR: return run.template operator()<PROJ_EQUIRECTANGULAR>();
-    case PROJ_LAMBERT: return run.template operator()<PROJ_LAMBERT>();
-    case PROJ_MERCATOR: return run.template operator()<PROJ_MERCATOR>();
-    default: return run.template operator()<PROJ_POLAR>();
+        case PROJ_EQUIRECTANGULAR:
+            return run.template operator()<PROJ_EQUIRECTANGULAR>();
+        case PROJ_LAMBERT:
+            return run.template operator()<PROJ_LAMBERT>();
+        case PROJ_MERCATOR:
+            return run.template operator()<PROJ_MERCATOR>();
+        default:
+            return run.template operator()<PROJ_POLAR>();
     }
 }
 
@@ -820,10 +863,14 @@ std::size_t ProjectionPixelsToLatLon(const MapProjection& projection,
         return done;
     };
     switch (g.code) {
-    case PROJ_EQUIRECTANGULAR: return run.template operator()<PROJ_EQUIRECTANGULAR>();
-    case PROJ_LAMBERT: return run.template operator()<PROJ_LAMBERT>();
-    case PROJ_MERCATOR: return run.template operator()<PROJ_MERCATOR>();
-    default: return run.template operator()<PROJ_POLAR>();
+        case PROJ_EQUIRECTANGULAR:
+            return run.template operator()<PROJ_EQUIRECTANGULAR>();
+        case PROJ_LAMBERT:
+            return run.template operator()<PROJ_LAMBERT>();
+        case PROJ_MERCATOR:
+            return run.template operator()<PROJ_MERCATOR>();
+        default:
+            return run.template operator()<PROJ_POLAR>();
     }
 }
 
@@ -889,7 +936,9 @@ double NormalizeLongitude(double lon) {
     return NormalizeLongitudeImpl(lon);
 }
 
-double LongitudeOffset(double m, double l) { return LongitudeOffsetImpl(m, l); }
+double LongitudeOffset(double m, double l) {
+    return LongitudeOffsetImpl(m, l);
+}
 
 bool BoxMake(double south, double west, double north, double east, LatLonBox& box) {
     LatLonBox b{south, west, north, east};
@@ -901,13 +950,21 @@ bool BoxMake(double south, double west, double north, double east, LatLonBox& bo
     return true;
 }
 
-void BoxClear(LatLonBox& box) { box = LatLonBox{}; }
+void BoxClear(LatLonBox& box) {
+    box = LatLonBox{};
+}
 
-bool BoxIsInvalid(const LatLonBox& box) { return BoxIsInvalidImpl(box); }
+bool BoxIsInvalid(const LatLonBox& box) {
+    return BoxIsInvalidImpl(box);
+}
 
-bool BoxIsEmpty(const LatLonBox& box) { return box.west == box.east || box.south == box.north; }
+bool BoxIsEmpty(const LatLonBox& box) {
+    return box.west == box.east || box.south == box.north;
+}
 
-bool BoxContains(LatLon point, const LatLonBox& box) { return BoxContainsImpl(point, box); }
+bool BoxContains(LatLon point, const LatLonBox& box) {
+    return BoxContainsImpl(point, box);
+}
 
 bool BoxIntersect(const LatLonBox& a, const LatLonBox& b, LatLonBox& result) {
     result = LatLonBox{};
@@ -930,36 +987,40 @@ bool BoxIntersect(const LatLonBox& a, const LatLonBox& b, LatLonBox& result) {
     if (BoxContainsImpl({m, b.west}, a)) code += 4;
     if (BoxContainsImpl({m, b.east}, a)) code += 8;
     switch (code) {
-    case 3:
-    case 7:
-    case 11:
-        r.west = a.west, r.east = a.east;
-        break;
-    case 6:
-        r.west = b.west, r.east = a.east;
-        break;
-    case 9:
-        r.west = a.west, r.east = b.east;
-        break;
-    case 12:
-    case 13:
-    case 14:
-        r.west = b.west, r.east = b.east;
-        break;
-    case 15: {
-        const bool aCross = a.west > a.east, bCross = b.west > b.east;
-        if (!aCross) r.west = a.west, r.east = a.east;
-        else if (!bCross) r.west = b.west, r.east = b.east;
-        else {
-            double spanA = (180.0 - a.west) + (a.east + 180.0);
-            double spanB = (180.0 - b.west) + (b.east + 180.0);
-            if (spanA <= spanB) r.west = a.west, r.east = a.east;
-            else r.west = b.west, r.east = b.east;
+        case 3:
+        case 7:
+        case 11:
+            r.west = a.west, r.east = a.east;
+            break;
+        case 6:
+            r.west = b.west, r.east = a.east;
+            break;
+        case 9:
+            r.west = a.west, r.east = b.east;
+            break;
+        case 12:
+        case 13:
+        case 14:
+            r.west = b.west, r.east = b.east;
+            break;
+        case 15: {
+            const bool aCross = a.west > a.east, bCross = b.west > b.east;
+            if (!aCross)
+                r.west = a.west, r.east = a.east;
+            else if (!bCross)
+                r.west = b.west, r.east = b.east;
+            else {
+                double spanA = (180.0 - a.west) + (a.east + 180.0);
+                double spanB = (180.0 - b.west) + (b.east + 180.0);
+                if (spanA <= spanB)
+                    r.west = a.west, r.east = a.east;
+                else
+                    r.west = b.west, r.east = b.east;
+            }
+            break;
         }
-        break;
-    }
-    default:
-        return false;
+        default:
+            return false;
     }
     result = r;
     return true;

@@ -31,9 +31,9 @@ enum ProjectionGeometry : int16_t {
 };
 
 // Parameter sets: which fields of ProjectionParams a geometry uses.
-constexpr int16_t kParamSetPolar = 19;     // central meridian, top, bottom
-constexpr int16_t kParamSetOneTrue = 23;   // plus one true latitude (Equirectangular, Mercator)
-constexpr int16_t kParamSetTwoTrue = 31;   // plus a second true latitude (Lambert)
+constexpr int16_t kParamSetPolar = 19;    // central meridian, top, bottom
+constexpr int16_t kParamSetOneTrue = 23;  // plus one true latitude (Equirectangular, Mercator)
+constexpr int16_t kParamSetTwoTrue = 31;  // plus a second true latitude (Lambert)
 
 constexpr std::size_t kProjectionRecordSize = 192;
 constexpr std::size_t kProjectionBodySize = 188;  // the record without its two header words
@@ -113,7 +113,7 @@ public:
         kPlaneBottom = 56,
         kPlaneRight = 64,
         kPlaneTop = 72,
-        kImageBox = 80,   // south, west, north, east
+        kImageBox = 80,  // south, west, north, east
         kGeometryArea = 112,
     };
 

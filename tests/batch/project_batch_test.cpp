@@ -18,19 +18,21 @@ using orva::test::RunBatch;
 
 namespace {
 
-std::vector<std::string> Map(std::vector<std::string> setUp, const std::vector<std::string>& queries) {
+std::vector<std::string> Map(std::vector<std::string> setUp,
+                             const std::vector<std::string>& queries) {
     setUp.insert(setUp.begin(), "project");
     setUp.insert(setUp.end(), queries.begin(), queries.end());
     return setUp;
 }
 
-const std::vector<std::string> kSouthPolar = {"south-polar", "--width", "300", "--height", "240",
-                                              "--cm", "0", "--top", "-20", "--bottom", "-90"};
+const std::vector<std::string> kSouthPolar = {"south-polar", "--width",  "300", "--height",
+                                              "240",         "--cm",     "0",   "--top",
+                                              "-20",         "--bottom", "-90"};
 
 TEST(ProjectBatchTest, AnswersQueriesInCommandLineOrder) {
-    auto r = RunBatch(Map(kSouthPolar, {"--to-pixel", "-90,0", "--to-latlon", "150,240", "--box",
-                                        "--to-pixel", "-20,0", "--to-pixel", "-20,180",
-                                        "--distance", "7,7,7,7"}));
+    auto r = RunBatch(
+        Map(kSouthPolar, {"--to-pixel", "-90,0", "--to-latlon", "150,240", "--box", "--to-pixel",
+                          "-20,0", "--to-pixel", "-20,180", "--distance", "7,7,7,7"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
               "150 240\n"
@@ -70,8 +72,8 @@ TEST(ProjectBatchTest, RefusedSetUps) {
          "--bottom", "-90"},
         {"north-lambert", "--width", "100", "--height", "80", "--cm", "0", "--top", "85",
          "--bottom", "20", "--true", "60", "--true2", "30"},
-        {"north-polar", "--width", "100", "--height", "100", "--cm", "0", "--top", "90",
-         "--bottom", "90"},
+        {"north-polar", "--width", "100", "--height", "100", "--cm", "0", "--top", "90", "--bottom",
+         "90"},
         // A south map asked for as a north one.
         {"north-polar", "--width", "100", "--height", "100", "--cm", "0", "--top", "-30",
          "--bottom", "-90"},
@@ -87,13 +89,14 @@ TEST(ProjectBatchTest, RefusedSetUps) {
     auto ok = RunBatch({"project", "equirectangular", "--width", "350", "--height", "180", "--cm",
                         "0", "--top", "90", "--bottom", "-90", "--box"});
     ASSERT_EQ(ok.exitCode, 0) << ok.err;
-    EXPECT_EQ(ok.out, "-89.000000000 -175.000000000 90.000000000 174.000000000 pole=1 dateline=0\n");
+    EXPECT_EQ(ok.out,
+              "-89.000000000 -175.000000000 90.000000000 174.000000000 pole=1 dateline=0\n");
 }
 
 TEST(ProjectBatchTest, FailuresAndDistances) {
-    auto r = RunBatch({"project", "mercator", "--width", "100", "--height", "100", "--cm", "0",
-                       "--top", "60", "--bottom", "-60", "--to-pixel", "95,0", "--to-pixel",
-                       "0,0"});
+    auto r =
+        RunBatch({"project", "mercator", "--width", "100", "--height", "100", "--cm", "0", "--top",
+                  "60", "--bottom", "-60", "--to-pixel", "95,0", "--to-pixel", "0,0"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "fail\n50 50\n");
     // Two degrees per pixel: columns 0 and 90 on the equator are half a turn apart.

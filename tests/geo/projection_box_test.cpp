@@ -18,7 +18,7 @@ ProjectionParams Params(int16_t geometry, int w, int h, double cm, double top, d
     p.geometry = geometry;
     p.width = static_cast<int16_t>(w);
     p.height = static_cast<int16_t>(h);
-    p.parameterSet = geometry == PROJ_POLAR    ? kParamSetPolar
+    p.parameterSet = geometry == PROJ_POLAR     ? kParamSetPolar
                      : geometry == PROJ_LAMBERT ? kParamSetTwoTrue
                                                 : kParamSetOneTrue;
     p.centralMeridian = cm;
@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"sp_below_right", kSouthPolar, kTopLeft, false},
         RowCase{"sp_below_within", kSouthPolar, kTopMid, false},
         RowCase{"sp_below_left", kSouthPolar, kTopRight, false},
-        RowCase{"sp_above_within_crossing", Params(PROJ_POLAR, 200, 200, 0, -20, -20),
-                kBottomMid, true},
+        RowCase{"sp_above_within_crossing", Params(PROJ_POLAR, 200, 200, 0, -20, -20), kBottomMid,
+                true},
         // Lambert: the central meridian against the rectangle.
         RowCase{"nl_within", kNorthLambert, {80, 20, 120, 100}, false},
         RowCase{"nl_left_of", kNorthLambert, {130, 20, 190, 100}, false},
@@ -133,12 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"nl_within_crossing", kLambertOn180, {60, 0, 140, 120}, true},
         RowCase{"nl_whole_image", kNorthLambert, {0, 0, 200, 120}, false},
         // Equirectangular and Mercator: the two corners.
-        RowCase{"equi", Params(PROJ_EQUIRECTANGULAR, 100, 60, 20, 50, -30, 10), {5, 7, 60, 40},
-                false},
-        RowCase{"equi_crossing", Params(PROJ_EQUIRECTANGULAR, 100, 60, 175, 50, -30, 10),
-                {5, 7, 90, 40}, true},
-        RowCase{"mercator", Params(PROJ_MERCATOR, 100, 60, -60, 70, -50, 10), {0, 0, 100, 60},
-                false}),
+        RowCase{
+            "equi", Params(PROJ_EQUIRECTANGULAR, 100, 60, 20, 50, -30, 10), {5, 7, 60, 40}, false},
+        RowCase{"equi_crossing",
+                Params(PROJ_EQUIRECTANGULAR, 100, 60, 175, 50, -30, 10),
+                {5, 7, 90, 40},
+                true},
+        RowCase{
+            "mercator", Params(PROJ_MERCATOR, 100, 60, -60, 70, -50, 10), {0, 0, 100, 60}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CornerTableTest, PoleInsideTheRectangle) {
@@ -255,18 +257,21 @@ INSTANTIATE_TEST_SUITE_P(
         IntersectCase{"code12", {0, 0, 10, 30}, {2, 10, 8, 20}, true, {2, 10, 8, 20}},
         IntersectCase{"code13", {0, 10, 10, 30}, {0, 10, 10, 20}, true, {0, 10, 10, 20}},
         IntersectCase{"code14", {0, 0, 10, 20}, {0, 10, 10, 20}, true, {0, 10, 10, 20}},
-        IntersectCase{"code15_a_plain", {0, -170, 10, 170}, {0, 160, 10, -160}, true,
-                      {0, -170, 10, 170}},
-        IntersectCase{"code15_b_plain", {0, 160, 10, -160}, {0, -170, 10, 170}, true,
-                      {0, -170, 10, 170}},
-        IntersectCase{"code15_both_cross_a_smaller", {0, 10, 10, 5}, {0, 4, 10, 3}, true,
-                      {0, 10, 10, 5}},
-        IntersectCase{"code15_both_cross_b_smaller", {0, 4, 10, 3}, {0, 10, 10, 5}, true,
-                      {0, 10, 10, 5}},
-        IntersectCase{"crossing_example", {-10, 170, 10, -170}, {-20, -175, 30, 0}, true,
+        IntersectCase{
+            "code15_a_plain", {0, -170, 10, 170}, {0, 160, 10, -160}, true, {0, -170, 10, 170}},
+        IntersectCase{
+            "code15_b_plain", {0, 160, 10, -160}, {0, -170, 10, 170}, true, {0, -170, 10, 170}},
+        IntersectCase{
+            "code15_both_cross_a_smaller", {0, 10, 10, 5}, {0, 4, 10, 3}, true, {0, 10, 10, 5}},
+        IntersectCase{
+            "code15_both_cross_b_smaller", {0, 4, 10, 3}, {0, 10, 10, 5}, true, {0, 10, 10, 5}},
+        IntersectCase{"crossing_example",
+                      {-10, 170, 10, -170},
+                      {-20, -175, 30, 0},
+                      true,
                       {-10, -175, 10, -170}},
-        IntersectCase{"same_longitudes", {0, 170, 10, -170}, {5, 170, 20, -170}, true,
-                      {5, 170, 10, -170}},
+        IntersectCase{
+            "same_longitudes", {0, 170, 10, -170}, {5, 170, 20, -170}, true, {5, 170, 10, -170}},
         IntersectCase{"code0_disjoint", {0, 0, 10, 10}, {0, 20, 10, 30}, false, {}},
         IntersectCase{"touch_at_both_ends", {0, 10, 10, 20}, {0, 20, 10, 10}, false, {}},
         IntersectCase{"b_south_at_a_north", {0, 0, 10, 10}, {10, 0, 20, 10}, false, {}},

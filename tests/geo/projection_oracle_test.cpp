@@ -196,14 +196,15 @@ void Compare(const Oracle& oracle, const MapProjection& p, const std::vector<std
             double d = std::fabs(got.lon - lon);
             d = std::min(d, 360.0 - d);
             EXPECT_LT(d, 1e-6 * 180.0) << "pixel " << corners[i].x << "," << corners[i].y << ": "
-                                        << got.lon << " vs " << lon;
+                                       << got.lon << " vs " << lon;
         }
     }
 }
 
 TEST(ProjectionOracleTest, MercatorAgreesWithProj) {
     auto oracle = FindOracle();
-    if (!oracle) GTEST_SKIP() << "PROJ's proj and invproj are not on PATH (Debian package proj-bin)";
+    if (!oracle)
+        GTEST_SKIP() << "PROJ's proj and invproj are not on PATH (Debian package proj-bin)";
     const ProjectionParams maps[] = {Params(PROJ_MERCATOR, 360, 300, 0, 80, -80, 0),
                                      Params(PROJ_MERCATOR, 200, 150, 100, 70, 20, 40),
                                      Params(PROJ_MERCATOR, 240, 120, -170, 60, -30, 10)};
@@ -227,14 +228,19 @@ TEST(ProjectionOracleTest, MercatorAgreesWithProj) {
             for (double lon = -179.3; lon < 180; lon += 11.3) grid.push_back({lat, lon});
         Compare(
             *oracle, *p, def, grid,
-            [&](double x, double y) { return WorldPoint{x, (y - yb) / (yt - yb) * planeH}; },
-            [&](WorldPoint w) { return std::pair{w.x, w.y / planeH * (yt - yb) + yb}; });
+            [&](double x, double y) {
+                return WorldPoint{x, (y - yb) / (yt - yb) * planeH};
+            },
+            [&](WorldPoint w) {
+                return std::pair{w.x, w.y / planeH * (yt - yb) + yb};
+            });
     }
 }
 
 TEST(ProjectionOracleTest, PolarAgreesWithProj) {
     auto oracle = FindOracle();
-    if (!oracle) GTEST_SKIP() << "PROJ's proj and invproj are not on PATH (Debian package proj-bin)";
+    if (!oracle)
+        GTEST_SKIP() << "PROJ's proj and invproj are not on PATH (Debian package proj-bin)";
     const ProjectionParams maps[] = {
         Params(PROJ_POLAR, 200, 200, 0, 20, 20), Params(PROJ_POLAR, 240, 160, -45, 90, 30),
         Params(PROJ_POLAR, 180, 200, 10, 20, 90), Params(PROJ_POLAR, 200, 200, 0, -20, -90),
@@ -249,17 +255,24 @@ TEST(ProjectionOracleTest, PolarAgreesWithProj) {
         const double tt = std::tan((90 - std::fabs(params.top)) / 2 * kD);
         const double k = planeH / (tb + tt);
         const bool north = params.top > 0;
-        std::vector<std::string> def = {"+proj=stere", north ? "+lat_0=90" : "+lat_0=-90",
+        std::vector<std::string> def = {"+proj=stere",
+                                        north ? "+lat_0=90" : "+lat_0=-90",
                                         "+R=" + Num(k / 2.0),
                                         "+lon_0=" + Num(params.centralMeridian),
-                                        "+x_0=" + Num(planeW / 2.0), "+y_0=" + Num(k * tb)};
+                                        "+x_0=" + Num(planeW / 2.0),
+                                        "+y_0=" + Num(k * tb)};
         std::vector<LatLon> grid;
         for (double a = 0.0; a <= 75.0; a += 2.9)
             for (double lon = -179.3; lon < 180; lon += 9.7)
                 grid.push_back({north ? 90.0 - a : a - 90.0, lon});
         Compare(
-            *oracle, *p, def, grid, [](double x, double y) { return WorldPoint{x, y}; },
-            [](WorldPoint w) { return std::pair{w.x, w.y}; });
+            *oracle, *p, def, grid,
+            [](double x, double y) {
+                return WorldPoint{x, y};
+            },
+            [](WorldPoint w) {
+                return std::pair{w.x, w.y};
+            });
     }
 }
 

@@ -22,7 +22,7 @@ ProjectionParams Params(int16_t geometry, int w, int h, double cm, double top, d
     p.geometry = geometry;
     p.width = static_cast<int16_t>(w);
     p.height = static_cast<int16_t>(h);
-    p.parameterSet = geometry == PROJ_POLAR    ? kParamSetPolar
+    p.parameterSet = geometry == PROJ_POLAR     ? kParamSetPolar
                      : geometry == PROJ_LAMBERT ? kParamSetTwoTrue
                                                 : kParamSetOneTrue;
     p.centralMeridian = cm;
@@ -97,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetUpCase{"north lambert bottom 9.9", Params(2, 100, 80, 0, 70, 9.9, 60, 30), false},
         SetUpCase{"north lambert equal trues", Params(2, 100, 80, 0, 70, 20, 45, 45), true},
         SetUpCase{"north lambert true above top", Params(2, 100, 80, 0, 70, 20, 71, 30), false},
-        SetUpCase{"north lambert true below bottom", Params(2, 100, 80, 0, 70, 20, 60, 19),
-                  false},
+        SetUpCase{"north lambert true below bottom", Params(2, 100, 80, 0, 70, 20, 60, 19), false},
         SetUpCase{"south lambert bottom -80", Params(2, 100, 80, 0, -20, -80, -30, -60), true},
         SetUpCase{"south lambert bottom -85", Params(2, 100, 80, 0, -20, -85, -30, -60), false},
         SetUpCase{"south lambert top -9.9", Params(2, 100, 80, 0, -9.9, -60, -20, -50), false},
@@ -220,10 +219,12 @@ TEST(ProjectionRecordTest, FieldsAtTheirOffsetsAndUnusedBytesZero) {
 }
 
 TEST(ProjectionRecordTest, WrittenAndReadBackIsIdentical) {
-    const ProjectionParams all[] = {
-        Params(1, 120, 80, -20, 70, -50, 10), Params(2, 90, 70, 30, 75, 25, 60, 35),
-        Params(2, 90, 70, -60, -15, -70, -25, -55), Params(3, 160, 90, 100, 70, -60, 5),
-        Params(4, 100, 100, 45, 20, 20), Params(4, 80, 90, 0, -20, -90)};
+    const ProjectionParams all[] = {Params(1, 120, 80, -20, 70, -50, 10),
+                                    Params(2, 90, 70, 30, 75, 25, 60, 35),
+                                    Params(2, 90, 70, -60, -15, -70, -25, -55),
+                                    Params(3, 160, 90, 100, 70, -60, 5),
+                                    Params(4, 100, 100, 45, 20, 20),
+                                    Params(4, 80, 90, 0, -20, -90)};
     for (const auto& params : all) {
         auto p = ProjectionCreate(params);
         ASSERT_TRUE(p);
@@ -258,8 +259,8 @@ TEST(ProjectionRecordTest, ThroughAFile) {
     auto temp = common::TempFile::Create("PRJ");
     ASSERT_TRUE(temp);
     {
-        auto f = common::BufferedFile::Open(temp->Path(), common::BufferedFile::kWrite |
-                                                              common::BufferedFile::kCreate);
+        auto f = common::BufferedFile::Open(
+            temp->Path(), common::BufferedFile::kWrite | common::BufferedFile::kCreate);
         ASSERT_TRUE(f);
         ASSERT_TRUE(ProjectionWrite(*f, *p));
         ASSERT_TRUE(f->Close());
@@ -391,7 +392,8 @@ TEST_P(WholeImageTest, PixelsRoundTrip) {
     const int w = p->Width(), h = p->Height();
     std::vector<LatLon> corner((w + 1) * (h + 1));
     for (int y = 0; y <= h; ++y)
-        for (int x = 0; x <= w; ++x) ASSERT_TRUE(ProjectionPixelToLatLon(*p, x, y, corner[y * (w + 1) + x]));
+        for (int x = 0; x <= w; ++x)
+            ASSERT_TRUE(ProjectionPixelToLatLon(*p, x, y, corner[y * (w + 1) + x]));
     WorldPoint pole{p->F64(16), p->F64(144)};
     int halfwayChecked = 0;
     for (int y = 0; y < h; ++y) {
@@ -574,20 +576,21 @@ TEST(GreatCircleTest, Examples) {
 TEST(LongitudeOffsetTest, Examples) {
     struct {
         double m, l, expected;
-    } cases[] = {{170, -170, 20}, {-170, 170, -20}, {0, 180, 180}, {0, -180, -180},
+    } cases[] = {{170, -170, 20}, {-170, 170, -20}, {0, 180, 180},    {0, -180, -180},
                  {-10, 170, 180}, {-10, 171, -179}, {10, -170, -180}, {10, -171, 179},
                  {0, 0, 0},       {45, 90, 45},     {-45, -90, -45}};
-    for (const auto& c : cases) EXPECT_EQ(LongitudeOffset(c.m, c.l), c.expected) << c.m << " " << c.l;
+    for (const auto& c : cases)
+        EXPECT_EQ(LongitudeOffset(c.m, c.l), c.expected) << c.m << " " << c.l;
 }
 
 TEST(NormalizeTest, Examples) {
     struct {
         LatLon in, out;
         bool changed;
-    } cases[] = {{{95, 725}, {90, 5}, true},     {{-95, -725}, {-90, -5}, true},
-                 {{10, 20}, {10, 20}, false},    {{0, 180}, {0, 180}, false},
-                 {{0, 200}, {0, -160}, true},    {{0, -200}, {0, 160}, true},
-                 {{0, -540}, {0, -180}, true},   {{0, 360}, {0, 0}, true},
+    } cases[] = {{{95, 725}, {90, 5}, true},       {{-95, -725}, {-90, -5}, true},
+                 {{10, 20}, {10, 20}, false},      {{0, 180}, {0, 180}, false},
+                 {{0, 200}, {0, -160}, true},      {{0, -200}, {0, 160}, true},
+                 {{0, -540}, {0, -180}, true},     {{0, 360}, {0, 0}, true},
                  {{-90, -180}, {-90, -180}, false}};
     for (const auto& c : cases) {
         LatLon p = c.in;
