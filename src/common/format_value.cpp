@@ -275,7 +275,7 @@ int FormatLatLon(double value, std::string& out, int size, int decimals, unsigne
     bool dms = (flags & kFmtDms) != 0;
 
     // Room in characters (the terminator of the caller's buffer excluded).
-    int room = size - 1;
+    int room = size > 0 ? size - 1 : 0;
     int needed = magnitude < 10.0 ? 2 : magnitude < 100.0 ? 3 : 4;
     if (!prefix.empty() || !suffix.empty()) needed += 1;
     if (dms) needed += 6;
@@ -337,7 +337,7 @@ int FormatLatLon(double value, std::string& out, int size, int decimals, unsigne
 
 int FormatValue(double value, std::string& out, int size, int decimals, unsigned flags) {
     if (flags & (kFmtLatitude | kFmtLongitude)) return FormatLatLon(value, out, size, decimals, flags);
-    return FormatNumber(value, out, size - 1, decimals, static_cast<int>(flags & 0xFF));
+    return FormatNumber(value, out, size > 0 ? size - 1 : 0, decimals, static_cast<int>(flags & 0xFF));
 }
 
 }  // namespace orva::common

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -156,10 +157,15 @@ TEST(DisplayFormatTest, NumbersFormat) {
         // Errors.
         {1.0, 1, 2, kFmtFixed, 2, ""},
         {1.0, 0, 2, kFmtFixed, 2, ""},
+        {1.0, INT_MIN, 2, kFmtFixed, 2, ""},
+        {45.0, INT_MIN, 2, kLat, 2, ""},
         {NAN, 32, 2, kFmtFixed, 5, ""},
         {INFINITY, 32, 2, kFmtScientific, 5, ""},
     };
     for (const auto& c : cases) CheckFormat(c);
+    // Asking for everything gives a bounded text.
+    const std::string longest = "45°00'00." + std::string(340, '0') + "\"";
+    CheckFormat({45.0, INT_MAX, INT_MAX, kLat | kFmtDms, 0, longest.c_str()});
 }
 
 TEST(DisplayFormatTest, DigitConversionsMatchTheCLibrary) {
