@@ -1,0 +1,39 @@
+// Feeds arbitrary bytes to the delimited-text reader; the first byte picks the options.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include "data/data_table.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    static const std::string path = "/tmp/fuzz_text_" + std::to_string(::getpid()) + ".txt";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data + 1, 1, size - 1, f);
+    std::fclose(f);
+    uint8_t o = data[0];
+    orva::data::TextFormat format;
+    format.namesFlag = o & 1;
+    format.charSet = 1 + (o >> 1) % 3;
+    const int delimiters[] = {',', '\t', ' ', ';'};
+    const int qualifiers[] = {'"', '\'', 0, ','};
+    format.delimiter = delimiters[(o >> 3) & 3];
+    format.qualifier = qualifiers[(o >> 5) & 3];
+    std::string error;
+    auto t = orva::data::DataTable::openFile({path, orva::data::kTextFile, format}, &error);
+    if (t) {
+        std::string s;
+        double v;
+        int32_t n = std::min<int32_t>(t->recordCount(), 2000);
+        for (int32_t r = 0; r < n; ++r)
+            for (int c = t->fieldCount() - 1; c >= 0; --c) {  // backwards: extraction restarts
+                t->getText(r, c, s);
+                t->getNumber(r, c, v);
+            }
+    }
+    return 0;
+}
