@@ -66,7 +66,8 @@ std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind) {
         case kMapFileBmp: map = Bmp_Read(*file); break;
         default: return nullptr;
     }
-    if (!map || !map->RecountColours()) return nullptr;
+    if (!map) return nullptr;
+    if (kind != kMapFileO3m && !map->RecountColours()) return nullptr;
     return map;
 }
 

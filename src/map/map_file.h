@@ -38,8 +38,8 @@ int MapFile_KindForExtension(std::string_view path);
 // "o3m", "img", "bmp", "png" or "".
 const char* MapFile_KindName(int kind);
 
-// The readers on an open file positioned anywhere (they seek themselves). Colour counts are not
-// recounted here.
+// The readers on an open file positioned anywhere (they seek themselves). O3m_Read counts the
+// colours as it reads; the others leave the counts to MapFile_Read.
 std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file);
 std::unique_ptr<MapImage> Img_Read(common::BufferedFile& file);
 std::unique_ptr<MapImage> Bmp_Read(common::BufferedFile& file);

@@ -2,24 +2,69 @@
 
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "map/packed_dib.h"
 
 namespace orva::map {
 
-QImage NewImagePlane(int width, int height) {
+namespace {
+
+#if defined(__linux__)
+struct Mapping {
+    void* base;
+    size_t size;
+};
+
+void Unmap(void* info) {
+    auto* m = static_cast<Mapping*>(info);
+    ::munmap(m->base, m->size);
+    delete m;
+}
+#endif
+
+// A zeroed plane. Large planes get their own anonymous mapping backed by huge pages where the
+// system offers them: first touching 100 MB of small pages costs more than reading a map file.
+QImage AllocatePlane(int width, int height, QImage::Format format) {
     if (width < 1 || height < 1 || width > kMaxMapSide || height > kMaxMapSide) return {};
-    QImage plane(width, height, QImage::Format_Grayscale8);
+    const qsizetype bpl = format == QImage::Format_Mono ? qsizetype((width + 31) / 32) * 4
+                                                        : qsizetype((width + 3) & ~3);
+    const size_t bytes = size_t(bpl) * size_t(height);
+#if defined(__linux__)
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (bytes >= 4 * kHuge) {
+        size_t size = bytes + kHuge;
+        void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base != MAP_FAILED) {
+            uintptr_t aligned = (reinterpret_cast<uintptr_t>(base) + kHuge - 1) & ~uintptr_t(kHuge - 1);
+#if defined(MADV_HUGEPAGE)
+            ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+            auto* info = new Mapping{base, size};
+            QImage plane(reinterpret_cast<uchar*>(aligned), width, height, bpl, format, Unmap, info);
+            if (!plane.isNull()) return plane;  // anonymous memory starts zeroed
+            Unmap(info);
+        }
+    }
+#endif
+    QImage plane(width, height, format);
     if (plane.isNull()) return {};
     plane.fill(0);
     return plane;
 }
 
+}  // namespace
+
+QImage NewImagePlane(int width, int height) {
+    return AllocatePlane(width, height, QImage::Format_Grayscale8);
+}
+
 QImage NewMaskPlane(int width, int height) {
-    if (width < 1 || height < 1 || width > kMaxMapSide || height > kMaxMapSide) return {};
-    QImage plane(width, height, QImage::Format_Mono);
+    QImage plane = AllocatePlane(width, height, QImage::Format_Mono);
     if (plane.isNull()) return {};
     plane.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    plane.fill(0);
     return plane;
 }
 

@@ -51,36 +51,32 @@ bool PlaneHeaderSound(const uint8_t* bytes, int bpp, int width, int height) {
            Dib_ColourCount(h) == (bpp == 8 ? 256u : 2u);
 }
 
-// Reads the stored rows (bottom-up) of a plane straight into its top-down memory.
-bool ReadPlaneBits(common::BufferedFile& file, QImage& plane, uint32_t rowBytes) {
-    int h = plane.height();
-    if (uint32_t(plane.bytesPerLine()) != rowBytes) {
-        std::vector<uint8_t> row(rowBytes);
-        for (int y = h - 1; y >= 0; --y) {
-            if (!ReadExact(file, row.data(), rowBytes)) return false;
-            std::memcpy(plane.scanLine(y), row.data(), std::min<size_t>(rowBytes, size_t(plane.bytesPerLine())));
-        }
-        return true;
-    }
-    uchar* bits = plane.bits();
-    if (!ReadExact(file, bits, int64_t(rowBytes) * h)) return false;
-    std::vector<uint8_t> tmp(rowBytes);
-    for (int a = 0, b = h - 1; a < b; ++a, --b) {
-        uchar* ra = bits + size_t(a) * rowBytes;
-        uchar* rb = bits + size_t(b) * rowBytes;
-        std::memcpy(tmp.data(), ra, rowBytes);
-        std::memcpy(ra, rb, rowBytes);
-        std::memcpy(rb, tmp.data(), rowBytes);
+// Reads the stored rows (bottom-up) of a plane into its top-down memory through a chunk small
+// enough to stay in cache; with a histogram, the 8-bit rows are counted on the way.
+bool ReadPlaneBits(common::BufferedFile& file, QImage& plane, uint32_t rowBytes,
+                   Histogram* histogram) {
+    const int h = plane.height();
+    const size_t used = std::min<size_t>(rowBytes, size_t(plane.bytesPerLine()));
+    const int rowsPerChunk = std::max(1, int((1u << 20) / rowBytes));
+    std::vector<uint8_t> chunk(size_t(rowBytes) * size_t(std::min(rowsPerChunk, h)));
+    for (int stored = 0; stored < h;) {
+        int n = std::min(rowsPerChunk, h - stored);
+        if (!ReadExact(file, chunk.data(), int64_t(n) * rowBytes)) return false;
+        for (int k = 0; k < n; ++k, ++stored)
+            std::memcpy(plane.scanLine(h - 1 - stored), chunk.data() + size_t(k) * rowBytes, used);
+        if (histogram)
+            CountColours(plane, QRect(0, h - stored, plane.width(), n), *histogram, true);
     }
     return true;
 }
 
-bool ReadPlane(common::BufferedFile& file, QImage& plane, int bpp, int width, int height) {
+bool ReadPlane(common::BufferedFile& file, QImage& plane, int bpp, int width, int height,
+               Histogram* histogram = nullptr) {
     size_t tableBytes = bpp == 8 ? 1024 : 8;
     std::vector<uint8_t> head(DibHeader::kBytes + tableBytes);
     if (!ReadExact(file, head.data(), int64_t(head.size()))) return false;
     if (!PlaneHeaderSound(head.data(), bpp, width, height)) return false;
-    return ReadPlaneBits(file, plane, Dib_RowBytes(bpp, width));
+    return ReadPlaneBits(file, plane, Dib_RowBytes(bpp, width), histogram);
 }
 
 bool ReadPaletteCurrent(common::BufferedFile& file, uint32_t lp, DocPalette& palette) {
@@ -143,7 +139,8 @@ std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file) {
 
     auto map = MapImage::Create(h.width, h.height);
     if (!map) return nullptr;
-    if (!ReadPlane(file, map->Image(), 8, h.width, h.height)) return nullptr;
+    Histogram histogram{};
+    if (!ReadPlane(file, map->Image(), 8, h.width, h.height, &histogram)) return nullptr;
     if (!ReadPlane(file, map->Mask(), 1, h.width, h.height)) return nullptr;
     bool paletteOk = h.version == kVersionCurrent ? ReadPaletteCurrent(file, h.lp, map->Palette())
                                                   : ReadPaletteOld(file, h.lp, map->Palette());
@@ -152,6 +149,8 @@ std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file) {
         auto projection = geo::ProjectionRead(file);
         if (!projection || !map->AttachProjection(*projection)) return nullptr;
     }
+    // The counts were taken while the pixels were read.
+    if (!map->Palette().ApplyCounts(histogram, false, int64_t(h.width) * h.height)) return nullptr;
     return map;
 }
 
