@@ -41,7 +41,9 @@ char32_t From1252(unsigned char b) {
     return kCp1252C1[b - 0x80];
 }
 
-char32_t From437(unsigned char b) { return b < 0x80 ? b : kCp437High[b - 0x80]; }
+char32_t From437(unsigned char b) {
+    return b < 0x80 ? b : kCp437High[b - 0x80];
+}
 
 // Reverse lookup of the upper half: the few code points are sorted once.
 struct Reverse {
@@ -122,8 +124,10 @@ std::string ToUtf8(std::string_view bytes, char32_t (*from)(unsigned char)) {
     out.reserve(bytes.size() + bytes.size() / 4);
     for (char ch : bytes) {
         unsigned char b = static_cast<unsigned char>(ch);
-        if (b < 0x80) out += ch;
-        else PutUtf8(out, from(b));
+        if (b < 0x80)
+            out += ch;
+        else
+            PutUtf8(out, from(b));
     }
     return out;
 }
@@ -159,17 +163,26 @@ struct Direct {
     }
     std::string Apply(std::string_view bytes) const {
         std::string out(bytes.size(), '\0');
-        for (size_t i = 0; i < bytes.size(); ++i) out[i] = map[static_cast<unsigned char>(bytes[i])];
+        for (size_t i = 0; i < bytes.size(); ++i)
+            out[i] = map[static_cast<unsigned char>(bytes[i])];
         return out;
     }
 };
 
 }  // namespace
 
-std::string Cp1252ToUtf8(std::string_view bytes) { return ToUtf8(bytes, From1252); }
-std::string Utf8ToCp1252(std::string_view text) { return FromUtf8(text, To1252()); }
-std::string Cp437ToUtf8(std::string_view bytes) { return ToUtf8(bytes, From437); }
-std::string Utf8ToCp437(std::string_view text) { return FromUtf8(text, To437()); }
+std::string Cp1252ToUtf8(std::string_view bytes) {
+    return ToUtf8(bytes, From1252);
+}
+std::string Utf8ToCp1252(std::string_view text) {
+    return FromUtf8(text, To1252());
+}
+std::string Cp437ToUtf8(std::string_view bytes) {
+    return ToUtf8(bytes, From437);
+}
+std::string Utf8ToCp437(std::string_view text) {
+    return FromUtf8(text, To437());
+}
 
 std::string Cp437ToCp1252(std::string_view bytes) {
     static const Direct d(From437, To1252());

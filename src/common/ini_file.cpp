@@ -14,9 +14,13 @@
 namespace orva::common {
 namespace {
 
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+inline bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
 
 std::string_view Trim(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -36,6 +40,16 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
+}
+
+IniFile::Line IniFile::Line::KeyLine(std::string_view key, std::string_view value) {
+    Line l;
+    l.text.reserve(key.size() + 1 + value.size());
+    l.text.append(key).append(1, '=').append(value);
+    l.keyLen = static_cast<uint32_t>(key.size());
+    l.valuePos = l.keyLen + 1;
+    l.valueLen = static_cast<uint32_t>(value.size());
+    return l;
 }
 
 IniFile::LoadResult IniFile::Load(const std::string& path) {
@@ -129,8 +143,11 @@ void IniFile::Parse(std::string_view text) {
             if (eq != std::string_view::npos) {
                 std::string_view key = Trim(t.substr(0, eq));
                 if (!key.empty()) {
-                    line.key = std::string(key);
-                    line.value = std::string(Trim(t.substr(eq + 1)));
+                    std::string_view value = Trim(t.substr(eq + 1));
+                    line.keyPos = static_cast<uint32_t>(key.data() - raw.data());
+                    line.keyLen = static_cast<uint32_t>(key.size());
+                    line.valuePos = static_cast<uint32_t>(value.data() - raw.data());
+                    line.valueLen = static_cast<uint32_t>(value.size());
                 }
             }
         }
@@ -143,13 +160,7 @@ std::string IniFile::Serialize() const {
     std::string out;
     if (bom_) out += "\xEF\xBB\xBF";
     auto put = [&](const Line& l) {
-        if (!l.text.empty() || !l.IsKey()) {
-            out += l.text;
-        } else {
-            out += l.key;
-            out += '=';
-            out += l.value;
-        }
+        out += l.text;
         out += nl;
     };
     for (const Line& l : preamble_) put(l);
@@ -212,7 +223,7 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
     const Section* s = Find(section);
     if (!s) return std::nullopt;
     for (const Line& l : s->lines)
-        if (l.IsKey() && EqualNoCase(l.key, key)) return l.value;
+        if (l.IsKey() && EqualNoCase(l.Key(), key)) return std::string(l.Value());
     return std::nullopt;
 }
 
@@ -229,8 +240,10 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     if (!s) {
         // A blank line between sections, as the files usually look.
         std::vector<Line>& last = sections_.empty() ? preamble_ : sections_.back().lines;
-        if (!last.empty() && !Trim(last.back().text).empty()) last.push_back(Line{});
-        else if (last.empty() && !sections_.empty()) last.push_back(Line{});
+        if (!last.empty() && !Trim(last.back().text).empty())
+            last.push_back(Line{});
+        else if (last.empty() && !sections_.empty())
+            last.push_back(Line{});
         index_.emplace(Fold(section), sections_.size());
         sections_.push_back(Section{std::string(section), {}, {}});
         s = &sections_.back();
@@ -239,19 +252,14 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     for (size_t i = 0; i < s->lines.size(); ++i) {
         Line& l = s->lines[i];
         if (!l.IsKey()) continue;
-        if (EqualNoCase(l.key, key)) {
-            if (l.value != value) {
-                l.value = std::string(value);
-                l.text.clear();
-            }
+        if (EqualNoCase(l.Key(), key)) {
+            if (l.Value() != value) l = Line::KeyLine(l.Key(), value);  // the file's spelling stays
             return true;
         }
         insertAt = i + 1;
     }
-    Line line;
-    line.key = std::string(key);
-    line.value = std::string(value);
-    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(line));
+    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                    Line::KeyLine(key, value));
     return true;
 }
 
@@ -261,7 +269,7 @@ bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
     key = Trim(key);
     size_t before = s->lines.size();
     // Every copy goes, so that a duplicate further down cannot come back to life.
-    std::erase_if(s->lines, [&](const Line& l) { return l.IsKey() && EqualNoCase(l.key, key); });
+    std::erase_if(s->lines, [&](const Line& l) { return l.IsKey() && EqualNoCase(l.Key(), key); });
     return s->lines.size() != before;
 }
 
@@ -274,7 +282,9 @@ bool IniFile::DeleteSection(std::string_view section) {
     return true;
 }
 
-bool IniFile::HasSection(std::string_view section) const { return Find(section) != nullptr; }
+bool IniFile::HasSection(std::string_view section) const {
+    return Find(section) != nullptr;
+}
 
 std::vector<std::string> IniFile::Sections() const {
     std::vector<std::string> names;
@@ -291,7 +301,7 @@ std::vector<std::string> IniFile::Keys(std::string_view section) const {
     if (!s) return keys;
     std::unordered_set<std::string> seen;
     for (const Line& l : s->lines)
-        if (l.IsKey() && seen.insert(Fold(l.key)).second) keys.push_back(l.key);
+        if (l.IsKey() && seen.insert(Fold(l.Key())).second) keys.emplace_back(l.Key());
     return keys;
 }
 

@@ -7,6 +7,7 @@
 // callers decide the character set.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,11 +53,14 @@ public:
     bool Empty() const { return sections_.empty() && preamble_.empty(); }
 
 private:
+    // One line as it stands in the file; a key line also knows where its key and value are.
     struct Line {
-        std::string key;    // empty for a line kept as text
-        std::string value;
-        std::string text;  // the line as read; empty once the value changed
-        bool IsKey() const { return !key.empty(); }
+        std::string text;
+        uint32_t keyPos = 0, keyLen = 0, valuePos = 0, valueLen = 0;
+        bool IsKey() const { return keyLen != 0; }
+        std::string_view Key() const { return std::string_view(text).substr(keyPos, keyLen); }
+        std::string_view Value() const { return std::string_view(text).substr(valuePos, valueLen); }
+        static Line KeyLine(std::string_view key, std::string_view value);
     };
     struct Section {
         std::string name;

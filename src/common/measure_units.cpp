@@ -62,12 +62,20 @@ int ReadMeasureSystem() {
     return fromLocale;
 }
 
-const char* UnitShortName() { return ReadMeasureSystem() == 1 ? "in" : "cm"; }
+const char* UnitShortName() {
+    return ReadMeasureSystem() == 1 ? "in" : "cm";
+}
 
-const char* UnitLongName() { return ReadMeasureSystem() == 1 ? "inches" : "centimetres"; }
+const char* UnitLongName() {
+    return ReadMeasureSystem() == 1 ? "inches" : "centimetres";
+}
 
-double ToInches(double value) { return ReadMeasureSystem() == 1 ? value : value / 2.54; }
+double ToInches(double value) {
+    return ReadMeasureSystem() == 1 ? value : value / 2.54;
+}
 
-double FromInches(double value) { return ReadMeasureSystem() == 1 ? value : value * 2.54; }
+double FromInches(double value) {
+    return ReadMeasureSystem() == 1 ? value : value * 2.54;
+}
 
 }  // namespace orva::common

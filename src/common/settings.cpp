@@ -188,7 +188,9 @@ T ClampToInteger(double v, T min, T max) {
     return r;
 }
 
-bool IsListSpace(char c) { return c == ' ' || c == '\t'; }
+bool IsListSpace(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Moves the cursor past the next comma (or to the end).
 void SkipItem(std::string_view& cursor) {
@@ -338,9 +340,13 @@ bool WriteBoolSetting(std::string_view key, bool flag) {
     return WriteSetting(key, "%s", flag ? "YES" : "NO");
 }
 
-bool WriteIntSetting(std::string_view key, int value) { return WriteSetting(key, "%d", value); }
+bool WriteIntSetting(std::string_view key, int value) {
+    return WriteSetting(key, "%d", value);
+}
 
-bool WriteLongSetting(std::string_view key, long value) { return WriteSetting(key, "%ld", value); }
+bool WriteLongSetting(std::string_view key, long value) {
+    return WriteSetting(key, "%ld", value);
+}
 
 bool WriteRealSetting(std::string_view key, double value, int decimals) {
     std::string text;
@@ -467,7 +473,8 @@ bool WriteWindowPlacement(std::string_view key, const WindowPlacement& p) {
 
 std::optional<WindowPlacement> ReadWindowPlacement(std::string_view key,
                                                    const WindowPlacement& current, int callerShow,
-                                                   int screenWidth, int screenHeight, bool sizable) {
+                                                   int screenWidth, int screenHeight,
+                                                   bool sizable) {
     auto text = ReadSetting(key);
     if (!text) return std::nullopt;
     return ParseWindowPlacement(*text, current, callerShow, screenWidth, screenHeight, sizable);

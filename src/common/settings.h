@@ -82,7 +82,8 @@ std::string FormatWindowPlacement(const WindowPlacement& p);
 // screen has no size.
 std::optional<WindowPlacement> ParseWindowPlacement(std::string_view text,
                                                     const WindowPlacement& current, int callerShow,
-                                                    int screenWidth, int screenHeight, bool sizable);
+                                                    int screenWidth, int screenHeight,
+                                                    bool sizable);
 bool WriteWindowPlacement(std::string_view key, const WindowPlacement& p);
 std::optional<WindowPlacement> ReadWindowPlacement(std::string_view key,
                                                    const WindowPlacement& current, int callerShow,
@@ -95,8 +96,8 @@ std::optional<WindowPlacement> ReadWindowPlacement(std::string_view key,
 // Heights keep their sign when read (a negative height is a character height).
 struct FontSpec {
     int height = 0, width = 0, escapement = 0, orientation = 0, weight = 400;
-    int italic = 0, underline = 0, strikeOut = 0, charSet = 0, outPrecision = 0,
-        clipPrecision = 0, quality = 0, pitchAndFamily = 0;
+    int italic = 0, underline = 0, strikeOut = 0, charSet = 0, outPrecision = 0, clipPrecision = 0,
+        quality = 0, pitchAndFamily = 0;
     std::string faceName;
     bool operator==(const FontSpec&) const = default;
 };

@@ -29,17 +29,12 @@ TEST(CodePageTest, KnownCharacters) {
         const char* cp437;
         const char* cp1252;
     } cases[] = {
-        {0x41, "A", "A"},
-        {0x80, "Ç", "€"},
+        {0x41, "A", "A"},        {0x80, "Ç", "€"},
         {0x81, "ü", "\xC2\x81"},  // unassigned in 1252: the C1 control of that value
-        {0x8D, "ì", "\xC2\x8D"},
-        {0x9D, "¥", "\xC2\x9D"},
-        {0x9F, "ƒ", "Ÿ"},
-        {0xA0, "á", "\xC2\xA0"},
-        {0xB0, "░", "°"},
-        {0xE1, "ß", "á"},
-        {0xF8, "°", "ø"},
-        {0xFF, "\xC2\xA0", "ÿ"},
+        {0x8D, "ì", "\xC2\x8D"}, {0x9D, "¥", "\xC2\x9D"},
+        {0x9F, "ƒ", "Ÿ"},        {0xA0, "á", "\xC2\xA0"},
+        {0xB0, "░", "°"},        {0xE1, "ß", "á"},
+        {0xF8, "°", "ø"},        {0xFF, "\xC2\xA0", "ÿ"},
     };
     for (const Case& c : cases) {
         std::string byte(1, static_cast<char>(c.byte));
