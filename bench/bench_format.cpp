@@ -54,13 +54,27 @@ void Parse(benchmark::State& state, unsigned flags, double span) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_FormatFixed(benchmark::State& s) { Format(s, kFmtFixed, 1e6); }
-void BM_FormatScientific(benchmark::State& s) { Format(s, kFmtScientific, 1e6); }
-void BM_FormatDecimalDegrees(benchmark::State& s) { Format(s, kFmtLongitude, 180.0); }
-void BM_FormatDms(benchmark::State& s) { Format(s, kFmtLatitude | kFmtDms | kFmtLetter, 90.0); }
-void BM_ParseNumber(benchmark::State& s) { Parse(s, kFmtFixed, 1e6); }
-void BM_ParseDecimalDegrees(benchmark::State& s) { Parse(s, kFmtLongitude, 180.0); }
-void BM_ParseDms(benchmark::State& s) { Parse(s, kFmtLatitude | kFmtDms | kFmtLetter, 90.0); }
+void BM_FormatFixed(benchmark::State& s) {
+    Format(s, kFmtFixed, 1e6);
+}
+void BM_FormatScientific(benchmark::State& s) {
+    Format(s, kFmtScientific, 1e6);
+}
+void BM_FormatDecimalDegrees(benchmark::State& s) {
+    Format(s, kFmtLongitude, 180.0);
+}
+void BM_FormatDms(benchmark::State& s) {
+    Format(s, kFmtLatitude | kFmtDms | kFmtLetter, 90.0);
+}
+void BM_ParseNumber(benchmark::State& s) {
+    Parse(s, kFmtFixed, 1e6);
+}
+void BM_ParseDecimalDegrees(benchmark::State& s) {
+    Parse(s, kFmtLongitude, 180.0);
+}
+void BM_ParseDms(benchmark::State& s) {
+    Parse(s, kFmtLatitude | kFmtDms | kFmtLetter, 90.0);
+}
 
 // The floor: the C library's own conversions of the same values.
 void BM_SnprintfFixed(benchmark::State& state) {

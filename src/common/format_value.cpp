@@ -132,7 +132,8 @@ int FormatFixedWhole(double value, std::string& out, int width, int decimals, Di
         int length = sign + d.point + (decimals > 0 ? decimals + 1 : 0);
         if (length <= width) break;
         // Rounding up at fewer decimals may add an integer digit that leaves no room at all.
-        if (decimals == 0) return FormatScientific(value, out, width, (width < 7 ? 0 : width - 6) - sign);
+        if (decimals == 0)
+            return FormatScientific(value, out, width, (width < 7 ? 0 : width - 6) - sign);
         // Converted again at the decimals that fit, so the last one is rounded rather than cut.
         decimals = std::max(0, width - sign - d.point - 1);
         d = FixedDigits(value, decimals);
@@ -197,10 +198,17 @@ FlagsAndDecimals LatLonFormatToFlags(const LatLonFormat& format, bool isLatitude
     unsigned flags = isLatitude ? kFmtLatitude : kFmtLongitude;
     if (format.style == 0) flags |= kFmtDms;
     switch (format.hemisphere) {
-        case 0: flags |= kFmtLetter | kFmtLetterFirst; break;
-        case 1: flags |= kFmtLetter; break;
-        case 3: flags |= kFmtWestPositive; break;
-        default: break;
+        case 0:
+            flags |= kFmtLetter | kFmtLetterFirst;
+            break;
+        case 1:
+            flags |= kFmtLetter;
+            break;
+        case 3:
+            flags |= kFmtWestPositive;
+            break;
+        default:
+            break;
     }
     int decimals = std::clamp(format.precision, 0, 3) * 2;
     return {flags, decimals};
@@ -317,7 +325,8 @@ int FormatLatLon(double value, std::string& out, int size, int decimals, unsigne
             std::snprintf(head, sizeof head, "%u%s%02u'", degrees, kDegreeSign, minutes);
             text += head;
             std::string number;
-            rc = FormatNumber(seconds, number, decimals > 0 ? decimals + 3 : 2, decimals, kFmtFixed);
+            rc =
+                FormatNumber(seconds, number, decimals > 0 ? decimals + 3 : 2, decimals, kFmtFixed);
             if (rc != 0) return rc;
             // Seconds always show two integer digits; decided on the rounded text.
             if (number.find('.') == 1 || number.size() == 1) text.push_back('0');
@@ -336,8 +345,10 @@ int FormatLatLon(double value, std::string& out, int size, int decimals, unsigne
 }
 
 int FormatValue(double value, std::string& out, int size, int decimals, unsigned flags) {
-    if (flags & (kFmtLatitude | kFmtLongitude)) return FormatLatLon(value, out, size, decimals, flags);
-    return FormatNumber(value, out, size > 0 ? size - 1 : 0, decimals, static_cast<int>(flags & 0xFF));
+    if (flags & (kFmtLatitude | kFmtLongitude))
+        return FormatLatLon(value, out, size, decimals, flags);
+    return FormatNumber(value, out, size > 0 ? size - 1 : 0, decimals,
+                        static_cast<int>(flags & 0xFF));
 }
 
 }  // namespace orva::common

@@ -18,7 +18,9 @@ uint32_t Result(int code, size_t position) {
            (static_cast<uint32_t>(std::min<size_t>(position, 0xFFFF)) << 16);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A guard that cannot arm (the caller holds the trap) still clears the exception flags; the
 // caller's pending flags are put back so that parsing leaves its fault detection alone.
@@ -50,8 +52,8 @@ private:
 double ConvertChecked(std::string_view text, MathGuard& guard) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     double value = 0.0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                     std::chars_format::general);
+    auto [ptr, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec == std::errc() && ptr == text.data() + text.size()) return guard.Check(value);
     if (ec != std::errc::result_out_of_range) {
         guard.Fail(kMathInvalid);
@@ -79,7 +81,8 @@ double ConvertChecked(std::string_view text, MathGuard& guard) {
     bool exponentNegative = false;
     if (i < text.size()) {
         ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponentNegative = text[i++] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            exponentNegative = text[i++] == '-';
         for (; i < text.size(); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000L);
     }
     magnitude += exponentNegative ? -exponent : exponent;
@@ -198,8 +201,10 @@ uint32_t ParseLatLon(std::string_view text, unsigned flags, double& result) {
                 if (digit || (c == '.' && state == 1)) {
                     if (degreeText.empty()) degreePos = pos;
                     degreeText.push_back(c);
-                    if (c == '.') state = 2;
-                    else if (state == 1) ++degreeDigits;
+                    if (c == '.')
+                        state = 2;
+                    else if (state == 1)
+                        ++degreeDigits;
                     anyDigit = anyDigit || digit;
                 } else if (ch.degree) {
                     if (degreeDigits == 0) return Result(405, pos);
@@ -224,8 +229,10 @@ uint32_t ParseLatLon(std::string_view text, unsigned flags, double& result) {
                 if (digit || (c == '.' && state == 4)) {
                     if (secondText.empty()) secondPos = pos;
                     secondText.push_back(c);
-                    if (c == '.') state = 5;
-                    else if (state == 4) ++secondDigits;
+                    if (c == '.')
+                        state = 5;
+                    else if (state == 4)
+                        ++secondDigits;
                 } else if (c == '"') {
                     if (secondDigits == 0) return Result(607, pos);
                     state = 6;

@@ -32,11 +32,11 @@ TEST(FormatBatchTest, FormatsAndParses) {
 
 TEST(FormatBatchTest, BadArgumentsAreUsageErrors) {
     const std::vector<std::string> cases[] = {
-        {"format", "1.5"},                                   // no --flags
-        {"format", "--flags", "1"},                          // no value
-        {"format", "1.5", "2.5", "--flags", "1"},            // two values
-        {"format", "abc", "--flags", "1"},                   // not a number
-        {"format", "1.5", "--flags", "0x10000"},             // beyond the flags word
+        {"format", "1.5"},                         // no --flags
+        {"format", "--flags", "1"},                // no value
+        {"format", "1.5", "2.5", "--flags", "1"},  // two values
+        {"format", "abc", "--flags", "1"},         // not a number
+        {"format", "1.5", "--flags", "0x10000"},   // beyond the flags word
         {"format", "1.5", "--flags", "1", "--decimals", "x"},
         {"format", "1.5", "--flags", "1", "--width", "-1"},
         {"format", "1.5", "--flags", "1", "--bogus", "1"},

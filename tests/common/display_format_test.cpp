@@ -30,7 +30,8 @@ struct FormatCase {
 void CheckFormat(const FormatCase& c) {
     std::string out = "junk";
     int rc = FormatValue(c.value, out, c.size, c.decimals, c.flags);
-    EXPECT_EQ(rc, c.rc) << c.value << " flags 0x" << std::hex << c.flags << std::dec << " size " << c.size;
+    EXPECT_EQ(rc, c.rc) << c.value << " flags 0x" << std::hex << c.flags << std::dec << " size "
+                        << c.size;
     if (rc == 0) {
         EXPECT_EQ(out, c.text) << c.value << " flags 0x" << std::hex << c.flags;
         // The caller's buffer holds size - 1 characters; the degree sign is one of them.
@@ -49,9 +50,15 @@ struct ParseCase {
     double value;  // when code is 0
 };
 
-void CheckParse(const ParseCase& c) {
+void CheckParse(const ParseCase& c, bool codePage1252 = false) {
+    std::string text = c.text;
+    // Text from a code-page-1252 file carries the degree sign as the single byte 0xB0; it
+    // parses the same, at the same positions.
+    if (codePage1252)
+        for (size_t at; (at = text.find(kDegreeSign)) != std::string::npos;)
+            text.replace(at, 2, "\xB0");
     double v = -12345.0;
-    uint32_t r = ParseValue(c.text, c.flags, v);
+    uint32_t r = ParseValue(text, c.flags, v);
     EXPECT_EQ(ParseErrorCode(r), c.code) << "'" << c.text << "' flags 0x" << std::hex << c.flags;
     if (c.code == 0) {
         EXPECT_NEAR(v, c.value, 1e-12) << "'" << c.text << "'";
@@ -171,9 +178,10 @@ TEST(DisplayFormatTest, NumbersFormat) {
 TEST(DisplayFormatTest, DigitConversionsMatchTheCLibrary) {
     // The C library's ecvt/fcvt are the reference for digits, point and sign; glibc's ecvt
     // may return one digit too many after a carry, so only the asked count is compared.
-    const double values[] = {0.0, -0.0, 1.0, 9.996, 99.4, 0.05, 0.001, 0.0049, 0.005, 0.0051,
-                             -0.001, 123456789.0, 0.125, 2.5, 0.96, -1234.56789, 3.14159265358979,
-                             1e-7, 6.02e23, -43.774444, 59.999999};
+    const double values[] = {
+        0.0,     -0.0,       1.0,         9.996, 99.4, 0.05, 0.001,       0.0049,           0.005,
+        0.0051,  -0.001,     123456789.0, 0.125, 2.5,  0.96, -1234.56789, 3.14159265358979, 1e-7,
+        6.02e23, -43.774444, 59.999999};
     for (double v : values) {
         for (int n = 1; n <= 12; ++n) {
             int point = 0, sign = 0;
@@ -224,9 +232,6 @@ TEST(DisplayFormatTest, AnglesParse) {
         {"180W", kLon, 0, 0, -180.0},
         {"45°60'60\"", kLat, 0, 0, 46.0 + 1.0 / 60.0},
         {"e10", kLon, 0, 0, 10.0},
-        // The code-page-1252 degree sign.
-        {"45\xB0" "30'15\"", kLat, 0, 0, s15},
-        {"45\xB0" "30N", kLat, 0, 0, 45.5},
         // West positive: a sign given with the number is inverted, a letter means what it says.
         {"79.5", kLon | kFmtWestPositive, 0, 0, -79.5},
         {"-79.5", kLon | kFmtWestPositive, 0, 0, 79.5},
@@ -267,7 +272,6 @@ TEST(DisplayFormatTest, AnglesParse) {
         {"-45W", kLon, 201, 3, 0},
         {".5", kLat, 1005, 2, 0},
         {"45°30", kLat, 1107, 5, 0},
-        {"45\xB0" "30", kLat, 1107, 5, 0},
         {"45°30'", kLat, 1107, 6, 0},
         {"45°30'.5", kLat, 1107, 8, 0},
         {"91", kLat, 1209, 0, 0},
@@ -279,6 +283,7 @@ TEST(DisplayFormatTest, AnglesParse) {
         {"180°00'00.1\"E", kLon, 1609, 7, 0},
     };
     for (const auto& c : cases) CheckParse(c);
+    for (const auto& c : cases) CheckParse(c, true);
 }
 
 TEST(DisplayFormatTest, NumbersParse) {
@@ -372,8 +377,8 @@ TEST(DisplayFormatTest, FlagConversions) {
 TEST(DisplayFormatTest, FormattedAnglesParseBack) {
     // What the formatter shows, the parser reads back with the same flags, within the rounding
     // of the last shown digit.
-    const double values[] = {0.0, 0.5, -0.5, 9.99999, 43.774444, -79.498611, 89.9999999, -90.0,
-                             123.456789, -179.9999, 180.0, 10.999999999};
+    const double values[] = {0.0,        0.5,   -0.5,       9.99999,   43.774444, -79.498611,
+                             89.9999999, -90.0, 123.456789, -179.9999, 180.0,     10.999999999};
     for (unsigned extra = 0; extra < 0x100; extra += 0x10) {
         for (unsigned kind : {kLat, kLon}) {
             unsigned flags = kind | extra;

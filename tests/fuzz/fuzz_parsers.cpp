@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         double back = 0.0;
         if (ParseValue(out, flags, back) != 0) std::abort();
         double half = 0.5 * std::pow(10.0, -decimals);
-        double allowed = angle ? half + 1e-9 : half * (1.0 + std::fabs(value)) + 1e-15 * std::fabs(value);
+        double allowed =
+            angle ? half + 1e-9 : half * (1.0 + std::fabs(value)) + 1e-15 * std::fabs(value);
         if (std::fabs(back - value) > allowed) std::abort();
     }
     return 0;
