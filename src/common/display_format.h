@@ -67,8 +67,8 @@ int FormatNumber(double value, std::string& out, int width, int decimals, int mo
 // kFmtLongitude parse an angle, others a number. A trapped math fault answers code 12.
 // The degree sign is accepted as UTF-8 "°" and as the single byte 0xB0.
 // Positions count characters from 0 in the whole text, leading spaces included; a degree sign
-// is one character in either form. Errors found at the end of the text are reported at the
-// text's length; range errors (12xx..16xx) at the first character of the field concerned;
+// is one character in either form. Errors found at the end of the text are reported at its
+// length in characters; range errors (12xx..16xx) at the first character of the field;
 // 12 at the first character after the leading spaces; a too long number (4) at position 63.
 // Angles: the degrees (and seconds) need a digit before any "." (".5" is 1005); with both
 // kFmtLatitude and kFmtLongitude the range and west-positive rule are a latitude's, while
