@@ -769,7 +769,7 @@ bool ProjectionLatLonToWorld(const MapProjection& projection, LatLon point, Worl
     if (!HeaderValid(projection)) return false;
     MathGuard guard;
     WorldPoint w = Forward(Decode(projection), point);
-    if (std::isnan(w.x) || std::isnan(w.y) || guard.Faulted()) return false;
+    if (!std::isfinite(w.x) || !std::isfinite(w.y) || guard.Faulted()) return false;
     out = w;
     return true;
 }

@@ -503,6 +503,10 @@ TEST(ProjectionTransformTest, FaultsGiveFailure) {
     EXPECT_FALSE(ProjectionLatLonToPixel(*p, {1e308, 0.0}, px));  // overflows
     EXPECT_FALSE(ProjectionLatLonToPixel(*p, {0.0, INFINITY}, px));
     EXPECT_EQ(px.x, 7);
+    WorldPoint w{3, 3};
+    EXPECT_FALSE(ProjectionLatLonToWorld(*p, {0.0, INFINITY}, w));
+    EXPECT_FALSE(ProjectionLatLonToWorld(*p, {std::nan(""), 0.0}, w));
+    EXPECT_EQ(w.x, 3.0);
     auto m = ProjectionCreate(Params(3, 100, 100, 0, 60, -60, 0));
     ASSERT_TRUE(m);
     EXPECT_FALSE(ProjectionLatLonToPixel(*m, {95.0, 0.0}, px));  // no Mercator beyond a pole
