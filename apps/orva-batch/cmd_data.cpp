@@ -188,7 +188,7 @@ int RunCat(const std::vector<std::string>& words) {
     }
     out += '\n';
     long long end = table->recordCount();
-    if (count >= 0) end = std::min(end, from - 1 + count);
+    if (count >= 0 && count < end - (from - 1)) end = from - 1 + count;
     for (long long r = from - 1; r < end; ++r) {
         for (int f = 0; f < table->fieldCount(); ++f) {
             if (!table->getText(static_cast<int32_t>(r), f, cell))
