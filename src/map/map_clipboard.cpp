@@ -69,7 +69,9 @@ PasteError ReadClipboard(const uint8_t* dib, size_t dibSize, const uint8_t* palB
                          int& colourCount) {
     if (!dib || dibSize < DibHeader::kBytes) return PasteError::CorruptBitmap;
     DibHeader h = DibHeader::Parse(dib);
-    if (h.width <= 0 || h.height <= 0 || h.size != DibHeader::kBytes)
+    // No map is larger than 9999 x 9999, so no bitmap for one can be.
+    if (h.width <= 0 || h.height <= 0 || h.width > kMaxMapSide || h.height > kMaxMapSide ||
+        h.size != DibHeader::kBytes)
         return PasteError::CorruptBitmap;
     const bool haveBlock = palBlock && palSize > 0;
     const uint64_t tableCount = h.clrUsed ? h.clrUsed : (h.bitCount <= 8 ? 1u << h.bitCount : 0u);
@@ -82,7 +84,7 @@ PasteError ReadClipboard(const uint8_t* dib, size_t dibSize, const uint8_t* palB
     }
     if (h.bitCount != 8 || h.compression != 0 || h.planes != 1 || tableCount > 256)
         return PasteError::CorruptBitmap;
-    const uint64_t rowBytes = Dib_RowBytes(8, h.width);
+    const uint64_t rowBytes = (uint64_t(h.width) + 3) & ~uint64_t(3);
     const uint64_t bitsOffset = DibHeader::kBytes + tableCount * 4;
     if (bitsOffset > dibSize || rowBytes * uint64_t(h.height) > dibSize - bitsOffset)
         return PasteError::CorruptBitmap;

@@ -154,6 +154,9 @@ TEST(MapClipboardTest, CorruptBlocksAreRefused) {
     EXPECT_EQ(withHeader([](DibHeader& h, auto&) { h.clrUsed = 300; }), PasteError::TooManyColours);
     EXPECT_EQ(withHeader([](DibHeader& h, auto&) { h.bitCount = 4; }), PasteError::CorruptBitmap);
     EXPECT_EQ(withHeader([](DibHeader& h, auto&) { h.height = 30000; }), PasteError::CorruptBitmap);
+    // Widths whose row size the usual helper refuses must not slip through as rows of 0 bytes.
+    EXPECT_EQ(withHeader([](DibHeader& h, auto&) { h.width = 0x0A000000; }), PasteError::CorruptBitmap);
+    EXPECT_EQ(withHeader([](DibHeader& h, auto&) { h.width = 10000; h.height = 1; }), PasteError::CorruptBitmap);
     EXPECT_EQ(withHeader([](DibHeader&, auto& d) { d.resize(d.size() - 1); }), PasteError::CorruptBitmap);
     // A pixel beyond the colour table.
     EXPECT_EQ(withHeader([](DibHeader&, auto& d) { d[40 + 12] = 9; }), PasteError::CorruptBitmap);
