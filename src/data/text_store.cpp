@@ -114,9 +114,10 @@ bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed) {
     int64_t avail = std::min<int64_t>(windowEnd - at, kMaxLineBytes);
     const void* lf = std::memchr(p, '\n', static_cast<size_t>(avail));
     consumed = lf ? static_cast<const char*>(lf) - p + 1 : avail;
-    int64_t len = 0;
-    while (len < consumed && p[len] != '\r' && p[len] != '\n' && p[len] != '\0') ++len;
-    text = std::string_view(p, static_cast<size_t>(len));
+    size_t len = static_cast<size_t>(lf ? static_cast<const char*>(lf) - p : avail);
+    if (const void* cr = std::memchr(p, '\r', len)) len = static_cast<size_t>(static_cast<const char*>(cr) - p);
+    if (const void* nul = std::memchr(p, '\0', len)) len = static_cast<size_t>(static_cast<const char*>(nul) - p);
+    text = std::string_view(p, len);
     return true;
 }
 
