@@ -613,6 +613,32 @@ QSize Canvas::GetTextExtent(std::string_view text) const {
                  fm.height());
 }
 
+std::optional<CanvasTextMetrics> Canvas::GetTextMetrics() const {
+    if (!HaveFont()) return std::nullopt;
+    QFontMetrics fm(font_);
+    CanvasTextMetrics m;
+    m.height = fm.height();
+    m.ascent = fm.ascent();
+    m.descent = fm.descent();
+    m.externalLeading = fm.leading();
+    m.internalLeading = std::max(0, fm.height() - (font_.pixelSize() > 0 ? font_.pixelSize() : fm.height()));
+    m.aveCharWidth = fm.averageCharWidth();
+    m.maxCharWidth = fm.maxWidth();
+    return m;
+}
+
+std::optional<CanvasCharWidths> Canvas::GetCharWidths(char32_t ch) const {
+    if (!HaveFont()) return std::nullopt;
+    QFontMetrics fm(font_);
+    const QString s = QString::fromUcs4(&ch, 1);
+    if (s.isEmpty()) return std::nullopt;
+    CanvasCharWidths w;
+    w.a = fm.leftBearing(s.at(0));
+    w.c = fm.rightBearing(s.at(0));
+    w.b = fm.horizontalAdvance(s) - w.a - w.c;
+    return w;
+}
+
 uint32_t Canvas::GetImagePixel(int x, int y) const {
     if (!image_ || !image_->Bounds().contains(x, y)) return 0;
     return kPaletteIndexColour | image_->Pixel(x, y);

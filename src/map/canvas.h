@@ -42,6 +42,17 @@ struct CanvasBrush {
 
 enum class StockObject { NullPen, NullBrush };
 
+// Metrics of the selected font on the image, in pixels.
+struct CanvasTextMetrics {
+    int height = 0, ascent = 0, descent = 0, internalLeading = 0, externalLeading = 0;
+    int aveCharWidth = 0, maxCharWidth = 0;
+};
+
+// A character's widths: a before the glyph, b the glyph, c after it (a + b + c = advance).
+struct CanvasCharWidths {
+    int a = 0, b = 0, c = 0;
+};
+
 // Raster operations on the mask alone.
 enum class MaskRop { Set, Clear, Invert };
 
@@ -133,6 +144,9 @@ public:
     bool PtVisible(int x, int y) const;
     bool RectVisible(const QRect& rect) const;
     QSize GetTextExtent(std::string_view text) const;
+    // nullopt without fonts (no GUI application).
+    std::optional<CanvasTextMetrics> GetTextMetrics() const;
+    std::optional<CanvasCharWidths> GetCharWidths(char32_t ch) const;
     uint32_t GetImagePixel(int x, int y) const;  // 0x01000000 | value, 0 outside
     int GetMaskPixel(int x, int y) const;        // 1 when masked
     QPoint CurrentPosition() const { return position_; }

@@ -86,7 +86,17 @@ struct Visited {
     }
     void Mark(int y, int l, int r) {
         uint64_t* row = bits.data() + size_t(y - win.top()) * size_t(words);
-        for (int cx = l - win.left(); cx <= r - win.left(); ++cx) row[cx >> 6] |= uint64_t(1) << (cx & 63);
+        const int a = l - win.left(), b = r - win.left();  // inclusive
+        const int wa = a >> 6, wb = b >> 6;
+        const uint64_t head = ~uint64_t(0) << (a & 63);
+        const uint64_t tail = ~uint64_t(0) >> (63 - (b & 63));
+        if (wa == wb) {
+            row[wa] |= head & tail;
+            return;
+        }
+        row[wa] |= head;
+        for (int i = wa + 1; i < wb; ++i) row[i] = ~uint64_t(0);
+        row[wb] |= tail;
     }
 };
 
@@ -127,6 +137,13 @@ struct General {
     void Paint(int y, int l, int r) {
         visited.Mark(y, l, r);
         const uint8_t row = pattern[size_t(y & 7)];
+        if (!row) return;
+        if constexpr (kDepth == 8) {
+            if (row == 0xFF) {
+                std::memset(bits + y * stride + l, value, size_t(r - l + 1));
+                return;
+            }
+        }
         for (int x = l; x <= r; ++x)
             if ((row >> (x & 7)) & 1) Put(x, y);
     }

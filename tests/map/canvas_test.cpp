@@ -268,6 +268,12 @@ TEST_F(CanvasFixture, TextPaintsWithoutAntialiasing) {
     EXPECT_GT(painted, 10);
     EXPECT_EQ(painted + CountPixels(*map, 0), 64 * 48);  // no blended greys
     EXPECT_EQ(CountMasked(*map), painted);
+    auto metrics = canvas.GetTextMetrics();
+    ASSERT_TRUE(metrics);
+    EXPECT_EQ(metrics->height, metrics->ascent + metrics->descent);
+    auto widths = canvas.GetCharWidths(U'H');
+    ASSERT_TRUE(widths);
+    EXPECT_EQ(widths->a + widths->b + widths->c, canvas.GetTextExtent("H").width());
     canvas.UpdateColourCounts();
     EXPECT_TRUE(CountsExact(*map));
 }
