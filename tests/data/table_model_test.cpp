@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "data/data_table.h"
@@ -257,6 +259,49 @@ TEST(TableModelTest, FieldDefinitionsRenameAndReorder) {
     auto like = DataTable::createLike(*t);
     EXPECT_EQ(like->fields(), t->fields());
     EXPECT_EQ(like->recordCount(), 0);
+}
+
+}  // namespace
+}  // namespace orva::data
+
+namespace orva::data {
+namespace {
+
+// The line index and the work files live only as long as the table that owns them.
+TEST(TableModelTest, TemporaryFilesBelongToTheirTable) {
+    test::TempDir dir, temp;
+    const char* old = std::getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    ::setenv("TMPDIR", (temp / "").c_str(), 1);
+    auto prefixes = [&] {
+        std::string s;
+        auto files = temp.Files();
+        std::sort(files.begin(), files.end());
+        for (auto& f : files) s += f.substr(0, 2) + " ";
+        return s;
+    };
+    std::string path = dir / "a.csv";
+    test::WriteFile(path, "a,b\n1,x\n");
+    {
+        auto t = DataTable::openFile({path, kTextFile, {1, kCharSetAnsi, ',', '"'}});
+        ASSERT_TRUE(t);
+        EXPECT_EQ(prefixes(), "TO ");
+        ASSERT_TRUE(t->setText(0, 1, "y"));
+        EXPECT_EQ(prefixes(), "TO WD WT ");
+        EXPECT_EQ(t->getTextFormat(), (TextFormat{1, kCharSetAnsi, ',', '"'}));
+    }
+    EXPECT_EQ(prefixes(), "");
+    {
+        FieldList numbers;
+        numbers.add(FieldDef{"n", "", kLong});
+        auto t = DataTable::createTable(numbers);
+        ASSERT_TRUE(t->insertRecords(0, 3));
+        EXPECT_EQ(prefixes(), "WD ");  // no text field, no texts file
+        EXPECT_EQ(t->getTextFormat(), GetDataDefaults().text);
+    }
+    EXPECT_EQ(prefixes(), "");
+    if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
 }
 
 }  // namespace
