@@ -249,6 +249,16 @@ bool SelectSettingsSection(std::string_view section) {
     return true;
 }
 
+bool SelectSettingsFile(int stringId) {
+    const char* name = res::String(stringId);
+    return name && *name && SelectSettingsFile(std::string_view(name));
+}
+
+bool SelectSettingsSection(int stringId) {
+    const char* name = res::String(stringId);
+    return name && *name && SelectSettingsSection(std::string_view(name));
+}
+
 std::string CurrentSettingsFile() {
     Context& c = Ctx();
     std::lock_guard lock(c.mutex);

@@ -20,6 +20,9 @@ namespace orva::common {
 // no location can be found.
 bool SelectSettingsFile(std::string_view name = {});
 bool SelectSettingsSection(std::string_view section);
+// The same, by the id of the string resource that holds the name.
+bool SelectSettingsFile(int stringId);
+bool SelectSettingsSection(int stringId);
 std::string CurrentSettingsFile();
 std::string CurrentSettingsSection();
 // The path the default selection would give.

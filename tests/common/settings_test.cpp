@@ -93,6 +93,9 @@ TEST(SettingsSelectionTest, RefusesBadNames) {
     ASSERT_TRUE(SelectSettingsFile(t->Path()));
     EXPECT_FALSE(SelectSettingsFile(std::string_view("a\0b", 3)));
     EXPECT_EQ(CurrentSettingsFile(), t->Path());
+    EXPECT_FALSE(SelectSettingsSection(-12345));  // no such string
+    ASSERT_TRUE(SelectSettingsSection(24608));
+    EXPECT_EQ(CurrentSettingsSection(), "DataDoc");
 }
 
 TEST_F(SettingsTest, Booleans) {
