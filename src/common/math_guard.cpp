@@ -3,18 +3,38 @@
 #include <cfenv>
 #include <cmath>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define ORVA_MXCSR_FLAGS 1
+#endif
+
 namespace orva::common {
 namespace {
 // The program runs its numeric work on one thread; each thread gets its own trap all the same.
 thread_local const void* g_owner = nullptr;
 thread_local int g_lastError = 0;
 
-constexpr int kWatched = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+#ifdef ORVA_MXCSR_FLAGS
+// On x86-64 double arithmetic runs on SSE, so its status register alone holds the flags we
+// watch; reading and writing it is far cheaper than the full environment calls, which matters
+// to code that guards every single transform.
+constexpr unsigned kInvalid = 0x01, kDivByZero = 0x04, kOverflow = 0x08;
+constexpr unsigned kAllFlags = 0x3F;
+inline unsigned ReadFlags() { return _mm_getcsr() & kAllFlags; }
+inline void WriteFlags(unsigned flags) { _mm_setcsr((_mm_getcsr() & ~kAllFlags) | (flags & kAllFlags)); }
+#else
+constexpr unsigned kInvalid = FE_INVALID, kDivByZero = FE_DIVBYZERO, kOverflow = FE_OVERFLOW;
+inline unsigned ReadFlags() { return static_cast<unsigned>(std::fetestexcept(FE_ALL_EXCEPT)); }
+inline void WriteFlags(unsigned flags) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (flags) std::feraiseexcept(static_cast<int>(flags));
+}
+#endif
 
-int FlagsToCode(int flags) {
-    if (flags & FE_INVALID) return kMathInvalid;
-    if (flags & FE_DIVBYZERO) return kMathDivByZero;
-    if (flags & FE_OVERFLOW) return kMathOverflow;
+int FlagsToCode(unsigned flags) {
+    if (flags & kInvalid) return kMathInvalid;
+    if (flags & kDivByZero) return kMathDivByZero;
+    if (flags & kOverflow) return kMathOverflow;
     return 0;
 }
 }  // namespace
@@ -23,7 +43,6 @@ bool ArmMathTrap(const void* owner) {
     if (g_owner != nullptr || owner == nullptr) return false;
     g_owner = owner;
     g_lastError = 0;
-    std::feclearexcept(FE_ALL_EXCEPT);
     return true;
 }
 
@@ -36,12 +55,15 @@ bool DisarmMathTrap(const void* owner) {
 bool MathTrapArmed() { return g_owner != nullptr; }
 int MathTrapLastError() { return g_lastError; }
 
-MathGuard::MathGuard() {
+MathGuard::MathGuard() : saved_(ReadFlags()) {
     armed_ = ArmMathTrap(this);
-    if (!armed_) std::feclearexcept(FE_ALL_EXCEPT);
+    WriteFlags(0);
 }
 
 MathGuard::~MathGuard() {
+    // A fault inside the guarded operation became its failure return; what was pending before
+    // the guard is handed back, so an enclosing guard still sees its own faults.
+    WriteFlags(saved_);
     if (armed_) DisarmMathTrap(this);
 }
 
@@ -59,7 +81,7 @@ bool MathGuard::Faulted() { return Code() != 0; }
 
 int MathGuard::Code() {
     if (code_ == 0) {
-        int c = FlagsToCode(std::fetestexcept(kWatched));
+        int c = FlagsToCode(ReadFlags());
         if (c != 0) Fail(c);
     }
     return code_;

@@ -23,8 +23,9 @@ bool MathTrapArmed();
 // The last fault recorded (see MathFault); reading does not clear it.
 int MathTrapLastError();
 
-// RAII use of the trap. Faulted() tests the exception flags raised since arming and any fault
-// recorded with Check/Fail. A guard that could not arm still detects faults in its own scope.
+// RAII use of the trap. Faulted() tests the exception flags raised since the guard was made and
+// any fault recorded with Check/Fail. A guard that could not arm still detects faults in its own
+// scope; flags pending before a guard are restored when it ends, so guards nest.
 class MathGuard {
 public:
     MathGuard();
@@ -43,6 +44,7 @@ public:
     int Code();
 
 private:
+    unsigned saved_;  // flags pending when the guard was made
     bool armed_ = false;
     int code_ = 0;
 };

@@ -141,7 +141,7 @@ TEST(TrimTextTest, RemovesBlanksAndControlsButKeepsUtf8) {
         {"\t\x01x y\r\n", "x y"},
         {"\xC2\xA0no-break\xC2\xA0", "no-break"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"\xC5\x81\xC3\xB3d\xC5\xBA", "\xC5\x81\xC3\xB3d\xC5\xBA"},  // continuation bytes 0x81 kept
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x81\xC3\xB3" "d\xC5\xBA"},  // continuation bytes 0x81 kept
         {"   ", ""},
         {"", ""},
     };

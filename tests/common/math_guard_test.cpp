@@ -11,7 +11,7 @@ volatile double g_zero = 0.0;
 }
 
 TEST(MathGuardTest, OneOwnerAtATime) {
-    int a, b;
+    int a = 0, b = 0;
     EXPECT_TRUE(ArmMathTrap(&a));
     EXPECT_FALSE(ArmMathTrap(&b));
     EXPECT_FALSE(DisarmMathTrap(&b));
@@ -58,4 +58,18 @@ TEST(MathGuardTest, DetectsFaultsAndBadResults) {
         EXPECT_TRUE(inner.Faulted());
         EXPECT_FALSE(outer.Faulted());
     }
+}
+
+TEST(MathGuardTest, InnerGuardKeepsTheOuterGuardsEarlierFault) {
+    MathGuard outer;
+    volatile double x = 1.0 / g_zero;  // the outer operation faults first
+    (void)x;
+    {
+        MathGuard inner;
+        EXPECT_FALSE(inner.Faulted());  // the inner operation starts clean
+        volatile double y = std::sqrt(-1.0 + g_zero);
+        (void)y;
+        EXPECT_EQ(inner.Code(), kMathInvalid);
+    }
+    EXPECT_EQ(outer.Code(), kMathDivByZero);
 }
