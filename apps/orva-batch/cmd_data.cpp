@@ -31,11 +31,21 @@ std::string Json(std::string_view s) {
     std::string out = "\"";
     for (unsigned char c : common::SanitizeUtf8(s)) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20 || c == 0x7F) {
                     char buf[8];
@@ -84,9 +94,12 @@ bool ApplyTextOptions(const Args& args, TextFormat& f, std::string& why) {
             }
             f.qualifier = *c;
         } else if (name == "charset") {
-            if (value == "ansi") f.charSet = data::kCharSetAnsi;
-            else if (value == "pc8") f.charSet = data::kCharSetPc8;
-            else if (value == "utf8") f.charSet = data::kCharSetUtf8;
+            if (value == "ansi")
+                f.charSet = data::kCharSetAnsi;
+            else if (value == "pc8")
+                f.charSet = data::kCharSetPc8;
+            else if (value == "utf8")
+                f.charSet = data::kCharSetUtf8;
             else {
                 why = "--charset takes ansi, pc8 or utf8";
                 return false;
@@ -208,8 +221,8 @@ int RunCat(const std::vector<std::string>& words) {
 
 int RunConvert(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"delimiter", "qualifier", "charset"}, {"names", "no-names"},
-                            error);
+    auto args =
+        Args::Parse(words, {"delimiter", "qualifier", "charset"}, {"names", "no-names"}, error);
     if (!args) return Usage("convert", error);
     if (args->Positional().size() != 2) return Usage("convert", "IN and OUT are needed");
     const std::string& in = args->Positional()[0];
@@ -262,7 +275,8 @@ int Edit(const char* name, const std::vector<std::string>& words,
     auto table = OpenTable(spec, error);
     if (!table) return Fail(error);
     std::string why;
-    if (!apply(*table, *args, why)) return why.rfind("usage:", 0) == 0 ? Usage(name, why.substr(6)) : Fail(why);
+    if (!apply(*table, *args, why))
+        return why.rfind("usage:", 0) == 0 ? Usage(name, why.substr(6)) : Fail(why);
     auto saved = DataTable::saveToFile(table, spec, &why);
     if (!saved) return Fail(spec.path + ": " + why);
     return kExitOk;
@@ -320,11 +334,18 @@ bool ApplyDelete(DataTable& t, const Args& args, std::string& why) {
     return true;
 }
 
-int RunSet(const std::vector<std::string>& w) { return Edit("set", w, {"record", "field", "value"}, ApplySet); }
-int RunInsert(const std::vector<std::string>& w) { return Edit("insert", w, {"at", "count"}, ApplyInsert); }
-int RunDelete(const std::vector<std::string>& w) { return Edit("delete", w, {"at", "count"}, ApplyDelete); }
+int RunSet(const std::vector<std::string>& w) {
+    return Edit("set", w, {"record", "field", "value"}, ApplySet);
+}
+int RunInsert(const std::vector<std::string>& w) {
+    return Edit("insert", w, {"at", "count"}, ApplyInsert);
+}
+int RunDelete(const std::vector<std::string>& w) {
+    return Edit("delete", w, {"at", "count"}, ApplyDelete);
+}
 
-BatchRegistrar rInfo{{"info", "FILE", "a data file (.MFD, .CSV, .TXT) as one JSON object", 20, RunInfo}};
+BatchRegistrar rInfo{
+    {"info", "FILE", "a data file (.MFD, .CSV, .TXT) as one JSON object", 20, RunInfo}};
 BatchRegistrar rCat{{"cat", "FILE [--from N] [--count N]",
                      "the records of a data file as tab-separated text (records counted from 1)",
                      20, RunCat}};
@@ -334,7 +355,8 @@ BatchRegistrar rConvert{{"convert",
                          "a data file to .MFD, .CSV or .TXT (the options describe the text files)",
                          20, RunConvert}};
 BatchRegistrar rSet{{"set", "FILE --record R --field NAME --value TEXT",
-                     "changes one cell of a data file in place (records counted from 1)", 20, RunSet}};
+                     "changes one cell of a data file in place (records counted from 1)", 20,
+                     RunSet}};
 BatchRegistrar rInsert{{"insert", "FILE --at R --count N",
                         "inserts N empty records before record R of a data file", 20, RunInsert}};
 BatchRegistrar rDelete{{"delete", "FILE --at R --count N",

@@ -36,7 +36,9 @@ bool NextNumber(std::string_view& s, long& out) {
     return ok;
 }
 
-int Clamp(long v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : static_cast<int>(v); }
+int Clamp(long v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : static_cast<int>(v);
+}
 
 }  // namespace
 
@@ -58,8 +60,12 @@ TextFormat ParseTextFormatSetting(std::string_view text) {
     return f;
 }
 
-const DataDefaults& GetDataDefaults() { return Defaults(); }
-void SetDataDefaults(const DataDefaults& d) { Defaults() = d; }
+const DataDefaults& GetDataDefaults() {
+    return Defaults();
+}
+void SetDataDefaults(const DataDefaults& d) {
+    Defaults() = d;
+}
 
 void LoadDataDefaults() {
     DataDefaults d;
@@ -79,8 +85,12 @@ bool StoreTextFormatSetting(const TextFormat& f) {
     return common::WriteSetting("TXT File Format", "%s", FormatTextFormatSetting(f).c_str());
 }
 
-bool IsLatitudeName(std::string_view name) { return SameName(name, res::String(20994)); }
-bool IsLongitudeName(std::string_view name) { return SameName(name, res::String(20995)); }
+bool IsLatitudeName(std::string_view name) {
+    return SameName(name, res::String(20994));
+}
+bool IsLongitudeName(std::string_view name) {
+    return SameName(name, res::String(20995));
+}
 
 void setDefaultDisplayFormat(FieldDef& def) {
     const DataDefaults& d = Defaults();

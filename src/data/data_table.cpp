@@ -90,7 +90,8 @@ bool DataTable::reorderFields(const std::vector<int>& order) {
     if (static_cast<int>(order.size()) != n) return Fail("the order must name every field");
     std::vector<bool> seen(static_cast<size_t>(n), false);
     for (int o : order) {
-        if (o < 0 || o >= n || seen[static_cast<size_t>(o)]) return Fail("the order must name every field once");
+        if (o < 0 || o >= n || seen[static_cast<size_t>(o)])
+            return Fail("the order must name every field once");
         seen[static_cast<size_t>(o)] = true;
     }
     FieldList list;
@@ -279,8 +280,9 @@ bool DataTable::MakeWritable(int32_t r, size_t& piece) {
     for (int f = 0; f < n; ++f) {
         int bf = baseIndex_[static_cast<size_t>(f)];
         if (bf < 0) continue;
-        bool ok = fields_.type(f) == kText ? base_->GetText(sr, bf, texts[static_cast<size_t>(f)])
-                                           : base_->GetNumber(sr, bf, numbers[static_cast<size_t>(f)]);
+        bool ok = fields_.type(f) == kText
+                      ? base_->GetText(sr, bf, texts[static_cast<size_t>(f)])
+                      : base_->GetNumber(sr, bf, numbers[static_cast<size_t>(f)]);
         if (!ok) return Fail(base_->error());
     }
     if (!EnsureWork()) return false;
@@ -291,8 +293,9 @@ bool DataTable::MakeWritable(int32_t r, size_t& piece) {
     for (int f = 0; f < n; ++f) {
         if (baseIndex_[static_cast<size_t>(f)] < 0) continue;
         int wf = workIndex_[static_cast<size_t>(f)];
-        bool ok = fields_.type(f) == kText ? work_->SetText(wr, wf, texts[static_cast<size_t>(f)])
-                                           : work_->SetNumber(wr, wf, numbers[static_cast<size_t>(f)]);
+        bool ok = fields_.type(f) == kText
+                      ? work_->SetText(wr, wf, texts[static_cast<size_t>(f)])
+                      : work_->SetNumber(wr, wf, numbers[static_cast<size_t>(f)]);
         if (!ok) return Fail(work_->error());
     }
     return true;
@@ -309,9 +312,8 @@ bool DataTable::setNumber(int32_t r, int f, double value) {
     const FieldDef& def = fields_[f];
     if (def.type == kText) {
         std::string text;
-        if (value != kUndefined &&
-            common::FormatValue(value, text, kMaxTextLength + 1, def.displayDecimals,
-                                def.displayStyle) != 0)
+        if (value != kUndefined && common::FormatValue(value, text, kMaxTextLength + 1,
+                                                       def.displayDecimals, def.displayStyle) != 0)
             text.clear();
         if (!work_->SetText(wr, wf, text)) return Fail(work_->error());
         return true;
@@ -347,7 +349,8 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
     };
     if (!table) return fail("there is no table");
     DataTable& t = *table;
-    if (spec.kind != kMfdFile && spec.kind != kTextFile) return fail("the file is of no kind a table writes");
+    if (spec.kind != kMfdFile && spec.kind != kTextFile)
+        return fail("the file is of no kind a table writes");
     namespace fs = std::filesystem;
     fs::path target(spec.path);
     std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
@@ -373,15 +376,19 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
             bool ok;
             if (outFields.type(f) == kText) {
                 ok = t.getText(r, f, text);
-                if (!ok) return fail("record " + std::to_string(r + 1) + " cannot be read: " + t.error_);
+                if (!ok)
+                    return fail("record " + std::to_string(r + 1) + " cannot be read: " + t.error_);
                 ok = out->SetText(r, f, text);
             } else {
                 double v;
                 ok = t.getNumber(r, f, v);
-                if (!ok) return fail("record " + std::to_string(r + 1) + " cannot be read: " + t.error_);
+                if (!ok)
+                    return fail("record " + std::to_string(r + 1) + " cannot be read: " + t.error_);
                 ok = out->SetNumber(r, f, v);
             }
-            if (!ok) return fail("record " + std::to_string(r + 1) + " cannot be written: " + out->error());
+            if (!ok)
+                return fail("record " + std::to_string(r + 1) +
+                            " cannot be written: " + out->error());
         }
         if ((r & 0xFFF) == 0 && !prog.step(r)) return fail("cancelled");
     }
@@ -394,7 +401,8 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
                                         : (fs::perms::owner_read | fs::perms::owner_write |
                                            fs::perms::group_read | fs::perms::others_read);
     fs::permissions(temp->Path(), perms, ec);
-    if (!common::RenameFile(temp->Path(), spec.path)) return fail("the file " + spec.path + " cannot be replaced");
+    if (!common::RenameFile(temp->Path(), spec.path))
+        return fail("the file " + spec.path + " cannot be replaced");
     temp->Release();
 
     // The old table keeps working until its successor exists (its files stay open even though

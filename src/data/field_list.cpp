@@ -12,11 +12,11 @@ namespace {
 // The reserved words of the algorithm language; fields are its variables, so they may not
 // take these names.
 constexpr std::array<std::string_view, 38> kReserved = {
-    "pi",   "record", "records", "true",    "keep",    "false", "delete", "undefined",
-    "return", "sin",  "cos",     "tan",     "asin",    "acos",  "atan",   "sinh",
-    "cosh", "tanh",   "degrees", "radians", "sqrt",    "abs",   "floor",  "ceil",
-    "ln",   "exp",    "log",     "pow",     "atan2",   "mod",   "hypot",  "if",
-    "else", "int",    "long",    "float",   "double",  "local",
+    "pi",     "record", "records", "true",    "keep",   "false", "delete", "undefined",
+    "return", "sin",    "cos",     "tan",     "asin",   "acos",  "atan",   "sinh",
+    "cosh",   "tanh",   "degrees", "radians", "sqrt",   "abs",   "floor",  "ceil",
+    "ln",     "exp",    "log",     "pow",     "atan2",  "mod",   "hypot",  "if",
+    "else",   "int",    "long",    "float",   "double", "local",
 };
 
 // Decodes one code point of UTF-8 at s[i]; a malformed byte stands for itself.
@@ -49,8 +49,16 @@ bool IsLetter(char32_t cp) {
     if (cp < 0x80) return std::isalpha(static_cast<int>(cp)) != 0;
     if (cp >= 0xC0 && cp <= 0xFF) return cp != 0xD7 && cp != 0xF7;
     switch (cp) {
-        case 0xAA: case 0xB5: case 0xBA:
-        case 0x160: case 0x161: case 0x152: case 0x153: case 0x17D: case 0x17E: case 0x178:
+        case 0xAA:
+        case 0xB5:
+        case 0xBA:
+        case 0x160:
+        case 0x161:
+        case 0x152:
+        case 0x153:
+        case 0x17D:
+        case 0x17E:
+        case 0x178:
             return true;
         default:
             return false;
@@ -61,12 +69,18 @@ bool IsLetter(char32_t cp) {
 
 int TypeWidth(int type) {
     switch (type) {
-        case kInt: return 2;
-        case kLong: return 4;
-        case kFloat: return 4;
-        case kDouble: return 8;
-        case kText: return 4;
-        default: return 0;
+        case kInt:
+            return 2;
+        case kLong:
+            return 4;
+        case kFloat:
+            return 4;
+        case kDouble:
+            return 8;
+        case kText:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -130,12 +144,18 @@ bool isValidFieldName(std::string_view name) {
 
 const char* FieldErrorText(FieldError e) {
     switch (e) {
-        case FieldError::kNone: return "is accepted";
-        case FieldError::kTooMany: return "is more than 32 fields";
-        case FieldError::kInvalidName: return "has an invalid name";
-        case FieldError::kDuplicateName: return "has a duplicate name";
-        case FieldError::kInvalidType: return "has an invalid type";
-        case FieldError::kOutOfRange: return "does not exist";
+        case FieldError::kNone:
+            return "is accepted";
+        case FieldError::kTooMany:
+            return "is more than 32 fields";
+        case FieldError::kInvalidName:
+            return "has an invalid name";
+        case FieldError::kDuplicateName:
+            return "has a duplicate name";
+        case FieldError::kInvalidType:
+            return "has an invalid type";
+        case FieldError::kOutOfRange:
+            return "does not exist";
     }
     return "is refused";
 }

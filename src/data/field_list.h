@@ -22,8 +22,8 @@ enum FieldType : int {
 };
 
 inline constexpr int kMaxFields = 32;
-inline constexpr int kMaxTextLength = 255;  // characters of a text cell
-inline constexpr int kMaxNameLength = 12;   // characters a field name can hold
+inline constexpr int kMaxTextLength = 255;     // characters of a text cell
+inline constexpr int kMaxNameLength = 12;      // characters a field name can hold
 inline constexpr int kMaxReadNameLength = 11;  // what files and dialogs deliver
 inline constexpr int kMaxTagLength = 16;
 

@@ -1,7 +1,7 @@
 #include "data/mfd_store.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -21,7 +21,9 @@ void PutU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-bool WriteAll(common::BufferedFile& f, const void* p, int64_t n) { return f.Write(p, n) == n; }
+bool WriteAll(common::BufferedFile& f, const void* p, int64_t n) {
+    return f.Write(p, n) == n;
+}
 
 bool WriteChunkHeader(common::BufferedFile& f, const char* id, uint32_t length) {
     uint8_t h[8];
@@ -91,7 +93,9 @@ std::unique_ptr<MfdStore> MfdStore::Open(const std::string& path, std::string* e
         for (auto& c : chunks)
             if (std::memcmp(h, c.id, 4) == 0) known = &c;
         if (data + len > size) {
-            if (known) return fail("the " + std::string(known->id) + " chunk runs past the end of the file");
+            if (known)
+                return fail("the " + std::string(known->id) +
+                            " chunk runs past the end of the file");
             break;  // trailing bytes that are no chunk
         }
         if (known && known->start < 0) {
@@ -103,7 +107,8 @@ std::unique_ptr<MfdStore> MfdStore::Open(const std::string& path, std::string* e
 
     if (chunks[0].start >= 0 && chunks[0].length > 0) {
         std::string raw(static_cast<size_t>(chunks[0].length), '\0');
-        if (f.Seek(chunks[0].start, 0) < 0 || f.Read(raw.data(), chunks[0].length) != chunks[0].length)
+        if (f.Seek(chunks[0].start, 0) < 0 ||
+            f.Read(raw.data(), chunks[0].length) != chunks[0].length)
             return fail("the comment cannot be read");
         FileToUtf8(raw, kCharSetAnsi, s->comment_);
     }
@@ -274,7 +279,8 @@ bool MfdStore::BeginRecord(int32_t r) {
     if (filling_ || r != count_) return Fail("records are written in order");
     if (texts_ && r >= expected_) return Fail("more records than announced");
     for (int i = 0; i < fields_.count(); ++i)
-        EncodeNumber(fields_.type(i), kUndefined, record_.data() + offsets_[static_cast<size_t>(i)]);
+        EncodeNumber(fields_.type(i), kUndefined,
+                     record_.data() + offsets_[static_cast<size_t>(i)]);
     filling_ = true;
     textField_ = -1;
     textPending_ = false;

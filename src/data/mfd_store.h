@@ -47,7 +47,7 @@ private:
     int32_t buffered_ = -1;
     std::vector<uint8_t> record_;
     int textField_ = -1;
-    std::string text_;       // reading: the buffered string; writing: the pending one
+    std::string text_;  // reading: the buffered string; writing: the pending one
     std::string scratch_;
     bool textPending_ = false;
     int32_t expected_ = 0;

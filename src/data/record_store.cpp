@@ -1,7 +1,7 @@
 #include "data/record_store.h"
 
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace orva::data {
@@ -29,19 +29,35 @@ double NumberToCell(int type, double v) {
     if (v == kUndefined) return kUndefined;
     double lo, hi;
     switch (type) {
-        case kInt: lo = -32766; hi = 32767; break;
-        case kLong: lo = -2147483646.0; hi = 2147483647.0; break;
-        case kFloat: lo = -1e30; hi = 1e30; break;
-        case kDouble: lo = -1e300; hi = 1e300; break;
-        default: return v;
+        case kInt:
+            lo = -32766;
+            hi = 32767;
+            break;
+        case kLong:
+            lo = -2147483646.0;
+            hi = 2147483647.0;
+            break;
+        case kFloat:
+            lo = -1e30;
+            hi = 1e30;
+            break;
+        case kDouble:
+            lo = -1e300;
+            hi = 1e300;
+            break;
+        default:
+            return v;
     }
     // The range check is on the double, before any conversion; NaN fails both comparisons.
     if (!(v >= lo && v <= hi)) return kUndefined;
     switch (type) {
         case kInt:
-        case kLong: return std::trunc(v);
-        case kFloat: return static_cast<double>(static_cast<float>(v));
-        default: return v;
+        case kLong:
+            return std::trunc(v);
+        case kFloat:
+            return static_cast<double>(static_cast<float>(v));
+        default:
+            return v;
     }
 }
 
@@ -49,12 +65,23 @@ void EncodeNumber(int type, double value, uint8_t* dst) {
     double v = NumberToCell(type, value);
     bool undef = v == kUndefined;
     switch (type) {
-        case kInt: Put<int16_t>(dst, undef ? kIntMarker : static_cast<int16_t>(v)); break;
-        case kLong: Put<int32_t>(dst, undef ? kLongMarker : static_cast<int32_t>(v)); break;
-        case kFloat: Put<float>(dst, undef ? kFloatMarker : static_cast<float>(v)); break;
-        case kDouble: Put<double>(dst, undef ? kUndefined : v); break;
-        case kText: Put<uint32_t>(dst, 0); break;
-        default: break;
+        case kInt:
+            Put<int16_t>(dst, undef ? kIntMarker : static_cast<int16_t>(v));
+            break;
+        case kLong:
+            Put<int32_t>(dst, undef ? kLongMarker : static_cast<int32_t>(v));
+            break;
+        case kFloat:
+            Put<float>(dst, undef ? kFloatMarker : static_cast<float>(v));
+            break;
+        case kDouble:
+            Put<double>(dst, undef ? kUndefined : v);
+            break;
+        case kText:
+            Put<uint32_t>(dst, 0);
+            break;
+        default:
+            break;
     }
 }
 
@@ -76,7 +103,8 @@ double DecodeNumber(int type, const uint8_t* src) {
             double v = Get<double>(src);
             return v == kUndefined ? kUndefined : v;
         }
-        default: return kUndefined;
+        default:
+            return kUndefined;
     }
 }
 

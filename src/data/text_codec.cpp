@@ -26,9 +26,15 @@ void FileToUtf8(std::string_view bytes, int charSet, std::string& out) {
         return;
     }
     switch (charSet) {
-        case 2: out = common::Cp437ToUtf8(bytes); break;
-        case 3: out = common::SanitizeUtf8(bytes); break;
-        default: out = common::Cp1252ToUtf8(bytes); break;
+        case 2:
+            out = common::Cp437ToUtf8(bytes);
+            break;
+        case 3:
+            out = common::SanitizeUtf8(bytes);
+            break;
+        default:
+            out = common::Cp1252ToUtf8(bytes);
+            break;
     }
 }
 
@@ -38,9 +44,15 @@ void Utf8ToFile(std::string_view text, int charSet, std::string& out) {
         return;
     }
     switch (charSet) {
-        case 2: out = common::Utf8ToCp437(text); break;
-        case 3: out.assign(text); break;
-        default: out = common::Utf8ToCp1252(text); break;
+        case 2:
+            out = common::Utf8ToCp437(text);
+            break;
+        case 3:
+            out.assign(text);
+            break;
+        default:
+            out = common::Utf8ToCp1252(text);
+            break;
     }
 }
 

@@ -68,8 +68,8 @@ size_t ExtractField(std::string_view line, size_t pos, unsigned char d, unsigned
 
 void QuoteField(std::string_view value, unsigned char d, unsigned char q, std::string& line) {
     const char dc = static_cast<char>(d), qc = static_cast<char>(q);
-    if (q != 0 && (value.find(dc) != std::string_view::npos ||
-                   value.find(qc) != std::string_view::npos)) {
+    if (q != 0 &&
+        (value.find(dc) != std::string_view::npos || value.find(qc) != std::string_view::npos)) {
         // Never cut: a value without its closing qualifier would swallow the rest of the line.
         line.push_back(qc);
         for (char c : value) {
@@ -115,8 +115,10 @@ bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed) {
     const void* lf = std::memchr(p, '\n', static_cast<size_t>(avail));
     consumed = lf ? static_cast<const char*>(lf) - p + 1 : avail;
     size_t len = static_cast<size_t>(lf ? static_cast<const char*>(lf) - p : avail);
-    if (const void* cr = std::memchr(p, '\r', len)) len = static_cast<size_t>(static_cast<const char*>(cr) - p);
-    if (const void* nul = std::memchr(p, '\0', len)) len = static_cast<size_t>(static_cast<const char*>(nul) - p);
+    if (const void* cr = std::memchr(p, '\r', len))
+        len = static_cast<size_t>(static_cast<const char*>(cr) - p);
+    if (const void* nul = std::memchr(p, '\0', len))
+        len = static_cast<size_t>(static_cast<const char*>(nul) - p);
     text = std::string_view(p, len);
     return true;
 }
@@ -149,7 +151,8 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
     prog.restart(s->fileSize_);
     int64_t at = 0;
     // A UTF-8 byte-order mark is no part of the first line.
-    if (s->Fill(0, kWindow) && s->windowLength_ >= 3 && std::memcmp(s->window_.data(), "\xEF\xBB\xBF", 3) == 0)
+    if (s->Fill(0, kWindow) && s->windowLength_ >= 3 &&
+        std::memcmp(s->window_.data(), "\xEF\xBB\xBF", 3) == 0)
         at = 3;
     bool namesTaken = format.namesFlag == 0;
     std::string names;
@@ -170,7 +173,8 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
         } else {
             if (records >= std::numeric_limits<int32_t>::max())
                 return fail("the file has too many records");
-            for (int i = 0; i < 8; ++i) buf[i] = static_cast<uint8_t>(static_cast<uint64_t>(at) >> (8 * i));
+            for (int i = 0; i < 8; ++i)
+                buf[i] = static_cast<uint8_t>(static_cast<uint64_t>(at) >> (8 * i));
             if (s->index_->Write(buf, 8) != 8) return fail("the line index cannot be written");
             ++records;
             s->longest_ = std::max(s->longest_, consumed);
@@ -191,7 +195,8 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
         at += consumed;
         if ((lineNumber & 0x3FFF) == 0 && !prog.step(at)) return fail("cancelled");
     }
-    if (tooWideLine) return fail("line " + std::to_string(tooWideLine) + " has more than 32 fields");
+    if (tooWideLine)
+        return fail("line " + std::to_string(tooWideLine) + " has more than 32 fields");
     if (widest == 0) return fail("no line of the file holds a field");
     if (!s->index_->Flush()) return fail("the line index cannot be written");
 
@@ -233,7 +238,8 @@ bool TextStore::Offset(int32_t r, int64_t& at) {
         offsets_.resize(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
             uint64_t v = 0;
-            for (int k = 0; k < 8; ++k) v |= static_cast<uint64_t>(bytes[static_cast<size_t>(i) * 8 + k]) << (8 * k);
+            for (int k = 0; k < 8; ++k)
+                v |= static_cast<uint64_t>(bytes[static_cast<size_t>(i) * 8 + k]) << (8 * k);
             offsets_[static_cast<size_t>(i)] = static_cast<int64_t>(v);
         }
         offsetsStart_ = start;
@@ -249,7 +255,8 @@ bool TextStore::LoadLine(int32_t r) {
     int64_t at, consumed;
     if (!Offset(r, at)) return false;
     std::string_view text;
-    if (!LineAt(at, text, consumed)) return Fail("line of record " + std::to_string(r + 1) + " cannot be read");
+    if (!LineAt(at, text, consumed))
+        return Fail("line of record " + std::to_string(r + 1) + " cannot be read");
     line_ = text;
     current_ = r;
     lastField_ = -1;
@@ -287,8 +294,12 @@ bool TextStore::GetText(int32_t r, int f, std::string& out) {
     return true;
 }
 
-bool TextStore::GetNumber(int32_t, int, double&) { return Fail("every field is text"); }
-bool TextStore::SetNumber(int32_t, int, double) { return Fail("every field is text"); }
+bool TextStore::GetNumber(int32_t, int, double&) {
+    return Fail("every field is text");
+}
+bool TextStore::SetNumber(int32_t, int, double) {
+    return Fail("every field is text");
+}
 
 std::unique_ptr<TextStore> TextStore::Create(const std::string& path, const FieldList& fields,
                                              const TextFormat& format, std::string* error) {
@@ -309,7 +320,8 @@ std::unique_ptr<TextStore> TextStore::Create(const std::string& path, const Fiel
         def.type = kText;
         s->fields_.add(def);
     }
-    s->file_ = common::BufferedFile::Open(path, common::BufferedFile::kWrite | common::BufferedFile::kCreate);
+    s->file_ = common::BufferedFile::Open(
+        path, common::BufferedFile::kWrite | common::BufferedFile::kCreate);
     if (!s->file_) return fail("the file cannot be created");
     s->lineBuffer_.reserve(static_cast<size_t>(258 * fields.count()));
     if (format.namesFlag) {

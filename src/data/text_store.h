@@ -29,7 +29,8 @@ void QuoteField(std::string_view value, unsigned char delimiter, unsigned char q
 class TextStore final : public RecordStore {
 public:
     static std::unique_ptr<TextStore> Open(const std::string& path, const TextFormat& format,
-                                           std::string* error, common::Progress* progress = nullptr);
+                                           std::string* error,
+                                           common::Progress* progress = nullptr);
     // Every field is written as text.
     static std::unique_ptr<TextStore> Create(const std::string& path, const FieldList& fields,
                                              const TextFormat& format, std::string* error);

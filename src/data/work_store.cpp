@@ -29,10 +29,11 @@ std::unique_ptr<WorkStore> WorkStore::Create(const FieldList& fields, std::strin
         s->textsTemp_ = common::TempFile::Create("WT");
         if (!s->textsTemp_) return fail("no temporary file can be made");
         s->texts_ = common::BufferedFile::Open(
-            s->textsTemp_->Path(),
-            common::BufferedFile::kReadWrite | common::BufferedFile::kCreate, 16 * 1024);
+            s->textsTemp_->Path(), common::BufferedFile::kReadWrite | common::BufferedFile::kCreate,
+            16 * 1024);
         // Offset 0 is the empty text.
-        if (!s->texts_ || s->texts_->Write("", 1) != 1) return fail("no temporary file can be made");
+        if (!s->texts_ || s->texts_->Write("", 1) != 1)
+            return fail("no temporary file can be made");
         s->textsEnd_ = 1;
     }
     return s;
@@ -68,8 +69,8 @@ bool WorkStore::FlushText() {
             off = static_cast<uint32_t>(textsEnd_);
             textsEnd_ += static_cast<int64_t>(m) + 1;
         }
-        if (texts_->Seek(off, 0) < 0 ||
-            texts_->Write(text_.c_str(), static_cast<int64_t>(m) + 1) != static_cast<int64_t>(m) + 1)
+        if (texts_->Seek(off, 0) < 0 || texts_->Write(text_.c_str(), static_cast<int64_t>(m) + 1) !=
+                                            static_cast<int64_t>(m) + 1)
             return Fail("the work store cannot be written");
     }
     std::memcpy(record_.data() + offsets_[static_cast<size_t>(textField_)], &off, 4);

@@ -62,9 +62,8 @@ TEST_F(DataBatchTest, InfoDescribesTextAndMfdFilesAsJson) {
 
     std::string fields = Field("i", "say \"x\"", 1) + Field("l", "a\\b", 2) + Field("f", "", 3) +
                          Field("d", "", 4) + Field("t", "\xE9t\xE9", 5);
-    auto mfd = Write("b.dat", "MFD " + U32(0) +
-                                  Chunk("COMM", "line one\nq\"uote\x01") + Chunk("FLDS", fields) +
-                                  Chunk("DATA", std::string(22, '\0')));
+    auto mfd = Write("b.dat", "MFD " + U32(0) + Chunk("COMM", "line one\nq\"uote\x01") +
+                                  Chunk("FLDS", fields) + Chunk("DATA", std::string(22, '\0')));
     r = RunBatch({"info", mfd});  // an MFD file by its content, whatever its name
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
@@ -108,7 +107,8 @@ TEST_F(DataBatchTest, CatPrintsTheDisplayTextOfARange) {
 }
 
 TEST_F(DataBatchTest, ConvertRoundTripsThroughMfd) {
-    std::string text = "id,name,note\r\n1,\xC3\xA9t\xC3\xA9,\"x,y\"\r\n2,,\"say \"\"hi\"\"\"\r\n,,\r\n";
+    std::string text =
+        "id,name,note\r\n1,\xC3\xA9t\xC3\xA9,\"x,y\"\r\n2,,\"say \"\"hi\"\"\"\r\n,,\r\n";
     auto csv = Write("in.csv", text);
     auto r = RunBatch({"convert", csv, Path("mid.MFD"), "--charset", "utf8"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -128,7 +128,8 @@ TEST_F(DataBatchTest, ConvertRoundTripsThroughMfd) {
                   "--charset", "ansi"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = RunBatch({"cat", Path("again.mfd")});
-    EXPECT_EQ(r.out, "FIELD_1\tFIELD_2\tFIELD_3\n1\t\xC3\xA9t\xC3\xA9\tx,y\n2\t\tsay \"hi\"\n\t\t\n");
+    EXPECT_EQ(r.out,
+              "FIELD_1\tFIELD_2\tFIELD_3\n1\t\xC3\xA9t\xC3\xA9\tx,y\n2\t\tsay \"hi\"\n\t\t\n");
 }
 
 TEST_F(DataBatchTest, TheStoredTextFormatIsTheDefaultForTxtFiles) {
@@ -154,7 +155,8 @@ TEST_F(DataBatchTest, EditsInPlace) {
     auto mfd = Path("e.mfd");
     ASSERT_EQ(RunBatch({"convert", csv, mfd}).exitCode, 0);
     ASSERT_EQ(RunBatch({"delete", mfd, "--at", "1", "--count", "2"}).exitCode, 0);
-    ASSERT_EQ(RunBatch({"set", mfd, "--record", "1", "--field", "k", "--value", "one"}).exitCode, 0);
+    ASSERT_EQ(RunBatch({"set", mfd, "--record", "1", "--field", "k", "--value", "one"}).exitCode,
+              0);
     r = RunBatch({"cat", mfd});
     EXPECT_EQ(r.out, "k\tv\none\ta\n2\tx,y\nnew\t\n");
 
@@ -166,7 +168,8 @@ TEST_F(DataBatchTest, EditsInPlace) {
     EXPECT_EQ(RunBatch({"insert", mfd, "--at", "1"}).exitCode, 2);
     // Nothing but the files themselves is left behind.
     std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (auto& e : std::filesystem::directory_iterator(dir_))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"e.csv", "e.mfd"}));
 }

@@ -35,20 +35,39 @@ TEST_F(CellConversionTest, NumbersIntoEachTypeWithTheirBoundaries) {
         int type;
         double in, out;
     } cases[] = {
-        {kInt, 40000, kUndefined},     {kInt, 32767, 32767},        {kInt, 32767.5, kUndefined},
-        {kInt, -32766, -32766},        {kInt, -32766.5, kUndefined}, {kInt, -32767, kUndefined},
-        {kInt, 3.9, 3},                {kInt, -3.9, -3},            {kInt, nan, kUndefined},
-        {kInt, kUndefined, kUndefined}, {kInt, -0.5, 0},
-        {kLong, 2147483647, 2147483647}, {kLong, 2147483647.5, kUndefined},
-        {kLong, -2147483646, -2147483646}, {kLong, -2147483647, kUndefined},
-        {kLong, 1e10, kUndefined},     {kLong, -7.99, -7},          {kLong, nan, kUndefined},
-        {kFloat, 1e30, static_cast<float>(1e30)}, {kFloat, 1e31, kUndefined},
-        {kFloat, -1e30, static_cast<float>(-1e30)}, {kFloat, -1.5e30, kUndefined},
-        {kFloat, 0.1, static_cast<float>(0.1)},   {kFloat, nan, kUndefined},
+        {kInt, 40000, kUndefined},
+        {kInt, 32767, 32767},
+        {kInt, 32767.5, kUndefined},
+        {kInt, -32766, -32766},
+        {kInt, -32766.5, kUndefined},
+        {kInt, -32767, kUndefined},
+        {kInt, 3.9, 3},
+        {kInt, -3.9, -3},
+        {kInt, nan, kUndefined},
+        {kInt, kUndefined, kUndefined},
+        {kInt, -0.5, 0},
+        {kLong, 2147483647, 2147483647},
+        {kLong, 2147483647.5, kUndefined},
+        {kLong, -2147483646, -2147483646},
+        {kLong, -2147483647, kUndefined},
+        {kLong, 1e10, kUndefined},
+        {kLong, -7.99, -7},
+        {kLong, nan, kUndefined},
+        {kFloat, 1e30, static_cast<float>(1e30)},
+        {kFloat, 1e31, kUndefined},
+        {kFloat, -1e30, static_cast<float>(-1e30)},
+        {kFloat, -1.5e30, kUndefined},
+        {kFloat, 0.1, static_cast<float>(0.1)},
+        {kFloat, nan, kUndefined},
         {kFloat, inf, kUndefined},
-        {kDouble, 1e300, 1e300},       {kDouble, -1e300, -1e300},   {kDouble, 1.5e300, kUndefined},
-        {kDouble, 0.1, 0.1},           {kDouble, inf, kUndefined},  {kDouble, -inf, kUndefined},
-        {kDouble, nan, kUndefined},    {kDouble, kUndefined, kUndefined},
+        {kDouble, 1e300, 1e300},
+        {kDouble, -1e300, -1e300},
+        {kDouble, 1.5e300, kUndefined},
+        {kDouble, 0.1, 0.1},
+        {kDouble, inf, kUndefined},
+        {kDouble, -inf, kUndefined},
+        {kDouble, nan, kUndefined},
+        {kDouble, kUndefined, kUndefined},
     };
     for (const auto& c : cases) {
         auto t = TableOf({c.type});
@@ -149,11 +168,13 @@ TEST_F(CellConversionTest, StoredMarkersReadAsUndefinedAndNeighboursAsThemselves
         return test::U32(u);
     };
     std::string rec1 = i16(-32767) + test::U32(static_cast<uint32_t>(-2147483647)) + f32(-1e38f);
-    std::string rec2 = i16(-32768) + test::U32(static_cast<uint32_t>(-2147483647 - 1)) + f32(-2e38f);
-    test::WriteFile(path, test::MfdFile(test::Chunk("FLDS", test::FieldRecord("i", "", kInt) +
-                                                               test::FieldRecord("l", "", kLong) +
-                                                               test::FieldRecord("f", "", kFloat)) +
-                                        test::Chunk("DATA", rec1 + rec2)));
+    std::string rec2 =
+        i16(-32768) + test::U32(static_cast<uint32_t>(-2147483647 - 1)) + f32(-2e38f);
+    test::WriteFile(path,
+                    test::MfdFile(test::Chunk("FLDS", test::FieldRecord("i", "", kInt) +
+                                                          test::FieldRecord("l", "", kLong) +
+                                                          test::FieldRecord("f", "", kFloat)) +
+                                  test::Chunk("DATA", rec1 + rec2)));
     std::string error;
     auto t = DataTable::openFile({path, kMfdFile, {}}, &error);
     ASSERT_TRUE(t) << error;

@@ -29,7 +29,8 @@ public:
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
     std::vector<std::string> Files() const {
         std::vector<std::string> v;
-        for (auto& e : std::filesystem::directory_iterator(path_)) v.push_back(e.path().filename().string());
+        for (auto& e : std::filesystem::directory_iterator(path_))
+            v.push_back(e.path().filename().string());
         return v;
     }
 
@@ -46,7 +47,9 @@ inline std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline std::string U16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+inline std::string U16(unsigned v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
 inline std::string U32(uint32_t v) {
     std::string s;
     for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));

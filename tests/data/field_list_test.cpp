@@ -19,10 +19,10 @@ TEST(FieldListTest, NamesAreCheckedAsTheyWouldBeInAnAlgorithm) {
         const char* name;
         bool valid;
     } cases[] = {
-        {"depth", true},     {"_x1", true},        {"Temp_2", true},   {"\xC3\xA9t\xC3\xA9", true},
-        {"", false},         {"2x", false},        {"sin", false},     {"SIN", false},
-        {"Undefined", false}, {"records", false},  {"local", false},   {"atan2", false},
-        {"a b", false},      {"a-b", false},       {"x.y", false},     {"recordz", true},
+        {"depth", true},      {"_x1", true},      {"Temp_2", true}, {"\xC3\xA9t\xC3\xA9", true},
+        {"", false},          {"2x", false},      {"sin", false},   {"SIN", false},
+        {"Undefined", false}, {"records", false}, {"local", false}, {"atan2", false},
+        {"a b", false},       {"a-b", false},     {"x.y", false},   {"recordz", true},
     };
     for (const auto& c : cases) EXPECT_EQ(isValidFieldName(c.name), c.valid) << c.name;
 }
@@ -43,7 +43,8 @@ TEST(FieldListTest, AddRefusesAndSaysWhy) {
     EXPECT_EQ(list.add(Def("ok", 0), &why), -1);
     EXPECT_EQ(why, FieldError::kInvalidType);
     EXPECT_EQ(list.add(Def("ok", 6), &why), -1);
-    for (int i = list.count(); i < kMaxFields; ++i) EXPECT_GE(list.add(Def("f" + std::to_string(i))), 0);
+    for (int i = list.count(); i < kMaxFields; ++i)
+        EXPECT_GE(list.add(Def("f" + std::to_string(i))), 0);
     EXPECT_EQ(list.count(), 32);
     EXPECT_EQ(list.add(Def("one_more"), &why), -1);
     EXPECT_EQ(why, FieldError::kTooMany);

@@ -25,7 +25,8 @@ std::vector<std::pair<std::string, uint32_t>> ChunksOf(const std::string& bytes)
     size_t pos = 8;
     while (pos + 8 <= bytes.size()) {
         uint32_t len = 0;
-        for (int i = 0; i < 4; ++i) len |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[pos + 4 + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            len |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[pos + 4 + i])) << (8 * i);
         v.emplace_back(bytes.substr(pos, 4), len);
         pos += 8 + len;
     }
@@ -76,7 +77,8 @@ TEST_F(MfdStoreTest, RoundTripWithCommentTextsAndFullTags) {
     EXPECT_EQ(chunks[0].first, "COMM");
     EXPECT_EQ(chunks[0].second, 13u);  // written in code page 1252
     EXPECT_EQ(chunks[1], (std::pair<std::string, uint32_t>{"FLDS", 90}));
-    EXPECT_EQ(chunks[2], (std::pair<std::string, uint32_t>{"DATA", 3 * 14}));  // DATA ends where TEXT starts
+    EXPECT_EQ(chunks[2],
+              (std::pair<std::string, uint32_t>{"DATA", 3 * 14}));  // DATA ends where TEXT starts
     // A zero byte, then "same" twice: equal texts are stored twice, the empty one not at all.
     EXPECT_EQ(chunks[3], (std::pair<std::string, uint32_t>{"TEXT", 1 + 5 + 5}));
     EXPECT_NE(bytes.find(std::string("\0same\0same\0", 11)), std::string::npos);
@@ -147,21 +149,28 @@ TEST_F(MfdStoreTest, HostileFilesFailWithAReason) {
     } cases[] = {
         {"empty", "", "not an MFD file"},
         {"other id", "RIFF" + U32(4) + "WAVE", "not an MFD file"},
-        {"lower-case id", MfdFile(Chunk("FLDS", goodFields)).replace(0, 4, "mfd "), "not an MFD file"},
+        {"lower-case id", MfdFile(Chunk("FLDS", goodFields)).replace(0, 4, "mfd "),
+         "not an MFD file"},
         {"no fields", MfdFile(Chunk("DATA", rec)), "the file has no fields"},
         {"bad name", MfdFile(Chunk("FLDS", goodFields + FieldRecord("9x", "", kInt))),
          "field 3 has an invalid name"},
-        {"keyword", MfdFile(Chunk("FLDS", FieldRecord("Sqrt", "", kInt))), "field 1 has an invalid name"},
+        {"keyword", MfdFile(Chunk("FLDS", FieldRecord("Sqrt", "", kInt))),
+         "field 1 has an invalid name"},
         {"duplicate", MfdFile(Chunk("FLDS", goodFields + FieldRecord("B", "", kInt))),
          "field 3 has a duplicate name"},
-        {"bad type", MfdFile(Chunk("FLDS", FieldRecord("a", "", 9))), "field 1 has an invalid type"},
-        {"33 fields", MfdFile(Chunk("FLDS", [] {
-             std::string s;
-             for (int i = 0; i < 33; ++i) s += FieldRecord("f" + std::to_string(i), "", kInt);
-             return s;
-         }())),
+        {"bad type", MfdFile(Chunk("FLDS", FieldRecord("a", "", 9))),
+         "field 1 has an invalid type"},
+        {"33 fields",
+         MfdFile(Chunk("FLDS",
+                       [] {
+                           std::string s;
+                           for (int i = 0; i < 33; ++i)
+                               s += FieldRecord("f" + std::to_string(i), "", kInt);
+                           return s;
+                       }())),
          "the file has more than 32 fields"},
-        {"truncated data", MfdFile(Chunk("FLDS", goodFields) + Chunk("DATA", rec + rec)).substr(0, 93),
+        {"truncated data",
+         MfdFile(Chunk("FLDS", goodFields) + Chunk("DATA", rec + rec)).substr(0, 93),
          "the DATA chunk runs past the end of the file"},
         {"huge fields", MfdFile("FLDS" + U32(0xFFFFFFF0u) + goodFields),
          "the FLDS chunk runs past the end of the file"},
@@ -179,8 +188,9 @@ TEST_F(MfdStoreTest, HostileFilesFailWithAReason) {
 
 TEST_F(MfdStoreTest, TextOffsetsOutsideTheTextChunkFailTheCell) {
     std::string fields = FieldRecord("a", "", kText);
-    std::string file = MfdFile(Chunk("FLDS", fields) + Chunk("DATA", U32(3) + U32(0x7FFFFFF0u) + U32(1)) +
-                               Chunk("TEXT", std::string("\0ab\0", 4)));
+    std::string file =
+        MfdFile(Chunk("FLDS", fields) + Chunk("DATA", U32(3) + U32(0x7FFFFFF0u) + U32(1)) +
+                Chunk("TEXT", std::string("\0ab\0", 4)));
     std::string path = dir / "off.mfd";
     test::WriteFile(path, file);
     auto t = DataTable::openFile({path, kMfdFile, {}});

@@ -194,7 +194,7 @@ TEST(TableModelTest, WorkStoreTextsAreRewrittenInPlaceAppendedOrEmptied) {
     std::string s;
     ASSERT_TRUE(w->SetText(0, 2, "hello world"));
     ASSERT_TRUE(w->SetText(1, 2, "second"));  // writes record 0 back
-    ASSERT_TRUE(w->GetText(0, 2, s));          // and record 1
+    ASSERT_TRUE(w->GetText(0, 2, s));         // and record 1
     int64_t size = w->textBytes();
     EXPECT_EQ(size, 1 + 12 + 7);
     ASSERT_TRUE(w->SetText(0, 2, "hi"));  // shorter: in place
@@ -300,8 +300,10 @@ TEST(TableModelTest, TemporaryFilesBelongToTheirTable) {
         EXPECT_EQ(t->getTextFormat(), GetDataDefaults().text);
     }
     EXPECT_EQ(prefixes(), "");
-    if (old) ::setenv("TMPDIR", saved.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 }  // namespace

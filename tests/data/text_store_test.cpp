@@ -98,7 +98,8 @@ TEST_F(TextStoreTest, QualifiersAndDoubledQualifiers) {
     ASSERT_TRUE(none);
     // The widest record line decides the fields: the seventh name has no field.
     EXPECT_EQ(none->fieldCount(), 6);
-    EXPECT_EQ(Cells(*none), (Rows{{"\"x", "y\"", "\"say \"\"hi\"\"\"", "\"ab\"cd", " \"lead\"", "plain"}}));
+    EXPECT_EQ(Cells(*none),
+              (Rows{{"\"x", "y\"", "\"say \"\"hi\"\"\"", "\"ab\"cd", " \"lead\"", "plain"}}));
     auto tab = Open("a\tb\n'it''s'\tx y\n", {1, 1, '\t', '\''});
     ASSERT_TRUE(tab);
     EXPECT_EQ(Cells(*tab), (Rows{{"it's", "x y"}}));
@@ -164,8 +165,10 @@ TEST_F(TextStoreTest, ExportQuotesOnlyWhatNeedsIt) {
     std::string out = dir / "q.csv";
     auto back = DataTable::saveToFile(t, {out, kTextFile, {1, kCharSetAnsi, ',', '"'}});
     ASSERT_TRUE(back);
-    std::string want = "txt,num,n\r\nplain,2.3,\r\n\"a,b\",,-7\r\n\"say \"\"hi\"\"\",,\r\n,,\r\n"
-                       "\"\"\"\",,\r\n\"" + longQuoted + "\",,\r\n,,\r\n";
+    std::string want =
+        "txt,num,n\r\nplain,2.3,\r\n\"a,b\",,-7\r\n\"say \"\"hi\"\"\",,\r\n,,\r\n"
+        "\"\"\"\",,\r\n\"" +
+        longQuoted + "\",,\r\n,,\r\n";
     EXPECT_EQ(test::ReadFile(out), want);
     // Read back, the long quoted value is whole: it was not cut before its closing qualifier.
     std::string s;
@@ -181,8 +184,10 @@ TEST_F(TextStoreTest, ExportQuotesOnlyWhatNeedsIt) {
     if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 is not installed: the csv module cross-check is skipped";
     }
-    std::string cmd = "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], newline='')));"
-                      "print(len(r), r[3][0], r[6][0][-2:])\" " + out;
+    std::string cmd =
+        "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], newline='')));"
+        "print(len(r), r[3][0], r[6][0][-2:])\" " +
+        out;
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);
     char buf[256] = {};
@@ -237,7 +242,8 @@ TEST_F(TextStoreTest, AFailedSaveOrReopenLeavesTheTableUsable) {
     // Emptied, the table saves as a header alone, which holds no record to read back.
     ASSERT_TRUE(t->deleteRecords(0, 1));
     EXPECT_FALSE(DataTable::saveToFile(t, {path, kTextFile, {1, kCharSetAnsi, ',', '"'}}, &error));
-    EXPECT_EQ(error, "the file was saved but cannot be read back: no line of the file holds a field");
+    EXPECT_EQ(error,
+              "the file was saved but cannot be read back: no line of the file holds a field");
     ASSERT_TRUE(t);  // still the old, working table
     EXPECT_EQ(t->recordCount(), 0);
     EXPECT_TRUE(t->setText(0, 0, "3"));

@@ -11,7 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/fuzz_mfd_" + std::to_string(::getpid()) + ".mfd";
-    static const bool cleanup = [] { return std::atexit([] { std::remove(path.c_str()); }) == 0; }();
+    static const bool cleanup = [] {
+        return std::atexit([] { std::remove(path.c_str()); }) == 0;
+    }();
     (void)cleanup;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;

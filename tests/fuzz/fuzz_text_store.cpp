@@ -12,7 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const std::string path = "/tmp/fuzz_text_" + std::to_string(::getpid()) + ".txt";
-    static const bool cleanup = [] { return std::atexit([] { std::remove(path.c_str()); }) == 0; }();
+    static const bool cleanup = [] {
+        return std::atexit([] { std::remove(path.c_str()); }) == 0;
+    }();
     (void)cleanup;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
