@@ -330,3 +330,35 @@ TEST(CanvasRandomTest, CountsAlwaysEqualAFullRecount) {
         ASSERT_TRUE(CountsExact(*map)) << "after step " << step << " kind " << kind;
     }
 }
+
+// Ellipses and rounded rectangles stay inside their box and reach its edges (to within the
+// pixel the curve's sampling may leave at a tangent), outlined or filled.
+TEST(CanvasShapeTest, ShapesFillTheirBoxExactly) {
+    const QRect box(10, 7, 21, 13);
+    for (bool outlined : {true, false}) {
+        for (int shape = 0; shape < 2; ++shape) {
+            auto map = NewMap(50, 30);
+            MapDrawingTarget t(*map);
+            Canvas c;
+            ASSERT_TRUE(c.SetTarget(&t));
+            if (outlined) c.SelectTools(Canvas::CreatePen(Qt::SolidLine, 1, 3));
+            else c.SelectTools(Canvas::CreateBrush(Qt::SolidPattern, 3));
+            Action(c, [&] {
+                if (shape) c.RoundRect(box);
+                else c.Ellipse(box);
+            });
+            QRect painted;
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 50; ++x)
+                    if (map->Pixel(x, y) == 3) painted |= QRect(x, y, 1, 1);
+            EXPECT_TRUE(box.contains(painted)) << "shape " << shape << " outlined " << outlined;
+            EXPECT_LE(painted.left() - box.left(), 1);
+            EXPECT_LE(painted.top() - box.top(), 1);
+            EXPECT_LE(box.right() - painted.right(), 1);
+            EXPECT_LE(box.bottom() - painted.bottom(), 1);
+            if (shape == 1) {
+                EXPECT_EQ(painted, box);  // straight edges are exact
+            }
+        }
+    }
+}
