@@ -45,7 +45,36 @@ int MaskSpan(const uint8_t* row, int c0, int c1) {
     return !any ? 0 : all ? 1 : 2;
 }
 
+uint16_t gGeneration = 0;
+DocPalette* gForeground = nullptr;
+
 }  // namespace
+
+bool DisplayPalette_Init() {
+    gGeneration = 1;
+    gForeground = nullptr;
+    return true;
+}
+
+void DisplayPalette_Term() {
+    gGeneration = 0;
+    gForeground = nullptr;
+}
+
+uint16_t DisplayPalette_Generation() { return gGeneration ? gGeneration : 1; }
+
+void DisplayPalette_Select(DocPalette& palette) { gForeground = &palette; }
+
+const DocPalette* DisplayPalette_Foreground() { return gForeground; }
+
+bool DisplayPalette_Prepare(DocPalette& palette) {
+    uint16_t generation = DisplayPalette_Generation();
+    if (palette.stamp == generation) return false;
+    palette.stamp = generation;
+    palette.redisplayPending = 1;
+    PaletteChanged::Broadcast(palette, 0, kPaletteReload | kPaletteColours);
+    return true;
+}
 
 std::array<QRgb, 256> DisplayPalette_ColourTable(const DocPalette& palette) {
     std::array<QRgb, 256> lut{};

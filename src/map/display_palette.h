@@ -18,6 +18,21 @@ constexpr QRgb kMaskOverlayColour = 0xFF8C6033;  // (140, 96, 51)
 // Zooms above this draw the pixel grid.
 constexpr int kGridMinZoom = 5;
 
+// The program-wide display state. On a true-colour screen every document colour is shown
+// exactly, so there is no shared palette to build: what remains is the generation number that
+// tells which palettes have been looked at since they last changed.
+bool DisplayPalette_Init();
+void DisplayPalette_Term();
+// Starts at 1; never 0 (a palette's stamp 0 means "changed").
+uint16_t DisplayPalette_Generation();
+// Makes a map's palette the foreground one (when a map becomes the drawing target).
+void DisplayPalette_Select(DocPalette& palette);
+const DocPalette* DisplayPalette_Foreground();
+// Brings the palette up to the current generation. When it was out of date (a colour changed)
+// its redisplay flag is set, PaletteChanged (index 0, flags 0x18) is broadcast and the answer
+// is true: its views must repaint. An up-to-date palette answers false at once.
+bool DisplayPalette_Prepare(DocPalette& palette);
+
 // The 256 opaque colours of a palette (0xFFrrggbb) in index order.
 std::array<QRgb, 256> DisplayPalette_ColourTable(const DocPalette& palette);
 

@@ -139,6 +139,14 @@ bool Dib_Validate(std::vector<uint8_t>& dib) {
     return true;
 }
 
+std::vector<uint8_t> Dib_Copy(const std::vector<uint8_t>& dib) {
+    DibHeader h;
+    if (!HeaderOf(dib, h) || !Dib_Validate(h) || Dib_ColourCount(h) > 256) return {};
+    uint64_t size = uint64_t(Dib_BitsOffset(h)) + h.sizeImage;
+    if (size > dib.size()) return {};
+    return std::vector<uint8_t>(dib.begin(), dib.begin() + std::ptrdiff_t(size));
+}
+
 uint32_t Dib_GetPixel(const std::vector<uint8_t>& dib, int x, int y) {
     DibHeader h;
     if (!HeaderOf(dib, h) || h.compression != 0 || h.height <= 0 ||

@@ -41,6 +41,9 @@ uint32_t Dib_RowBytes(int bpp, int width);
 uint32_t Dib_Size(int bpp, int width, int height);
 // A zero-filled packed DIB with the creation header (biClrUsed 256 or 2, as many table entries).
 std::vector<uint8_t> Dib_Create(int bpp, int width, int height);
+// A new block with the same bytes, as many as its header says (empty when the block is shorter
+// than that or its header is unsound).
+std::vector<uint8_t> Dib_Copy(const std::vector<uint8_t>& dib);
 // Checks and normalises a header (biSizeImage, biClrUsed) as the readers need it.
 bool Dib_Validate(DibHeader& header);
 // Validates a whole block: the header, and the table and bits within the block's size.

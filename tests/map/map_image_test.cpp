@@ -113,8 +113,14 @@ TEST(PackedDibTest, PlanesRoundTripBottomUp) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(a[11], 1);
     EXPECT_EQ(a[23], 1);
+    auto copy = Dib_Copy(dib);
+    EXPECT_EQ(copy, dib);
+    auto longer = dib;
+    longer.push_back(7);
+    EXPECT_EQ(Dib_Copy(longer), dib);  // as many bytes as the header says
     // A truncated block is not sound.
-    dib.resize(dib.size() - 1);
+    dib.pop_back();
+    EXPECT_TRUE(Dib_Copy(dib).empty());
     EXPECT_FALSE(Dib_Validate(dib));
     EXPECT_TRUE(Dib_ToPlane(dib).isNull());
 }

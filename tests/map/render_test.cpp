@@ -137,3 +137,24 @@ TEST(RenderTest, RefusesBadArguments) {
     EXPECT_EQ(DisplayPalette_RenderedSize(20, 12, 0, 0, 8), QSize(160, 96));
     EXPECT_EQ(DisplayPalette_RenderedSize(20, 12, 6, 1, -4), QSize(4, 3));
 }
+
+TEST(RenderTest, PrepareAnnouncesChangedPalettesOnce) {
+    ASSERT_TRUE(DisplayPalette_Init());
+    DocPalette palette;
+    int announced = 0;
+    unsigned lastFlags = 0;
+    int id = PaletteChanged::Subscribe([&](const DocPalette& p, int index, unsigned flags) {
+        if (&p == &palette && index == 0) {
+            ++announced;
+            lastFlags = flags;
+        }
+    });
+    EXPECT_TRUE(DisplayPalette_Prepare(palette));
+    EXPECT_EQ(lastFlags, 0x18u);
+    EXPECT_FALSE(DisplayPalette_Prepare(palette));
+    palette.SetRgb(3, "x", 1, 2, 3);  // a colour change makes it out of date again
+    EXPECT_TRUE(DisplayPalette_Prepare(palette));
+    EXPECT_EQ(announced, 2);
+    PaletteChanged::Unsubscribe(id);
+    DisplayPalette_Term();
+}
