@@ -1,7 +1,6 @@
 // Parsing of latitudes, longitudes and numbers typed by the user or read from files.
 
 #include <algorithm>
-#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -21,30 +20,6 @@ uint32_t Result(int code, size_t position) {
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-
-// A guard that cannot arm (the caller holds the trap) still clears the exception flags; the
-// caller's pending flags are put back so that parsing leaves its fault detection alone.
-// (An inexact result is no fault; that flag is left as it comes.)
-class KeepExceptionFlags {
-public:
-    KeepExceptionFlags() : raised_(std::fetestexcept(kKept)) {
-        if (raised_ != 0) std::fegetexceptflag(&saved_, kKept);
-    }
-    ~KeepExceptionFlags() {
-        if (std::fetestexcept(kKept) == raised_) return;
-        if (raised_ != 0)
-            std::fesetexceptflag(&saved_, kKept);
-        else
-            std::feclearexcept(kKept);
-    }
-    KeepExceptionFlags(const KeepExceptionFlags&) = delete;
-    KeepExceptionFlags& operator=(const KeepExceptionFlags&) = delete;
-
-private:
-    static constexpr int kKept = FE_ALL_EXCEPT & ~FE_INEXACT;
-    int raised_;
-    std::fexcept_t saved_{};
-};
 
 // Converts a text already checked to be [sign] digits [. digits] [e [sign] digits] without
 // depending on the C locale. A value beyond the range of a double is a math fault; one too
@@ -112,7 +87,6 @@ Char CharAt(std::string_view text, size_t i) {
 }  // namespace
 
 uint32_t ParseNumber(std::string_view text, double& result) {
-    KeepExceptionFlags keep;
     MathGuard guard;
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -150,7 +124,6 @@ uint32_t ParseNumber(std::string_view text, double& result) {
 }
 
 uint32_t ParseLatLon(std::string_view text, unsigned flags, double& result) {
-    KeepExceptionFlags keep;
     MathGuard guard;
     const bool latitude = (flags & kFmtLatitude) != 0;
     const double maximum = latitude ? 90.0 : 180.0;
