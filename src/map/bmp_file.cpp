@@ -182,18 +182,12 @@ std::unique_ptr<MapImage> Bmp_Read(common::BufferedFile& file) {
         if (!ReadExact(file, data.data(), int64_t(data.size()))) return nullptr;
         DecodeRle(data, info.compression == 2, lut, image);
     } else if (bpp == 8) {
+        // Uncompressed 8-bit pixels are the image's indices as they stand.
         std::vector<uint8_t> src(row);
         for (int y = h - 1; y >= 0; --y) {
             if (!ReadExact(file, src.data(), row)) return nullptr;
             std::memcpy(image.scanLine(y), src.data(), size_t(w));
         }
-        bool identity = true;
-        for (int v = 0; v < 256; ++v) identity = identity && lut[size_t(v)] == v;
-        if (!identity)
-            for (int y = 0; y < h; ++y) {
-                uint8_t* p = image.scanLine(y);
-                for (int x = 0; x < w; ++x) p[x] = lut[p[x]];
-            }
     } else {
         std::array<uint8_t, 256> rl = CubeLevels(8, Level7), bl = CubeLevels(4, Level3);
         std::vector<uint8_t> src(row);

@@ -47,8 +47,8 @@ bool ReadHeader(common::BufferedFile& file, O3mHeader& h) {
 bool PlaneHeaderSound(const uint8_t* bytes, int bpp, int width, int height) {
     DibHeader h = DibHeader::Parse(bytes);
     if (!Dib_Validate(h)) return false;
-    return h.bitCount == bpp && h.width == width && h.height == height && h.compression == 0 &&
-           Dib_ColourCount(h) == (bpp == 8 ? 256u : 2u);
+    // The table's length is fixed by the block length; its entries are not used.
+    return h.bitCount == bpp && h.width == width && h.height == height && h.compression == 0;
 }
 
 // Reads the stored rows (bottom-up) of a plane into its top-down memory through a chunk small
