@@ -284,6 +284,13 @@ std::optional<std::string> ReadSettingIn(std::string_view section, std::string_v
     return ReadIn(c, file, section, key);
 }
 
+std::vector<std::string> SettingKeys() {
+    Context& c = Ctx();
+    std::lock_guard lock(c.mutex);
+    if (c.file.empty() || c.section.empty() || !Readable(Load(c, c.file))) return {};
+    return c.ini.Keys(c.section);
+}
+
 bool WriteSettingV(std::string_view key, const char* format, va_list args) {
     if (!format) return false;
     char buffer[kMaxValue + 2];

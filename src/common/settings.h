@@ -42,6 +42,8 @@ bool WriteSetting(std::string_view key, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 bool WriteSettingV(std::string_view key, const char* format, va_list args);
 bool DeleteSetting(std::string_view key);
+// The keys of the current section, in file order (empty when none or nothing is selected).
+std::vector<std::string> SettingKeys();
 bool DeleteSettingsSection(std::string_view section);
 
 bool ReadBoolSetting(std::string_view key, bool def);

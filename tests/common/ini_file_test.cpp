@@ -244,6 +244,7 @@ TEST(SettingsFileTest, EnvironmentNamesTheFile) {
     // Another program (or the user) edits the file: the next read sees it.
     WriteAll(path, "[App]\nKey=edited by hand\n[Keep]\nA=1\n");
     EXPECT_EQ(ReadSetting("key"), "edited by hand");
+    EXPECT_EQ(SettingKeys(), std::vector<std::string>{"Key"});
     ASSERT_TRUE(DeleteSetting("Key"));
     EXPECT_EQ(ReadSetting("Key"), "");
     EXPECT_EQ(ReadAll(path), "[App]\n[Keep]\nA=1\n");
