@@ -65,7 +65,8 @@ std::unique_ptr<MfdStore> MfdStore::Open(const std::string& path, std::string* e
     };
     std::unique_ptr<MfdStore> s(new MfdStore());
     s->path_ = path;
-    s->records_ = common::BufferedFile::Open(path, common::BufferedFile::kRead);
+    // Small buffers: a sequential scan still reads large blocks, a jump reads little.
+    s->records_ = common::BufferedFile::Open(path, common::BufferedFile::kRead, 8 * 1024);
     if (!s->records_) return fail("the file cannot be opened");
     auto& f = *s->records_;
     int64_t size = f.Size();
@@ -144,7 +145,7 @@ std::unique_ptr<MfdStore> MfdStore::Open(const std::string& path, std::string* e
     if (chunks[3].start >= 0 && chunks[3].length > 0) {
         s->textStart_ = chunks[3].start;
         s->textLength_ = chunks[3].length;
-        s->texts_ = common::BufferedFile::Open(path, common::BufferedFile::kRead, 64 * 1024);
+        s->texts_ = common::BufferedFile::Open(path, common::BufferedFile::kRead, 4 * 1024);
         if (!s->texts_) return fail("the file cannot be opened twice");
     }
     s->mode_ = 1;

@@ -11,7 +11,8 @@ namespace orva::data {
 namespace {
 
 constexpr int64_t kWindow = 256 * 1024;
-constexpr int32_t kOffsetsWindow = 8192;
+constexpr int32_t kOffsetsWindow = 8192;  // reading on
+constexpr int32_t kOffsetsJump = 512;     // after a jump
 
 // A byte that shows something: the printable set of the file character sets.
 bool PrintableByte(unsigned char c) {
@@ -106,8 +107,9 @@ bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed) {
     if (!covered) {
         // Reading forward takes a large window; a jump reads little more than a line.
         bool forward = at >= windowStart_ && at <= windowEnd + kWindow;
-        int64_t want = forward ? kWindow : std::max<int64_t>(longest_ + 1, 4096);
-        if (!Fill(at, std::max<int64_t>(want, kMaxLineBytes))) return false;
+        // (no line is longer than the longest one the index pass saw)
+        int64_t want = forward || longest_ == 0 ? kWindow : std::max<int64_t>(longest_, 256);
+        if (!Fill(at, want)) return false;
         windowEnd = windowStart_ + windowLength_;
     }
     const char* p = window_.data() + (at - windowStart_);
@@ -143,7 +145,7 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
     if (!s->indexTemp_) return fail("the line index cannot be created");
     s->index_ = common::BufferedFile::Open(
         s->indexTemp_->Path(), common::BufferedFile::kReadWrite | common::BufferedFile::kCreate,
-        64 * 1024);
+        4096);
     if (!s->index_) return fail("the line index cannot be created");
     s->window_.resize(static_cast<size_t>(kWindow));
 
@@ -227,8 +229,10 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
 
 bool TextStore::Offset(int32_t r, int64_t& at) {
     if (r < offsetsStart_ || r >= offsetsStart_ + offsetsCount_) {
-        int32_t start = r - r % kOffsetsWindow;
-        int32_t n = std::min<int32_t>(kOffsetsWindow, count_ - start);
+        bool onward = offsetsCount_ > 0 && r == offsetsStart_ + offsetsCount_;
+        int32_t size = onward ? kOffsetsWindow : kOffsetsJump;
+        int32_t start = onward ? r : r - r % kOffsetsJump;
+        int32_t n = std::min<int32_t>(size, count_ - start);
         std::vector<uint8_t> bytes(static_cast<size_t>(n) * 8);
         int64_t pos = static_cast<int64_t>(start) * 8;
         if (index_->Seek(pos, 0) != pos ||

@@ -255,3 +255,38 @@ TEST_F(TextStoreTest, AFailedSaveOrReopenLeavesTheTableUsable) {
 
 }  // namespace
 }  // namespace orva::data
+
+namespace orva::data {
+namespace {
+
+// Records reached in any order read the same as in a scan: the line index is read through a
+// window that moves with the reader.
+TEST(TextStoreJumpTest, RecordsInAnyOrder) {
+    test::TempDir dir;
+    std::string path = dir / "many.csv", content = "n,pad\n";
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) content += std::to_string(i) + "," + std::string(i % 50, 'p') + "\n";
+    test::WriteFile(path, content);
+    auto t = DataTable::openFile({path, kTextFile, {1, kCharSetAnsi, ',', '"'}});
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->recordCount(), n);
+    std::vector<int32_t> order;
+    for (int i = 0; i < n; i += 7) order.push_back(static_cast<int32_t>((i * 1237) % n));
+    order.push_back(n - 1);
+    order.push_back(0);
+    for (int32_t r : order) {
+        std::string s;
+        ASSERT_TRUE(t->getText(r, 0, s));
+        ASSERT_EQ(s, std::to_string(r));
+        ASSERT_TRUE(t->getText(r, 1, s));
+        ASSERT_EQ(s.size(), static_cast<size_t>(r % 50));
+    }
+    for (int32_t r = n - 1; r >= 0; r -= 3) {  // and backwards
+        double v;
+        ASSERT_TRUE(t->getNumber(r, 0, v));
+        ASSERT_EQ(v, r);
+    }
+}
+
+}  // namespace
+}  // namespace orva::data
