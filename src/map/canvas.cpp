@@ -107,6 +107,7 @@ bool Canvas::SetTarget(DrawingTarget* target) {
 }
 
 void Canvas::ReleaseTarget() {
+    EndPainters();
     if (image_) {
         // The counts must not be left behind the pixels when the map goes its own way.
         CollectBounds();
@@ -137,6 +138,7 @@ bool Canvas::BeginDrawing() {
 
 void Canvas::Flush() {
     if (!image_) return;
+    EndPainters();
     CollectBounds();
     if (pending_.isEmpty()) return;
     if (state_.useMask) ProtectMasked(pending_);
@@ -156,6 +158,7 @@ void Canvas::EndDrawing() {
     font_ = s.font;
     textColour_ = s.textColour;
     clip_ = s.clip;
+    ++clipSerial_;
     position_ = s.position;
     pass_ = false;
 }
@@ -249,6 +252,7 @@ void Canvas::UpdateColourCounts() {
 
 void Canvas::Commit() {
     if (!image_) return;
+    EndPainters();
     CollectBounds();
     UpdateColourCounts();
     const QRect u = undoArea_;
@@ -273,6 +277,7 @@ void Canvas::Commit() {
 
 void Canvas::UndoRedo() {
     if (!image_) return;
+    EndPainters();
     CollectBounds();
     if (undoArea_.isEmpty()) return;
     UpdateColourCounts();
@@ -306,6 +311,7 @@ void Canvas::UndoRedo() {
 
 void Canvas::RevertRect(const QRect& rect) {
     if (!image_) return;
+    EndPainters();
     CollectBounds();
     QRect r = rect.normalized() & image_->Bounds();
     if (r.isEmpty()) return;
@@ -373,7 +379,10 @@ uint32_t Canvas::SetTextColour(int index) {
     return previous;
 }
 
-void Canvas::SetClip(const std::optional<QRegion>& region) { clip_ = region; }
+void Canvas::SetClip(const std::optional<QRegion>& region) {
+    clip_ = region;
+    ++clipSerial_;
+}
 
 // --- Painting ---
 
@@ -384,69 +393,97 @@ QRect Canvas::Grow(QRect r) const {
 
 bool Canvas::HaveFont() const { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
 
-void Canvas::SetupPainter(QPainter& p, bool mask, bool forText, const QRect& limit) const {
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
-    p.setBackgroundMode(Qt::TransparentMode);
-    QColor colour;
-    if (mask) colour = state_.maskMode < 0 ? QColor(0, 0, 0) : QColor(255, 255, 255);
-    if (forText) {
-        if (!mask) colour = QColor(textColour_, textColour_, textColour_);
-        p.setPen(QPen(colour));
-        p.setFont(font_);
-    } else if (pen_.style == Qt::NoPen) {
-        p.setPen(Qt::NoPen);
-    } else {
-        if (!mask) colour = QColor(pen_.index, pen_.index, pen_.index);
-        QPen pen(QBrush(colour), pen_.width, pen_.style, Qt::FlatCap, Qt::RoundJoin);
-        if (pen_.width <= 1) {
-            // The raster painter drops the end with the larger coordinate whichever way the
-            // line runs; both ends are drawn and the end point is put back by Paint.
-            pen.setCosmetic(true);
-            pen.setCapStyle(Qt::SquareCap);
+void Canvas::EndPainters() {
+    for (PainterSlot& slot : painters_) {
+        slot.painter.reset();
+        slot.toolKey = ~uint64_t(0);
+        slot.clipSerial = -1;
+    }
+}
+
+QPainter& Canvas::PainterFor(int plane, bool forText, const QRect* limit) {
+    PainterSlot& slot = painters_[plane];
+    const bool mask = plane == 1;
+    if (!slot.painter) {
+        slot.painter = std::make_unique<QPainter>(mask ? &image_->Mask() : &image_->Image());
+        slot.painter->setRenderHint(QPainter::Antialiasing, false);
+        slot.painter->setRenderHint(QPainter::TextAntialiasing, false);
+        slot.painter->setBackgroundMode(Qt::TransparentMode);
+        slot.painter->setBrushOrigin(0, 0);
+        slot.toolKey = ~uint64_t(0);
+        slot.clipSerial = -1;
+    }
+    QPainter& p = *slot.painter;
+    const int maskColour = state_.maskMode < 0 ? 0 : 255;
+    const uint64_t key = forText
+        ? (uint64_t(1) << 63) | uint64_t(mask ? maskColour : textColour_)
+        : uint64_t(pen_.style) | uint64_t(pen_.width) << 8 | uint64_t(pen_.index) << 16 |
+              uint64_t(brush_.style) << 24 | uint64_t(brush_.index) << 32 |
+              uint64_t(mask ? maskColour : 0) << 40;
+    if (key != slot.toolKey) {
+        slot.toolKey = key;
+        QColor colour = mask ? QColor(maskColour, maskColour, maskColour) : QColor();
+        if (forText) {
+            if (!mask) colour = QColor(textColour_, textColour_, textColour_);
+            p.setPen(QPen(colour));
+            p.setBrush(Qt::NoBrush);
+        } else {
+            if (pen_.style == Qt::NoPen) {
+                p.setPen(Qt::NoPen);
+            } else {
+                const QColor c = mask ? colour : QColor(pen_.index, pen_.index, pen_.index);
+                QPen pen(QBrush(c), pen_.width, pen_.style, Qt::FlatCap, Qt::RoundJoin);
+                if (pen_.width <= 1) {
+                    // The raster painter drops the end with the larger coordinate whichever
+                    // way the line runs; both ends are drawn and Paint puts the end point back.
+                    pen.setCosmetic(true);
+                    pen.setCapStyle(Qt::SquareCap);
+                }
+                p.setPen(pen);
+            }
+            if (brush_.style == Qt::NoBrush) {
+                p.setBrush(Qt::NoBrush);
+            } else {
+                const QColor b = mask ? colour : QColor(brush_.index, brush_.index, brush_.index);
+                p.setBrush(QBrush(b, brush_.style));
+            }
         }
-        p.setPen(pen);
     }
-    if (brush_.style == Qt::NoBrush || forText) {
-        p.setBrush(Qt::NoBrush);
-    } else {
-        QColor b = mask ? colour : QColor(brush_.index, brush_.index, brush_.index);
-        if (mask && forText) b = colour;
-        p.setBrush(QBrush(b, brush_.style));
-        p.setBrushOrigin(0, 0);
+    if (forText) p.setFont(font_);
+    if (limit) {
+        // Nothing lands outside the changed area the canvas records.
+        if (clip_) p.setClipRegion(*clip_ & QRegion(*limit));
+        else p.setClipRect(*limit);
+        slot.clipSerial = -1;
+    } else if (slot.clipSerial != clipSerial_) {
+        if (clip_) p.setClipRegion(*clip_);
+        else p.setClipping(false);
+        slot.clipSerial = clipSerial_;
     }
-    // Nothing lands outside the changed area the canvas records.
-    if (clip_) p.setClipRegion(*clip_ & QRegion(limit));
-    else p.setClipRect(limit);
+    return p;
 }
 
 template <class Draw>
-void Canvas::Paint(const QRect& bounds, Draw&& draw, const QPoint* endPoint) {
+void Canvas::Paint(const QRect& bounds, Draw&& draw, const QPoint* endPoint, bool limitClip) {
     if (!image_) return;
     const QRect limit = Grow(bounds) & image_->Bounds();
     if (limit.isEmpty()) return;
+    const QRect* narrow = limitClip ? &limit : nullptr;
     const bool restoreEnd = endPoint && pen_.width <= 1 && image_->Bounds().contains(*endPoint);
     if (state_.paintToImage) {
         QImage& img = image_->Image();
         const uchar before = restoreEnd ? img.constScanLine(endPoint->y())[endPoint->x()] : 0;
-        {
-            QPainter p(&img);
-            SetupPainter(p, false, false, limit);
-            draw(p);
-        }
-        if (restoreEnd) img.scanLine(endPoint->y())[endPoint->x()] = before;
+        draw(PainterFor(0, false, narrow));
+        // The raster painter writes at once, so the pixel can be put back directly.
+        if (restoreEnd) const_cast<uchar*>(img.constScanLine(endPoint->y()))[endPoint->x()] = before;
         imageChanged_ = true;
     }
     if (state_.maskMode != 0) {
         QImage& mask = image_->Mask();
         const int before = restoreEnd ? GetMaskPixel(endPoint->x(), endPoint->y()) : 0;
-        {
-            QPainter p(&mask);
-            SetupPainter(p, true, false, limit);
-            draw(p);
-        }
+        draw(PainterFor(1, false, narrow));
         if (restoreEnd) {
-            uchar& b = mask.scanLine(endPoint->y())[endPoint->x() >> 3];
+            uchar& b = const_cast<uchar*>(mask.constScanLine(endPoint->y()))[endPoint->x() >> 3];
             const uchar bit = uchar(0x80 >> (endPoint->x() & 7));
             b = before ? uchar(b | bit) : uchar(b & ~bit);
         }
@@ -460,7 +497,8 @@ void Canvas::LineTo(int x, int y) {
     const QPoint from = position_, to(x, y);
     position_ = to;
     if (pen_.style == Qt::NoPen || from == to) return;
-    Paint(QRect(from, to), [&](QPainter& p) { p.drawLine(from, to); }, &to);
+    // Strokes keep within the pen's width of their points: no narrowing clip is needed.
+    Paint(QRect(from, to), [&](QPainter& p) { p.drawLine(from, to); }, &to, false);
 }
 
 void Canvas::Rectangle(int left, int top, int right, int bottom) {
@@ -500,7 +538,7 @@ void Canvas::Polyline(const QPoint* points, int count, bool endPixel) {
     bool endIsVertex = false;
     for (qsizetype i = 0; i + 1 < poly.size(); ++i) endIsVertex |= poly[i] == end;
     Paint(PointsBox(poly.constData(), int(poly.size())), [&](QPainter& p) { p.drawPolyline(poly); },
-          endIsVertex ? nullptr : &end);
+          endIsVertex ? nullptr : &end, false);
 }
 
 void Canvas::Polygon(const QPoint* points, int count) {
@@ -521,17 +559,14 @@ int Canvas::DrawText(std::string_view text, const QRect& rect, int flags) {
     if (limit.isEmpty()) return 0;
     int result = 0;
     if (state_.paintToImage) {
-        QPainter p(&image_->Image());
-        SetupPainter(p, false, true, limit);
+        QPainter& p = PainterFor(0, true, &limit);
         QRect drawn;
         p.drawText(rect, flags, s, &drawn);
         result = drawn.height();
         imageChanged_ = true;
     }
     if (state_.maskMode != 0) {
-        QPainter p(&image_->Mask());
-        SetupPainter(p, true, true, limit);
-        p.drawText(rect, flags, s);
+        PainterFor(1, true, &limit).drawText(rect, flags, s);
     }
     AddBounds(limit);
     return result;
@@ -541,6 +576,7 @@ FillPattern8 Canvas::BrushPattern() const { return PatternOf(brush_.style); }
 
 void Canvas::FloodFill(int x, int y) {
     if (!image_ || !image_->Bounds().contains(x, y)) return;
+    EndPainters();
     CollectBounds();
     if (brush_.style == Qt::NoBrush) return;
     const FillPattern8 pattern = BrushPattern();
@@ -575,6 +611,7 @@ void Canvas::FloodFill(int x, int y) {
 
 void Canvas::MaskPatBlt(const QRect& rect, MaskRop rop) {
     if (!image_) return;
+    EndPainters();
     QRect r = rect.normalized() & image_->Bounds();
     if (r.isEmpty()) return;
     QImage& mask = image_->Mask();

@@ -159,14 +159,22 @@ public:
     FloatingSelection& Floating() { return *floating_; }
     // Called when image pixels change outside the primitives (drops of a floating selection).
     void NoteImageChanged() { imageChanged_ = true; }
+    // Closes the painters kept open between primitives; call before writing the planes
+    // directly. ReleaseTarget does it too, and must run before the target map goes away.
+    void PrepareDirectAccess() { EndPainters(); }
 
 private:
     struct Plane;
     // Draws on the planes in use, never outside bounds grown by the pen. A cosmetic line is
     // drawn with both ends and then gets endPoint back, the way lines leave their end out.
     template <class Draw>
-    void Paint(const QRect& bounds, Draw&& draw, const QPoint* endPoint = nullptr);
-    void SetupPainter(class QPainter& p, bool mask, bool forText, const QRect& limit) const;
+    void Paint(const QRect& bounds, Draw&& draw, const QPoint* endPoint = nullptr,
+               bool limitClip = true);
+    // The plane's painter (0 image, 1 mask), kept open between primitives and set up for the
+    // current tools; limit, when given, bounds this one primitive.
+    class QPainter& PainterFor(int plane, bool forText, const QRect* limit);
+    // Closes the painters before the planes are touched directly or change hands.
+    void EndPainters();
     void CollectBounds();
     void ProtectMasked(const QRect& area);
     QRect Grow(QRect r) const;
@@ -207,6 +215,13 @@ private:
 
     std::unique_ptr<FloatingSelection> floating_;
     std::unique_ptr<class QTimer> timer_;
+
+    struct PainterSlot {
+        std::unique_ptr<class QPainter> painter;
+        uint64_t toolKey = ~uint64_t(0);  // pen, brush and colours it was set up with
+        int clipSerial = -1;              // clip_ it holds; -1 when a primitive narrowed it
+    } painters_[2];
+    int clipSerial_ = 0;
 };
 
 }  // namespace orva::map

@@ -172,6 +172,7 @@ void MapClip_Drop(Canvas& canvas) {
     const QRect r = place & map->Bounds();
     if (r.isEmpty()) return;
     const PaintingState& s = canvas.State();
+    canvas.PrepareDirectAccess();
     if (s.paintToImage) {
         for (int y = r.top(); y <= r.bottom(); ++y)
             std::memcpy(map->Image().scanLine(y) + r.left(),
