@@ -30,6 +30,14 @@ int MaskSpan(const uint8_t* row, int c0, int c1) {
         else
             all = false;
     }
+    // Whole bytes, eight at a time where possible.
+    for (; c + 64 <= c1; c += 64) {
+        uint64_t word;
+        std::memcpy(&word, row + (c >> 3), 8);
+        if (word) any = true;
+        if (word != ~uint64_t(0)) all = false;
+        if (any && !all) return 2;
+    }
     for (; c + 8 <= c1; c += 8) {
         uint8_t b = row[c >> 3];
         if (b) any = true;
@@ -158,7 +166,9 @@ bool DisplayPalette_Render(QImage& dest, const DocPalette& palette, const QRect&
         const int row = sy0 + m * blockRow;
         const uint8_t* src = srcBits + srcStride * row;
         const uint8_t* mrow = maskBits ? maskBits + maskStride * row : nullptr;
-        int maskState = mrow && m == 1 ? MaskSpan(mrow, c0, c1) : (mrow ? 2 : 0);
+        // Whole rows without mask bits (or with nothing but) skip the per-pixel test; with a
+        // reduction the span covers more columns than are shown, which only errs towards 2.
+        int maskState = mrow ? MaskSpan(mrow, c0, c1) : 0;
         if (maskState == 1) {
             std::fill(out, out + count, kMaskOverlayColour);
         } else if (n == 1) {
