@@ -194,3 +194,39 @@ TEST_F(CellConversionTest, StoredMarkersReadAsUndefinedAndNeighboursAsThemselves
 
 }  // namespace
 }  // namespace orva::data
+
+namespace orva::data {
+namespace {
+
+// A value the field's display format cannot show gives the empty text, both ways.
+TEST(CellConversionFormatTest, ValuesTheFormatCannotShow) {
+    SetDataDefaults(DataDefaults{});
+    FieldList list;
+    for (auto [name, type] : {std::pair{"latitude", kText}, {"Longitude", kDouble}}) {
+        FieldDef d{name, "", type};
+        setDefaultDisplayFormat(d);
+        list.add(d);
+    }
+    auto t = DataTable::createTable(list);
+    std::string s;
+    double v;
+    ASSERT_TRUE(t->setNumber(0, 0, 45.5));
+    ASSERT_TRUE(t->getText(0, 0, s));
+    EXPECT_FALSE(s.empty());
+    ASSERT_TRUE(t->getNumber(0, 0, v));  // read back through the latitude parser
+    EXPECT_NEAR(v, 45.5, 1e-9);
+    ASSERT_TRUE(t->setNumber(0, 0, 95));  // no latitude
+    ASSERT_TRUE(t->getText(0, 0, s));
+    EXPECT_EQ(s, "");
+    ASSERT_TRUE(t->setNumber(0, 1, 200));  // stored: a double holds it
+    ASSERT_TRUE(t->getNumber(0, 1, v));
+    EXPECT_EQ(v, 200);
+    ASSERT_TRUE(t->getText(0, 1, s));  // but no longitude shows it
+    EXPECT_EQ(s, "");
+    ASSERT_TRUE(t->setText(0, 1, "12.5W"));
+    ASSERT_TRUE(t->getNumber(0, 1, v));
+    EXPECT_EQ(v, -12.5);
+}
+
+}  // namespace
+}  // namespace orva::data
