@@ -83,18 +83,16 @@ void DecodeRle(const std::vector<uint8_t>& d, bool four, const std::array<uint8_
     int x = 0, y = 0;  // y counts stored rows from the bottom
     size_t pos = 0;
     const size_t n = d.size();
+    // x stops at the right edge: whatever lies beyond it is dropped, and a long stream of
+    // moves cannot overflow the position.
     auto put = [&](int v) {
-        if (x < w && y < h) image.scanLine(h - 1 - y)[x] = lut[size_t(v)];
-        ++x;
+        if (x < w) image.scanLine(h - 1 - y)[x++] = lut[size_t(v)];
     };
     while (pos + 1 < n && y < h) {
         int a = d[pos], b = d[pos + 1];
         pos += 2;
         if (a > 0) {
-            if (x >= w) {
-                x += a;
-                continue;
-            }
+            if (x >= w) continue;
             for (int k = 0; k < a; ++k) put(four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b);
         } else if (b == 0) {
             x = 0;
@@ -103,7 +101,7 @@ void DecodeRle(const std::vector<uint8_t>& d, bool four, const std::array<uint8_
             break;
         } else if (b == 2) {
             if (pos + 1 >= n) break;
-            x += d[pos];
+            x = std::min(w, x + d[pos]);
             y += d[pos + 1];
             pos += 2;
         } else {
