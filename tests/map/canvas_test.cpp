@@ -46,6 +46,9 @@ TEST_F(CanvasFixture, LineLeavesItsEndPointUnpainted) {
         EXPECT_EQ(map->Pixel(c.to.x(), c.to.y()), 0) << c.to.x() << "," << c.to.y();
     }
     EXPECT_EQ(CountPixels(*map, 3, QRect(0, 2, 64, 1)), 10);
+    // The views were told about every stroke.
+    EXPECT_TRUE(target.Changed().contains(QRect(2, 2, 10, 1)));
+    EXPECT_TRUE(target.Changed().contains(QRect(40, 10, 10, 5)));
 }
 
 TEST_F(CanvasFixture, RectangleFillCoversExactlyItsSize) {
@@ -212,6 +215,12 @@ TEST_F(CanvasFixture, FloodFillOnImageMarksChangedPixelsOnTheMask) {
     EXPECT_EQ(CountMasked(*map), 100);
     EXPECT_TRUE(map->Masked(9, 9));
     EXPECT_FALSE(map->Masked(10, 9));
+    // In mode -1 the changed pixels lose their mask bits, as every other primitive clears them.
+    canvas.State().maskMode = -1;
+    Brush(FillPattern::kSolid, 6);
+    Action(canvas, [&] { canvas.FloodFill(3, 3); });
+    EXPECT_EQ(CountPixels(*map, 6), 100);
+    EXPECT_EQ(CountMasked(*map), 0);
 }
 
 TEST_F(CanvasFixture, NoTargetDoesNothingAndPassesNeedAPlane) {

@@ -4,6 +4,7 @@
 
 #include "canvas_test_support.h"
 #include "map/floating_selection.h"
+#include "map/mask_ops.h"
 #include "map/map_clipboard.h"
 #include "map/packed_dib.h"
 #include "map/palette_block.h"
@@ -193,6 +194,27 @@ TEST(MapClipboardTest, LiftMoveAndDropUnderMaskModes) {
     EXPECT_TRUE(CountsExact(*m));
     canvas.UndoRedo();
     EXPECT_EQ(m->Pixel(7, 6), 0);
+    EXPECT_EQ(CountMasked(*m), 0);
+    EXPECT_TRUE(CountsExact(*m));
+}
+
+TEST(MapClipboardTest, PaintingCommandsDropTheFloatingSelectionAgain) {
+    auto m = ThreeColourMap();
+    MapDrawingTarget target(*m);
+    Canvas canvas;
+    ASSERT_TRUE(canvas.SetTarget(&target));
+    ASSERT_TRUE(MapClip_Lift(canvas, QRect(2, 2, 4, 3)));
+    MapClip_SetRect(canvas, QRect(0, 0, 1, 1));
+    ASSERT_TRUE(canvas.BeginDrawing());
+    MapClip_Drop(canvas);
+    canvas.EndDrawing();
+    EXPECT_EQ(CountMasked(*m), 0);
+    // Paint to Mask set: the selection is dropped again and marks its rectangle.
+    ASSERT_TRUE(PaintingCommand_Do(canvas, kCmdPaintMaskSet));
+    EXPECT_EQ(CountMasked(*m), 12);
+    EXPECT_TRUE(MapClip_IsFloating(canvas));
+    // Paint to Mask clear: the drop clears what it covers.
+    ASSERT_TRUE(PaintingCommand_Do(canvas, kCmdPaintMaskClear));
     EXPECT_EQ(CountMasked(*m), 0);
     EXPECT_TRUE(CountsExact(*m));
 }
