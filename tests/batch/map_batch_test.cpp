@@ -11,6 +11,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The test's scratch folder goes when the program ends.
+struct ScratchCleanup {
+    ~ScratchCleanup() {
+        std::error_code ec;
+        fs::remove_all(fs::temp_directory_path() / ("orva_map_batch_" + std::to_string(::getpid())), ec);
+    }
+} scratchCleanup;
+
 std::string Temp(const std::string& name) {
     fs::path dir = fs::temp_directory_path() / ("orva_map_batch_" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <unistd.h>
 
 #include <QImage>
 
@@ -15,6 +16,14 @@ using namespace orva::map;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The test's scratch folder goes when the program ends.
+struct ScratchCleanup {
+    ~ScratchCleanup() {
+        std::error_code ec;
+        fs::remove_all(fs::temp_directory_path() / ("orva_map_file_test_" + std::to_string(::getpid())), ec);
+    }
+} scratchCleanup;
 
 std::string TempPath(const std::string& name) {
     fs::path dir = fs::temp_directory_path() / ("orva_map_file_test_" + std::to_string(::getpid()));
