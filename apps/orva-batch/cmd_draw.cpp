@@ -306,6 +306,16 @@ private:
             std::string why;
             auto dib = ReadBlock(w[1], why);
             if (!dib) return Bad(why);
+            // A .BMP file is the packed bitmap behind a 14-byte file header.
+            if (dib->size() >= 14 + 40 && (*dib)[0] == 'B' && (*dib)[1] == 'M') {
+                const uint32_t offBits = uint32_t((*dib)[10]) | uint32_t((*dib)[11]) << 8 |
+                                         uint32_t((*dib)[12]) << 16 | uint32_t((*dib)[13]) << 24;
+                const uint32_t clrUsed = uint32_t((*dib)[14 + 32]) | uint32_t((*dib)[14 + 33]) << 8 |
+                                         uint32_t((*dib)[14 + 34]) << 16 | uint32_t((*dib)[14 + 35]) << 24;
+                const uint64_t packed = 14 + 40 + 4 * uint64_t(clrUsed ? clrUsed : 256);
+                if (offBits != packed) return Bad(w[1] + ": the bitmap's pixels do not follow its colour table");
+                dib->erase(dib->begin(), dib->begin() + 14);
+            }
             std::optional<std::vector<uint8_t>> pal;
             if (w.size() == 5 && !(pal = ReadBlock(w[2], why))) return Bad(why);
             PasteError err = MapClip_Paste(canvas_, dib->data(), dib->size(),

@@ -105,6 +105,14 @@ TEST_F(DrawBatch, CopyAndPasteBetweenMaps) {
     // Clipped to the map: 2 columns x 1 row of the pasted blue, which came in as a new entry.
     EXPECT_NE(info.find(Colour(1, "Blue", "#0000ff", 2)), std::string::npos) << info;
     EXPECT_NE(info.find(Colour(0, "Bg", "#ffffff", 98)), std::string::npos) << info;
+
+    // A bitmap file works as well: the map written as .BMP pasted without names.
+    ASSERT_EQ(RunBatch({"convert", Path("a.o3m"), Path("a.bmp")}).exitCode, 0);
+    ops = Ops("paste " + Path("a.bmp") + " 0 0\n");
+    r = RunBatch({"draw", Path("other.o3m"), Path("c.o3m"), "--ops", ops});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    info = Info("c.o3m");
+    EXPECT_NE(info.find("\"rgb\":\"#0000ff\",\"count\":8}"), std::string::npos) << info;
 }
 
 TEST_F(DrawBatch, BadLinesStopWithTheirNumber) {
