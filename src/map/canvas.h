@@ -23,6 +23,9 @@
 #include "map/line_style.h"
 #include "map/painting_state.h"
 
+class QPainter;
+class QTimer;
+
 namespace orva::map {
 
 class FloatingSelection;
@@ -68,7 +71,8 @@ public:
 
     // --- Target and drawing passes ---
     // Same target: nothing. Otherwise releases the old one, makes the undo copies of both
-    // planes and ends any floating selection. Null releases.
+    // planes and ends any floating selection. Null releases. The target must be released
+    // before its map is destroyed.
     bool SetTarget(DrawingTarget* target);
     void ReleaseTarget();
     DrawingTarget* Target() const { return target_; }
@@ -172,7 +176,7 @@ private:
                bool limitClip = true);
     // The plane's painter (0 image, 1 mask), kept open between primitives and set up for the
     // current tools; limit, when given, bounds this one primitive.
-    class QPainter& PainterFor(int plane, bool forText, const QRect* limit);
+    QPainter& PainterFor(int plane, bool forText, const QRect* limit);
     // Closes the painters before the planes are touched directly or change hands.
     void EndPainters();
     void CollectBounds();
@@ -214,10 +218,10 @@ private:
     } saved_;
 
     std::unique_ptr<FloatingSelection> floating_;
-    std::unique_ptr<class QTimer> timer_;
+    std::unique_ptr<QTimer> timer_;
 
     struct PainterSlot {
-        std::unique_ptr<class QPainter> painter;
+        std::unique_ptr<QPainter> painter;
         uint64_t toolKey = ~uint64_t(0);  // pen, brush and colours it was set up with
         int clipSerial = -1;              // clip_ it holds; -1 when a primitive narrowed it
     } painters_[2];
