@@ -16,6 +16,7 @@
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
 #include "geo/projection.h"
+#include "geo/projection_choice.h"
 #include "map/display_palette.h"
 #include "map/map_file.h"
 #include "map/map_image.h"
@@ -25,35 +26,6 @@ namespace {
 
 using namespace orva::map;
 using namespace orva::geo;
-
-// The projection choices, named as the project command names them, with the latitude range
-// each allows and its default true latitudes.
-struct Choice {
-    std::string_view name;
-    int16_t geometry;
-    int16_t parameterSet;
-    double high, low;
-    double true1, true2;
-};
-
-constexpr Choice kChoices[] = {
-    {"north-polar", PROJ_POLAR, kParamSetPolar, 90, 20, 0, 0},
-    {"north-lambert", PROJ_LAMBERT, kParamSetTwoTrue, 80, 10, 80, 10},
-    {"mercator", PROJ_MERCATOR, kParamSetOneTrue, 80, -80, 0, 0},
-    {"equirectangular", PROJ_EQUIRECTANGULAR, kParamSetOneTrue, 90, -90, 0, 0},
-    {"south-lambert", PROJ_LAMBERT, kParamSetTwoTrue, -10, -80, -10, -80},
-    {"south-polar", PROJ_POLAR, kParamSetPolar, -20, -90, 0, 0},
-};
-
-const char* GeometryName(const MapProjection& p) {
-    switch (p.Geometry()) {
-        case PROJ_EQUIRECTANGULAR: return "equirectangular";
-        case PROJ_MERCATOR: return "mercator";
-        case PROJ_LAMBERT: return p.North() ? "north-lambert" : "south-lambert";
-        case PROJ_POLAR: return p.North() ? "north-polar" : "south-polar";
-        default: return "unknown";
-    }
-}
 
 std::string Number(double v) {
     if (!std::isfinite(v)) return "null";
@@ -165,12 +137,9 @@ int RunNewMap(const std::vector<std::string>& words) {
         for (std::string_view name : {"projection", "cm", "top", "bottom"})
             if (!args->Has(name))
                 return Usage("new-map", "a projection needs --projection, --cm, --top and --bottom");
-        const Choice* choice = nullptr;
-        for (const auto& c : kChoices)
-            if (*args->Value("projection") == c.name) choice = &c;
+        const ProjectionChoice* choice = FindProjectionChoice(*args->Value("projection"));
         if (!choice)
-            return Usage("new-map", "GEOMETRY is one of equirectangular, mercator, north-lambert, "
-                                    "south-lambert, north-polar, south-polar");
+            return Usage("new-map", "GEOMETRY is one of " + std::string(ProjectionChoiceNames()));
         auto real = [&](std::string_view name) -> std::optional<double> {
             auto text = args->Value(name);
             if (!text) return std::nullopt;
@@ -182,21 +151,8 @@ int RunNewMap(const std::vector<std::string>& words) {
         auto true1 = real("true"), true2 = real("true2");
         if (!cm || !top || !bottom || (args->Has("true") && !true1) || (args->Has("true2") && !true2))
             return Usage("new-map", "--cm, --top, --bottom, --true and --true2 take numbers");
-        ProjectionParams params;
-        params.geometry = choice->geometry;
-        params.parameterSet = choice->parameterSet;
-        params.width = int16_t(*width);
-        params.height = int16_t(*height);
-        params.centralMeridian = *cm;
-        params.top = *top;
-        params.bottom = *bottom;
-        params.trueLat = true1 ? *true1 : choice->true1;
-        params.trueLat2 = true2 ? *true2 : (true1 ? *true1 : choice->true2);
-        auto inRange = [&](double v) { return v >= choice->low && v <= choice->high; };
-        bool allowed = inRange(params.top) && inRange(params.bottom);
-        if (choice->parameterSet != kParamSetPolar) allowed = allowed && inRange(params.trueLat);
-        if (choice->parameterSet == kParamSetTwoTrue) allowed = allowed && inRange(params.trueLat2);
-        auto projection = allowed ? ProjectionCreate(params) : std::nullopt;
+        auto projection = ProjectionCreateChoice(*choice, int16_t(*width), int16_t(*height), *cm,
+                                                 *top, *bottom, true1, true2);
         if (!projection) return Fail("projection refused");
         if (!map->AttachProjection(*projection)) return Fail("the map refused the projection");
     }
@@ -232,7 +188,7 @@ int RunInfo(const std::vector<std::string>& words) {
         LatLonBox box;
         bool ok = ProjectionGetParams(*p, params);
         bool boxOk = ProjectionImageBox(*p, box);
-        json += "{\"geometry\":\"" + std::string(GeometryName(*p)) + "\",\"params\":{";
+        json += "{\"geometry\":\"" + std::string(ProjectionChoiceName(*p)) + "\",\"params\":{";
         if (ok) {
             json += "\"cm\":" + Number(params.centralMeridian) + ",\"top\":" + Number(params.top) +
                     ",\"bottom\":" + Number(params.bottom);

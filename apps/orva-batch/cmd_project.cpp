@@ -10,29 +10,12 @@
 #include "batch_command.h"
 #include "common/safe_save.h"
 #include "geo/projection.h"
+#include "geo/projection_choice.h"
 
 namespace orva::batch {
 namespace {
 
 using namespace orva::geo;
-
-// The named choices, with the latitude range each allows and its default true latitudes.
-struct Choice {
-    std::string_view name;
-    int16_t geometry;
-    int16_t parameterSet;
-    double high, low;
-    double true1, true2;
-};
-
-constexpr Choice kChoices[] = {
-    {"north-polar", PROJ_POLAR, kParamSetPolar, 90, 20, 0, 0},
-    {"north-lambert", PROJ_LAMBERT, kParamSetTwoTrue, 80, 10, 80, 10},
-    {"mercator", PROJ_MERCATOR, kParamSetOneTrue, 80, -80, 0, 0},
-    {"equirectangular", PROJ_EQUIRECTANGULAR, kParamSetOneTrue, 90, -90, 0, 0},
-    {"south-lambert", PROJ_LAMBERT, kParamSetTwoTrue, -10, -80, -10, -80},
-    {"south-polar", PROJ_POLAR, kParamSetPolar, -20, -90, 0, 0},
-};
 
 struct Query {
     std::string name;
@@ -52,13 +35,9 @@ int RunProject(const std::vector<std::string>& words) {
                             {"box"}, error);
     if (!args) return Usage("project", error);
     if (args->Positional().size() != 1) return Usage("project", "one GEOMETRY is needed");
-    const Choice* choice = nullptr;
-    for (const auto& c : kChoices)
-        if (args->Positional()[0] == c.name) choice = &c;
+    const ProjectionChoice* choice = FindProjectionChoice(args->Positional()[0]);
     if (!choice)
-        return Usage("project",
-                     "GEOMETRY is one of equirectangular, mercator, north-lambert, "
-                     "south-lambert, north-polar, south-polar");
+        return Usage("project", "GEOMETRY is one of " + std::string(ProjectionChoiceNames()));
 
     auto size = [&](std::string_view name) -> std::optional<int16_t> {
         auto text = args->Value(name);
@@ -106,22 +85,8 @@ int RunProject(const std::vector<std::string>& words) {
         }
     }
 
-    ProjectionParams params;
-    params.geometry = choice->geometry;
-    params.parameterSet = choice->parameterSet;
-    params.width = *width;
-    params.height = *height;
-    params.centralMeridian = *cm;
-    params.top = *top;
-    params.bottom = *bottom;
-    params.trueLat = true1 ? *true1 : choice->true1;
-    params.trueLat2 = true2 ? *true2 : (true1 ? *true1 : choice->true2);
-    // The choice's latitude range keeps a north map from being set up as a south one.
-    auto inRange = [&](double v) { return v >= choice->low && v <= choice->high; };
-    bool allowed = inRange(params.top) && inRange(params.bottom);
-    if (choice->parameterSet != kParamSetPolar) allowed = allowed && inRange(params.trueLat);
-    if (choice->parameterSet == kParamSetTwoTrue) allowed = allowed && inRange(params.trueLat2);
-    auto projection = allowed ? ProjectionCreate(params) : std::nullopt;
+    auto projection = ProjectionCreateChoice(*choice, *width, *height, *cm, *top, *bottom,
+                                             true1, true2);
     if (!projection) return Fail("projection refused");
 
     for (const auto& q : queries) {
