@@ -145,7 +145,7 @@ std::unique_ptr<MfdStore> MfdStore::Open(const std::string& path, std::string* e
     if (chunks[3].start >= 0 && chunks[3].length > 0) {
         s->textStart_ = chunks[3].start;
         s->textLength_ = chunks[3].length;
-        s->texts_ = common::BufferedFile::Open(path, common::BufferedFile::kRead, 4 * 1024);
+        s->texts_ = common::BufferedFile::Open(path, common::BufferedFile::kRead, 512);
         if (!s->texts_) return fail("the file cannot be opened twice");
     }
     s->mode_ = 1;
@@ -172,6 +172,24 @@ bool MfdStore::GetNumber(int32_t r, int f, double& value) {
     return true;
 }
 
+// `want` bytes of the text area from `off`, through a window: strings written in record order
+// are read with few large reads, a jump reads little more than one string.
+const char* MfdStore::TextBytes(int64_t off, int64_t want) {
+    constexpr int64_t kWindow = 64 * 1024;
+    if (off < windowStart_ || off + want > windowStart_ + windowLength_) {
+        bool onward = off >= windowStart_ && off <= windowStart_ + windowLength_ + kWindow;
+        int64_t n = std::min<int64_t>(onward ? kWindow : 512, textLength_ - off);
+        n = std::max(n, want);
+        window_.resize(static_cast<size_t>(kWindow));
+        int64_t at = textStart_ + off;
+        windowStart_ = windowLength_ = 0;
+        if (texts_->Seek(at, 0) != at || texts_->Read(window_.data(), n) != n) return nullptr;
+        windowStart_ = off;
+        windowLength_ = n;
+    }
+    return window_.data() + (off - windowStart_);
+}
+
 bool MfdStore::GetText(int32_t r, int f, std::string& out) {
     if (mode_ != 1 || r < 0 || r >= count_ || f < 0 || f >= fields_.count() ||
         fields_.type(f) != kText)
@@ -183,14 +201,15 @@ bool MfdStore::GetText(int32_t r, int f, std::string& out) {
         if (off != 0) {
             if (!texts_ || off >= textLength_)
                 return Fail("record " + std::to_string(r + 1) + " has a damaged text");
-            char buf[kMaxTextLength];
             int64_t want = std::min<int64_t>(kMaxTextLength, textLength_ - off);
-            int64_t at = textStart_ + off;
-            if (texts_->Seek(at, 0) != at || texts_->Read(buf, want) != want)
-                return Fail("record " + std::to_string(r + 1) + " cannot be read");
-            int64_t len = 0;
-            while (len < want && buf[len] != 0 && buf[len] != '\r' && buf[len] != '\n') ++len;
-            FileToUtf8(std::string_view(buf, static_cast<size_t>(len)), kCharSetAnsi, text_);
+            const char* p = TextBytes(off, want);
+            if (!p) return Fail("record " + std::to_string(r + 1) + " cannot be read");
+            size_t len = static_cast<size_t>(want);
+            if (const void* z = std::memchr(p, 0, len))
+                len = static_cast<size_t>(static_cast<const char*>(z) - p);
+            for (size_t i = 0; i < len; ++i)
+                if (p[i] == '\r' || p[i] == '\n') len = i;
+            FileToUtf8(std::string_view(p, len), kCharSetAnsi, text_);
         }
         textField_ = f;
     }

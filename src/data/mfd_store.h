@@ -33,6 +33,7 @@ public:
 private:
     MfdStore() : RecordStore(kMfdFile) {}
     bool LoadRecord(int32_t r);
+    const char* TextBytes(int64_t off, int64_t want);
     bool BeginRecord(int32_t r);
     bool FlushText();
     bool CompleteRecord();
@@ -49,6 +50,8 @@ private:
     int textField_ = -1;
     std::string text_;  // reading: the buffered string; writing: the pending one
     std::string scratch_;
+    std::vector<char> window_;  // reading: a window on the text area
+    int64_t windowStart_ = 0, windowLength_ = 0;
     bool textPending_ = false;
     int32_t expected_ = 0;
     bool filling_ = false;  // writing: a record is being filled

@@ -265,7 +265,8 @@ TEST(TextStoreJumpTest, RecordsInAnyOrder) {
     test::TempDir dir;
     std::string path = dir / "many.csv", content = "n,pad\n";
     const int n = 3000;
-    for (int i = 0; i < n; ++i) content += std::to_string(i) + "," + std::string(i % 50, 'p') + "\n";
+    for (int i = 0; i < n; ++i)
+        content += std::to_string(i) + "," + std::string(i % 50, 'p') + "\n";
     test::WriteFile(path, content);
     auto t = DataTable::openFile({path, kTextFile, {1, kCharSetAnsi, ',', '"'}});
     ASSERT_TRUE(t);
