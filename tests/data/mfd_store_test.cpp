@@ -234,3 +234,37 @@ TEST_F(MfdStoreTest, WriterKeepsToTheAnnouncedRecords) {
 
 }  // namespace
 }  // namespace orva::data
+
+namespace orva::data {
+namespace {
+
+TEST(MfdStoreJumpTest, StringsInAnyOrder) {
+    test::TempDir dir;
+    FieldList list;
+    list.add(FieldDef{"s", "", kText});
+    list.add(FieldDef{"n", "", kLong});
+    auto t = DataTable::createTable(list);
+    const int n = 5000;
+    auto text = [](int r) {
+        return std::string(static_cast<size_t>(r % 200), 'a' + r % 26) + std::to_string(r);
+    };
+    for (int r = 0; r < n; ++r) {
+        ASSERT_TRUE(t->setText(r, 0, text(r)));
+        ASSERT_TRUE(t->setNumber(r, 1, r));
+    }
+    auto back = DataTable::saveToFile(t, {dir / "j.mfd", kMfdFile, {}});
+    ASSERT_TRUE(back);
+    std::string s;
+    for (int i = 0; i < n; i += 3) {
+        int32_t r = static_cast<int32_t>((i * 2654435761u) % n);
+        ASSERT_TRUE(back->getText(r, 0, s));
+        ASSERT_EQ(s, text(r));
+    }
+    for (int32_t r = n - 1; r >= 0; r -= 5) {
+        ASSERT_TRUE(back->getText(r, 0, s));
+        ASSERT_EQ(s, text(r));
+    }
+}
+
+}  // namespace
+}  // namespace orva::data
