@@ -24,19 +24,7 @@ constexpr int kPoints = 100000;
 
 ProjectionParams Params(int16_t geometry, double cm, double top, double bottom, double tr = 0.0,
                         double tr2 = 0.0) {
-    ProjectionParams p;
-    p.geometry = geometry;
-    p.width = 2000;
-    p.height = 1600;
-    p.parameterSet = geometry == PROJ_POLAR     ? kParamSetPolar
-                     : geometry == PROJ_LAMBERT ? kParamSetTwoTrue
-                                                : kParamSetOneTrue;
-    p.centralMeridian = cm;
-    p.top = top;
-    p.bottom = bottom;
-    p.trueLat = tr;
-    p.trueLat2 = tr2;
-    return p;
+    return MakeProjectionParams(geometry, 2000, 1600, cm, top, bottom, tr, tr2);
 }
 
 const ProjectionParams kMaps[] = {

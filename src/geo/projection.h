@@ -146,6 +146,24 @@ private:
 // --- Set-up and the record ---------------------------------------------------------------
 
 // A new projection, or nullopt when the parameters are refused.
+// The parameters of a geometry, with the parameter set that geometry uses.
+inline ProjectionParams MakeProjectionParams(int16_t geometry, int16_t width, int16_t height,
+                                             double centralMeridian, double top, double bottom,
+                                             double trueLat = 0.0, double trueLat2 = 0.0) {
+    ProjectionParams p;
+    p.geometry = geometry;
+    p.parameterSet = geometry == PROJ_POLAR     ? kParamSetPolar
+                     : geometry == PROJ_LAMBERT ? kParamSetTwoTrue
+                                                : kParamSetOneTrue;
+    p.width = width;
+    p.height = height;
+    p.centralMeridian = centralMeridian;
+    p.top = top;
+    p.bottom = bottom;
+    p.trueLat = trueLat;
+    p.trueLat2 = trueLat2;
+    return p;
+}
 std::optional<MapProjection> ProjectionCreate(const ProjectionParams& params);
 // Fills geometry, parameter set, width, height and the parameters the geometry uses; other
 // fields keep their values. Fails on an invalid record or a params record of the wrong size.

@@ -39,16 +39,9 @@ std::optional<MapProjection> ProjectionCreateChoice(const ProjectionChoice& choi
                                                     double top, double bottom,
                                                     std::optional<double> true1,
                                                     std::optional<double> true2) {
-    ProjectionParams params;
-    params.geometry = choice.geometry;
-    params.parameterSet = choice.parameterSet;
-    params.width = width;
-    params.height = height;
-    params.centralMeridian = centralMeridian;
-    params.top = top;
-    params.bottom = bottom;
-    params.trueLat = true1 ? *true1 : choice.true1;
-    params.trueLat2 = true2 ? *true2 : (true1 ? *true1 : choice.true2);
+    ProjectionParams params = MakeProjectionParams(
+        choice.geometry, width, height, centralMeridian, top, bottom, true1 ? *true1 : choice.true1,
+        true2 ? *true2 : (true1 ? *true1 : choice.true2));
     // The range keeps a north map from being set up as a south one.
     auto inRange = [&](double v) { return v >= choice.low && v <= choice.high; };
     bool allowed = inRange(params.top) && inRange(params.bottom);

@@ -14,19 +14,8 @@ namespace {
 
 ProjectionParams Params(int16_t geometry, int w, int h, double cm, double top, double bottom,
                         double tr = 0.0, double tr2 = 0.0) {
-    ProjectionParams p;
-    p.geometry = geometry;
-    p.width = static_cast<int16_t>(w);
-    p.height = static_cast<int16_t>(h);
-    p.parameterSet = geometry == PROJ_POLAR     ? kParamSetPolar
-                     : geometry == PROJ_LAMBERT ? kParamSetTwoTrue
-                                                : kParamSetOneTrue;
-    p.centralMeridian = cm;
-    p.top = top;
-    p.bottom = bottom;
-    p.trueLat = tr;
-    p.trueLat2 = tr2;
-    return p;
+    return MakeProjectionParams(geometry, static_cast<int16_t>(w), static_cast<int16_t>(h), cm, top,
+                                bottom, tr, tr2);
 }
 
 double AngleDiff(double a, double b) {
