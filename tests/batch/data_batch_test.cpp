@@ -74,6 +74,10 @@ TEST_F(DataBatchTest, InfoDescribesTextAndMfdFilesAsJson) {
               "{\"name\":\"f\",\"tag\":\"\",\"type\":\"float\"},"
               "{\"name\":\"d\",\"tag\":\"\",\"type\":\"double\"},"
               "{\"name\":\"t\",\"tag\":\"\xC3\xA9t\xC3\xA9\",\"type\":\"text\"}]}\n");
+    // Numbers show in their field's default display format.
+    r = RunBatch({"cat", mfd});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "i\tl\tf\td\tt\n0\t0\t0.00\t0.00\t\n");
 }
 
 TEST_F(DataBatchTest, BadFilesFailWithTheReason) {
