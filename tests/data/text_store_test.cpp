@@ -291,3 +291,76 @@ TEST(TextStoreJumpTest, RecordsInAnyOrder) {
 
 }  // namespace
 }  // namespace orva::data
+
+namespace orva::data {
+namespace {
+
+// Python's csv module reads what the writer wrote, field for field, and the reader agrees with
+// it on the same file.
+TEST(TextStoreOracleTest, AgreesWithPythonCsv) {
+    if (std::system("python3 -c 'import csv, json' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed: the csv module cross-check is skipped";
+    test::TempDir dir;
+    FieldList list;
+    for (const char* n : {"a", "b", "c"}) list.add(FieldDef{n, "", kText});
+    auto t = DataTable::createTable(list);
+    const char* pieces[] = {"x", ",", "\"", " ", "y\"z", "", "a,b", "\"\"", "q"};
+    uint32_t seed = 12345;
+    std::vector<std::vector<std::string>> want;
+    for (int r = 0; r < 60; ++r) {
+        want.emplace_back();
+        for (int f = 0; f < 3; ++f) {
+            std::string v;
+            for (int k = 0; k < 4; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                v += pieces[(seed >> 16) % 9];
+            }
+            ASSERT_TRUE(t->setText(r, f, v));
+            want.back().push_back(v);
+        }
+    }
+    std::string path = dir / "o.csv";
+    auto back = DataTable::saveToFile(t, {path, kTextFile, {1, kCharSetUtf8, ',', '"'}});
+    ASSERT_TRUE(back);
+    std::string out = dir / "o.json";
+    std::string cmd =
+        "python3 -c \"import csv,json,sys; "
+        "json.dump(list(csv.reader(open(sys.argv[1], newline=''))), open(sys.argv[2], 'w'))\" " +
+        path + " " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // Compare through a tiny JSON reading of the list of lists of strings.
+    std::string json = test::ReadFile(out);
+    std::vector<std::vector<std::string>> got;
+    size_t i = 1;
+    while (i < json.size() && json[i] != ']') {
+        if (json[i] == '[') {
+            got.emplace_back();
+            ++i;
+            while (json[i] != ']') {
+                if (json[i] == '"') {
+                    std::string s;
+                    for (++i; json[i] != '"'; ++i) {
+                        if (json[i] == '\\') ++i;
+                        s.push_back(json[i]);
+                    }
+                    got.back().push_back(s);
+                }
+                ++i;
+            }
+        }
+        ++i;
+    }
+    ASSERT_EQ(got.size(), want.size() + 1);
+    EXPECT_EQ(got[0], (std::vector<std::string>{"a", "b", "c"}));
+    for (size_t r = 0; r < want.size(); ++r) {
+        EXPECT_EQ(got[r + 1], want[r]) << "record " << r;
+        for (int f = 0; f < 3; ++f) {
+            std::string s;
+            ASSERT_TRUE(back->getText(static_cast<int32_t>(r), f, s));
+            EXPECT_EQ(s, want[r][static_cast<size_t>(f)]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orva::data
