@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch_command.h"
+#include "json_text.h"
 #include "common/buffered_file.h"
 #include "common/code_page.h"
 #include "common/terminal_progress.h"
@@ -27,37 +28,6 @@ bool IsDataPath(const std::string& path) {
     return ExtensionIs(path, "mfd") || ExtensionIs(path, "csv") || ExtensionIs(path, "txt");
 }
 
-std::string Json(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : common::SanitizeUtf8(s)) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
-        }
-    }
-    return out + "\"";
-}
 
 // A delimiter or qualifier character given on the command line, as a code page 1252 byte.
 std::optional<int> CharOption(const std::string& v) {
@@ -117,33 +87,33 @@ bool ApplyTextOptions(const Args& args, TextFormat& f, std::string& why) {
 // stored text format with comma and double quote for .CSV.
 FileSpec SpecToRead(const std::string& path, const Args* args, std::string& why, bool& ok) {
     ok = true;
-    FileSpec spec;
-    spec.path = path;
+    FileSpec file;
+    file.path = path;
     if (data::IsMfdFile(path) || ExtensionIs(path, "mfd")) {
-        spec.kind = data::kMfdFile;
-        return spec;
+        file.kind = data::kMfdFile;
+        return file;
     }
-    spec.kind = data::kTextFile;
-    spec.format = data::GetDataDefaults().text;
+    file.kind = data::kTextFile;
+    file.format = data::GetDataDefaults().text;
     if (ExtensionIs(path, "csv")) {
-        spec.format.delimiter = 44;
-        spec.format.qualifier = 34;
+        file.format.delimiter = 44;
+        file.format.qualifier = 34;
     }
-    if (args) ok = ApplyTextOptions(*args, spec.format, why);
-    return spec;
+    if (args) ok = ApplyTextOptions(*args, file.format, why);
+    return file;
 }
 
-std::unique_ptr<DataTable> OpenTable(const FileSpec& spec, std::string& why,
+std::unique_ptr<DataTable> OpenTable(const FileSpec& file, std::string& why,
                                      common::Progress* progress = nullptr) {
     std::string reason;
-    auto t = DataTable::openFile(spec, &reason, progress);
-    if (!t) why = spec.path + ": " + reason;
+    auto t = DataTable::openFile(file, &reason, progress);
+    if (!t) why = file.path + ": " + reason;
     return t;
 }
 
-const char* FormatName(const FileSpec& spec) {
-    if (spec.kind == data::kMfdFile) return "mfd";
-    return ExtensionIs(spec.path, "csv") ? "csv" : "txt";
+const char* FormatName(const FileSpec& file) {
+    if (file.kind == data::kMfdFile) return "mfd";
+    return ExtensionIs(file.path, "csv") ? "csv" : "txt";
 }
 
 int RunInfo(const std::vector<std::string>& words) {
@@ -155,17 +125,17 @@ int RunInfo(const std::vector<std::string>& words) {
     if (!data::IsMfdFile(path) && !IsDataPath(path)) return kNotMine;
     data::LoadDataDefaults();
     bool ok;
-    FileSpec spec = SpecToRead(path, nullptr, error, ok);
-    auto table = OpenTable(spec, error);
+    FileSpec file = SpecToRead(path, nullptr, error, ok);
+    auto table = OpenTable(file, error);
     if (!table) return Fail(error);
     std::string out = "{\"kind\":\"data\",\"format\":\"";
-    out += FormatName(spec);
+    out += FormatName(file);
     out += "\",\"records\":" + std::to_string(table->recordCount());
-    out += ",\"comment\":" + Json(table->comment()) + ",\"fields\":[";
+    out += ",\"comment\":" + JsonString(table->comment()) + ",\"fields\":[";
     for (int i = 0; i < table->fieldCount(); ++i) {
         const auto& f = table->fields()[i];
         if (i > 0) out += ",";
-        out += "{\"name\":" + Json(f.name) + ",\"tag\":" + Json(f.tag) + ",\"type\":\"" +
+        out += "{\"name\":" + JsonString(f.name) + ",\"tag\":" + JsonString(f.tag) + ",\"type\":\"" +
                data::TypeName(f.type) + "\"}";
     }
     out += "]}\n";
@@ -191,8 +161,8 @@ int RunCat(const std::vector<std::string>& words) {
     }
     data::LoadDataDefaults();
     bool ok;
-    FileSpec spec = SpecToRead(args->Positional()[0], nullptr, error, ok);
-    auto table = OpenTable(spec, error);
+    FileSpec file = SpecToRead(args->Positional()[0], nullptr, error, ok);
+    auto table = OpenTable(file, error);
     if (!table) return Fail(error);
     std::string out, cell;
     for (int i = 0; i < table->fieldCount(); ++i) {
@@ -271,14 +241,14 @@ int Edit(const char* name, const std::vector<std::string>& words,
         if (!args->Has(v)) return Usage(name, "--" + std::string(v) + " is needed");
     data::LoadDataDefaults();
     bool ok;
-    FileSpec spec = SpecToRead(args->Positional()[0], nullptr, error, ok);
-    auto table = OpenTable(spec, error);
+    FileSpec file = SpecToRead(args->Positional()[0], nullptr, error, ok);
+    auto table = OpenTable(file, error);
     if (!table) return Fail(error);
     std::string why;
     if (!apply(*table, *args, why))
         return why.rfind("usage:", 0) == 0 ? Usage(name, why.substr(6)) : Fail(why);
-    auto saved = DataTable::saveToFile(table, spec, &why);
-    if (!saved) return Fail(spec.path + ": " + why);
+    auto saved = DataTable::saveToFile(table, file, &why);
+    if (!saved) return Fail(file.path + ": " + why);
     return kExitOk;
 }
 

@@ -13,6 +13,7 @@
 #include <QImageWriter>
 
 #include "batch_command.h"
+#include "json_text.h"
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
 #include "geo/projection.h"
@@ -27,34 +28,6 @@ namespace {
 using namespace orva::map;
 using namespace orva::geo;
 
-std::string Number(double v) {
-    if (!std::isfinite(v)) return "null";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-std::string JsonString(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    return out + "\"";
-}
 
 bool HasMapExtension(std::string_view path) {
     int kind = MapFile_KindForExtension(path);
@@ -181,7 +154,7 @@ int RunInfo(const std::vector<std::string>& words) {
     std::string json = "{\"kind\":\"map\",\"format\":\"" + std::string(MapFile_KindName(kind)) +
                        "\",\"width\":" + std::to_string(map->Width()) +
                        ",\"height\":" + std::to_string(map->Height()) +
-                       ",\"kmPerPixel\":" + Number(map->GetKmPerPixel()) +
+                       ",\"kmPerPixel\":" + JsonNumber(map->GetKmPerPixel()) +
                        ",\"maskedPixels\":" + std::to_string(masked) + ",\"projection\":";
     if (const MapProjection* p = map->GetProjection()) {
         ProjectionParams params;
@@ -190,16 +163,16 @@ int RunInfo(const std::vector<std::string>& words) {
         bool boxOk = ProjectionImageBox(*p, box);
         json += "{\"geometry\":\"" + std::string(ProjectionChoiceName(*p)) + "\",\"params\":{";
         if (ok) {
-            json += "\"cm\":" + Number(params.centralMeridian) + ",\"top\":" + Number(params.top) +
-                    ",\"bottom\":" + Number(params.bottom);
+            json += "\"cm\":" + JsonNumber(params.centralMeridian) + ",\"top\":" + JsonNumber(params.top) +
+                    ",\"bottom\":" + JsonNumber(params.bottom);
             if (params.parameterSet == kParamSetOneTrue || params.parameterSet == kParamSetTwoTrue)
-                json += ",\"true\":" + Number(params.trueLat);
-            if (params.parameterSet == kParamSetTwoTrue) json += ",\"true2\":" + Number(params.trueLat2);
+                json += ",\"true\":" + JsonNumber(params.trueLat);
+            if (params.parameterSet == kParamSetTwoTrue) json += ",\"true2\":" + JsonNumber(params.trueLat2);
         }
         json += "},\"box\":";
         if (boxOk)
-            json += "[" + Number(box.south) + "," + Number(box.west) + "," + Number(box.north) + "," +
-                    Number(box.east) + "]";
+            json += "[" + JsonNumber(box.south) + "," + JsonNumber(box.west) + "," + JsonNumber(box.north) + "," +
+                    JsonNumber(box.east) + "]";
         else
             json += "null";
         json += "}";
