@@ -1,5 +1,7 @@
 #include "geo/projection_choice.h"
 
+#include <algorithm>
+
 namespace orva::geo {
 namespace {
 
@@ -39,9 +41,13 @@ std::optional<MapProjection> ProjectionCreateChoice(const ProjectionChoice& choi
                                                     double top, double bottom,
                                                     std::optional<double> true1,
                                                     std::optional<double> true2) {
-    ProjectionParams params = MakeProjectionParams(
-        choice.geometry, width, height, centralMeridian, top, bottom, true1 ? *true1 : choice.true1,
-        true2 ? *true2 : (true1 ? *true1 : choice.true2));
+    // A true latitude not given is the choice's default moved into the map's own latitudes, so
+    // a map that does not reach the default (a Mercator map from 20 to 60) still sets up.
+    auto within = [&](double v) { return std::clamp(v, std::min(top, bottom), std::max(top, bottom)); };
+    double t1 = true1 ? *true1 : within(choice.true1);
+    double t2 = true2 ? *true2 : (true1 ? *true1 : within(choice.true2));
+    ProjectionParams params =
+        MakeProjectionParams(choice.geometry, width, height, centralMeridian, top, bottom, t1, t2);
     // The range keeps a north map from being set up as a south one.
     auto inRange = [&](double v) { return v >= choice.low && v <= choice.high; };
     bool allowed = inRange(params.top) && inRange(params.bottom);

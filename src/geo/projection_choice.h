@@ -24,8 +24,8 @@ std::string_view ProjectionChoiceName(const MapProjection& projection);
 // "equirectangular, mercator, …" for messages.
 std::string_view ProjectionChoiceNames();
 
-// Sets up the chosen projection. A missing true latitude takes the choice's default (the second
-// defaults to the first when only that is given). nullopt when a latitude lies outside the
+// Sets up the chosen projection. A missing true latitude takes the choice's default, moved into
+// the range from bottom to top (the second defaults to the first when only that is given). nullopt when a latitude lies outside the
 // choice's range or the geometry refuses the set-up.
 std::optional<MapProjection> ProjectionCreateChoice(const ProjectionChoice& choice, int16_t width,
                                                     int16_t height, double centralMeridian,

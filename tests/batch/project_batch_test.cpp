@@ -93,6 +93,28 @@ TEST(ProjectBatchTest, RefusedSetUps) {
               "-89.000000000 -175.000000000 90.000000000 174.000000000 pole=1 dateline=0\n");
 }
 
+// Without --true the true latitudes default into the map's own latitudes; given ones still count.
+TEST(ProjectBatchTest, DefaultTrueLatitudesLieOnTheMap) {
+    const std::vector<std::vector<std::string>> accepted = {
+        {"mercator", "--width", "500", "--height", "400", "--cm", "0", "--top", "60", "--bottom",
+         "20"},
+        {"equirectangular", "--width", "300", "--height", "200", "--cm", "10", "--top", "-20",
+         "--bottom", "-60"},
+        {"north-lambert", "--width", "500", "--height", "400", "--cm", "-95", "--top", "60",
+         "--bottom", "20"},
+        {"south-lambert", "--width", "500", "--height", "400", "--cm", "140", "--top", "-15",
+         "--bottom", "-45"},
+    };
+    for (const auto& words : accepted) {
+        auto r = RunBatch(Map(words, {"--to-latlon", "0,0"}));
+        EXPECT_EQ(r.exitCode, 0) << words[0] << ": " << r.err;
+    }
+    auto r = RunBatch({"project", "mercator", "--width", "500", "--height", "400", "--cm", "0",
+                       "--top", "60", "--bottom", "20", "--true", "0", "--box"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "orva-batch: projection refused\n");
+}
+
 TEST(ProjectBatchTest, FailuresAndDistances) {
     auto r =
         RunBatch({"project", "mercator", "--width", "100", "--height", "100", "--cm", "0", "--top",
