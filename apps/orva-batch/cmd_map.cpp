@@ -28,6 +28,8 @@ namespace {
 using namespace orva::map;
 using namespace orva::geo;
 
+// New maps keep to the sizes the New Map dialog allows; smaller maps can still be read.
+constexpr int kMinNewMapSide = 10;
 
 bool HasMapExtension(std::string_view path) {
     int kind = MapFile_KindForExtension(path);
@@ -78,9 +80,9 @@ int RunNewMap(const std::vector<std::string>& words) {
         return Usage("new-map", "OUT must end in .O3M or .BMP");
     if (!args->Has("width") || !args->Has("height"))
         return Usage("new-map", "--width and --height are needed");
-    auto width = Integer(*args->Value("width"), 1, kMaxMapSide);
-    auto height = Integer(*args->Value("height"), 1, kMaxMapSide);
-    if (!width || !height) return Usage("new-map", "--width and --height take 1 to 9999");
+    auto width = Integer(*args->Value("width"), kMinNewMapSide, kMaxMapSide);
+    auto height = Integer(*args->Value("height"), kMinNewMapSide, kMaxMapSide);
+    if (!width || !height) return Usage("new-map", "--width and --height take 10 to 9999");
 
     auto map = MapImage::Create(*width, *height);
     if (!map) return Fail("cannot make a map of that size");

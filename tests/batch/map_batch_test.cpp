@@ -46,14 +46,14 @@ std::pair<int, int> PngSize(const std::string& path) {
 
 TEST(MapBatchTest, NewMapInfoExactly) {
     std::string map = Temp("plain.o3m");
-    auto made = RunBatch({"new-map", map, "--width", "5", "--height", "3"});
+    auto made = RunBatch({"new-map", map, "--width", "12", "--height", "10"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     auto info = RunBatch({"info", map});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_EQ(info.out,
-              "{\"kind\":\"map\",\"format\":\"o3m\",\"width\":5,\"height\":3,\"kmPerPixel\":1,"
+              "{\"kind\":\"map\",\"format\":\"o3m\",\"width\":12,\"height\":10,\"kmPerPixel\":1,"
               "\"maskedPixels\":0,\"projection\":null,\"colours\":[{\"index\":0,\"name\":"
-              "\"Background\",\"rgb\":\"#ffffff\",\"count\":15}]}\n");
+              "\"Background\",\"rgb\":\"#ffffff\",\"count\":120}]}\n");
 }
 
 TEST(MapBatchTest, ColoursProjectionAndConversion) {
@@ -94,15 +94,15 @@ TEST(MapBatchTest, ColoursProjectionAndConversion) {
 
 TEST(MapBatchTest, RenderSizes) {
     std::string map = Temp("render.o3m");
-    ASSERT_EQ(RunBatch({"new-map", map, "--width", "5", "--height", "3"}).exitCode, 0);
+    ASSERT_EQ(RunBatch({"new-map", map, "--width", "11", "--height", "10"}).exitCode, 0);
     std::string png = Temp("render.png");
     struct Case {
         std::vector<std::string> extra;
         int w, h;
-    } cases[] = {{{}, 5, 3},
-                 {{"--zoom", "8", "--mask"}, 40, 24},
-                 {{"--zoom", "-2"}, 3, 2},
-                 {{"--zoom", "2", "--origin", "1,1"}, 8, 4},
+    } cases[] = {{{}, 11, 10},
+                 {{"--zoom", "8", "--mask"}, 88, 80},
+                 {{"--zoom", "-2"}, 6, 5},
+                 {{"--zoom", "2", "--origin", "1,1"}, 20, 18},
                  {{"--size", "7,9"}, 7, 9}};
     for (const auto& c : cases) {
         std::vector<std::string> args = {"render", map, png};
@@ -112,17 +112,19 @@ TEST(MapBatchTest, RenderSizes) {
         EXPECT_EQ(PngSize(png), std::make_pair(c.w, c.h));
     }
     EXPECT_EQ(RunBatch({"render", map, png, "--zoom", "3"}).exitCode, 2);
-    EXPECT_EQ(RunBatch({"render", map, png, "--origin", "5,0"}).exitCode, 1);
+    EXPECT_EQ(RunBatch({"render", map, png, "--origin", "11,0"}).exitCode, 1);
     EXPECT_EQ(RunBatch({"render", map, Temp("out.bmp")}).exitCode, 2);
 }
 
 TEST(MapBatchTest, Refusals) {
     std::string out = Temp("bad.o3m");
-    EXPECT_EQ(RunBatch({"new-map", out, "--width", "0", "--height", "3"}).exitCode, 2);
-    EXPECT_EQ(RunBatch({"new-map", out, "--width", "10000", "--height", "3"}).exitCode, 2);
-    EXPECT_EQ(RunBatch({"new-map", Temp("bad.png"), "--width", "4", "--height", "3"}).exitCode, 2);
-    EXPECT_EQ(RunBatch({"new-map", out, "--width", "4", "--height", "3", "--colour", "x,1,2"}).exitCode, 2);
-    EXPECT_EQ(RunBatch({"new-map", out, "--width", "4", "--height", "3", "--projection", "conic",
+    // New maps have 10 to 9999 pixels a side, as the New Map dialog makes them.
+    EXPECT_EQ(RunBatch({"new-map", out, "--width", "9", "--height", "10"}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"new-map", out, "--width", "10", "--height", "9"}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"new-map", out, "--width", "10000", "--height", "10"}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"new-map", Temp("bad.png"), "--width", "10", "--height", "10"}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"new-map", out, "--width", "10", "--height", "10", "--colour", "x,1,2"}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"new-map", out, "--width", "10", "--height", "10", "--projection", "conic",
                         "--cm", "0", "--top", "1", "--bottom", "0"}).exitCode,
               2);
     auto refused = RunBatch({"new-map", out, "--width", "40", "--height", "30", "--projection",
