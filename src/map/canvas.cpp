@@ -464,24 +464,33 @@ QPainter& Canvas::PainterFor(int plane, bool forText, const QRect* limit) {
 }
 
 template <class Draw>
-void Canvas::Paint(const QRect& bounds, Draw&& draw, const QPoint* endPoint, bool limitClip) {
+void Canvas::Paint(const QRect& bounds, Draw&& draw, const QPoint* endPoint, bool limitClip,
+                   const std::function<void(QPainter&)>& earlier) {
     if (!image_) return;
     const QRect limit = Grow(bounds) & image_->Bounds();
     if (limit.isEmpty()) return;
     const QRect* narrow = limitClip ? &limit : nullptr;
     const bool restoreEnd = endPoint && pen_.width <= 1 && image_->Bounds().contains(*endPoint);
+    // The raster painter writes at once, so the end pixel can be read and put back directly.
+    // Drawing the earlier segments twice changes nothing: the pen paints one value, no blend.
     if (state_.paintToImage) {
         QImage& img = image_->Image();
-        const uchar before = restoreEnd ? img.constScanLine(endPoint->y())[endPoint->x()] : 0;
-        draw(PainterFor(0, false, narrow));
-        // The raster painter writes at once, so the pixel can be put back directly.
-        if (restoreEnd) const_cast<uchar*>(img.constScanLine(endPoint->y()))[endPoint->x()] = before;
+        QPainter& p = PainterFor(0, false, narrow);
+        auto endPixel = [&]() -> uchar& {
+            return const_cast<uchar*>(img.constScanLine(endPoint->y()))[endPoint->x()];
+        };
+        if (restoreEnd && earlier) earlier(p);
+        const uchar before = restoreEnd ? endPixel() : 0;
+        draw(p);
+        if (restoreEnd) endPixel() = before;
         imageChanged_ = true;
     }
     if (state_.maskMode != 0) {
         QImage& mask = image_->Mask();
+        QPainter& p = PainterFor(1, false, narrow);
+        if (restoreEnd && earlier) earlier(p);
         const int before = restoreEnd ? GetMaskPixel(endPoint->x(), endPoint->y()) : 0;
-        draw(PainterFor(1, false, narrow));
+        draw(p);
         if (restoreEnd) {
             uchar& b = const_cast<uchar*>(mask.constScanLine(endPoint->y()))[endPoint->x() >> 3];
             const uchar bit = uchar(0x80 >> (endPoint->x() & 7));
@@ -533,12 +542,18 @@ void Canvas::Polyline(const QPoint* points, int count, bool endPixel) {
     // A line leaves its end point out; the 1-pixel solid pen completes it on request.
     if (endPixel && pen_.style == Qt::SolidLine && pen_.width == 1)
         poly << QPoint(points[count - 1].x() + 1, points[count - 1].y());
-    // The end point stays out unless an earlier vertex lies on it.
+    // The end point stays out unless an earlier segment paints it: a vertex on it always does,
+    // a segment passing through it only the painter can tell.
     const QPoint end = poly.last();
     bool endIsVertex = false;
     for (qsizetype i = 0; i + 1 < poly.size(); ++i) endIsVertex |= poly[i] == end;
+    const QPolygon head = poly.mid(0, poly.size() - 1);
+    const QRect reach = PointsBox(head.constData(), int(head.size())).adjusted(-1, -1, 1, 1);
+    std::function<void(QPainter&)> earlier;
+    if (head.size() >= 2 && reach.contains(end))
+        earlier = [&](QPainter& p) { p.drawPolyline(head); };
     Paint(PointsBox(poly.constData(), int(poly.size())), [&](QPainter& p) { p.drawPolyline(poly); },
-          endIsVertex ? nullptr : &end, false);
+          endIsVertex ? nullptr : &end, false, earlier);
 }
 
 void Canvas::Polygon(const QPoint* points, int count) {

@@ -5,6 +5,7 @@
 // exact and tells the views what to repaint.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -171,9 +172,11 @@ private:
     struct Plane;
     // Draws on the planes in use, never outside bounds grown by the pen. A cosmetic line is
     // drawn with both ends and then gets endPoint back, the way lines leave their end out.
+    // When earlier segments of the same path may cross endPoint, earlier draws them first, and
+    // endPoint keeps what they left there.
     template <class Draw>
     void Paint(const QRect& bounds, Draw&& draw, const QPoint* endPoint = nullptr,
-               bool limitClip = true);
+               bool limitClip = true, const std::function<void(QPainter&)>& earlier = {});
     // The plane's painter (0 image, 1 mask), kept open between primitives and set up for the
     // current tools; limit, when given, bounds this one primitive.
     QPainter& PainterFor(int plane, bool forText, const QRect* limit);

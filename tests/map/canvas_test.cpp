@@ -51,6 +51,34 @@ TEST_F(CanvasFixture, LineLeavesItsEndPointUnpainted) {
     EXPECT_TRUE(target.Changed().contains(QRect(40, 10, 10, 5)));
 }
 
+// A polyline leaves only its own end out: where an earlier segment runs through the end point,
+// that pixel is painted, on the image and on the mask alike.
+TEST_F(CanvasFixture, PolylineEndPointPaintedByAnEarlierSegment) {
+    Pen(LineStyle::kSolid1, 3);
+    canvas.State().maskMode = 1;
+    struct Case {
+        std::vector<QPoint> points;
+        QPoint end;
+        bool painted;
+        int pixels;
+    } cases[] = {
+        {{{0, 0}, {10, 0}, {5, 5}, {5, 0}}, {5, 0}, true, 10 + 5 + 5},
+        {{{0, 0}, {10, 0}, {5, 5}, {5, 1}}, {5, 1}, false, 10 + 5 + 4},
+        {{{0, 20}, {20, 20}, {20, 30}, {0, 30}, {0, 20}}, {0, 20}, true, 60},  // a closed ring
+    };
+    for (const Case& c : cases) {
+        map->Image().fill(0);
+        map->Mask().fill(0);
+        map->RecountColours();
+        canvas.SetUndoArea(QRect());
+        Action(canvas, [&] { canvas.Polyline(c.points.data(), int(c.points.size())); });
+        EXPECT_EQ(map->Pixel(c.end.x(), c.end.y()) == 3, c.painted) << c.end.x() << "," << c.end.y();
+        EXPECT_EQ(map->Masked(c.end.x(), c.end.y()), c.painted) << c.end.x() << "," << c.end.y();
+        EXPECT_EQ(CountPixels(*map, 3), c.pixels);
+        EXPECT_EQ(CountMasked(*map), c.pixels);
+    }
+}
+
 TEST_F(CanvasFixture, RectangleFillCoversExactlyItsSize) {
     canvas.SelectStock(StockObject::NullPen);
     Brush(FillPattern::kSolid, 5);
