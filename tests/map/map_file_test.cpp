@@ -159,6 +159,123 @@ TEST(O3mFileTest, RoundTripsWithAndWithoutProjectionAndNames) {
         }
 }
 
+namespace {
+
+void Le(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+// The stored planes of a 3 x 2 map whose top row is 1 2 0 (masked at x 2) and bottom row
+// 0 0 2 (masked at x 0), laid out by hand: each a packed DIB with rows bottom-up, padded to 4.
+std::vector<uint8_t> TinyPlanes(const uint8_t (&rgb)[3][3]) {
+    std::vector<uint8_t> b;
+    for (uint32_t v : {40u, 3u, 2u}) Le(b, v, 4);
+    Le(b, 1, 2);
+    Le(b, 8, 2);
+    for (uint32_t v : {0u, 8u, 0u, 0u, 256u, 256u}) Le(b, v, 4);
+    for (int i = 0; i < 256; ++i)
+        for (int k = 2; k >= -1; --k) b.push_back(i < 3 && k >= 0 ? rgb[i][k] : 0);  // blue first
+    for (uint8_t v : {0, 0, 2, 0, 1, 2, 0, 0}) b.push_back(v);
+    for (uint32_t v : {40u, 3u, 2u}) Le(b, v, 4);
+    Le(b, 1, 2);
+    Le(b, 1, 2);
+    for (uint32_t v : {0u, 8u, 0u, 0u, 2u, 2u}) Le(b, v, 4);
+    for (uint8_t v : {0, 0, 0, 0, 255, 255, 255, 0}) b.push_back(v);
+    for (uint8_t v : {0x80, 0, 0, 0, 0x20, 0, 0, 0}) b.push_back(v);
+    return b;
+}
+
+void ExpectTinyPixels(const MapImage& m) {
+    const int want[2][3] = {{1, 2, 0}, {0, 0, 2}};
+    const bool masked[2][3] = {{false, false, true}, {true, false, false}};
+    ASSERT_EQ(m.Width(), 3);
+    ASSERT_EQ(m.Height(), 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(m.Pixel(x, y), want[y][x]) << x << "," << y;
+            EXPECT_EQ(m.Masked(x, y), masked[y][x]) << x << "," << y;
+        }
+}
+
+}  // namespace
+
+// Every byte of a small O3M as written, against a file laid out by hand; the same planes with
+// the older palette section read back.
+TEST(O3mFileTest, BytesOfBothPaletteLayouts) {
+    const uint8_t rgb[3][3] = {{255, 255, 255}, {10, 20, 30}, {40, 50, 60}};
+    auto map = MapImage::Create(3, 2);
+    const int pixels[2][3] = {{1, 2, 0}, {0, 0, 2}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) map->Image().scanLine(y)[x] = uint8_t(pixels[y][x]);
+    map->Mask().setPixel(2, 0, 1);
+    map->Mask().setPixel(0, 1, 1);
+    map->Palette().SetRgb(0, "Bg", 255, 255, 255);
+    map->Palette().SetRgb(1, "A\xC3\xA9", 10, 20, 30);  // "Aé": two bytes in code page 1252
+    map->Palette().SetRgb(2, std::nullopt, 40, 50, 60);
+    map->Palette().SetRgb(5, "", 0, 0, 0);  // an empty name is stored as no name
+    ASSERT_TRUE(map->RecountColours());
+
+    const std::vector<uint8_t> planes = TinyPlanes(rgb);
+    std::vector<uint8_t> want;
+    for (uint32_t v : {28u, 0x0C14u}) Le(want, v, 4);
+    Le(want, 3, 2);
+    Le(want, 2, 2);
+    for (uint32_t v : {1072u, 56u, 1024u + 2u + 2u, 0u}) Le(want, v, 4);
+    want.insert(want.end(), planes.begin(), planes.end());
+    for (int i = 0; i < 256; ++i)
+        for (int k = 0; k < 3; ++k) want.push_back(i < 3 ? rgb[i][k] : 0);
+    for (int c : {0x42, 0x67, 0, 0x41, 0xE9, 0}) want.push_back(uint8_t(c));  // "Bg", "A\xE9"
+    want.insert(want.end(), 254, 0);
+    ASSERT_EQ(want.size(), 28u + 1072u + 56u + 1028u);
+
+    std::string path = TempPath("tiny.o3m");
+    ASSERT_TRUE(MapFile_Write(*map, path, kMapFileO3m));
+    EXPECT_EQ(Slurp(path), want);
+    auto back = MapFile_Read(path);
+    ASSERT_NE(back, nullptr);
+    ExpectTinyPixels(*back);
+    EXPECT_EQ(*back->Palette().GetName(1), "A\xC3\xA9");
+    EXPECT_EQ(back->Palette().GetName(2), nullptr);
+    EXPECT_EQ(back->Palette().GetCount(2), 2);
+    EXPECT_TRUE(back->Palette().IsFree(5));
+
+    // With a projection: 192 in the header and the record, length words 192 and 0, at the end.
+    ASSERT_TRUE(map->AttachProjection(Equirect(3, 2)));
+    ASSERT_TRUE(MapFile_Write(*map, path, kMapFileO3m));
+    auto withProjection = Slurp(path);
+    ASSERT_EQ(withProjection.size(), want.size() + 192);
+    EXPECT_EQ(Get32(withProjection, 24), 192u);
+    EXPECT_TRUE(std::equal(want.begin() + 28, want.end(), withProjection.begin() + 28));
+    EXPECT_EQ(Get32(withProjection, want.size()), 192u);  // 16-bit 192, 16-bit 0
+    EXPECT_TRUE(std::equal(withProjection.begin() + std::ptrdiff_t(want.size()), withProjection.end(),
+                           map->GetProjection()->Bytes().begin()));
+
+    // The older layout: 0x0300, N, then N records of red, green, blue and a 33-byte name.
+    std::vector<uint8_t> old;
+    for (uint32_t v : {28u, 0x0C0Fu}) Le(old, v, 4);
+    Le(old, 3, 2);
+    Le(old, 2, 2);
+    for (uint32_t v : {1072u, 56u, 4u + 36u * 3u, 0u}) Le(old, v, 4);
+    old.insert(old.end(), planes.begin(), planes.end());
+    Le(old, 0x0300, 2);
+    Le(old, 3, 2);
+    const char* names[3] = {"Bg", "A\xE9", ""};
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint8_t> rec(36, 0);
+        std::memcpy(rec.data(), rgb[i], 3);
+        std::memcpy(rec.data() + 3, names[i], std::strlen(names[i]));
+        old.insert(old.end(), rec.begin(), rec.end());
+    }
+    Spit(path, old);
+    EXPECT_EQ(MapFile_Sniff(path), kMapFileO3m);
+    auto older = MapFile_Read(path);
+    ASSERT_NE(older, nullptr);
+    ExpectTinyPixels(*older);
+    EXPECT_EQ(*older->Palette().GetName(1), "A\xC3\xA9");
+    EXPECT_EQ(older->Palette().GetColour(2), 40u | (50u << 8) | (60u << 16));
+    EXPECT_TRUE(older->Palette().IsFree(3));
+}
+
 TEST(O3mFileTest, ReadsTheOlderPaletteLayout) {
     auto map = Sample(false, false);
     std::string path = TempPath("old.o3m");
