@@ -72,6 +72,96 @@ TEST_F(DrawBatch, ActionsFillsAndUndo) {
     EXPECT_NE(info.find("\"count\":1100"), std::string::npos) << info;
 }
 
+namespace {
+
+// The pixel values of an 8-bit bitmap as orva-batch writes it: 1078 bytes of headers and
+// table, then rows bottom-up padded to 4 bytes.
+struct Bits {
+    int w = 0, h = 0;
+    std::string bytes;
+    int At(int x, int y) const {
+        const size_t row = size_t((w + 3) & ~3);
+        return uint8_t(bytes[1078 + row * size_t(h - 1 - y) + size_t(x)]);
+    }
+    int Count(int value, int x0, int y0, int x1, int y1) const {  // right, bottom exclusive
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += At(x, y) == value;
+        return n;
+    }
+};
+
+Bits ReadBits(const std::string& path, int w, int h) {
+    std::ifstream in(path, std::ios::binary);
+    Bits b{w, h, std::string((std::istreambuf_iterator<char>(in)), {})};
+    EXPECT_EQ(b.bytes.size(), 1078u + size_t((w + 3) & ~3) * size_t(h)) << path;
+    if (b.bytes.size() != 1078u + size_t((w + 3) & ~3) * size_t(h)) b.bytes.assign(1078 + 40 * 30, '\0');
+    return b;
+}
+
+}  // namespace
+
+// Every action of a script, each checked on the pixels it must and must not touch.
+TEST_F(DrawBatch, EveryActionPaintsItsPixels) {
+    auto ops = Ops("pen 9250 1\n"
+                   "polyline 0 0 10 0 10 5\n"
+                   "pen 9249 0\n"
+                   "brush 9266 2\n"
+                   "polygon 20 0 30 0 30 10 20 10\n"
+                   "roundrect 0 12 8 20\n"
+                   "ellipse 30 12 40 22\n"
+                   "font \"DejaVu Sans\" 12 bold italic\n"
+                   "textcolour 1\n"
+                   "text 12 11 \"X\"\n"
+                   "mask set\n"
+                   "paint image off\n"
+                   "pen 9250 0\n"
+                   "line 0 29 40 29\n"
+                   "mask clear\n"
+                   "line 0 29 10 29\n"
+                   "paint image on\n"
+                   "mask off\n"
+                   "usemask on\n"
+                   "brush 9266 1\n"
+                   "pen 9249 0\n"
+                   "rect 0 29 40 30\n"
+                   "usemask off\n"
+                   "rect 35 27 40 28\n");
+    auto r = RunBatch({"draw", Path("in.o3m"), Path("every.bmp"), "--ops", ops});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Bits b = ReadBits(Path("every.bmp"), 40, 30);
+    // The polyline: 10 + 5 pixels, its end point (10, 5) left out.
+    EXPECT_EQ(b.Count(1, 0, 0, 12, 7), 15);
+    EXPECT_EQ(b.At(9, 0), 1);
+    EXPECT_EQ(b.At(10, 4), 1);
+    EXPECT_EQ(b.At(10, 5), 0);
+    // The polygon without a pen fills exactly the 10 x 10 it encloses.
+    EXPECT_EQ(b.Count(2, 18, 0, 32, 12), 100);
+    EXPECT_EQ(b.Count(2, 20, 0, 30, 10), 100);
+    // The rounded rectangle and the ellipse keep inside their boxes, corners left out.
+    EXPECT_EQ(b.At(4, 16), 2);
+    EXPECT_EQ(b.At(0, 16), 2);
+    EXPECT_EQ(b.At(0, 12), 0);
+    EXPECT_EQ(b.At(8, 16), 0);
+    EXPECT_EQ(b.Count(2, 0, 11, 9, 21), b.Count(2, 0, 12, 8, 20));
+    EXPECT_EQ(b.At(35, 17), 2);
+    EXPECT_EQ(b.At(30, 12), 0);
+    EXPECT_EQ(b.At(39, 21), 0);
+    EXPECT_EQ(b.Count(2, 29, 11, 40, 23), b.Count(2, 30, 12, 40, 22));
+    // The text in its colour, not antialiased into other values.
+    EXPECT_GT(b.Count(1, 12, 11, 28, 28), 10);
+    EXPECT_EQ(b.Count(1, 12, 11, 28, 28) + b.Count(0, 12, 11, 28, 28), 16 * 17);
+    // Mask painting left the image alone; the protected part of the bottom row kept its colour.
+    EXPECT_EQ(b.Count(1, 0, 29, 10, 30), 10);
+    EXPECT_EQ(b.Count(0, 10, 29, 40, 30), 30);
+    // With protection off again the last rectangle paints its 5 pixels.
+    EXPECT_EQ(b.Count(1, 30, 27, 40, 28), 5);
+    EXPECT_EQ(b.Count(1, 0, 27, 30, 29), 0);
+
+    ASSERT_EQ(RunBatch({"draw", Path("in.o3m"), Path("every.o3m"), "--ops", ops}).exitCode, 0);
+    EXPECT_NE(Info("every.o3m").find("\"maskedPixels\":30,"), std::string::npos);
+}
+
 TEST_F(DrawBatch, MaskEditsAndProtection) {
     auto ops = Ops("maskop add 0 0 20 30\n"
                    "maskop invert 10 0 20 1\n"
