@@ -173,9 +173,13 @@ int RunCat(const std::vector<std::string>& words) {
     long long end = table->recordCount();
     if (count >= 0 && count < end - (from - 1)) end = from - 1 + count;
     for (long long r = from - 1; r < end; ++r) {
+        size_t lineStart = out.size();
         for (int f = 0; f < table->fieldCount(); ++f) {
-            if (!table->getText(static_cast<int32_t>(r), f, cell))
-                return Fail("record " + std::to_string(r + 1) + ": " + table->lastError());
+            if (!table->getText(static_cast<int32_t>(r), f, cell)) {
+                // The records before the damaged one are still worth having.
+                std::fwrite(out.data(), 1, lineStart, stdout);
+                return Fail(file.path + ": " + table->lastError());
+            }
             if (f > 0) out += '\t';
             out += cell;
         }

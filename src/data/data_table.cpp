@@ -232,12 +232,12 @@ bool DataTable::getNumber(int32_t r, int f, double& value) {
     int32_t sr = p.firstStore + (r - p.firstRecord);
     const FieldDef& def = fields_[f];
     if (def.type == kText) {
-        if (!store->GetText(sr, sf, scratch_)) return Fail(store->error());
+        if (!store->GetText(sr, sf, scratch_)) return ReadFail(r, *store);
         if (scratch_.empty() || common::ParseValue(scratch_, def.displayStyle, value) != 0)
             value = kUndefined;
         return true;
     }
-    if (!store->GetNumber(sr, sf, value)) return Fail(store->error());
+    if (!store->GetNumber(sr, sf, value)) return ReadFail(r, *store);
     return true;
 }
 
@@ -252,7 +252,7 @@ bool DataTable::getText(int32_t r, int f, std::string& out, size_t capacity) {
         int sf = (p.store == 0 ? workIndex_ : baseIndex_)[static_cast<size_t>(f)];
         if (!store || sf < 0) return Fail("the store lacks the field");
         if (!store->GetText(p.firstStore + (r - p.firstRecord), sf, out))
-            return Fail(store->error());
+            return ReadFail(r, *store);
         if (out.size() >= capacity) out.resize(CutChars(out, capacity - 1).size());
         return true;
     }
@@ -283,7 +283,7 @@ bool DataTable::MakeWritable(int32_t r, size_t& piece) {
         bool ok = fields_.type(f) == kText
                       ? base_->GetText(sr, bf, texts[static_cast<size_t>(f)])
                       : base_->GetNumber(sr, bf, numbers[static_cast<size_t>(f)]);
-        if (!ok) return Fail(base_->error());
+        if (!ok) return ReadFail(r, *base_);
     }
     if (!EnsureWork()) return false;
     if (!deleteRecords(r, 1) || !insertRecords(r, 1)) return false;
@@ -376,14 +376,12 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
             bool ok;
             if (outFields.type(f) == kText) {
                 ok = t.getText(r, f, text);
-                if (!ok)
-                    return fail("record " + std::to_string(r + 1) + " cannot be read: " + t.error_);
+                if (!ok) return fail(t.error_);
                 ok = out->SetText(r, f, text);
             } else {
                 double v;
                 ok = t.getNumber(r, f, v);
-                if (!ok)
-                    return fail("record " + std::to_string(r + 1) + " cannot be read: " + t.error_);
+                if (!ok) return fail(t.error_);
                 ok = out->SetNumber(r, f, v);
             }
             if (!ok)

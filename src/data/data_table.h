@@ -81,6 +81,11 @@ private:
         error_ = std::move(why);
         return false;
     }
+    // A store failed to read table record r. Stores number their records differently once the
+    // table is edited, so the table names the record.
+    bool ReadFail(int32_t r, const RecordStore& store) {
+        return Fail("record " + std::to_string(r + 1) + ": " + store.error());
+    }
 
     std::string comment_;
     FieldList fields_;

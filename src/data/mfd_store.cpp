@@ -158,7 +158,7 @@ bool MfdStore::LoadRecord(int32_t r) {
     textField_ = -1;
     int64_t at = dataStart_ + static_cast<int64_t>(r) * recordSize_;
     if (records_->Seek(at, 0) != at || records_->Read(record_.data(), recordSize_) != recordSize_)
-        return Fail("record " + std::to_string(r + 1) + " cannot be read");
+        return Fail("the record cannot be read");
     buffered_ = r;
     return true;
 }
@@ -200,10 +200,10 @@ bool MfdStore::GetText(int32_t r, int f, std::string& out) {
         text_.clear();
         if (off != 0) {
             if (!texts_ || off >= textLength_)
-                return Fail("record " + std::to_string(r + 1) + " has a damaged text");
+                return Fail("its text lies outside the text area");
             int64_t want = std::min<int64_t>(kMaxTextLength, textLength_ - off);
             const char* p = TextBytes(off, want);
-            if (!p) return Fail("record " + std::to_string(r + 1) + " cannot be read");
+            if (!p) return Fail("its text cannot be read");
             size_t len = static_cast<size_t>(want);
             if (const void* z = std::memchr(p, 0, len))
                 len = static_cast<size_t>(static_cast<const char*>(z) - p);

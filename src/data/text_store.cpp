@@ -260,7 +260,7 @@ bool TextStore::LoadLine(int32_t r) {
     if (!Offset(r, at)) return false;
     std::string_view text;
     if (!LineAt(at, text, consumed))
-        return Fail("line of record " + std::to_string(r + 1) + " cannot be read");
+        return Fail("its line cannot be read");
     line_ = text;
     current_ = r;
     lastField_ = -1;

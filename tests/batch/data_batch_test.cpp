@@ -89,6 +89,14 @@ TEST_F(DataBatchTest, BadFilesFailWithTheReason) {
     r = RunBatch({"cat", wide});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "orva-batch: " + wide + ": line 2 has more than 32 fields\n");
+    // A cell that cannot be read stops the listing with the record it is in.
+    auto damaged = Write("damaged.mfd", "MFD " + U32(0) + Chunk("FLDS", Field("t", "", 5)) +
+                                            Chunk("DATA", U32(0) + U32(99)) +
+                                            Chunk("TEXT", std::string("\0ab\0", 4)));
+    r = RunBatch({"cat", damaged});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "t\n\n");
+    EXPECT_EQ(r.err, "orva-batch: " + damaged + ": record 2: its text lies outside the text area\n");
     EXPECT_EQ(RunBatch({"cat", Path("missing.csv")}).exitCode, 1);
     EXPECT_EQ(RunBatch({"cat"}).exitCode, 2);
     EXPECT_EQ(RunBatch({"cat", wide, "--from", "0"}).exitCode, 2);

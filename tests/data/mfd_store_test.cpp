@@ -199,8 +199,12 @@ TEST_F(MfdStoreTest, TextOffsetsOutsideTheTextChunkFailTheCell) {
     EXPECT_TRUE(t->getText(0, 0, s));  // offset 3 is the terminator: an empty text
     EXPECT_EQ(s, "");
     EXPECT_FALSE(t->getText(1, 0, s));
-    EXPECT_EQ(t->lastError(), "record 2 has a damaged text");
-    ASSERT_TRUE(t->getText(2, 0, s));
+    EXPECT_EQ(t->lastError(), "record 2: its text lies outside the text area");
+    // After an insertion the message names the record of the table, not of the file.
+    ASSERT_TRUE(t->insertRecords(0, 2));
+    EXPECT_FALSE(t->getText(3, 0, s));
+    EXPECT_EQ(t->lastError(), "record 4: its text lies outside the text area");
+    ASSERT_TRUE(t->getText(4, 0, s));
     EXPECT_EQ(s, "ab");
     // A text offset in a file without a TEXT chunk.
     test::WriteFile(path, MfdFile(Chunk("FLDS", fields) + Chunk("DATA", U32(1))));
