@@ -353,7 +353,7 @@ bool MfdStore::SetText(int32_t r, int f, std::string_view text) {
         if (!FlushText()) return false;
         textField_ = f;
     }
-    text_.assign(text.substr(0, text.find('\0')));
+    text_.assign(FileText(text));
     textPending_ = true;
     return true;
 }

@@ -61,6 +61,10 @@ double NumberToCell(int type, double v) {
     }
 }
 
+std::string_view FileText(std::string_view text) {
+    return text.substr(0, text.find_first_of(std::string_view("\0\r\n", 3)));
+}
+
 void EncodeNumber(int type, double value, uint8_t* dst) {
     double v = NumberToCell(type, value);
     bool undef = v == kUndefined;

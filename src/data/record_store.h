@@ -18,6 +18,9 @@ void EncodeNumber(int type, double value, uint8_t* dst);
 double DecodeNumber(int type, const uint8_t* src);
 // The value as the type will hold it (kUndefined when refused).
 double NumberToCell(int type, double value);
+// The part of a text a file can hold: up to its first zero byte or line break. Readers of
+// both file kinds end a string there, and a line break would split a delimited record.
+std::string_view FileText(std::string_view text);
 
 class RecordStore {
 public:

@@ -319,6 +319,10 @@ std::unique_ptr<TextStore> TextStore::Create(const std::string& path, const Fiel
     s->format_.charSet = std::clamp(format.charSet, 1, 3);
     s->delimiter_ = FileByte(format.delimiter, s->format_.charSet);
     s->qualifier_ = FileByte(format.qualifier, s->format_.charSet);
+    // Either would write a file whose records no longer split into the fields written.
+    if (s->delimiter_ == 0) return fail("the text format has no delimiter");
+    if (s->qualifier_ == s->delimiter_)
+        return fail("the text qualifier must differ from the delimiter");
     for (int i = 0; i < fields.count(); ++i) {
         FieldDef def = fields[i];
         def.type = kText;
@@ -381,7 +385,7 @@ bool TextStore::SetText(int32_t r, int f, std::string_view text) {
     if (!BeginRecord(r)) return false;
     if (f < pendingField_ || f < appended_) return Fail("fields are written in order");
     if (f != pendingField_) EmitPending();
-    pending_.assign(text.substr(0, text.find('\0')));
+    pending_.assign(FileText(text));
     pendingField_ = f;
     return true;
 }

@@ -207,8 +207,19 @@ TEST_F(TextStoreTest, WriterWritesInOrderAndPadsSkippedFields) {
     EXPECT_TRUE(w->SetText(1, 2, "c1"));
     EXPECT_FALSE(w->SetText(0, 2, "back"));  // an earlier record
     EXPECT_FALSE(w->SetText(3, 0, "skip"));
+    // A line break would start another record: a value ends before it.
+    EXPECT_TRUE(w->SetText(2, 0, "two\nlines"));
+    EXPECT_TRUE(w->SetText(2, 1, "cr\r\nlf"));
     EXPECT_TRUE(w->Close());
-    EXPECT_EQ(test::ReadFile(path), ";b0;\r\n;;c1\r\n");
+    EXPECT_EQ(test::ReadFile(path), ";b0;\r\n;;c1\r\ntwo;cr;\r\n");
+
+    // Formats that could not be read back into the same fields are refused.
+    std::string error;
+    EXPECT_FALSE(TextStore::Create(path, list, {0, kCharSetAnsi, 0, '"'}, &error));
+    EXPECT_EQ(error, "the text format has no delimiter");
+    EXPECT_FALSE(TextStore::Create(path, list, {0, kCharSetAnsi, ';', ';'}, &error));
+    EXPECT_EQ(error, "the text qualifier must differ from the delimiter");
+    EXPECT_TRUE(TextStore::Create(path, list, {0, kCharSetAnsi, ';', 0}, &error));
 }
 
 TEST_F(TextStoreTest, SavingOverTheSourceFileKeepsOneFile) {
