@@ -232,31 +232,11 @@ bool Bmp_Write(const MapImage& image, common::BufferedFile& file) {
     Put16(head, 0);
     Put16(head, 0);
     Put32(head, kWrittenBitsOffset);
-    DibHeader info;
-    info.width = w;
-    info.height = h;
-    info.bitCount = 8;
-    info.sizeImage = sizeImage;
-    info.clrUsed = info.clrImportant = 256;
     head.resize(kWrittenBitsOffset, 0);
-    info.Store(head.data() + kFileHeaderBytes);
-    uint8_t* table = head.data() + kFileHeaderBytes + DibHeader::kBytes;
-    for (int i = 0; i < 256; ++i) {
-        uint32_t rgb = image.Palette().GetColour(i);
-        table[4 * i] = uint8_t(rgb >> 16);
-        table[4 * i + 1] = uint8_t(rgb >> 8);
-        table[4 * i + 2] = uint8_t(rgb);
-    }
+    Dib_CreationHeader(8, w, h).Store(head.data() + kFileHeaderBytes);
+    Dib_StoreColourTable(&image.Palette(), head.data() + kFileHeaderBytes + DibHeader::kBytes);
     if (!WriteExact(file, head.data(), int64_t(head.size()))) return false;
-    int rowsPerChunk = std::max(1, int((4u << 20) / row));
-    std::vector<uint8_t> chunk(size_t(row) * size_t(std::min(rowsPerChunk, h)), 0);
-    for (int y = h - 1; y >= 0;) {
-        int n = std::min(rowsPerChunk, y + 1);
-        for (int k = 0; k < n; ++k, --y)
-            std::memcpy(chunk.data() + size_t(k) * row, image.Image().constScanLine(y), size_t(w));
-        if (!WriteExact(file, chunk.data(), int64_t(n) * row)) return false;
-    }
-    return true;
+    return WriteRows(file, image.Image(), row);
 }
 
 }  // namespace orva::map

@@ -1,5 +1,8 @@
 #include "map/map_file.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageWriter>
@@ -7,6 +10,7 @@
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
 #include "map/map_file_bytes.h"
+#include "map/packed_dib.h"
 
 namespace orva::map {
 
@@ -45,6 +49,23 @@ bool WritePng(const MapImage& image, common::BufferedFile& file) {
 }
 
 }  // namespace
+
+namespace detail {
+
+bool WriteRows(common::BufferedFile& file, const QImage& plane, uint32_t rowBytes) {
+    const int h = plane.height();
+    const int rowsPerChunk = std::max(1, int((4u << 20) / rowBytes));
+    std::vector<uint8_t> chunk(size_t(rowBytes) * size_t(std::min(rowsPerChunk, h)));
+    for (int stored = 0; stored < h;) {
+        int n = std::min(rowsPerChunk, h - stored);
+        Dib_StoreRows(plane, stored, n, chunk.data());
+        if (!WriteExact(file, chunk.data(), int64_t(n) * rowBytes)) return false;
+        stored += n;
+    }
+    return true;
+}
+
+}  // namespace detail
 
 int MapFile_Sniff(const std::string& path) {
     auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);

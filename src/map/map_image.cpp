@@ -151,19 +151,8 @@ bool MapImage::RecountColours() {
 
 std::vector<uint8_t> MapImage::GetRgbHeader() const {
     std::vector<uint8_t> out(DibHeader::kBytes + 1024, 0);
-    DibHeader h;
-    h.width = width_;
-    h.height = height_;
-    h.bitCount = 8;
-    h.sizeImage = Dib_RowBytes(8, width_) * uint32_t(height_);
-    h.clrUsed = h.clrImportant = 256;
-    h.Store(out.data());
-    for (int i = 0; i < 256; ++i) {
-        uint32_t rgb = palette_.GetColour(i);
-        out[40 + 4 * i] = uint8_t(rgb >> 16);
-        out[41 + 4 * i] = uint8_t(rgb >> 8);
-        out[42 + 4 * i] = uint8_t(rgb);
-    }
+    Dib_CreationHeader(8, width_, height_).Store(out.data());
+    Dib_StoreColourTable(&palette_, out.data() + DibHeader::kBytes);
     return out;
 }
 

@@ -183,45 +183,18 @@ bool O3m_Write(const MapImage& image, common::BufferedFile& file) {
     if (!WriteExact(file, head.data(), int64_t(head.size()))) return false;
 
     // The planes: header and table, then the rows bottom-up in chunks of a few megabytes.
-    for (int plane = 0; plane < 2; ++plane) {
-        const QImage& q = plane == 0 ? image.Image() : image.Mask();
-        int bpp = plane == 0 ? 8 : 1;
-        std::vector<uint8_t> dibHead = Dib_Create(bpp, 1, 1);  // header shape only
-        dibHead.resize(DibHeader::kBytes + (bpp == 8 ? 1024 : 8));
-        DibHeader dh = DibHeader::Parse(dibHead.data());
-        dh.width = w;
-        dh.height = h;
-        dh.sizeImage = Dib_RowBytes(bpp, w) * uint32_t(h);
-        dh.Store(dibHead.data());
+    for (int bpp : {8, 1}) {
+        const QImage& plane = bpp == 8 ? image.Image() : image.Mask();
+        std::vector<uint8_t> dibHead(DibHeader::kBytes + (bpp == 8 ? 1024 : 8), 0);
+        Dib_CreationHeader(bpp, w, h).Store(dibHead.data());
         uint8_t* table = dibHead.data() + DibHeader::kBytes;
         if (bpp == 8) {
-            for (int i = 0; i < 256; ++i) {
-                uint32_t rgb = image.Palette().GetColour(i);
-                table[4 * i] = uint8_t(rgb >> 16);
-                table[4 * i + 1] = uint8_t(rgb >> 8);
-                table[4 * i + 2] = uint8_t(rgb);
-                table[4 * i + 3] = 0;
-            }
+            Dib_StoreColourTable(&image.Palette(), table);
         } else {
-            std::memset(table, 0, 8);
             table[4] = table[5] = table[6] = 255;
         }
         if (!WriteExact(file, dibHead.data(), int64_t(dibHead.size()))) return false;
-        uint32_t row = Dib_RowBytes(bpp, w);
-        size_t used = bpp == 8 ? size_t(w) : size_t((w + 7) / 8);
-        uint8_t tail = bpp == 1 && (w & 7) ? uint8_t(0xFF << (8 - (w & 7))) : 0xFF;
-        int rowsPerChunk = std::max(1, int((4u << 20) / row));
-        std::vector<uint8_t> chunk(size_t(row) * size_t(std::min(rowsPerChunk, h)));
-        for (int y = h - 1; y >= 0;) {
-            int n = std::min(rowsPerChunk, y + 1);
-            for (int k = 0; k < n; ++k, --y) {
-                uint8_t* d = chunk.data() + size_t(k) * row;
-                std::memcpy(d, q.constScanLine(y), used);
-                d[used - 1] &= tail;
-                std::memset(d + used, 0, row - used);
-            }
-            if (!WriteExact(file, chunk.data(), int64_t(n) * row)) return false;
-        }
+        if (!WriteRows(file, plane, Dib_RowBytes(bpp, w))) return false;
     }
 
     std::vector<uint8_t> section;

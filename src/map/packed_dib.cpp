@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "map/little_endian.h"
 #include "map/map_image.h"
 
 namespace orva::map {
 
-namespace {
+using namespace detail;
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+namespace {
 
 uint32_t DefaultColours(int bpp) {
     switch (bpp) {
@@ -56,17 +47,17 @@ DibHeader DibHeader::Parse(const uint8_t* b) {
 }
 
 void DibHeader::Store(uint8_t* b) const {
-    Put32(b, size);
-    Put32(b + 4, uint32_t(width));
-    Put32(b + 8, uint32_t(height));
-    Put16(b + 12, planes);
-    Put16(b + 14, bitCount);
-    Put32(b + 16, compression);
-    Put32(b + 20, sizeImage);
-    Put32(b + 24, uint32_t(xPelsPerMeter));
-    Put32(b + 28, uint32_t(yPelsPerMeter));
-    Put32(b + 32, clrUsed);
-    Put32(b + 36, clrImportant);
+    Store32(b, size);
+    Store32(b + 4, uint32_t(width));
+    Store32(b + 8, uint32_t(height));
+    Store16(b + 12, planes);
+    Store16(b + 14, bitCount);
+    Store32(b + 16, compression);
+    Store32(b + 20, sizeImage);
+    Store32(b + 24, uint32_t(xPelsPerMeter));
+    Store32(b + 28, uint32_t(yPelsPerMeter));
+    Store32(b + 32, clrUsed);
+    Store32(b + 36, clrImportant);
 }
 
 uint32_t Dib_RowBytes(int bpp, int width) {
@@ -90,17 +81,21 @@ uint32_t Dib_Size(int bpp, int width, int height) {
     return size > 0xFFFFFFFFull ? 0 : uint32_t(size);
 }
 
-std::vector<uint8_t> Dib_Create(int bpp, int width, int height) {
-    uint32_t size = Dib_Size(bpp, width, height);
-    if (size == 0) return {};
-    std::vector<uint8_t> dib(size, 0);
+DibHeader Dib_CreationHeader(int bpp, int width, int height) {
     DibHeader h;
     h.width = width;
     h.height = height;
     h.bitCount = uint16_t(bpp);
-    h.sizeImage = Dib_RowBytes(bpp, width) * uint32_t(height);
+    h.sizeImage = Dib_RowBytes(bpp, width) * uint32_t(std::max(height, 0));
     h.clrUsed = h.clrImportant = DefaultColours(bpp);
-    h.Store(dib.data());
+    return h;
+}
+
+std::vector<uint8_t> Dib_Create(int bpp, int width, int height) {
+    uint32_t size = Dib_Size(bpp, width, height);
+    if (size == 0) return {};
+    std::vector<uint8_t> dib(size, 0);
+    Dib_CreationHeader(bpp, width, height).Store(dib.data());
     return dib;
 }
 
@@ -181,19 +176,33 @@ bool Dib_CountColours(const std::vector<uint8_t>& dib, const QRect& rect, Histog
     return true;
 }
 
-void Dib_StoreBits(const QImage& plane, uint8_t* bits) {
+void Dib_StoreColourTable(const DocPalette* palette, uint8_t* table) {
+    for (int i = 0; i < 256; ++i) {
+        uint32_t rgb = palette ? palette->GetColour(i) : uint32_t(i * 0x010101);
+        table[4 * i] = uint8_t(rgb >> 16);
+        table[4 * i + 1] = uint8_t(rgb >> 8);
+        table[4 * i + 2] = uint8_t(rgb);
+        table[4 * i + 3] = 0;
+    }
+}
+
+void Dib_StoreRows(const QImage& plane, int first, int count, uint8_t* out) {
     int w = plane.width(), h = plane.height();
     bool mono = plane.format() == QImage::Format_Mono;
     uint32_t row = Dib_RowBytes(mono ? 1 : 8, w);
     size_t used = mono ? size_t((w + 7) / 8) : size_t(w);
     uint8_t tailMask = mono && (w & 7) ? uint8_t(0xFF << (8 - (w & 7))) : 0xFF;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* d = bits + size_t(row) * size_t(h - 1 - y);
-        std::memcpy(d, plane.constScanLine(y), used);
+    for (int k = 0; k < count; ++k) {
+        uint8_t* d = out + size_t(row) * size_t(k);
+        std::memcpy(d, plane.constScanLine(h - 1 - (first + k)), used);
         // Bits and bytes beyond the width are not the picture: store them as 0.
         d[used - 1] &= tailMask;
         std::memset(d + used, 0, row - used);
     }
+}
+
+void Dib_StoreBits(const QImage& plane, uint8_t* bits) {
+    Dib_StoreRows(plane, 0, plane.height(), bits);
 }
 
 void Dib_LoadBits(const uint8_t* bits, QImage& plane) {
@@ -208,14 +217,7 @@ void Dib_LoadBits(const uint8_t* bits, QImage& plane) {
 std::vector<uint8_t> Dib_FromImagePlane(const QImage& image, const DocPalette* palette) {
     std::vector<uint8_t> dib = Dib_Create(8, image.width(), image.height());
     if (dib.empty()) return dib;
-    uint8_t* table = dib.data() + DibHeader::kBytes;
-    for (int i = 0; i < 256; ++i) {
-        uint32_t rgb = palette ? palette->GetColour(i) : uint32_t(i * 0x010101);
-        table[4 * i] = uint8_t(rgb >> 16);
-        table[4 * i + 1] = uint8_t(rgb >> 8);
-        table[4 * i + 2] = uint8_t(rgb);
-        table[4 * i + 3] = 0;
-    }
+    Dib_StoreColourTable(palette, dib.data() + DibHeader::kBytes);
     Dib_StoreBits(image, dib.data() + DibHeader::kBytes + 1024);
     return dib;
 }

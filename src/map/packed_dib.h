@@ -39,6 +39,9 @@ uint32_t Dib_RowBytes(int bpp, int width);
 // Byte size of a packed DIB: row bytes x height + (colours + 10) x 4; 0 when a side is 0 or the
 // depth is not 1, 4, 8 or 24.
 uint32_t Dib_Size(int bpp, int width, int height);
+// The header a new packed DIB gets: biSizeImage row bytes x height, biClrUsed and
+// biClrImportant the default count (256, 16, 2; 0 for 24 bits).
+DibHeader Dib_CreationHeader(int bpp, int width, int height);
 // A zero-filled packed DIB with the creation header (biClrUsed 256 or 2, as many table entries).
 std::vector<uint8_t> Dib_Create(int bpp, int width, int height);
 // A new block with the same bytes, as many as its header says (empty when the block is shorter
@@ -63,8 +66,14 @@ bool Dib_CountColours(const std::vector<uint8_t>& dib, const QRect& rect, Histog
 // a palette is given (then the document colours); the mask plane {black, white}.
 std::vector<uint8_t> Dib_FromImagePlane(const QImage& image, const DocPalette* palette = nullptr);
 std::vector<uint8_t> Dib_FromMaskPlane(const QImage& mask);
+// The 256-entry table of an 8-bit block (blue, green, red, 0): the document colours, or the
+// grey ramp of the colour indices without a palette.
+void Dib_StoreColourTable(const DocPalette* palette, uint8_t* table);
 // Bits only (stored order, bottom-up) of a plane: exactly Dib_RowBytes x height bytes.
 void Dib_StoreBits(const QImage& plane, uint8_t* bits);
+// Stored rows first .. first + count - 1 of a plane (stored row 0 is the bottom row), one after
+// the other, padded to 4 bytes with zeros; bits beyond the width are stored as 0.
+void Dib_StoreRows(const QImage& plane, int first, int count, uint8_t* out);
 // Back from bits of the stored order into a plane of the same size and depth.
 void Dib_LoadBits(const uint8_t* bits, QImage& plane);
 // An 8-bit or 1-bit packed DIB back into a plane (Grayscale8 or Mono); null image when unsound.

@@ -3,19 +3,11 @@
 #include <string>
 
 #include "common/code_page.h"
+#include "map/little_endian.h"
 
 namespace orva::map {
 
-namespace {
-
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
-}  // namespace
+using namespace detail;
 
 std::vector<uint8_t> PaletteBlock_Write(const DocPalette& palette, int count) {
     std::vector<uint8_t> out;
@@ -23,8 +15,7 @@ std::vector<uint8_t> PaletteBlock_Write(const DocPalette& palette, int count) {
     Put16(out, 16);
     Put16(out, uint16_t(count));
     for (int i = 0; i < count; ++i) {
-        uint32_t rgb = palette.GetColour(i);
-        for (int b = 0; b < 4; ++b) out.push_back(uint8_t(rgb >> (8 * b)));
+        Put32(out, palette.GetColour(i));
     }
     for (int i = 0; i < count; ++i) {
         if (const std::string* name = palette.GetName(i)) {
