@@ -38,8 +38,10 @@ double NumberToCell(int type, double v) {
             hi = 2147483647.0;
             break;
         case kFloat:
-            lo = -1e30;
-            hi = 1e30;
+            // The single nearest to 1e30 lies a little above it; a float cell holding it must
+            // pass these rules again when it is copied (saving, copy on write).
+            lo = static_cast<double>(-1e30f);
+            hi = static_cast<double>(1e30f);
             break;
         case kDouble:
             lo = -1e300;

@@ -50,10 +50,14 @@ TEST_F(CellConversionTest, NumbersIntoEachTypeWithTheirBoundaries) {
         {kLong, 2147483647.5, kUndefined},
         {kLong, -2147483646, -2147483646},
         {kLong, -2147483647, kUndefined},
+        {kLong, -2147483646.5, kUndefined},
         {kLong, 1e10, kUndefined},
         {kLong, -7.99, -7},
         {kLong, nan, kUndefined},
         {kFloat, 1e30, static_cast<float>(1e30)},
+        {kFloat, static_cast<float>(1e30), static_cast<float>(1e30)},  // as a float cell holds it
+        {kFloat, static_cast<float>(-1e30), static_cast<float>(-1e30)},
+        {kFloat, 1.0000001e30, kUndefined},
         {kFloat, 1e31, kUndefined},
         {kFloat, -1e30, static_cast<float>(-1e30)},
         {kFloat, -1.5e30, kUndefined},
@@ -76,6 +80,36 @@ TEST_F(CellConversionTest, NumbersIntoEachTypeWithTheirBoundaries) {
         ASSERT_TRUE(t->getNumber(0, 0, v));
         EXPECT_EQ(v, c.out) << TypeName(c.type) << " " << c.in;
     }
+}
+
+// The extreme values of each type are copied through the number interface when a table is
+// saved and when a file record is edited: they must come through unchanged.
+TEST_F(CellConversionTest, ExtremeValuesSurviveSavingAndCopyOnWrite) {
+    test::TempDir dir;
+    const int types[] = {kInt, kLong, kFloat, kDouble, kInt};
+    auto t = TableOf({types, types + 5});
+    const double lows[] = {-32766, -2147483646, static_cast<float>(-1e30), -1e300};
+    const double highs[] = {32767, 2147483647, static_cast<float>(1e30), 1e300};
+    for (int f = 0; f < 4; ++f) {
+        ASSERT_TRUE(t->setNumber(0, f, lows[f]));
+        ASSERT_TRUE(t->setNumber(1, f, highs[f]));
+    }
+    std::string path = dir / "x.mfd";
+    auto check = [&](DataTable& table, const char* when) {
+        for (int f = 0; f < 4; ++f) {
+            double v;
+            ASSERT_TRUE(table.getNumber(0, f, v));
+            EXPECT_EQ(v, lows[f]) << TypeName(types[f]) << " " << when;
+            ASSERT_TRUE(table.getNumber(1, f, v));
+            EXPECT_EQ(v, highs[f]) << TypeName(types[f]) << " " << when;
+        }
+    };
+    auto saved = DataTable::saveToFile(t, {path, kMfdFile, {}});
+    ASSERT_TRUE(saved);
+    check(*saved, "after saving");
+    ASSERT_TRUE(saved->setNumber(0, 4, 1));  // copies the rest of each record
+    ASSERT_TRUE(saved->setNumber(1, 4, 1));
+    check(*saved, "after copy on write");
 }
 
 TEST_F(CellConversionTest, TextCellsThroughTheNumberInterface) {
@@ -161,15 +195,8 @@ TEST_F(CellConversionTest, AppendingAtTheEndAndNothingBeyond) {
 TEST_F(CellConversionTest, StoredMarkersReadAsUndefinedAndNeighboursAsThemselves) {
     test::TempDir dir;
     std::string path = dir / "m.mfd";
-    auto i16 = [](int v) { return test::U16(static_cast<unsigned>(v) & 0xFFFF); };
-    auto f32 = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, 4);
-        return test::U32(u);
-    };
-    std::string rec1 = i16(-32767) + test::U32(static_cast<uint32_t>(-2147483647)) + f32(-1e38f);
-    std::string rec2 =
-        i16(-32768) + test::U32(static_cast<uint32_t>(-2147483647 - 1)) + f32(-2e38f);
+    std::string rec1 = test::I16(-32767) + test::I32(-2147483647) + test::F32(-1e38f);
+    std::string rec2 = test::I16(-32768) + test::I32(-2147483647 - 1) + test::F32(-2e38f);
     test::WriteFile(path,
                     test::MfdFile(test::Chunk("FLDS", test::FieldRecord("i", "", kInt) +
                                                           test::FieldRecord("l", "", kLong) +

@@ -3,6 +3,7 @@
 // builder of MFD files byte by byte (for files other programs might write).
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +55,22 @@ inline std::string U32(uint32_t v) {
     std::string s;
     for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     return s;
+}
+inline std::string I16(int v) {
+    return U16(static_cast<unsigned>(v) & 0xFFFF);
+}
+inline std::string I32(int32_t v) {
+    return U32(static_cast<uint32_t>(v));
+}
+inline std::string F32(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return U32(u);
+}
+inline std::string F64(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    return U32(static_cast<uint32_t>(u)) + U32(static_cast<uint32_t>(u >> 32));
 }
 inline std::string Chunk(const std::string& id, const std::string& data) {
     return id + U32(static_cast<uint32_t>(data.size())) + data;
