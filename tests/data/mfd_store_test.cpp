@@ -84,6 +84,54 @@ TEST_F(MfdStoreTest, RoundTripWithCommentTextsAndFullTags) {
     EXPECT_NE(bytes.find(std::string("\0same\0same\0", 11)), std::string::npos);
 }
 
+// Every byte of a written file against one laid out by hand: chunk order and lengths, the
+// 30-byte field records, little-endian values with the undefined markers, text offsets from
+// the start of the text data.
+TEST_F(MfdStoreTest, WrittenFileMatchesALayoutMadeByHand) {
+    using test::F32;
+    using test::F64;
+    using test::I16;
+    using test::I32;
+    FieldList list;
+    list.add(FieldDef{"Station12345", "0123456789ABCDEF", kInt});
+    list.add(FieldDef{"l", "", kLong});
+    list.add(FieldDef{"f", "", kFloat});
+    list.add(FieldDef{"d", "", kDouble});
+    list.add(FieldDef{"s", "\xC3\xA9", kText});
+    auto t = DataTable::createTable(list);
+    t->setComment("hi \xC3\xA9");
+    const double u = kUndefined;
+    struct Rec {
+        double i, l, f, d;
+        const char* s;
+    } recs[] = {
+        {7, -5, 0.5, 2.25, "ab"},
+        {u, u, u, u, ""},
+        {-32766, 2147483647, 1e31, -1e300, "x\ny"},  // 1e31 is no float; the line ends the text
+        {1e5, 3.9, 1e30, 0, "ab"},                    // 1e5 is no int; equal texts stored twice
+    };
+    for (int r = 0; r < 4; ++r) {
+        const Rec& c = recs[r];
+        for (int f = 0; f < 4; ++f) ASSERT_TRUE(t->setNumber(r, f, (&c.i)[f]));
+        ASSERT_TRUE(t->setText(r, 4, c.s));
+    }
+    std::string path = dir / "hand.mfd";
+    ASSERT_TRUE(DataTable::saveToFile(t, {path, kMfdFile, {}}));
+
+    std::string data =
+        I16(7) + I32(-5) + F32(0.5f) + F64(2.25) + U32(1) +                         //
+        I16(-32767) + I32(-2147483647) + F32(-1e38f) + F64(-1e308) + U32(0) +       //
+        I16(-32766) + I32(2147483647) + F32(-1e38f) + F64(-1e300) + U32(4) +        //
+        I16(-32767) + I32(3) + F32(static_cast<float>(1e30)) + F64(0) + U32(6);
+    std::string want = MfdFile(
+        Chunk("COMM", "hi \xE9") +
+        Chunk("FLDS", FieldRecord("Station12345", "0123456789ABCDEF", kInt) +
+                          FieldRecord("l", "", kLong) + FieldRecord("f", "", kFloat) +
+                          FieldRecord("d", "", kDouble) + FieldRecord("s", "\xE9", kText)) +
+        Chunk("DATA", data) + Chunk("TEXT", std::string("\0ab\0x\0ab\0", 9)));
+    EXPECT_EQ(test::ReadFile(path), want);
+}
+
 TEST_F(MfdStoreTest, NoTextChunkWithoutTextFieldsAndNoCommentWhenEmpty) {
     std::string path = dir / "b.mfd";
     auto t = Sample(false, "");
