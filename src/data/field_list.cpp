@@ -65,6 +65,24 @@ bool IsLetter(char32_t cp) {
     }
 }
 
+// The lower-case form of a letter of code page 1252, as a code point.
+char32_t FoldCase(char32_t cp) {
+    if (cp < 0x80) return static_cast<char32_t>(std::tolower(static_cast<int>(cp)));
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
+    switch (cp) {
+        case 0x152:
+            return 0x153;
+        case 0x160:
+            return 0x161;
+        case 0x17D:
+            return 0x17E;
+        case 0x178:
+            return 0xFF;
+        default:
+            return cp;
+    }
+}
+
 }  // namespace
 
 int TypeWidth(int type) {
@@ -95,13 +113,10 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size())
+        if (FoldCase(Decode(a, i)) != FoldCase(Decode(b, j))) return false;
+    return i == a.size() && j == b.size();
 }
 
 bool IsReservedWord(std::string_view word) {

@@ -50,7 +50,8 @@ std::string TrimBlanks(std::string_view text);
 bool isValidFieldName(std::string_view name);
 // True for the reserved words of the algorithm language (letter case ignored).
 bool IsReservedWord(std::string_view word);
-// Case-insensitive equality of names (ASCII letters; other characters compared as they are).
+// Case-insensitive equality of names (the letters of code page 1252; other characters compared
+// as they are).
 bool SameName(std::string_view a, std::string_view b);
 // The number of characters (code points) of UTF-8 text.
 size_t CharCount(std::string_view text);

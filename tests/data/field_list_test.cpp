@@ -34,6 +34,13 @@ TEST(FieldListTest, AddRefusesAndSaysWhy) {
     FieldError why;
     EXPECT_EQ(list.add(Def("DEPTH"), &why), -1);
     EXPECT_EQ(why, FieldError::kDuplicateName);
+    // Letter case is ignored for accented letters too.
+    EXPECT_EQ(list.add(Def("\xC3\x89t\xC3\xA9")), 1);  // Été
+    EXPECT_EQ(list.add(Def("\xC3\xA9T\xC3\x89"), &why), -1);
+    EXPECT_EQ(why, FieldError::kDuplicateName);
+    EXPECT_EQ(list.find("\xC3\xA9t\xC3\xA9"), 1);
+    EXPECT_EQ(list.find("\xC3\xA9t"), -1);
+    EXPECT_EQ(list.remove(1), 1);
     EXPECT_EQ(list.add(Def("sin"), &why), -1);
     EXPECT_EQ(why, FieldError::kInvalidName);
     EXPECT_EQ(list.add(Def("9lives"), &why), -1);
