@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 
 #include "batch_command.h"
+#include "common/buffered_file.h"
 #include "common/safe_save.h"
 #include "map/canvas.h"
 #include "map/drawing_target.h"
@@ -354,6 +355,9 @@ int RunDraw(const std::vector<std::string>& words) {
         return Usage("draw", "OUT must end in .o3m, .bmp or .png");
     std::ifstream ops(*opsPath);
     if (!ops) return Fail("cannot open " + *opsPath);
+    // The same messages as the other map commands: missing, not a map, or damaged.
+    if (!common::BufferedFile::Open(in, common::BufferedFile::kRead)) return Fail("cannot open " + in);
+    if (MapFile_Sniff(in) == kMapFileUnknown) return Fail(in + " is not a map file this program reads");
     auto map = MapFile_Read(in);
     if (!map) return Fail("cannot read the map " + in);
 

@@ -231,6 +231,13 @@ TEST_F(DrawBatch, BadLinesStopWithTheirNumber) {
                        Ops("paste " + Path("junk.dib") + " 0 0\n")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Clipboard contains corrupt bitmap data."), std::string::npos) << r.err;
+    // The map itself missing or no map.
+    r = RunBatch({"draw", Path("none.o3m"), Path("bad.o3m"), "--ops", Ops("")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "orva-batch: cannot open " + Path("none.o3m") + "\n");
+    r = RunBatch({"draw", Path("junk.dib"), Path("bad.o3m"), "--ops", Ops("")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "orva-batch: " + Path("junk.dib") + " is not a map file this program reads\n");
     EXPECT_EQ(RunBatch({"draw", Path("in.o3m"), Path("bad.o3m")}).exitCode, 2);
     EXPECT_EQ(RunBatch({"draw", Path("in.o3m"), Path("bad.txt"), "--ops", Ops("")}).exitCode, 2);
 }
