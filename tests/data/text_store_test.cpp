@@ -10,6 +10,22 @@
 namespace orva::data {
 namespace {
 
+using Rows = std::vector<std::vector<std::string>>;
+
+// Every cell of the table as text, record by record.
+Rows Cells(DataTable& t) {
+    Rows rows;
+    for (int32_t r = 0; r < t.recordCount(); ++r) {
+        rows.emplace_back();
+        for (int f = 0; f < t.fieldCount(); ++f) {
+            std::string s;
+            EXPECT_TRUE(t.getText(r, f, s));
+            rows.back().push_back(s);
+        }
+    }
+    return rows;
+}
+
 class TextStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { SetDataDefaults(DataDefaults{}); }
@@ -25,22 +41,8 @@ protected:
         for (int i = 0; i < t.fieldCount(); ++i) v.push_back(t.fields()[i].name);
         return v;
     }
-    std::vector<std::vector<std::string>> Cells(DataTable& t) {
-        std::vector<std::vector<std::string>> rows;
-        for (int32_t r = 0; r < t.recordCount(); ++r) {
-            rows.emplace_back();
-            for (int f = 0; f < t.fieldCount(); ++f) {
-                std::string s;
-                EXPECT_TRUE(t.getText(r, f, s));
-                rows.back().push_back(s);
-            }
-        }
-        return rows;
-    }
     test::TempDir dir;
 };
-
-using Rows = std::vector<std::vector<std::string>>;
 
 TEST_F(TextStoreTest, BlankLinesBeforeTheHeaderAreSkippedAfterItTheyAreRecords) {
     auto t = Open("\r\n  \t\r\nid,name\r\n1,a\r\n\r\n2,b");  // last line without a line feed
@@ -153,14 +155,13 @@ TEST_F(TextStoreTest, ExportQuotesOnlyWhatNeedsIt) {
     num.displayStyle = 1;
     num.displayDecimals = 1;
     t->setFieldDef(1, num);
-    const char* texts[] = {"plain", "a,b", "say \"hi\"", "", "\"", std::string(255, 'q').c_str()};
+    const char* texts[] = {"plain", "a,b", "say \"hi\"", "", "\""};
     std::string longQuoted = std::string(254, 'q') + ",";
     for (int r = 0; r < 5; ++r) t->setText(r, 0, texts[r]);
     t->setText(5, 0, longQuoted);
     t->setNumber(0, 1, 2.3);
     t->setNumber(1, 2, -7);
     t->insertRecords(6, 1);  // a record with every cell undefined
-    auto keep = DataTable::createLike(*t);
 
     std::string out = dir / "q.csv";
     auto back = DataTable::saveToFile(t, {out, kTextFile, {1, kCharSetAnsi, ',', '"'}});
@@ -179,21 +180,6 @@ TEST_F(TextStoreTest, ExportQuotesOnlyWhatNeedsIt) {
     auto again = DataTable::saveToFile(back, {bare, kTextFile, {0, kCharSetAnsi, ',', 0}});
     ASSERT_TRUE(again);
     EXPECT_EQ(test::ReadFile(bare).substr(0, 20), "plain,2.3,\r\na,b,,-7\r");
-
-    // An independent reader of the same quoting rules, when there is one.
-    if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "python3 is not installed: the csv module cross-check is skipped";
-    }
-    std::string cmd =
-        "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], newline='')));"
-        "print(len(r), r[3][0], r[6][0][-2:])\" " +
-        out;
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_TRUE(p);
-    char buf[256] = {};
-    ASSERT_TRUE(std::fgets(buf, sizeof buf, p));
-    pclose(p);
-    EXPECT_STREQ(buf, "8 say \"hi\" q,\n");
 }
 
 TEST_F(TextStoreTest, WriterWritesInOrderAndPadsSkippedFields) {
@@ -264,12 +250,6 @@ TEST_F(TextStoreTest, AFailedSaveOrReopenLeavesTheTableUsable) {
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"src.csv"});
 }
 
-}  // namespace
-}  // namespace orva::data
-
-namespace orva::data {
-namespace {
-
 // Records reached in any order read the same as in a scan: the line index is read through a
 // window that moves with the reader.
 TEST(TextStoreJumpTest, RecordsInAnyOrder) {
@@ -300,31 +280,60 @@ TEST(TextStoreJumpTest, RecordsInAnyOrder) {
     }
 }
 
-}  // namespace
-}  // namespace orva::data
-
-namespace orva::data {
-namespace {
-
-// Python's csv module reads what the writer wrote, field for field, and the reader agrees with
-// it on the same file.
-TEST(TextStoreOracleTest, AgreesWithPythonCsv) {
-    if (std::system("python3 -c 'import csv, json' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is not installed: the csv module cross-check is skipped";
+// Python's csv module is an independent reader and writer of the same quoting rules.
+class TextStoreOracleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDataDefaults(DataDefaults{});
+        if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "python3 is not installed: the csv module cross-check is skipped";
+    }
+    // Runs the Python code with the file path as sys.argv[1]; it prints one line per row,
+    // each cell as "x" and its UTF-8 bytes in hex, separated by spaces.
+    Rows Python(const std::string& code, const std::string& path) {
+        std::string script = dir / "oracle.py", out = dir / "oracle.out";
+        test::WriteFile(script, "import csv, random, sys\n" + code);
+        std::string cmd = "python3 " + script + " " + path + " > " + out;
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << code;
+        Rows rows;
+        std::string text = test::ReadFile(out);
+        for (size_t at = 0; at < text.size();) {
+            size_t eol = text.find('\n', at);
+            std::string line = text.substr(at, eol - at);
+            at = eol == std::string::npos ? text.size() : eol + 1;
+            rows.emplace_back();
+            for (size_t k = 0; k < line.size();) {
+                size_t end = std::min(line.find(' ', k), line.size());
+                std::string cell;
+                for (size_t h = k + 1; h + 1 < end; h += 2)
+                    cell.push_back(static_cast<char>(std::stoi(line.substr(h, 2), nullptr, 16)));
+                rows.back().push_back(cell);
+                k = end + 1;
+            }
+        }
+        return rows;
+    }
+    static constexpr const char* kPrintRows =
+        "for row in rows: print(' '.join('x' + c.encode().hex() for c in row))\n";
     test::TempDir dir;
+};
+
+// Values made of the characters quoting is about.
+const char* const kPieces[] = {"x", ",", "\"", " ", "y\"z", "", "a,b", "\"\"", "q", "'", "\xC3\xA9"};
+
+TEST_F(TextStoreOracleTest, PythonReadsWhatTheWriterWrote) {
     FieldList list;
     for (const char* n : {"a", "b", "c"}) list.add(FieldDef{n, "", kText});
     auto t = DataTable::createTable(list);
-    const char* pieces[] = {"x", ",", "\"", " ", "y\"z", "", "a,b", "\"\"", "q"};
     uint32_t seed = 12345;
-    std::vector<std::vector<std::string>> want;
+    Rows want{{"a", "b", "c"}};
     for (int r = 0; r < 60; ++r) {
         want.emplace_back();
         for (int f = 0; f < 3; ++f) {
             std::string v;
             for (int k = 0; k < 4; ++k) {
                 seed = seed * 1103515245u + 12345u;
-                v += pieces[(seed >> 16) % 9];
+                v += kPieces[(seed >> 16) % std::size(kPieces)];
             }
             ASSERT_TRUE(t->setText(r, f, v));
             want.back().push_back(v);
@@ -333,44 +342,41 @@ TEST(TextStoreOracleTest, AgreesWithPythonCsv) {
     std::string path = dir / "o.csv";
     auto back = DataTable::saveToFile(t, {path, kTextFile, {1, kCharSetUtf8, ',', '"'}});
     ASSERT_TRUE(back);
-    std::string out = dir / "o.json";
-    std::string cmd =
-        "python3 -c \"import csv,json,sys; "
-        "json.dump(list(csv.reader(open(sys.argv[1], newline=''))), open(sys.argv[2], 'w'))\" " +
-        path + " " + out;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    // Compare through a tiny JSON reading of the list of lists of strings.
-    std::string json = test::ReadFile(out);
-    std::vector<std::vector<std::string>> got;
-    size_t i = 1;
-    while (i < json.size() && json[i] != ']') {
-        if (json[i] == '[') {
-            got.emplace_back();
-            ++i;
-            while (json[i] != ']') {
-                if (json[i] == '"') {
-                    std::string s;
-                    for (++i; json[i] != '"'; ++i) {
-                        if (json[i] == '\\') ++i;
-                        s.push_back(json[i]);
-                    }
-                    got.back().push_back(s);
-                }
-                ++i;
-            }
+    EXPECT_EQ(Python("rows = csv.reader(open(sys.argv[1], newline='', encoding='utf-8'))\n" +
+                         std::string(kPrintRows),
+                     path),
+              want);
+    want.erase(want.begin());
+    EXPECT_EQ(Cells(*back), want);
+}
+
+TEST_F(TextStoreOracleTest, TheReaderReadsWhatPythonWrote) {
+    std::string pieces = "pieces = [";
+    for (const char* p : kPieces) {
+        pieces += "bytes.fromhex('";
+        for (const char* c = p; *c; ++c) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(*c));
+            pieces += hex;
         }
-        ++i;
+        pieces += "').decode(), ";
     }
-    ASSERT_EQ(got.size(), want.size() + 1);
-    EXPECT_EQ(got[0], (std::vector<std::string>{"a", "b", "c"}));
-    for (size_t r = 0; r < want.size(); ++r) {
-        EXPECT_EQ(got[r + 1], want[r]) << "record " << r;
-        for (int f = 0; f < 3; ++f) {
-            std::string s;
-            ASSERT_TRUE(back->getText(static_cast<int32_t>(r), f, s));
-            EXPECT_EQ(s, want[r][static_cast<size_t>(f)]);
-        }
-    }
+    pieces += "]\n";
+    std::string path = dir / "p.csv";
+    Rows want = Python(pieces +
+                           "random.seed(7)\n"
+                           "rows = [[''.join(random.choice(pieces) for _ in range(random.randint(0, 4)))"
+                           " for _ in range(4)] for _ in range(80)]\n"
+                           "csv.writer(open(sys.argv[1], 'w', newline='', encoding='utf-8'))"
+                           ".writerows([['a', 'b', 'c', 'd']] + rows)\n" +
+                           kPrintRows,
+                       path);
+    ASSERT_EQ(want.size(), 80u);
+    std::string error;
+    auto t = DataTable::openFile({path, kTextFile, {1, kCharSetUtf8, ',', '"'}}, &error);
+    ASSERT_TRUE(t) << error;
+    EXPECT_EQ(t->fieldCount(), 4);
+    EXPECT_EQ(Cells(*t), want);
 }
 
 }  // namespace
