@@ -261,10 +261,13 @@ std::unique_ptr<MfdStore> MfdStore::Create(const std::string& path, const FieldL
     }
     if (!WriteChunkHeader(f, "DATA", 0)) return fail(wfail);
     s->dataStart_ = f.Position();
+    // Lengths are 32-bit: a table whose records cannot fit is refused now, not after they
+    // were written. With text fields half the room is left for the strings.
+    int64_t bytes = static_cast<int64_t>(s->expected_) * s->recordSize_;
+    int64_t room = fields.hasTextField() ? kMaxLength / 2 : kMaxLength - f.Position();
+    if (bytes > room) return fail("the table is too large for an MFD file");
     if (fields.hasTextField()) {
         // Reserve the records so the strings can follow them while records are still written.
-        int64_t bytes = static_cast<int64_t>(s->expected_) * s->recordSize_;
-        if (bytes > kMaxLength / 2) return fail("the table is too large for an MFD file");
         std::vector<uint8_t> zeros(256 * 1024, 0);
         for (int64_t left = bytes; left > 0;) {
             int64_t k = std::min<int64_t>(left, static_cast<int64_t>(zeros.size()));

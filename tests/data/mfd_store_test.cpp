@@ -282,6 +282,16 @@ TEST_F(MfdStoreTest, WriterKeepsToTheAnnouncedRecords) {
     auto fewer = MfdStore::Create(path, list, "", 3, nullptr);
     ASSERT_TRUE(fewer->SetText(0, 0, "a"));
     EXPECT_FALSE(fewer->Close());
+
+    // More records than 32-bit lengths can hold are refused before anything is written.
+    FieldList numbers;
+    numbers.add(FieldDef{"d", "", kDouble});
+    std::string error;
+    EXPECT_FALSE(MfdStore::Create(path, numbers, "", 600000000, &error));
+    EXPECT_EQ(error, "the table is too large for an MFD file");
+    EXPECT_FALSE(MfdStore::Create(path, list, "", 600000000, &error));
+    EXPECT_EQ(error, "the table is too large for an MFD file");
+    EXPECT_TRUE(MfdStore::Create(path, numbers, "", 500000000, &error));  // 4 GB of records
 }
 
 }  // namespace
