@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -135,4 +136,34 @@ TEST(MapBatchTest, Refusals) {
     std::ofstream(Temp("junk.o3m")) << "not a map at all";
     EXPECT_EQ(RunBatch({"info", Temp("junk.o3m")}).exitCode, 1);
     EXPECT_EQ(RunBatch({"info", Temp("missing.o3m")}).exitCode, 1);
+
+    // Hostile files: a bitmap header claiming 60000 x 60000 pixels in 2 KB, a map cut short,
+    // garbage under a bitmap's name. One line of failure each, for every map command.
+    std::string huge(2048, '\0');
+    const uint8_t head[] = {'B', 'M', 0, 8, 0, 0, 0, 0, 0, 0, 54, 4, 0, 0, 40, 0, 0, 0,
+                            0x60, 0xEA, 0, 0, 0x60, 0xEA, 0, 0, 1, 0, 8, 0};
+    huge.replace(0, sizeof head, reinterpret_cast<const char*>(head), sizeof head);
+    std::ofstream(Temp("huge.bmp"), std::ios::binary) << huge;
+    std::string good = Temp("good.o3m");
+    ASSERT_EQ(RunBatch({"new-map", good, "--width", "40", "--height", "30"}).exitCode, 0);
+    std::ofstream(Temp("short.o3m"), std::ios::binary) << Slurp(good).substr(0, 3000);
+    std::string garbage(3000, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 7919) >> 3);
+    std::ofstream(Temp("garbage.bmp"), std::ios::binary) << garbage;
+    struct Case {
+        const char* file;
+        const char* message;
+    } hostile[] = {{"huge.bmp", "cannot read the map "},
+                   {"short.o3m", "cannot read the map "},
+                   {"garbage.bmp", ""}};
+    for (const auto& c : hostile) {
+        for (std::vector<std::string> args : {std::vector<std::string>{"info", Temp(c.file)},
+                                              {"render", Temp(c.file), Temp("h.png")},
+                                              {"convert", Temp(c.file), Temp("h.o3m")}}) {
+            auto r = RunBatch(args);
+            EXPECT_EQ(r.exitCode, 1) << args[0] << " " << c.file;
+            EXPECT_EQ(r.err.rfind(std::string("orva-batch: ") + c.message, 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
 }
