@@ -35,6 +35,20 @@ unsigned char FileByte(int code, int charSet) {
     return s.size() == 1 ? static_cast<unsigned char>(s[0]) : c;
 }
 
+// The fields of a line: 0 for an empty line, else one more than its delimiters outside
+// qualifiers, counted up to kMaxFields + 1.
+int CountFields(std::string_view line, unsigned char delimiter, unsigned char qualifier) {
+    if (line.empty()) return 0;
+    int n = 1;
+    bool delimited = true;
+    for (size_t pos = 0; n <= kMaxFields;) {
+        pos = ExtractField(line, pos, delimiter, qualifier, nullptr, delimited);
+        if (!delimited) break;
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 size_t ExtractField(std::string_view line, size_t pos, unsigned char d, unsigned char q,
@@ -158,7 +172,7 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
         at = 3;
     bool namesTaken = format.namesFlag == 0;
     std::string names;
-    int64_t records = 0, lineNumber = 0, tooWideLine = 0;
+    int64_t records = 0, lineNumber = 0, tooWideLine = 0, namesLine = 0;
     int widest = 0;
     uint8_t buf[8];
     for (;;) {
@@ -171,6 +185,7 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
             if (!BlankLine(text)) {
                 names.assign(text);
                 namesTaken = true;
+                namesLine = lineNumber;
             }
         } else {
             if (records >= std::numeric_limits<int32_t>::max())
@@ -180,22 +195,18 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
             if (s->index_->Write(buf, 8) != 8) return fail("the line index cannot be written");
             ++records;
             s->longest_ = std::max(s->longest_, consumed);
-            int n = 0;
-            if (!text.empty()) {
-                n = 1;
-                bool delimited = true;
-                size_t pos = 0;
-                while (n <= kMaxFields + 1) {
-                    pos = ExtractField(text, pos, s->delimiter_, s->qualifier_, nullptr, delimited);
-                    if (!delimited) break;
-                    ++n;
-                }
-            }
+            int n = CountFields(text, s->delimiter_, s->qualifier_);
             if (n > kMaxFields && tooWideLine == 0) tooWideLine = lineNumber;
             widest = std::max(widest, n);
         }
         at += consumed;
         if ((lineNumber & 0x3FFF) == 0 && !prog.step(at)) return fail("cancelled");
+    }
+    // A file of names alone is an empty table (what saving an emptied table writes), so its
+    // fields come from the names.
+    if (widest == 0 && !names.empty()) {
+        widest = CountFields(names, s->delimiter_, s->qualifier_);
+        if (widest > kMaxFields) tooWideLine = namesLine;
     }
     if (tooWideLine)
         return fail("line " + std::to_string(tooWideLine) + " has more than 32 fields");

@@ -178,6 +178,12 @@ TEST_F(DataBatchTest, EditsInPlace) {
     EXPECT_EQ(r.err, "orva-batch: no field named nope\n");
     EXPECT_EQ(RunBatch({"delete", mfd, "--at", "4", "--count", "1"}).exitCode, 2);
     EXPECT_EQ(RunBatch({"insert", mfd, "--at", "1"}).exitCode, 2);
+    // Emptied, a text file keeps its names and opens again.
+    r = RunBatch({"delete", csv, "--at", "1", "--count", "99"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"cat", csv});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "k\tv\n");
     // Nothing but the files themselves is left behind.
     std::vector<std::string> names;
     for (auto& e : std::filesystem::directory_iterator(dir_))

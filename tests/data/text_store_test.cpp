@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -69,6 +70,16 @@ TEST_F(TextStoreTest, HeaderNamesThatAreNoNamesBecomeFieldNumbers) {
     EXPECT_EQ(error, "field 3 has a duplicate name");
     EXPECT_FALSE(Open("\n \n", {1, 1, ',', '"'}, &error));
     EXPECT_EQ(error, "no line of the file holds a field");
+    // Names alone make an empty table; blank lines after them are records.
+    auto names = Open("\nid,name\r\n");
+    ASSERT_TRUE(names);
+    EXPECT_EQ(Names(*names), (std::vector<std::string>{"id", "name"}));
+    EXPECT_EQ(names->recordCount(), 0);
+    auto blanks = Open("id\n\n\n");
+    ASSERT_TRUE(blanks);
+    EXPECT_EQ(Cells(*blanks), (Rows{{""}, {""}}));
+    EXPECT_FALSE(Open("\n" + std::string(40, ','), {1, 1, ',', '"'}, &error));
+    EXPECT_EQ(error, "line 2 has more than 32 fields");
     EXPECT_FALSE(Open("", {0, 1, ',', '"'}, &error));
     std::string wide = "h\n1\n" + std::string(32, ',') + "\n";  // 33 fields on line 3
     EXPECT_FALSE(Open(wide, {1, 1, ',', '"'}, &error));
@@ -236,18 +247,32 @@ TEST_F(TextStoreTest, AFailedSaveOrReopenLeavesTheTableUsable) {
     ASSERT_TRUE(t);
     EXPECT_FALSE(error.empty());
 
-    // Emptied, the table saves as a header alone, which holds no record to read back.
+    // Emptied, the table saves as its names alone and reads back as an empty table.
     ASSERT_TRUE(t->deleteRecords(0, 1));
-    EXPECT_FALSE(DataTable::saveToFile(t, {path, kTextFile, {1, kCharSetAnsi, ',', '"'}}, &error));
-    EXPECT_EQ(error,
-              "the file was saved but cannot be read back: no line of the file holds a field");
-    ASSERT_TRUE(t);  // still the old, working table
-    EXPECT_EQ(t->recordCount(), 0);
-    EXPECT_TRUE(t->setText(0, 0, "3"));
-    auto back = DataTable::saveToFile(t, {path, kTextFile, {1, kCharSetAnsi, ',', '"'}}, &error);
+    auto empty = DataTable::saveToFile(t, {path, kTextFile, {1, kCharSetAnsi, ',', '"'}}, &error);
+    ASSERT_TRUE(empty) << error;
+    EXPECT_EQ(test::ReadFile(path), "a\r\n");
+    EXPECT_EQ(Names(*empty), std::vector<std::string>{"a"});
+    EXPECT_EQ(empty->recordCount(), 0);
+
+    // PC-8 has no "\xC5\xA0" (S caron): the first name is written as "?x", which is no name, so
+    // it reads back as FIELD_1, the second field's name. The file is written but cannot be read.
+    FieldList list;
+    list.add(FieldDef{"\xC5\xA0x", "", kText});
+    list.add(FieldDef{"FIELD_1", "", kText});
+    auto u = DataTable::createTable(list);
+    ASSERT_TRUE(u->setText(0, 0, "3"));
+    std::string pc8 = dir / "pc8.txt";
+    EXPECT_FALSE(DataTable::saveToFile(u, {pc8, kTextFile, {1, kCharSetPc8, ',', '"'}}, &error));
+    EXPECT_EQ(error, "the file was saved but cannot be read back: field 2 has a duplicate name");
+    ASSERT_TRUE(u);  // still the old, working table
+    EXPECT_TRUE(u->setText(1, 0, "4"));
+    auto back = DataTable::saveToFile(u, {pc8, kTextFile, {1, kCharSetAnsi, ',', '"'}}, &error);
     ASSERT_TRUE(back) << error;
-    EXPECT_EQ(Cells(*back), (Rows{{"3"}}));
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{"src.csv"});
+    EXPECT_EQ(Cells(*back), (Rows{{"3", ""}, {"4", ""}}));
+    auto files = dir.Files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"pc8.txt", "src.csv"}));
 }
 
 // Records reached in any order read the same as in a scan: the line index is read through a
