@@ -2,16 +2,15 @@
 // delimited text).
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "batch_command.h"
-#include "json_text.h"
 #include "common/buffered_file.h"
 #include "common/code_page.h"
 #include "common/terminal_progress.h"
 #include "data/data_table.h"
 #include "data/mfd_store.h"
+#include "json_text.h"
 
 namespace orva::batch {
 namespace {
@@ -27,7 +26,6 @@ bool ExtensionIs(const std::string& path, std::string_view ext) {
 bool IsDataPath(const std::string& path) {
     return ExtensionIs(path, "mfd") || ExtensionIs(path, "csv") || ExtensionIs(path, "txt");
 }
-
 
 // A delimiter or qualifier character given on the command line, as a code page 1252 byte.
 std::optional<int> CharOption(const std::string& v) {
@@ -135,8 +133,8 @@ int RunInfo(const std::vector<std::string>& words) {
     for (int i = 0; i < table->fieldCount(); ++i) {
         const auto& f = table->fields()[i];
         if (i > 0) out += ",";
-        out += "{\"name\":" + JsonString(f.name) + ",\"tag\":" + JsonString(f.tag) + ",\"type\":\"" +
-               data::TypeName(f.type) + "\"}";
+        out += "{\"name\":" + JsonString(f.name) + ",\"tag\":" + JsonString(f.tag) +
+               ",\"type\":\"" + data::TypeName(f.type) + "\"}";
     }
     out += "]}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);

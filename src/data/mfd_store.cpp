@@ -42,7 +42,8 @@ bool IsMfdFile(const std::string& path) {
 
 MfdStore::~MfdStore() {
     if (mode_ == 2 && !closed_) {
-        // An unfinished file is no MFD file: leave nothing that would read as one.
+        // An unfinished writer only lets go of its handles; saving writes into a temporary
+        // file, which its owner removes, so no half-written file takes the target's place.
         if (records_) records_->Close();
         if (texts_) texts_->Close();
     }
@@ -199,8 +200,7 @@ bool MfdStore::GetText(int32_t r, int f, std::string& out) {
         uint32_t off = U32(record_.data() + offsets_[static_cast<size_t>(f)]);
         text_.clear();
         if (off != 0) {
-            if (!texts_ || off >= textLength_)
-                return Fail("its text lies outside the text area");
+            if (!texts_ || off >= textLength_) return Fail("its text lies outside the text area");
             int64_t want = std::min<int64_t>(kMaxTextLength, textLength_ - off);
             const char* p = TextBytes(off, want);
             if (!p) return Fail("its text cannot be read");

@@ -270,8 +270,7 @@ bool TextStore::LoadLine(int32_t r) {
     int64_t at, consumed;
     if (!Offset(r, at)) return false;
     std::string_view text;
-    if (!LineAt(at, text, consumed))
-        return Fail("its line cannot be read");
+    if (!LineAt(at, text, consumed)) return Fail("its line cannot be read");
     line_ = text;
     current_ = r;
     lastField_ = -1;

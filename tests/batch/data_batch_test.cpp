@@ -5,25 +5,17 @@
 #include <fstream>
 #include <iterator>
 
+#include "../data/data_test_util.h"
 #include "run_batch.h"
 
 using orva::test::RunBatch;
 
 namespace {
 
-std::string U32(uint32_t v) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return s;
-}
-std::string Chunk(const std::string& id, const std::string& data) {
-    return id + U32(static_cast<uint32_t>(data.size())) + data;
-}
-std::string Field(std::string name, std::string tag, int type) {
-    name.resize(12, '\0');
-    tag.resize(16, '\0');
-    return name + tag + std::string{static_cast<char>(type), '\0'};
-}
+using orva::data::test::Chunk;
+using orva::data::test::FieldRecord;
+using orva::data::test::MfdFile;
+using orva::data::test::U32;
 
 class DataBatchTest : public ::testing::Test {
 protected:
@@ -60,10 +52,12 @@ TEST_F(DataBatchTest, InfoDescribesTextAndMfdFilesAsJson) {
               "{\"name\":\"name\",\"tag\":\"\",\"type\":\"text\"},"
               "{\"name\":\"depth\",\"tag\":\"\",\"type\":\"text\"}]}\n");
 
-    std::string fields = Field("i", "say \"x\"", 1) + Field("l", "a\\b", 2) + Field("f", "", 3) +
-                         Field("d", "", 4) + Field("t", "\xE9t\xE9", 5);
-    auto mfd = Write("b.dat", "MFD " + U32(0) + Chunk("COMM", "line one\nq\"uote\x01") +
-                                  Chunk("FLDS", fields) + Chunk("DATA", std::string(22, '\0')));
+    std::string fields = FieldRecord("i", "say \"x\"", 1) + FieldRecord("l", "a\\b", 2) +
+                         FieldRecord("f", "", 3) + FieldRecord("d", "", 4) +
+                         FieldRecord("t", "\xE9t\xE9", 5);
+    auto mfd =
+        Write("b.dat", MfdFile(Chunk("COMM", "line one\nq\"uote\x01") + Chunk("FLDS", fields) +
+                               Chunk("DATA", std::string(22, '\0'))));
     r = RunBatch({"info", mfd});  // an MFD file by its content, whatever its name
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
@@ -90,13 +84,14 @@ TEST_F(DataBatchTest, BadFilesFailWithTheReason) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "orva-batch: " + wide + ": line 2 has more than 32 fields\n");
     // A cell that cannot be read stops the listing with the record it is in.
-    auto damaged = Write("damaged.mfd", "MFD " + U32(0) + Chunk("FLDS", Field("t", "", 5)) +
-                                            Chunk("DATA", U32(0) + U32(99)) +
-                                            Chunk("TEXT", std::string("\0ab\0", 4)));
+    auto damaged = Write("damaged.mfd", MfdFile(Chunk("FLDS", FieldRecord("t", "", 5)) +
+                                                Chunk("DATA", U32(0) + U32(99)) +
+                                                Chunk("TEXT", std::string("\0ab\0", 4))));
     r = RunBatch({"cat", damaged});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "t\n\n");
-    EXPECT_EQ(r.err, "orva-batch: " + damaged + ": record 2: its text lies outside the text area\n");
+    EXPECT_EQ(r.err,
+              "orva-batch: " + damaged + ": record 2: its text lies outside the text area\n");
     EXPECT_EQ(RunBatch({"cat", Path("missing.csv")}).exitCode, 1);
     EXPECT_EQ(RunBatch({"cat"}).exitCode, 2);
     EXPECT_EQ(RunBatch({"cat", wide, "--from", "0"}).exitCode, 2);

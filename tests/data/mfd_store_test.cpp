@@ -108,7 +108,7 @@ TEST_F(MfdStoreTest, WrittenFileMatchesALayoutMadeByHand) {
         {7, -5, 0.5, 2.25, "ab"},
         {u, u, u, u, ""},
         {-32766, 2147483647, 1e31, -1e300, "x\ny"},  // 1e31 is no float; the line ends the text
-        {1e5, 3.9, 1e30, 0, "ab"},                    // 1e5 is no int; equal texts stored twice
+        {1e5, 3.9, 1e30, 0, "ab"},                   // 1e5 is no int; equal texts stored twice
     };
     for (int r = 0; r < 4; ++r) {
         const Rec& c = recs[r];
@@ -118,17 +118,16 @@ TEST_F(MfdStoreTest, WrittenFileMatchesALayoutMadeByHand) {
     std::string path = dir / "hand.mfd";
     ASSERT_TRUE(DataTable::saveToFile(t, {path, kMfdFile, {}}));
 
-    std::string data =
-        I16(7) + I32(-5) + F32(0.5f) + F64(2.25) + U32(1) +                         //
-        I16(-32767) + I32(-2147483647) + F32(-1e38f) + F64(-1e308) + U32(0) +       //
-        I16(-32766) + I32(2147483647) + F32(-1e38f) + F64(-1e300) + U32(4) +        //
-        I16(-32767) + I32(3) + F32(static_cast<float>(1e30)) + F64(0) + U32(6);
-    std::string want = MfdFile(
-        Chunk("COMM", "hi \xE9") +
-        Chunk("FLDS", FieldRecord("Station12345", "0123456789ABCDEF", kInt) +
-                          FieldRecord("l", "", kLong) + FieldRecord("f", "", kFloat) +
-                          FieldRecord("d", "", kDouble) + FieldRecord("s", "\xE9", kText)) +
-        Chunk("DATA", data) + Chunk("TEXT", std::string("\0ab\0x\0ab\0", 9)));
+    std::string data = I16(7) + I32(-5) + F32(0.5f) + F64(2.25) + U32(1) +                    //
+                       I16(-32767) + I32(-2147483647) + F32(-1e38f) + F64(-1e308) + U32(0) +  //
+                       I16(-32766) + I32(2147483647) + F32(-1e38f) + F64(-1e300) + U32(4) +   //
+                       I16(-32767) + I32(3) + F32(static_cast<float>(1e30)) + F64(0) + U32(6);
+    std::string want =
+        MfdFile(Chunk("COMM", "hi \xE9") +
+                Chunk("FLDS", FieldRecord("Station12345", "0123456789ABCDEF", kInt) +
+                                  FieldRecord("l", "", kLong) + FieldRecord("f", "", kFloat) +
+                                  FieldRecord("d", "", kDouble) + FieldRecord("s", "\xE9", kText)) +
+                Chunk("DATA", data) + Chunk("TEXT", std::string("\0ab\0x\0ab\0", 9)));
     EXPECT_EQ(test::ReadFile(path), want);
 }
 

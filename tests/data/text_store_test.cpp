@@ -344,7 +344,8 @@ protected:
 };
 
 // Values made of the characters quoting is about.
-const char* const kPieces[] = {"x", ",", "\"", " ", "y\"z", "", "a,b", "\"\"", "q", "'", "\xC3\xA9"};
+const char* const kPieces[] = {"x",   ",",    "\"", " ", "y\"z",    "",
+                               "a,b", "\"\"", "q",  "'", "\xC3\xA9"};
 
 TEST_F(TextStoreOracleTest, PythonReadsWhatTheWriterWrote) {
     FieldList list;
@@ -388,14 +389,15 @@ TEST_F(TextStoreOracleTest, TheReaderReadsWhatPythonWrote) {
     }
     pieces += "]\n";
     std::string path = dir / "p.csv";
-    Rows want = Python(pieces +
-                           "random.seed(7)\n"
-                           "rows = [[''.join(random.choice(pieces) for _ in range(random.randint(0, 4)))"
-                           " for _ in range(4)] for _ in range(80)]\n"
-                           "csv.writer(open(sys.argv[1], 'w', newline='', encoding='utf-8'))"
-                           ".writerows([['a', 'b', 'c', 'd']] + rows)\n" +
-                           kPrintRows,
-                       path);
+    Rows want =
+        Python(pieces +
+                   "random.seed(7)\n"
+                   "rows = [[''.join(random.choice(pieces) for _ in range(random.randint(0, 4)))"
+                   " for _ in range(4)] for _ in range(80)]\n"
+                   "csv.writer(open(sys.argv[1], 'w', newline='', encoding='utf-8'))"
+                   ".writerows([['a', 'b', 'c', 'd']] + rows)\n" +
+                   kPrintRows,
+               path);
     ASSERT_EQ(want.size(), 80u);
     std::string error;
     auto t = DataTable::openFile({path, kTextFile, {1, kCharSetUtf8, ',', '"'}}, &error);
