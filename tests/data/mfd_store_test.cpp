@@ -253,6 +253,13 @@ TEST_F(MfdStoreTest, TextOffsetsOutsideTheTextChunkFailTheCell) {
     EXPECT_EQ(t->lastError(), "record 4: its text lies outside the text area");
     ASSERT_TRUE(t->getText(4, 0, s));
     EXPECT_EQ(s, "ab");
+    // Saving over the file stops at the damaged record and leaves the file as it was.
+    std::string error;
+    EXPECT_FALSE(DataTable::saveToFile(t, {path, kMfdFile, {}}, &error));
+    EXPECT_EQ(error, "record 4: its text lies outside the text area");
+    EXPECT_EQ(test::ReadFile(path), file);
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"off.mfd"});
+    ASSERT_TRUE(t);
     // A text offset in a file without a TEXT chunk.
     test::WriteFile(path, MfdFile(Chunk("FLDS", fields) + Chunk("DATA", U32(1))));
     t = DataTable::openFile({path, kMfdFile, {}});
