@@ -97,6 +97,29 @@ void QuoteField(std::string_view value, unsigned char d, unsigned char q, std::s
     }
 }
 
+bool TextStore::SetFormat(const TextFormat& format, bool writing, std::string& why) {
+    format_ = format;
+    format_.charSet = std::clamp(format.charSet, 1, 3);
+    delimiter_ = FileByte(format.delimiter, format_.charSet);
+    qualifier_ = FileByte(format.qualifier, format_.charSet);
+    // In UTF-8 such a byte is part of other characters: splitting there would cut them.
+    if (format_.charSet == kCharSetUtf8 && (delimiter_ >= 0x80 || qualifier_ >= 0x80)) {
+        why = "in UTF-8 the delimiter and qualifier must be ASCII characters";
+        return false;
+    }
+    if (!writing) return true;
+    // Either would write a file whose records no longer split into the fields written.
+    if (delimiter_ == 0) {
+        why = "the text format has no delimiter";
+        return false;
+    }
+    if (qualifier_ == delimiter_) {
+        why = "the text qualifier must differ from the delimiter";
+        return false;
+    }
+    return true;
+}
+
 TextStore::~TextStore() {
     if (index_) index_->CloseAndDelete();
     if (mode_ == 2 && !closed_ && file_) file_->Close();
@@ -147,10 +170,8 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
     };
     std::unique_ptr<TextStore> s(new TextStore());
     s->path_ = path;
-    s->format_ = format;
-    s->format_.charSet = std::clamp(format.charSet, 1, 3);
-    s->delimiter_ = FileByte(format.delimiter, s->format_.charSet);
-    s->qualifier_ = FileByte(format.qualifier, s->format_.charSet);
+    std::string why;
+    if (!s->SetFormat(format, false, why)) return fail(why);
     s->file_ = common::BufferedFile::Open(path, common::BufferedFile::kRead, 512);
     if (!s->file_) return fail("the file cannot be opened");
     s->fileSize_ = s->file_->Size();
@@ -325,14 +346,8 @@ std::unique_ptr<TextStore> TextStore::Create(const std::string& path, const Fiel
     std::unique_ptr<TextStore> s(new TextStore());
     s->mode_ = 2;
     s->path_ = path;
-    s->format_ = format;
-    s->format_.charSet = std::clamp(format.charSet, 1, 3);
-    s->delimiter_ = FileByte(format.delimiter, s->format_.charSet);
-    s->qualifier_ = FileByte(format.qualifier, s->format_.charSet);
-    // Either would write a file whose records no longer split into the fields written.
-    if (s->delimiter_ == 0) return fail("the text format has no delimiter");
-    if (s->qualifier_ == s->delimiter_)
-        return fail("the text qualifier must differ from the delimiter");
+    std::string why;
+    if (!s->SetFormat(format, true, why)) return fail(why);
     for (int i = 0; i < fields.count(); ++i) {
         FieldDef def = fields[i];
         def.type = kText;

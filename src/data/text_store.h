@@ -45,6 +45,8 @@ public:
 
 private:
     TextStore() : RecordStore(kTextFile) {}
+    // Takes the format (character set clamped) and refuses one the file cannot be split by.
+    bool SetFormat(const TextFormat& format, bool writing, std::string& why);
     bool Fill(int64_t at, int64_t want);
     bool LineAt(int64_t at, std::string_view& text, int64_t& consumed);
     bool Offset(int32_t r, int64_t& at);

@@ -217,6 +217,12 @@ TEST_F(TextStoreTest, WriterWritesInOrderAndPadsSkippedFields) {
     EXPECT_FALSE(TextStore::Create(path, list, {0, kCharSetAnsi, ';', ';'}, &error));
     EXPECT_EQ(error, "the text qualifier must differ from the delimiter");
     EXPECT_TRUE(TextStore::Create(path, list, {0, kCharSetAnsi, ';', 0}, &error));
+    // In UTF-8 the byte of "\xA7" (section sign) is also the end of "\xC3\xA7" (c cedilla).
+    EXPECT_FALSE(TextStore::Create(path, list, {0, kCharSetUtf8, 0xA7, 0}, &error));
+    EXPECT_EQ(error, "in UTF-8 the delimiter and qualifier must be ASCII characters");
+    EXPECT_FALSE(TextStore::Open(path, {0, kCharSetUtf8, ',', 0xA7}, &error));
+    EXPECT_EQ(error, "in UTF-8 the delimiter and qualifier must be ASCII characters");
+    EXPECT_TRUE(TextStore::Create(path, list, {0, kCharSetAnsi, 0xA7, 0}, &error));
 }
 
 TEST_F(TextStoreTest, SavingOverTheSourceFileKeepsOneFile) {
