@@ -79,6 +79,12 @@ TEST_F(DataBatchTest, BadFilesFailWithTheReason) {
     auto r = RunBatch({"info", bad});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "orva-batch: " + bad + ": not an MFD file\n");
+    // Cut short inside its field list.
+    std::string whole = MfdFile(Chunk("FLDS", FieldRecord("a", "", 1)) + Chunk("DATA", "\1\0"));
+    auto cut = Write("cut.mfd", whole.substr(0, 30));
+    r = RunBatch({"cat", cut});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "orva-batch: " + cut + ": the FLDS chunk runs past the end of the file\n");
     auto wide = Write("wide.csv", "a\n" + std::string(40, ',') + "\n");
     r = RunBatch({"cat", wide});
     EXPECT_EQ(r.exitCode, 1);
