@@ -64,7 +64,12 @@ double NumberToCell(int type, double v) {
 }
 
 std::string_view FileText(std::string_view text) {
-    return text.substr(0, text.find_first_of(std::string_view("\0\r\n", 3)));
+    // One comparison for most bytes: this runs for every text cell written.
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= '\r' && (c == '\0' || c == '\n' || c == '\r')) return text.substr(0, i);
+    }
+    return text;
 }
 
 void EncodeNumber(int type, double value, uint8_t* dst) {
