@@ -15,14 +15,14 @@ namespace orva::data {
 
 DataTable::~DataTable() = default;
 
-std::unique_ptr<DataTable> DataTable::openFile(const FileSpec& spec, std::string* error,
+std::unique_ptr<DataTable> DataTable::openFile(const FileSpec& where, std::string* error,
                                                common::Progress* progress) {
     std::string why;
     std::unique_ptr<RecordStore> store;
-    if (spec.kind == kMfdFile) {
-        store = MfdStore::Open(spec.path, &why);
-    } else if (spec.kind == kTextFile) {
-        store = TextStore::Open(spec.path, spec.format, &why, progress);
+    if (where.kind == kMfdFile) {
+        store = MfdStore::Open(where.path, &why);
+    } else if (where.kind == kTextFile) {
+        store = TextStore::Open(where.path, where.format, &why, progress);
     } else {
         why = "the file is of no kind a table reads";
     }
@@ -341,7 +341,7 @@ bool DataTable::setText(int32_t r, int f, std::string_view text) {
 }
 
 std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& table,
-                                                 const FileSpec& spec, std::string* error,
+                                                 const FileSpec& where, std::string* error,
                                                  common::Progress* progress) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
@@ -349,22 +349,22 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
     };
     if (!table) return fail("there is no table");
     DataTable& t = *table;
-    if (spec.kind != kMfdFile && spec.kind != kTextFile)
+    if (where.kind != kMfdFile && where.kind != kTextFile)
         return fail("the file is of no kind a table writes");
     namespace fs = std::filesystem;
-    fs::path target(spec.path);
+    fs::path target(where.path);
     std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     // Always through a temporary file beside the target: the target, which may be the very
     // file the table reads from, is replaced only by a complete new file.
     auto temp = common::TempFile::CreateIn(folder, "DS");
-    if (!temp) return fail("no temporary file can be made beside " + spec.path);
+    if (!temp) return fail("no temporary file can be made beside " + where.path);
 
     std::string why;
     std::unique_ptr<RecordStore> out;
-    if (spec.kind == kMfdFile)
+    if (where.kind == kMfdFile)
         out = MfdStore::Create(temp->Path(), t.fields_, t.comment_, t.count_, &why);
     else
-        out = TextStore::Create(temp->Path(), t.fields_, spec.format, &why);
+        out = TextStore::Create(temp->Path(), t.fields_, where.format, &why);
     if (!out) return fail(why);
 
     auto& prog = common::OrNull(progress);
@@ -399,13 +399,13 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
                                         : (fs::perms::owner_read | fs::perms::owner_write |
                                            fs::perms::group_read | fs::perms::others_read);
     fs::permissions(temp->Path(), perms, ec);
-    if (!common::RenameFile(temp->Path(), spec.path))
-        return fail("the file " + spec.path + " cannot be replaced");
+    if (!common::RenameFile(temp->Path(), where.path))
+        return fail("the file " + where.path + " cannot be replaced");
     temp->Release();
 
     // The old table keeps working until its successor exists (its files stay open even though
     // the target was replaced), so a failed reopen leaves the caller a usable table.
-    auto reopened = openFile(spec, &why, progress);
+    auto reopened = openFile(where, &why, progress);
     if (!reopened) return fail("the file was saved but cannot be read back: " + why);
     table.reset();
     return reopened;

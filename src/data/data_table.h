@@ -28,7 +28,7 @@ public:
     };
 
     // A table reading from the file; nullptr with the reason in `error`.
-    static std::unique_ptr<DataTable> openFile(const FileSpec& spec, std::string* error = nullptr,
+    static std::unique_ptr<DataTable> openFile(const FileSpec& where, std::string* error = nullptr,
                                                common::Progress* progress = nullptr);
     static std::unique_ptr<DataTable> createTable(const FieldList& fields);
     static std::unique_ptr<DataTable> createLike(const DataTable& table);
@@ -36,7 +36,7 @@ public:
     // released then. On failure nullptr with the reason, and `table` is kept unchanged: the
     // target file is replaced only by a complete new file.
     static std::unique_ptr<DataTable> saveToFile(std::unique_ptr<DataTable>& table,
-                                                 const FileSpec& spec, std::string* error = nullptr,
+                                                 const FileSpec& where, std::string* error = nullptr,
                                                  common::Progress* progress = nullptr);
     static void destroyTable(std::unique_ptr<DataTable>& table) { table.reset(); }
     ~DataTable();
