@@ -14,6 +14,7 @@
 
 #include "batch_command.h"
 #include "json_text.h"
+#include "projection_options.h"
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
 #include "geo/projection.h"
@@ -109,26 +110,11 @@ int RunNewMap(const std::vector<std::string>& words) {
     for (std::string_view name : {"projection", "cm", "top", "bottom", "true", "true2"})
         anyProjection = anyProjection || args->Has(name);
     if (anyProjection) {
-        for (std::string_view name : {"projection", "cm", "top", "bottom"})
-            if (!args->Has(name))
-                return Usage("new-map", "a projection needs --projection, --cm, --top and --bottom");
-        const ProjectionChoice* choice = FindProjectionChoice(*args->Value("projection"));
-        if (!choice)
-            return Usage("new-map", "GEOMETRY is one of " + std::string(ProjectionChoiceNames()));
-        auto real = [&](std::string_view name) -> std::optional<double> {
-            auto text = args->Value(name);
-            if (!text) return std::nullopt;
-            auto v = ParseReal(*text);
-            if (!v || !std::isfinite(*v)) return std::nullopt;
-            return v;
-        };
-        auto cm = real("cm"), top = real("top"), bottom = real("bottom");
-        auto true1 = real("true"), true2 = real("true2");
-        if (!cm || !top || !bottom || (args->Has("true") && !true1) || (args->Has("true2") && !true2))
-            return Usage("new-map", "--cm, --top, --bottom, --true and --true2 take numbers");
-        auto projection = ProjectionCreateChoice(*choice, int16_t(*width), int16_t(*height), *cm,
-                                                 *top, *bottom, true1, true2);
-        if (!projection) return Fail("projection refused");
+        if (!args->Has("projection")) return Usage("new-map", "a projection needs --projection");
+        std::optional<MapProjection> projection;
+        int rc = ProjectionFromOptions(*args, "new-map", *args->Value("projection"),
+                                       int16_t(*width), int16_t(*height), projection);
+        if (rc != kExitOk) return rc;
         if (!map->AttachProjection(*projection)) return Fail("the map refused the projection");
     }
     if (!map->RecountColours()) return Fail("cannot count the map's colours");

@@ -10,7 +10,7 @@
 #include "batch_command.h"
 #include "common/safe_save.h"
 #include "geo/projection.h"
-#include "geo/projection_choice.h"
+#include "projection_options.h"
 
 namespace orva::batch {
 namespace {
@@ -35,10 +35,6 @@ int RunProject(const std::vector<std::string>& words) {
                             {"box"}, error);
     if (!args) return Usage("project", error);
     if (args->Positional().size() != 1) return Usage("project", "one GEOMETRY is needed");
-    const ProjectionChoice* choice = FindProjectionChoice(args->Positional()[0]);
-    if (!choice)
-        return Usage("project", "GEOMETRY is one of " + std::string(ProjectionChoiceNames()));
-
     auto size = [&](std::string_view name) -> std::optional<int16_t> {
         auto text = args->Value(name);
         if (!text) return std::nullopt;
@@ -46,22 +42,10 @@ int RunProject(const std::vector<std::string>& words) {
         if (!v || *v < -32768 || *v > 32767) return std::nullopt;
         return static_cast<int16_t>(*v);
     };
-    auto real = [&](std::string_view name) -> std::optional<double> {
-        auto text = args->Value(name);
-        if (!text) return std::nullopt;
-        auto v = ParseReal(*text);
-        if (!v || !std::isfinite(*v)) return std::nullopt;
-        return v;
-    };
-    for (std::string_view name : {"width", "height", "cm", "top", "bottom"})
+    for (std::string_view name : {"width", "height"})
         if (!args->Has(name)) return Usage("project", "--" + std::string(name) + " is needed");
     auto width = size("width"), height = size("height");
     if (!width || !height) return Usage("project", "--width and --height take whole numbers");
-    auto cm = real("cm"), top = real("top"), bottom = real("bottom");
-    if (!cm || !top || !bottom) return Usage("project", "--cm, --top and --bottom take numbers");
-    auto true1 = real("true"), true2 = real("true2");
-    if ((args->Has("true") && !true1) || (args->Has("true2") && !true2))
-        return Usage("project", "--true and --true2 take numbers");
 
     // Every query is checked before any is answered.
     std::vector<Query> queries;
@@ -85,9 +69,10 @@ int RunProject(const std::vector<std::string>& words) {
         }
     }
 
-    auto projection = ProjectionCreateChoice(*choice, *width, *height, *cm, *top, *bottom,
-                                             true1, true2);
-    if (!projection) return Fail("projection refused");
+    std::optional<MapProjection> projection;
+    int rc = ProjectionFromOptions(*args, "project", args->Positional()[0], *width, *height,
+                                   projection);
+    if (rc != kExitOk) return rc;
 
     for (const auto& q : queries) {
         if (q.name == "to-pixel") {
