@@ -196,19 +196,21 @@ inline WorldPoint ForwardT(const Geo& g, LatLon p) {
     return w;
 }
 
-inline WorldPoint Forward(const Geo& g, LatLon p) {
-    switch (g.code) {
-        case PROJ_EQUIRECTANGULAR:
-            return ForwardT<PROJ_EQUIRECTANGULAR>(g, p);
-        case PROJ_LAMBERT:
-            return ForwardT<PROJ_LAMBERT>(g, p);
-        case PROJ_MERCATOR:
-            return ForwardT<PROJ_MERCATOR>(g, p);
-        case PROJ_POLAR:
-            return ForwardT<PROJ_POLAR>(g, p);
-        default:
-            return ForwardT<0>(g, p);
+// Calls f.template operator()<Code>() with the geometry code as a constant, so a body that
+// loops over many points is compiled once per geometry and tests the geometry once.
+template <typename F>
+inline decltype(auto) WithGeometry(int code, F&& f) {
+    switch (code) {
+        case PROJ_EQUIRECTANGULAR: return f.template operator()<PROJ_EQUIRECTANGULAR>();
+        case PROJ_LAMBERT: return f.template operator()<PROJ_LAMBERT>();
+        case PROJ_MERCATOR: return f.template operator()<PROJ_MERCATOR>();
+        case PROJ_POLAR: return f.template operator()<PROJ_POLAR>();
+        default: return f.template operator()<0>();
     }
+}
+
+inline WorldPoint Forward(const Geo& g, LatLon p) {
+    return WithGeometry(g.code, [&]<int Code>() { return ForwardT<Code>(g, p); });
 }
 
 // Inverse transform ending with NormalizeLatLon; the caller checks the result.
@@ -257,18 +259,7 @@ inline LatLon InverseT(const Geo& g, WorldPoint w) {
 }
 
 inline LatLon Inverse(const Geo& g, WorldPoint w) {
-    switch (g.code) {
-        case PROJ_EQUIRECTANGULAR:
-            return InverseT<PROJ_EQUIRECTANGULAR>(g, w);
-        case PROJ_LAMBERT:
-            return InverseT<PROJ_LAMBERT>(g, w);
-        case PROJ_MERCATOR:
-            return InverseT<PROJ_MERCATOR>(g, w);
-        case PROJ_POLAR:
-            return InverseT<PROJ_POLAR>(g, w);
-        default:
-            return InverseT<0>(g, w);
-    }
+    return WithGeometry(g.code, [&]<int Code>() { return InverseT<Code>(g, w); });
 }
 
 // Plane to pixel, clamped to the 16-bit range so far points stay off the image.

@@ -74,16 +74,7 @@ std::size_t ProjectionLatLonToPixels(const MapProjection& projection,
         }
         return done;
     };
-    switch (g.code) {
-        case PROJ_EQUIRECTANGULAR:
-            return run.template operator()<PROJ_EQUIRECTANGULAR>();
-        case PROJ_LAMBERT:
-            return run.template operator()<PROJ_LAMBERT>();
-        case PROJ_MERCATOR:
-            return run.template operator()<PROJ_MERCATOR>();
-        default:
-            return run.template operator()<PROJ_POLAR>();
-    }
+    return WithGeometry(g.code, run);
 }
 
 std::size_t ProjectionPixelsToLatLon(const MapProjection& projection,
@@ -107,16 +98,7 @@ std::size_t ProjectionPixelsToLatLon(const MapProjection& projection,
         }
         return done;
     };
-    switch (g.code) {
-        case PROJ_EQUIRECTANGULAR:
-            return run.template operator()<PROJ_EQUIRECTANGULAR>();
-        case PROJ_LAMBERT:
-            return run.template operator()<PROJ_LAMBERT>();
-        case PROJ_MERCATOR:
-            return run.template operator()<PROJ_MERCATOR>();
-        default:
-            return run.template operator()<PROJ_POLAR>();
-    }
+    return WithGeometry(g.code, run);
 }
 
 }  // namespace orva::geo
