@@ -52,10 +52,14 @@ bool ProjectionPixelToLatLon(const MapProjection& projection, int x, int y, LatL
     return true;
 }
 
-std::size_t ProjectionLatLonToPixels(const MapProjection& projection,
-                                     std::span<const LatLon> points, std::span<PixelPoint> out,
-                                     std::span<uint8_t> ok) {
-    const std::size_t n = std::min(points.size(), out.size());
+namespace {
+
+// Runs point(g, i) → ok for the n points of a batch, compiled once per geometry. Faults show as
+// non-finite results point by point (NaN and infinity propagate through every step), so one
+// guard serves the whole batch.
+template <typename Point>
+std::size_t TransformBatch(const MapProjection& projection, std::size_t n, std::span<uint8_t> ok,
+                           Point point) {
     const bool mark = ok.size() >= n;
     if (!HeaderValid(projection)) {
         if (mark) std::fill_n(ok.begin(), n, uint8_t{0});
@@ -63,42 +67,36 @@ std::size_t ProjectionLatLonToPixels(const MapProjection& projection,
     }
     MathGuard guard;
     const Geo g = Decode(projection);
-    // Faults show as non-finite results point by point (NaN and infinity propagate through
-    // every step), so one guard serves the whole batch.
-    auto run = [&]<int Code>() {
+    return WithGeometry(g.code, [&]<int Code>() {
         std::size_t done = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            bool good = WorldToPixel(g, ForwardT<Code>(g, points[i]), out[i]);
+            bool good = point.template operator()<Code>(g, i);
             done += good;
             if (mark) ok[i] = good;
         }
         return done;
-    };
-    return WithGeometry(g.code, run);
+    });
+}
+
+}  // namespace
+
+std::size_t ProjectionLatLonToPixels(const MapProjection& projection,
+                                     std::span<const LatLon> points, std::span<PixelPoint> out,
+                                     std::span<uint8_t> ok) {
+    return TransformBatch(projection, std::min(points.size(), out.size()), ok,
+                          [&]<int Code>(const Geo& g, std::size_t i) {
+                              return WorldToPixel(g, ForwardT<Code>(g, points[i]), out[i]);
+                          });
 }
 
 std::size_t ProjectionPixelsToLatLon(const MapProjection& projection,
                                      std::span<const PixelPoint> pixels, std::span<LatLon> out,
                                      std::span<uint8_t> ok) {
-    const std::size_t n = std::min(pixels.size(), out.size());
-    const bool mark = ok.size() >= n;
-    if (!HeaderValid(projection)) {
-        if (mark) std::fill_n(ok.begin(), n, uint8_t{0});
-        return 0;
-    }
-    MathGuard guard;
-    const Geo g = Decode(projection);
-    auto run = [&]<int Code>() {
-        std::size_t done = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = InverseT<Code>(g, PixelToWorld(g, pixels[i].x, pixels[i].y));
-            bool good = Finite(out[i]);
-            done += good;
-            if (mark) ok[i] = good;
-        }
-        return done;
-    };
-    return WithGeometry(g.code, run);
+    return TransformBatch(projection, std::min(pixels.size(), out.size()), ok,
+                          [&]<int Code>(const Geo& g, std::size_t i) {
+                              out[i] = InverseT<Code>(g, PixelToWorld(g, pixels[i].x, pixels[i].y));
+                              return Finite(out[i]);
+                          });
 }
 
 }  // namespace orva::geo
