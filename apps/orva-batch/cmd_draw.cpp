@@ -8,11 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QFont>
-#include <QGuiApplication>
 
 #include "batch_command.h"
+#include "batch_map.h"
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
 #include "map/canvas.h"
@@ -67,21 +66,6 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
         words.push_back(std::move(w));
     }
     return true;
-}
-
-bool EnsureGui() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return true;
-    if (QCoreApplication::instance()) return false;
-    // Fonts need a GUI application; orva-batch never shows a window.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "orva-batch";
-    static char* argv[] = {name, nullptr};
-    // The platform's start-up notes are no business of a command-line run.
-    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    qInstallMessageHandler(previous);
-    return app != nullptr;
 }
 
 std::optional<std::vector<uint8_t>> ReadBlock(const std::string& path, std::string& why) {
@@ -204,7 +188,7 @@ private:
                 else if (w[i] == "italic") font.setItalic(true);
                 else return Bad("expected bold or italic, not \"" + w[i] + "\"");
             }
-            if (!EnsureGui()) return Bad("fonts are not available");
+            if (!EnsureGuiApplication()) return Bad("fonts are not available");
             canvas_.SetFont(font);
             return true;
         }
@@ -266,7 +250,7 @@ private:
         if (op == "text") {
             if (!Arity(w, 4, "text X Y \"TEXT\"") || !Coords(std::vector<std::string>(w.begin(), w.begin() + 3), 1, c))
                 return false;
-            if (!EnsureGui()) return Bad("fonts are not available");
+            if (!EnsureGuiApplication()) return Bad("fonts are not available");
             return Action([&] {
                 canvas_.DrawText(w[3], QRect(c[0], c[1], kMaxCoordinate, kMaxCoordinate),
                                  Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine);

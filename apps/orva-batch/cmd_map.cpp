@@ -13,6 +13,7 @@
 #include <QImageWriter>
 
 #include "batch_command.h"
+#include "batch_map.h"
 #include "json_text.h"
 #include "projection_options.h"
 #include "common/buffered_file.h"
@@ -31,25 +32,6 @@ using namespace orva::geo;
 
 // New maps keep to the sizes the New Map dialog allows; smaller maps can still be read.
 constexpr int kMinNewMapSide = 10;
-
-bool HasMapExtension(std::string_view path) {
-    int kind = MapFile_KindForExtension(path);
-    return kind == kMapFileO3m || kind == kMapFileImg || kind == kMapFileBmp;
-}
-
-// The map named by the command, or kNotMine when the file is not a map (by content or name).
-int LoadMap(const std::string& path, std::unique_ptr<MapImage>& map, int& kind) {
-    kind = MapFile_Sniff(path);
-    if (kind == kMapFileUnknown) {
-        if (!HasMapExtension(path)) return kNotMine;
-        if (!common::BufferedFile::Open(path, common::BufferedFile::kRead))
-            return Fail("cannot open " + path);
-        return Fail(path + " is not a map file this program reads");
-    }
-    map = MapFile_Read(path, kind);
-    if (!map) return Fail("cannot read the map " + path);
-    return kExitOk;
-}
 
 std::optional<int> Integer(const std::string& text, long long low, long long high) {
     auto v = ParseInteger(text);
