@@ -1,0 +1,55 @@
+// orva-batch sort: orders the records of a data file on one or more keys.
+
+#include <string>
+#include <vector>
+
+#include "batch_command.h"
+#include "common/buffered_file.h"
+#include "data/table_sort.h"
+#include "data_files.h"
+#include "interrupt_progress.h"
+
+namespace orva::batch {
+namespace {
+
+int RunSort(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, {"key"}, {}, error);
+    if (!args) return Usage("sort", error);
+    if (args->Positional().size() != 2) return Usage("sort", "IN and OUT are needed");
+    const std::string& in = args->Positional()[0];
+    const std::string& out = args->Positional()[1];
+    if (!IsDataPath(out)) return Usage("sort", "OUT must end in .MFD, .CSV or .TXT");
+    auto keyWords = args->Values("key");
+    if (keyWords.empty()) return Usage("sort", "at least one --key is needed");
+    data::LoadDataDefaults();
+
+    InterruptProgress progress("sort");
+    auto table = OpenInput(in, error, &progress);
+    if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
+    data::SortKeys keys;
+    for (const std::string& w : keyWords) {
+        auto key = data::ParseSortKey(*table, w, error);
+        if (!key) return Usage("sort", error);
+        keys.push_back(*key);
+    }
+    if (std::string why = data::CheckSortKeys(*table, keys); !why.empty())
+        return Usage("sort", why);
+
+    progress.setInfo("sorting " + common::FileTitle(in));
+    data::TableResult sorted = data::SortTable(*table, keys, progress);
+    if (sorted.cancelled()) return Cancelled();
+    if (!sorted.ok()) return Fail("the sort failed: " + sorted.error);
+    table.reset();  // the input may be replaced now
+    if (!SaveResult(sorted.table, out, error, &progress))
+        return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
+    return kExitOk;
+}
+
+BatchRegistrar rSort{{"sort", "IN OUT --key NAME[:asc|:desc]...",
+                      "sorts the records of a data file on the keys in order (ascending unless "
+                      ":desc)",
+                      20, RunSort}};
+
+}  // namespace
+}  // namespace orva::batch

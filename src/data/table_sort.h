@@ -1,0 +1,59 @@
+#pragma once
+// Sorting a table on one or more keys into a new table, through the external record sorter:
+// only the record numbers and key values are sorted; each record is then copied once, in rank
+// order. Undefined values sort first ascending and last descending; text keys order by their
+// numeric value (text that is no number counts as undefined).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/progress.h"
+#include "common/sorter.h"
+#include "data/data_operation.h"
+#include "data/data_table.h"
+
+namespace orva::data {
+
+struct SortKey {
+    int field = 0;
+    bool ascending = true;
+    bool operator==(const SortKey&) const = default;
+};
+using SortKeys = std::vector<SortKey>;
+
+// Bytes of a sort element: the 32-bit record number, then one double per key.
+inline int SortElementSize(int keyCount) {
+    return 4 + 8 * keyCount;
+}
+// The key comparison of two sort elements; `context` points to the SortKeys. Answers the
+// sorter's kSortBefore, kSortEqual or kSortAfter (the record numbers are not compared).
+int CompareSortElements(const void* a, const void* b, void* context);
+
+// Empty when the keys suit the table (at least one, each a field of it, at most one per
+// field); otherwise the reason.
+std::string CheckSortKeys(const DataTable& table, const SortKeys& keys);
+
+// Sorts every record of `source` into `destination`, which must be empty and whose first
+// fields are the source's fields (the same types); other destination fields stay undefined.
+// The progress has 2n steps: n to collect the keys, n to copy the records. The sorter holds
+// at most `bufferBytes` of elements in memory.
+OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& keys,
+                  common::Progress& progress,
+                  std::size_t bufferBytes = common::kSorterDefaultBuffer);
+// Sorts `source` into a new table with the same fields (createLike).
+TableResult SortTable(DataTable& source, const SortKeys& keys, common::Progress& progress,
+                      std::size_t bufferBytes = common::kSorterDefaultBuffer);
+
+// The keys latitude, then longitude, both ascending; nullopt when either field is missing.
+std::optional<SortKeys> LatLonKeys(const DataTable& table);
+TableResult SortByLatLon(DataTable& source, common::Progress& progress);
+
+// Parses "NAME", "NAME:asc" or "NAME:desc" against the table's field names (letter case
+// ignored); nullopt with the reason in `why`.
+std::optional<SortKey> ParseSortKey(const DataTable& table, const std::string& text,
+                                    std::string& why);
+
+}  // namespace orva::data

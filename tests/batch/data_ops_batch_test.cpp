@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "../data/data_test_util.h"
+#include "run_batch.h"
+
+using orva::test::RunBatch;
+
+namespace {
+
+using orva::data::test::ReadFile;
+using orva::data::test::TempDir;
+using orva::data::test::WriteFile;
+
+class DataOpsBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("ORVA_INI", (dir_ / "orva.ini").c_str(), 1); }
+    void TearDown() override { ::unsetenv("ORVA_INI"); }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        WriteFile(dir_ / name, bytes);
+        return dir_ / name;
+    }
+    TempDir dir_;
+};
+
+TEST_F(DataOpsBatchTest, SortOnKeysIntoAnyFormatAndOverTheInput) {
+    auto in = Write("a.csv", "k,x,t\n2,5,b\n1,,a\n,1,c\n2,0.5,d\n1,-3,e\n");
+    auto r = RunBatch({"sort", in, dir_ / "o.csv", "--key", "K", "--key", "x:desc"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "o.csv"), "k,x,t\r\n,1,c\r\n1,-3,e\r\n1,,a\r\n2,5,b\r\n2,0.5,d\r\n");
+
+    r = RunBatch({"sort", in, dir_ / "o.mfd", "--key", "x"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"cat", dir_ / "o.mfd"});
+    EXPECT_EQ(r.out, "k\tx\tt\n1\t\ta\n1\t-3\te\n2\t0.5\td\n\t1\tc\n2\t5\tb\n");
+
+    r = RunBatch({"sort", in, in, "--key", "x:desc"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(in), "k,x,t\r\n2,5,b\r\n,1,c\r\n2,0.5,d\r\n1,-3,e\r\n1,,a\r\n");
+    EXPECT_EQ(dir_.Files().size(), 3u) << "no temporary file is left";
+}
+
+TEST_F(DataOpsBatchTest, SortRefusesBadKeys) {
+    auto in = Write("a.csv", "k,x\n1,2\n");
+    for (auto key : {"depth", "k:up", "k"}) {
+        std::vector<std::string> args{"sort", in, dir_ / "o.csv", "--key", key};
+        if (std::string(key) == "k") args.insert(args.end(), {"--key", "K:desc"});
+        auto r = RunBatch(args);
+        EXPECT_EQ(r.exitCode, 2) << key;
+    }
+    EXPECT_EQ(RunBatch({"sort", in, dir_ / "o.csv"}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"sort", dir_ / "missing.csv", dir_ / "o.csv", "--key", "k"}).exitCode, 1);
+}
+
+TEST_F(DataOpsBatchTest, StatsAsTheDialogShowsThemAndAsJson) {
+    auto in = Write("a.csv", "v,e,d\n1,,200000\n2,,1\n3,,2\n4,,3\n");
+    auto r = RunBatch({"stats", in});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Records = 4\n\n"
+              "v\nDefined = 4\nUndefined = 0\nMinimum = 1.000\nMaximum = 4.000\nMean = 2.500\n"
+              "Std Dev = 1.291\n\n"
+              "e\nDefined = 0\nUndefined = 4\nMinimum =\nMaximum =\nMean =\nStd Dev =\n\n"
+              "d\nDefined = 4\nUndefined = 0\nMinimum = 1.000\nMaximum = 2.000e+005\n"
+              "Mean = 50001.500\nStd Dev = 99999.000\n");
+    r = RunBatch({"stats", in, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"records\":4,\"fields\":["
+              "{\"name\":\"v\",\"defined\":4,\"undefined\":0,\"min\":1,\"max\":4,\"mean\":2.5,"
+              "\"stddev\":1.2909944487358056},"
+              "{\"name\":\"e\",\"defined\":0,\"undefined\":4,\"min\":null,\"max\":null,"
+              "\"mean\":null,\"stddev\":null},"
+              "{\"name\":\"d\",\"defined\":4,\"undefined\":0,\"min\":1,\"max\":2e+05,"
+              "\"mean\":50001.5,\"stddev\":99999.00000333336}]}\n");
+}
+
+}  // namespace

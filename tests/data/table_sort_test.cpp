@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "common/sorter.h"
+#include "data/table_sort.h"
+#include "table_ops_util.h"
+
+namespace orva::data {
+namespace {
+
+using test::Column;
+using test::MakeTable;
+using test::Numbers;
+
+std::unique_ptr<DataTable> Sample() {
+    return MakeTable(
+        {{"a", kInt}, {"x", kDouble}, {"t", kText}},
+        {{"2", "5.5", "b"}, {"1", "", "a"}, {"", "1", "c"}, {"2", "0.5", "10"}, {"1", "-3", "9"}});
+}
+
+TEST(TableSortTest, KeysInOrderWithUndefinedFirstAscendingAndLastDescending) {
+    struct Case {
+        SortKeys keys;
+        std::vector<std::string> t;  // the text field carried along
+    };
+    const Case cases[] = {
+        {{{0, true}, {1, true}}, {"c", "a", "9", "10", "b"}},
+        {{{0, true}, {1, false}}, {"c", "9", "a", "b", "10"}},
+        {{{0, false}, {1, true}}, {"10", "b", "a", "9", "c"}},
+        {{{1, false}}, {"b", "c", "10", "9", "a"}},
+        // A text key orders by its numeric value; "a", "b", "c" are undefined and keep the
+        // places the sorter gives them among themselves, so only the numbers are checked.
+        {{{2, false}}, {"10", "9"}},
+    };
+    for (const Case& c : cases) {
+        auto src = Sample();
+        common::NullProgress none;
+        TableResult r = SortTable(*src, c.keys, none);
+        ASSERT_TRUE(r.ok()) << r.error;
+        ASSERT_EQ(r.table->recordCount(), 5);
+        auto t = Column(*r.table, 2);
+        t.resize(c.t.size());
+        EXPECT_EQ(t, c.t);
+        // The source is untouched.
+        EXPECT_EQ(Column(*src, 2), (std::vector<std::string>{"b", "a", "c", "10", "9"}));
+    }
+}
+
+TEST(TableSortTest, RecordsTravelWhole) {
+    auto src = Sample();
+    common::NullProgress none;
+    TableResult r = SortTable(*src, {{2, true}}, none);
+    ASSERT_TRUE(r.ok()) << r.error;
+    // Undefined text keys come first; the numbers then ascend.
+    EXPECT_EQ(Column(*r.table, 2)[3], "9");
+    EXPECT_EQ(Column(*r.table, 2)[4], "10");
+    EXPECT_EQ(Numbers(*r.table, 0)[3], 1);
+    EXPECT_EQ(Numbers(*r.table, 1)[3], -3);
+    EXPECT_EQ(Numbers(*r.table, 1)[4], 0.5);
+}
+
+TEST(TableSortTest, ManyRecordsThroughTheSorterFile) {
+    // More records than the sorter's buffer holds, so runs are spilled and merged.
+    const int n = 20000;
+    auto src = DataTable::createTable(test::Fields({{"k", kLong}, {"r", kLong}}));
+    std::mt19937 rng(7);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(src->setNumber(i, 0, static_cast<double>(rng() % 1000)));
+        ASSERT_TRUE(src->setNumber(i, 1, i));
+    }
+    common::NullProgress none;
+    TableResult r = SortTable(*src, {{0, false}}, none, 16 << 10);
+    ASSERT_TRUE(r.ok()) << r.error;
+    auto k = Numbers(*r.table, 0);
+    auto rec = Numbers(*r.table, 1);
+    std::vector<bool> seen(n, false);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            ASSERT_GE(k[i - 1], k[i]) << i;
+        }
+        double orig;
+        ASSERT_TRUE(src->getNumber(static_cast<int32_t>(rec[i]), 0, orig));
+        ASSERT_EQ(orig, k[i]);
+        seen[static_cast<size_t>(rec[i])] = true;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), n);
+}
+
+TEST(TableSortTest, CancelIsToldApartFromFailure) {
+    auto src = Sample();
+    test::StopAt stopFirst(0), stopSecondHalf(5);
+    TableResult a = SortTable(*src, {{0, true}}, stopFirst);
+    EXPECT_TRUE(a.cancelled());
+    EXPECT_FALSE(a.table);
+    EXPECT_EQ(stopFirst.total_, 10);  // 2n steps
+    TableResult b = SortTable(*src, {{0, true}}, stopSecondHalf);
+    EXPECT_TRUE(b.cancelled());
+
+    common::NullProgress none;
+    for (const SortKeys& bad : {SortKeys{}, SortKeys{{3, true}}, SortKeys{{0, true}, {0, false}}}) {
+        TableResult c = SortTable(*src, bad, none);
+        EXPECT_TRUE(c.failed());
+        EXPECT_FALSE(c.error.empty());
+        EXPECT_FALSE(c.table);
+    }
+}
+
+TEST(TableSortTest, OneRecordAndNoRecords) {
+    common::NullProgress none;
+    auto one = MakeTable({{"a", kInt}, {"t", kText}}, {{"7", "seven"}});
+    TableResult r = SortTable(*one, {{0, false}}, none);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(Column(*r.table, 1), std::vector<std::string>{"seven"});
+    auto none0 = MakeTable({{"a", kInt}}, {});
+    TableResult e = SortTable(*none0, {{0, true}}, none);
+    ASSERT_TRUE(e.ok());
+    EXPECT_EQ(e.table->recordCount(), 0);
+}
+
+TEST(TableSortTest, LatitudeLongitudeKeysAndParsedKeys) {
+    auto t = MakeTable({{"Longitude", kDouble}, {"latitude", kDouble}},
+                       {{"10", "5"}, {"-10", "5"}, {"0", "-5"}});
+    auto keys = LatLonKeys(*t);
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(*keys, (SortKeys{{1, true}, {0, true}}));
+    common::NullProgress none;
+    TableResult r = SortByLatLon(*t, none);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(Numbers(*r.table, 0), (std::vector<double>{0, -10, 10}));
+    auto noLat = MakeTable({{"x", kDouble}}, {{"1"}});
+    EXPECT_TRUE(SortByLatLon(*noLat, none).failed());
+
+    std::string why;
+    auto k = ParseSortKey(*t, "LATITUDE:desc", why);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(*k, (SortKey{1, false}));
+    EXPECT_EQ(ParseSortKey(*t, "longitude", why), (SortKey{0, true}));
+    EXPECT_FALSE(ParseSortKey(*t, "depth", why));
+    EXPECT_FALSE(ParseSortKey(*t, "latitude:up", why));
+}
+
+TEST(TableSortTest, ElementComparison) {
+    SortKeys keys{{0, true}, {1, false}};
+    auto element = [](double a, double b) {
+        std::vector<unsigned char> e(static_cast<size_t>(SortElementSize(2)));
+        std::memcpy(e.data() + 4, &a, 8);
+        std::memcpy(e.data() + 12, &b, 8);
+        return e;
+    };
+    auto x = element(1, 2), y = element(1, 3), z = element(kUndefined, 9);
+    EXPECT_EQ(CompareSortElements(x.data(), y.data(), &keys), common::kSortAfter);
+    EXPECT_EQ(CompareSortElements(y.data(), x.data(), &keys), common::kSortBefore);
+    EXPECT_EQ(CompareSortElements(z.data(), x.data(), &keys), common::kSortBefore);
+    EXPECT_EQ(CompareSortElements(x.data(), x.data(), &keys), common::kSortEqual);
+}
+
+}  // namespace
+}  // namespace orva::data
