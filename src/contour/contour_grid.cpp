@@ -1,0 +1,272 @@
+#include "contour/contour_grid.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "common/sorter.h"
+
+namespace orva::contour {
+namespace {
+
+constexpr int kStoredPointSize = 12;
+// Radii up to this get a table of the weights of every offset.
+constexpr int kMaxTabledRadius = 256;
+
+void PackPoint(const DataPoint& p, uint8_t* out) {
+    std::memcpy(out, &p.x, 2);
+    std::memcpy(out + 2, &p.y, 2);
+    std::memcpy(out + 4, &p.value, 8);
+}
+
+DataPoint UnpackPoint(const uint8_t* in) {
+    DataPoint p;
+    std::memcpy(&p.x, in, 2);
+    std::memcpy(&p.y, in + 2, 2);
+    std::memcpy(&p.value, in + 4, 8);
+    return p;
+}
+
+// By y, then x. Every tenth comparison asks whether to go on.
+int ComparePoints(const void* first, const void* second, void* context) {
+    auto* ctx = static_cast<GridPipeline::SortPoll*>(context);
+    if (++ctx->comparisons == 10) {
+        ctx->comparisons = 0;
+        if (ctx->progress && !ctx->progress->step(0)) return common::kSortAbort;
+    }
+    int16_t ay, by, ax, bx;
+    std::memcpy(&ax, first, 2);
+    std::memcpy(&ay, static_cast<const uint8_t*>(first) + 2, 2);
+    std::memcpy(&bx, second, 2);
+    std::memcpy(&by, static_cast<const uint8_t*>(second) + 2, 2);
+    if (ay != by) return ay < by ? common::kSortBefore : common::kSortAfter;
+    if (ax != bx) return ax < bx ? common::kSortBefore : common::kSortAfter;
+    return common::kSortEqual;
+}
+
+}  // namespace
+
+bool MakeGridFrame(const GridSettings& grid, geo::PixelRect d, GridFrame& f) {
+    if (grid.stepX < 1 || grid.stepY < 1 || grid.radius < 1) return false;
+    if (d.right <= d.left || d.bottom <= d.top) return false;
+    f = GridFrame{};
+    f.sx = grid.stepX;
+    f.sy = grid.stepY;
+    f.radius = grid.radius;
+    const int ox = grid.originX % f.sx, oy = grid.originY % f.sy;
+    f.x0 = ((d.left - ox) / f.sx) * f.sx + ox;
+    if (f.x0 > d.left) f.x0 -= f.sx;
+    f.x1 = ((d.right - ox) / f.sx) * f.sx + ox;
+    if (f.x1 < d.right) f.x1 += f.sx;
+    f.y0 = ((d.top - oy) / f.sy) * f.sy + oy;
+    if (f.y0 > d.top) f.y0 -= f.sy;
+    f.y1 = ((d.bottom - oy) / f.sy) * f.sy + oy;
+    if (f.y1 < d.bottom) f.y1 += f.sy;
+    f.columns = (f.x1 - f.x0) / f.sx + 2;
+    f.rows = (f.y1 - f.y0) / f.sy + 2;
+    f.data = geo::PixelRect{f.x0 - f.radius, f.y0 - f.radius, f.x1 + f.radius, f.y1 + f.radius};
+    return true;
+}
+
+double PointWeight(int dx, int dy, int radius, int weighting) {
+    const int a = std::abs(dx), b = std::abs(dy);
+    if (a >= radius || b >= radius) return 0.0;
+    if (a == 0 && b == 0) return 100.0;
+    const double q = a == 0 ? double(b) / radius
+                   : b == 0 ? double(a) / radius
+                            : std::hypot(double(a), double(b)) / radius;
+    if (q >= 1.0) return 0.0;
+    switch (weighting) {
+        case kWeightLinear: return 100.0 * (1.0 - q);
+        case kWeightGaussian: return 100.0 * std::exp(-q * q / 2.0);
+        case kWeightShepard:
+            if (q < 0.01) return 100.0;
+            if (q <= 0.333333) return 1.0 / q;
+            return 6.75 * (1.0 - q) * (1.0 - q);
+        default: return 100.0;
+    }
+}
+
+GridPipeline::~GridPipeline() { Release(); }
+
+void GridPipeline::Release() {
+    if (store_) common::SorterDestroy(store_, true);
+    store_ = nullptr;
+    a_ = GridRow{};
+    b_ = GridRow{};
+    window_.clear();
+    window_.shrink_to_fit();
+    weights_.clear();
+    weights_.shrink_to_fit();
+    stored_ = read_ = 0;
+}
+
+void GridPipeline::ResetRow(GridRow& row, int y) {
+    row.y = y;
+    row.hasData = false;
+    row.bandTop = y - frame_.radius;
+    row.bandBottom = y + frame_.radius;
+    row.least = row.greatest = 0.0;
+    std::fill(row.nodes.begin(), row.nodes.end(), GridNode{});
+}
+
+GridPipeline::Status GridPipeline::Setup(const GridSettings& grid, geo::PixelRect drawing,
+                                         int weighting, bool enclosureRequired) {
+    Release();
+    cancelled_ = failed_ = false;
+    if (!MakeGridFrame(grid, drawing, frame_)) return Status::kBadFrame;
+    weighting_ = weighting;
+    enclosure_ = enclosureRequired;
+    try {
+        a_.nodes.assign(size_t(frame_.columns), GridNode{});
+        b_.nodes.assign(size_t(frame_.columns), GridNode{});
+        const int r = frame_.radius;
+        if (r <= kMaxTabledRadius) {
+            const int side = 2 * r + 1;
+            weights_.resize(size_t(side) * size_t(side));
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx)
+                    weights_[size_t(dy + r) * size_t(side) + size_t(dx + r)] =
+                        PointWeight(dx, dy, r, weighting);
+        }
+    } catch (const std::bad_alloc&) {
+        Release();
+        return Status::kNoMemory;
+    }
+    ResetRow(a_, frame_.y0);
+    ResetRow(b_, frame_.y0 + frame_.sy);
+    rowB_ = 1;
+    keep_ = frame_.sy + b_.bandTop;
+    largestY_ = INT_MIN;
+    peakWindow_ = 0;
+    return Status::kOk;
+}
+
+void GridPipeline::AddPoint(GridRow& row, const DataPoint& p) {
+    const GridFrame& f = frame_;
+    if (p.x < f.data.left || p.x >= f.data.right || p.y < row.bandTop || p.y >= row.bandBottom)
+        return;
+    const int r = f.radius;
+    const int dy = row.y - p.y;
+    const int lastX = std::min(p.x + r, f.x1);
+    if (lastX < f.x0) return;
+    const int first = std::max(0, (p.x - r - f.x0) / f.sx);
+    const int last = std::min((lastX - f.x0) / f.sx, f.columns - 1);
+    const bool tabled = !weights_.empty();
+    const double* wrow = tabled ? &weights_[size_t(dy + r) * size_t(2 * r + 1) + size_t(r)] : nullptr;
+    uint16_t vertical = 15;
+    if (enclosure_) vertical = uint16_t((dy >= 0 ? 8 : 0) | (dy <= 0 ? 4 : 0));
+    GridNode* nodes = row.nodes.data();
+    for (int k = first; k <= last; ++k) {
+        const int dx = f.x0 + k * f.sx - p.x;
+        if (dx <= -r || dx >= r) continue;
+        const double w = tabled ? wrow[dx] : PointWeight(dx, dy, r, weighting_);
+        if (w <= 0.0) continue;
+        GridNode& n = nodes[k];
+        n.sum += p.value * w;
+        n.weight += w;
+        if (enclosure_) n.sides = uint16_t(n.sides | vertical | (dx >= 0 ? 2 : 0) | (dx <= 0 ? 1 : 0));
+        else n.sides = 15;
+        row.hasData = true;
+    }
+}
+
+void GridPipeline::CompleteRow(GridRow& row) {
+    if (!row.hasData) return;
+    bool first = true;
+    for (GridNode& n : row.nodes) {
+        if (n.sides == 0) continue;
+        n.sum /= n.weight;
+        n.weight = 1.0;
+        if (first || n.sum < row.least) row.least = n.sum;
+        if (first || n.sum > row.greatest) row.greatest = n.sum;
+        first = false;
+    }
+}
+
+bool GridPipeline::AddFirstPassPoint(const DataPoint& p) {
+    AddPoint(a_, p);
+    AddPoint(b_, p);
+    if (p.y < keep_) return true;
+    if (!store_) {
+        store_ = common::SorterCreate({}, 0, kStoredPointSize, ComparePoints, &sortPoll_);
+        if (!store_) {
+            failed_ = true;
+            return false;
+        }
+    }
+    uint8_t record[kStoredPointSize];
+    PackPoint(p, record);
+    if (!common::SorterAdd(store_, record)) {
+        failed_ = true;
+        return false;
+    }
+    ++stored_;
+    largestY_ = std::max(largestY_, int(p.y));
+    return true;
+}
+
+GridPipeline::Status GridPipeline::FinishFirstPass(common::Progress* progress) {
+    if (failed_) return Status::kStoreFailed;
+    if (store_ && stored_ > 0) {
+        // The first read sorts; its comparisons poll the progress.
+        sortPoll_ = SortPoll{progress, 0};
+        uint8_t record[kStoredPointSize];
+        const bool ok = common::SorterGet(store_, 0, record);
+        sortPoll_.progress = nullptr;
+        if (!ok) {
+            if (common::SorterLastError() == common::kSorterOk) {
+                cancelled_ = true;
+                return Status::kCancelled;
+            }
+            failed_ = true;
+            return Status::kStoreFailed;
+        }
+    }
+    CompleteRow(a_);
+    CompleteRow(b_);
+    return Status::kOk;
+}
+
+bool GridPipeline::ReadStored(DataPoint& p) {
+    if (read_ >= stored_) return false;
+    uint8_t record[kStoredPointSize];
+    if (!common::SorterGet(store_, read_, record)) {
+        failed_ = true;
+        return false;
+    }
+    ++read_;
+    p = UnpackPoint(record);
+    return true;
+}
+
+bool GridPipeline::Advance() {
+    if (largestY_ + 1 < b_.bandTop || frame_.y1 < b_.y || (window_.empty() && read_ >= stored_))
+        return false;
+    std::swap(a_, b_);
+    ResetRow(b_, a_.y + frame_.sy);
+    ++rowB_;
+    keep_ = frame_.sy + b_.bandTop;
+    // Bring in the points that reach the new row.
+    while (window_.empty() || window_.back().y < b_.bandBottom) {
+        DataPoint p;
+        if (!ReadStored(p)) break;
+        window_.push_back(p);
+        if (p.y >= b_.bandBottom) break;
+    }
+    if (failed_) return false;
+    peakWindow_ = std::max(peakWindow_, window_.size());
+    for (const DataPoint& p : window_) {
+        if (p.y >= b_.bandBottom) break;
+        AddPoint(b_, p);
+    }
+    // No later row needs what lies above K.
+    while (!window_.empty() && window_.front().y < keep_) window_.pop_front();
+    CompleteRow(b_);
+    return true;
+}
+
+}  // namespace orva::contour
