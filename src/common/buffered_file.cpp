@@ -68,6 +68,35 @@ std::unique_ptr<BufferedFile> BufferedFile::Open(const std::string& path, unsign
     return std::unique_ptr<BufferedFile>(new BufferedFile(fd, path, bufferSize));
 }
 
+std::unique_ptr<BufferedFile> BufferedFile::Adopt(int fd, std::string path, bool anonymous,
+                                                  std::size_t bufferSize) {
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (bufferSize < 512) bufferSize = 512;
+    std::unique_ptr<BufferedFile> f(new BufferedFile(fd, std::move(path), bufferSize));
+    f->anonymous_ = anonymous;
+    return f;
+}
+
+std::unique_ptr<BufferedFile> BufferedFile::Duplicate(std::size_t bufferSize) {
+    if (fd_ < 0) return nullptr;
+    int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    return Adopt(fd, path_, anonymous_, bufferSize);
+}
+
+bool BufferedFile::Sync() {
+    if (!Flush()) return false;
+    while (::fsync(fd_) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
 BufferedFile::BufferedFile(int fd, std::string path, std::size_t bufferSize)
     : fd_(fd), path_(std::move(path)), buffer_(new char[bufferSize]), bufferSize_(bufferSize) {}
 
@@ -85,6 +114,9 @@ bool BufferedFile::CloseAndDelete() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     writeFill_ = readFill_ = readUsed_ = 0;
+    // An anonymous file goes away with its last descriptor; its shown name may belong to
+    // another file (the target of a save), which must not be touched.
+    if (anonymous_) return true;
     return ::unlink(path_.c_str()) == 0;
 }
 
@@ -279,6 +311,26 @@ std::string FileTitle(std::string_view path) {
 
 bool RenameFile(const std::string& from, const std::string& to) {
     return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    // Some file systems cannot sync a folder at all (EINVAL): nothing more can be done there.
+    bool ok = rc == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t sep = path.find_last_of('/');
+    if (sep == std::string::npos) return ".";
+    if (sep == 0) return "/";
+    return path.substr(0, sep);
 }
 
 namespace {

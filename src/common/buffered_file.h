@@ -27,6 +27,11 @@ public:
     // Opens (and with kCreate creates or truncates) the file; nullptr on failure.
     static std::unique_ptr<BufferedFile> Open(const std::string& path, unsigned mode,
                                               std::size_t bufferSize = kDefaultBufferSize);
+    // Takes over an open read-write descriptor. `path` is the name shown for the file; when
+    // `anonymous`, no file of that name exists (it was never linked or is already unlinked),
+    // so CloseAndDelete only closes. nullptr (and the descriptor closed) on failure.
+    static std::unique_ptr<BufferedFile> Adopt(int fd, std::string path, bool anonymous,
+                                               std::size_t bufferSize = kDefaultBufferSize);
     ~BufferedFile();
     BufferedFile(const BufferedFile&) = delete;
     BufferedFile& operator=(const BufferedFile&) = delete;
@@ -52,6 +57,11 @@ public:
     // Writes the text and CR LF; answers the bytes written, or -1.
     int64_t WriteLine(std::string_view text);
     bool Flush();
+    // Flushes and asks the system to put the file's content on the disk (fsync).
+    bool Sync();
+    // A second handle on the same file with its own position and buffer (the two must not
+    // buffer writes to the same bytes at once); nullptr on failure.
+    std::unique_ptr<BufferedFile> Duplicate(std::size_t bufferSize = kDefaultBufferSize);
 
     int64_t Position() const { return position_; }
     // The file's current size, pending writes included; -1 on error.
@@ -60,6 +70,10 @@ public:
     // The file name without its folders.
     std::string Title() const;
     bool IsOpen() const { return fd_ >= 0; }
+    // True when no name in any folder leads to the file (an unlinked or O_TMPFILE file).
+    bool IsAnonymous() const { return anonymous_; }
+    // The descriptor (for the safe-save path); -1 when closed.
+    int Descriptor() const { return fd_; }
 
 private:
     BufferedFile(int fd, std::string path, std::size_t bufferSize);
@@ -68,6 +82,7 @@ private:
 
     int fd_ = -1;
     std::string path_;
+    bool anonymous_ = false;
     std::unique_ptr<char[]> buffer_;
     std::size_t bufferSize_;
     int64_t position_ = 0;   // logical position seen by the caller
@@ -81,6 +96,10 @@ std::string_view FindExtension(std::string_view path);
 // The file name without its folders.
 std::string FileTitle(std::string_view path);
 bool RenameFile(const std::string& from, const std::string& to);
+// Puts a folder's entries (a rename into it, a new name) on the disk; true on success.
+bool SyncFolder(const std::string& folder);
+// The folder part of a path ("." when it has none).
+std::string FolderOf(const std::string& path);
 // Removes leading and trailing blanks and non-printable characters (controls, DEL, C1 controls
 // and the no-break space) from UTF-8 text.
 void TrimText(std::string& text);

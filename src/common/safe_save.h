@@ -1,10 +1,18 @@
 #pragma once
-// Saving that never destroys the only good copy: the new content goes to a temporary file
-// beside the target, which replaces the target only once it is complete and flushed.
+// The one way every save (data, maps, settings) replaces a file, so that neither a crash, a
+// kill nor a power loss destroys the only good copy:
+// 1. the new content goes to an anonymous file in the target's folder (O_TMPFILE), so a
+//    process killed while writing leaves nothing behind; where the file system refuses that,
+//    to a named "<prefix>….TMP" file that is removed on SIGINT, SIGTERM and SIGHUP;
+// 2. Commit flushes the file and syncs it to the disk, gives it the target's permissions,
+//    links it in under a temporary name and renames it over the target (atomic), then syncs
+//    the folder so that the rename itself is durable.
+// Readers of the old file keep reading it: the rename never touches the old content.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/buffered_file.h"
 #include "common/temp_file.h"
@@ -15,22 +23,39 @@ class SafeSave {
 public:
     // Starts a save of `target`; nullopt when no temporary file can be made beside it.
     static std::optional<SafeSave> Begin(const std::string& target, std::string_view prefix = "ORVA");
+    // The same with the reason of a failure.
+    static std::optional<SafeSave> Begin(const std::string& target, std::string_view prefix,
+                                         std::string* error);
 
-    SafeSave(SafeSave&&) noexcept = default;
-    SafeSave& operator=(SafeSave&&) noexcept = default;
+    SafeSave(SafeSave&&) noexcept;
+    SafeSave& operator=(SafeSave&&) noexcept;
+    ~SafeSave();
 
-    BufferedFile& File() { return *file_; }
-    const std::string& TempPath() const { return temp_.Path(); }
-    // Flushes, syncs and renames the temporary file over the target.
+    // The new content's file. After Commit or Abandon it is closed (every call fails).
+    BufferedFile& File();
+    // Another handle on the new content with its own position and buffer, for writers that
+    // fill two areas at once; it must be closed (or flushed) before Commit.
+    std::unique_ptr<BufferedFile> OpenAnother(std::size_t bufferSize = BufferedFile::kDefaultBufferSize);
+    // The temporary file's name: the named file of the fallback, or for an anonymous file the
+    // name it has in messages (no file of that name exists).
+    const std::string& TempPath() const { return tempName_; }
+    const std::string& Target() const { return target_; }
+    // True while the new content has no name in any folder.
+    bool IsAnonymous() const { return anonymous_; }
+    // Flushes, syncs, renames the new file over the target and syncs the folder.
     bool Commit();
+    bool Commit(std::string* error);
     // Discards the new content; the target is untouched (also done by the destructor).
     void Abandon();
 
 private:
-    SafeSave(std::string target, TempFile temp, std::unique_ptr<BufferedFile> file)
-        : target_(std::move(target)), temp_(std::move(temp)), file_(std::move(file)) {}
-    std::string target_;
-    TempFile temp_;
+    SafeSave() = default;
+    bool LinkIn(std::string& linked, std::string& why);
+    std::string target_, folder_, prefix_;
+    int fd_ = -1;
+    bool anonymous_ = false;
+    std::string tempName_;
+    std::optional<TempFile> named_;
     std::unique_ptr<BufferedFile> file_;
 };
 

@@ -72,7 +72,6 @@ struct Sorter {
     int64_t windowCount = 0;  // records of the sorted region held in the buffer
 
     // Spilled runs wait in a second temporary file until the first read merges them.
-    std::optional<TempFile> scratchFile;
     std::unique_ptr<BufferedFile> scratch;
     std::vector<Run> runs;
     int64_t spilled = 0;
@@ -221,16 +220,14 @@ bool SortBlock(Sorter& s, int64_t n) {
 
 bool EnsureScratch(Sorter& s) {
     if (s.scratch) return true;
-    s.scratchFile = TempFile::Create("RYX");
-    if (!s.scratchFile) return s.Broken(kSorterCannotCreate);
-    s.scratch = BufferedFile::Open(s.scratchFile->Path(), BufferedFile::kReadWrite, kFileBuffer);
-    if (!s.scratch) return s.Broken(kSorterCannotReopen);
+    // Anonymous: the runs vanish with the process, however it ends.
+    s.scratch = OpenScratchFile("RYX", kFileBuffer);
+    if (!s.scratch) return s.Broken(kSorterCannotCreate);
     return true;
 }
 
 void DropScratch(Sorter& s) {
-    s.scratch.reset();
-    s.scratchFile.reset();  // removes the file
+    s.scratch.reset();  // the anonymous file goes with its handle
     s.runs.clear();
     s.spilled = 0;
 }

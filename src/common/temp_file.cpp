@@ -1,15 +1,41 @@
 #include "common/temp_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 
+#include "common/temp_cleanup.h"
+
 namespace orva::common {
+namespace {
+
+std::atomic<bool> g_forceNamed{false};
+
+std::string NameIn(const std::string& folder, std::string_view prefix) {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937_64 rng = [] {
+        std::random_device rd;
+        return std::mt19937_64((static_cast<uint64_t>(rd()) << 32) ^ rd() ^
+                               static_cast<uint64_t>(::getpid()));
+    }();
+    char name[64];
+    std::snprintf(name, sizeof name, "%.*s%08llX%04X.TMP",
+                  static_cast<int>(std::min<size_t>(prefix.size(), 16)), prefix.data(),
+                  static_cast<unsigned long long>(rng() & 0xFFFFFFFFull),
+                  counter.fetch_add(1) & 0xFFFF);
+    return (folder.empty() ? std::string(".") : folder) + "/" + name;
+}
+
+}  // namespace
+
+void ForceNamedTemporaryFiles(bool force) { g_forceNamed = force; }
+bool NamedTemporaryFilesForced() { return g_forceNamed; }
 
 std::string TempFolder() {
     std::error_code ec;
@@ -17,40 +43,49 @@ std::string TempFolder() {
     return ec ? std::string("/tmp") : dir.string();
 }
 
+std::string UniqueTempName(const std::string& folder, std::string_view prefix) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = NameIn(folder, prefix);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return path;
+    }
+    return NameIn(folder, prefix);
+}
+
 std::optional<TempFile> TempFile::Create(std::string_view prefix) {
     return CreateIn(TempFolder(), prefix);
 }
 
 std::optional<TempFile> TempFile::CreateIn(const std::string& folder, std::string_view prefix) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    std::mt19937_64 rng((static_cast<uint64_t>(rd()) << 32) ^ rd() ^
-                        static_cast<uint64_t>(::getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%.*s%08llX%04X.TMP", static_cast<int>(prefix.size()),
-                      prefix.data(), static_cast<unsigned long long>(rng() & 0xFFFFFFFFull),
-                      counter.fetch_add(1) & 0xFFFF);
-        std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        std::string path = NameIn(folder, prefix);
+        // Registered before it exists, so no moment passes in which a signal would leave it.
+        int token = RegisterTempPath(path);
         int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
-            return TempFile(path);
+            return TempFile(path, token);
         }
-        if (errno != EEXIST) return std::nullopt;
+        int err = errno;
+        UnregisterTempPath(token);
+        if (err != EEXIST) return std::nullopt;
     }
     return std::nullopt;
 }
 
-TempFile::TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)) {
+TempFile::TempFile(TempFile&& other) noexcept
+    : path_(std::move(other.path_)), token_(other.token_) {
     other.path_.clear();
+    other.token_ = -1;
 }
 
 TempFile& TempFile::operator=(TempFile&& other) noexcept {
     if (this != &other) {
         Remove();
         path_ = std::move(other.path_);
+        token_ = other.token_;
         other.path_.clear();
+        other.token_ = -1;
     }
     return *this;
 }
@@ -58,6 +93,8 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 TempFile::~TempFile() { Remove(); }
 
 std::string TempFile::Release() {
+    UnregisterTempPath(token_);
+    token_ = -1;
     std::string p = std::move(path_);
     path_.clear();
     return p;
@@ -68,6 +105,25 @@ void TempFile::Remove() {
         ::unlink(path_.c_str());
         path_.clear();
     }
+    UnregisterTempPath(token_);
+    token_ = -1;
+}
+
+std::unique_ptr<BufferedFile> OpenScratchFile(std::string_view prefix, std::size_t bufferSize,
+                                              const std::string& folder) {
+    std::string where = folder.empty() ? TempFolder() : folder;
+    if (!g_forceNamed) {
+        int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) return BufferedFile::Adopt(fd, NameIn(where, prefix), true, bufferSize);
+        // EOPNOTSUPP, EISDIR or EINVAL: this file system cannot; a named file it is.
+    }
+    auto temp = TempFile::CreateIn(where, prefix);
+    if (!temp) return nullptr;
+    int fd = ::open(temp->Path().c_str(), O_RDWR | O_CLOEXEC);
+    std::string shown = temp->Path();
+    temp->Remove();  // unlinked at once: the open descriptor keeps the file alive
+    if (fd < 0) return nullptr;
+    return BufferedFile::Adopt(fd, shown, true, bufferSize);
 }
 
 }  // namespace orva::common

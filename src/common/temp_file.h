@@ -1,10 +1,16 @@
 #pragma once
-// Unique temporary files, created exclusively in the system's temporary folder and removed by
-// their owner.
+// Temporary files. Work files that no other program needs to find are anonymous: created with
+// O_TMPFILE (or unlinked the moment they are open where the file system refuses that), so no
+// way of ending the process can leave them behind. Named ones are created exclusively, removed
+// by their owner, and removed on SIGINT, SIGTERM and SIGHUP too (see temp_cleanup.h).
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/buffered_file.h"
 
 namespace orva::common {
 
@@ -28,11 +34,26 @@ public:
     void Remove();
 
 private:
-    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    TempFile(std::string path, int token) : path_(std::move(path)), token_(token) {}
     std::string path_;
+    int token_ = -1;  // its registration for removal on a signal
 };
+
+// An anonymous read-write work file in the temporary folder (`folder` when given). Its Path()
+// is a name of the usual form <prefix><unique>.TMP for messages, but no such file exists:
+// the file vanishes when the handle is closed or the process ends in any way.
+std::unique_ptr<BufferedFile> OpenScratchFile(std::string_view prefix,
+                                              std::size_t bufferSize = BufferedFile::kDefaultBufferSize,
+                                              const std::string& folder = {});
+
+// A file name <folder>/<prefix><unique>.TMP that did not exist when asked.
+std::string UniqueTempName(const std::string& folder, std::string_view prefix);
 
 // The folder temporary files go to.
 std::string TempFolder();
+
+// Tests: behave as on a file system that refuses O_TMPFILE (named files are used then).
+void ForceNamedTemporaryFiles(bool force);
+bool NamedTemporaryFilesForced();
 
 }  // namespace orva::common

@@ -296,10 +296,11 @@ TEST(SorterTest, TemporaryFilesAreRemoved) {
         return n;
     };
     {
+        // The sorted file is named (a caller may keep it); the spilled runs are anonymous.
         auto s = Make(1024);
         EXPECT_EQ(count(), 1);
         for (const Rec& r : Input("random", 500, 100, 6)) ASSERT_TRUE(SorterAdd(s.get(), &r));
-        EXPECT_EQ(count(), 2);
+        EXPECT_EQ(count(), 1);
         Rec r{};
         ASSERT_TRUE(SorterGet(s.get(), 0, &r));
         EXPECT_EQ(count(), 1);
