@@ -1,12 +1,11 @@
 #include "data/data_table.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 
 #include "common/buffered_file.h"
 #include "common/display_format.h"
-#include "common/temp_file.h"
+#include "common/safe_save.h"
 #include "data/mfd_store.h"
 #include "data/text_store.h"
 #include "data/work_store.h"
@@ -351,20 +350,17 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
     DataTable& t = *table;
     if (where.kind != kMfdFile && where.kind != kTextFile)
         return fail("the file is of no kind a table writes");
-    namespace fs = std::filesystem;
-    fs::path target(where.path);
-    std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    // Always through a temporary file beside the target: the target, which may be the very
-    // file the table reads from, is replaced only by a complete new file.
-    auto temp = common::TempFile::CreateIn(folder, "DS");
-    if (!temp) return fail("no temporary file can be made beside " + where.path);
-
+    // Always through the safe-save path: the target, which may be the very file the table
+    // reads from, is replaced only by a complete new file that is on the disk.
     std::string why;
+    auto save = common::SafeSave::Begin(where.path, "DS", &why);
+    if (!save) return fail(why);
+
     std::unique_ptr<RecordStore> out;
     if (where.kind == kMfdFile)
-        out = MfdStore::Create(temp->Path(), t.fields_, t.comment_, t.count_, &why);
+        out = MfdStore::Create(save->OpenAnother(), t.fields_, t.comment_, t.count_, &why);
     else
-        out = TextStore::Create(temp->Path(), t.fields_, where.format, &why);
+        out = TextStore::Create(save->OpenAnother(), t.fields_, where.format, &why);
     if (!out) return fail(why);
 
     auto& prog = common::OrNull(progress);
@@ -394,14 +390,7 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
     if (!out->Close()) return fail(out->error());
     out.reset();
 
-    std::error_code ec;
-    auto perms = fs::exists(target, ec) ? fs::status(target, ec).permissions()
-                                        : (fs::perms::owner_read | fs::perms::owner_write |
-                                           fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(temp->Path(), perms, ec);
-    if (!common::RenameFile(temp->Path(), where.path))
-        return fail("the file " + where.path + " cannot be replaced");
-    temp->Release();
+    if (!save->Commit(&why)) return fail(why);
 
     // The old table keeps working until its successor exists (its files stay open even though
     // the target was replaced), so a failed reopen leaves the caller a usable table.

@@ -220,21 +220,32 @@ bool MfdStore::GetText(int32_t r, int f, std::string& out) {
 std::unique_ptr<MfdStore> MfdStore::Create(const std::string& path, const FieldList& fields,
                                            const std::string& comment, int32_t expected,
                                            std::string* error) {
+    auto file = common::BufferedFile::Open(
+        path, common::BufferedFile::kReadWrite | common::BufferedFile::kCreate);
+    if (!file) {
+        if (error) *error = "the file cannot be created";
+        return nullptr;
+    }
+    return Create(std::move(file), fields, comment, expected, error);
+}
+
+std::unique_ptr<MfdStore> MfdStore::Create(std::unique_ptr<common::BufferedFile> file,
+                                           const FieldList& fields, const std::string& comment,
+                                           int32_t expected, std::string* error) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return nullptr;
     };
     if (fields.count() == 0) return fail("the table has no fields");
+    if (!file) return fail("the file cannot be created");
     std::unique_ptr<MfdStore> s(new MfdStore());
     s->mode_ = 2;
-    s->path_ = path;
+    s->path_ = file->Path();
     s->fields_ = fields;
     s->comment_ = comment;
     s->expected_ = std::max<int32_t>(expected, 0);
     s->Layout();
-    s->records_ = common::BufferedFile::Open(
-        path, common::BufferedFile::kReadWrite | common::BufferedFile::kCreate);
-    if (!s->records_) return fail("the file cannot be created");
+    s->records_ = std::move(file);
     auto& f = *s->records_;
     const char* wfail = "the file cannot be written";
     if (!WriteChunkHeader(f, "MFD ", 0)) return fail(wfail);
@@ -276,7 +287,7 @@ std::unique_ptr<MfdStore> MfdStore::Create(const std::string& path, const FieldL
         }
         if (!s->PatchLength(f, s->dataStart_ - 4, bytes)) return fail(wfail);
         s->texts_ = std::move(s->records_);
-        s->records_ = common::BufferedFile::Open(path, common::BufferedFile::kReadWrite);
+        s->records_ = s->texts_->Duplicate();
         if (!s->records_ || s->records_->Seek(s->dataStart_, 0) != s->dataStart_)
             return fail("the file cannot be opened twice");
         if (!WriteChunkHeader(*s->texts_, "TEXT", 0) || !WriteAll(*s->texts_, "", 1))

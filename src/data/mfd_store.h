@@ -22,6 +22,10 @@ public:
     static std::unique_ptr<MfdStore> Create(const std::string& path, const FieldList& fields,
                                             const std::string& comment, int32_t expected,
                                             std::string* error);
+    // The same into an open, empty file (the new file of a safe save).
+    static std::unique_ptr<MfdStore> Create(std::unique_ptr<common::BufferedFile> file,
+                                            const FieldList& fields, const std::string& comment,
+                                            int32_t expected, std::string* error);
     ~MfdStore() override;
 
     bool GetNumber(int32_t r, int f, double& value) override;

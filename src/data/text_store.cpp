@@ -176,11 +176,7 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
     if (!s->file_) return fail("the file cannot be opened");
     s->fileSize_ = s->file_->Size();
     if (s->fileSize_ < 0) return fail("the file cannot be read");
-    s->indexTemp_ = common::TempFile::Create("TO");
-    if (!s->indexTemp_) return fail("the line index cannot be created");
-    s->index_ = common::BufferedFile::Open(
-        s->indexTemp_->Path(), common::BufferedFile::kReadWrite | common::BufferedFile::kCreate,
-        4096);
+    s->index_ = common::OpenScratchFile("TO", 4096);
     if (!s->index_) return fail("the line index cannot be created");
     s->window_.resize(static_cast<size_t>(kWindow));
 
@@ -338,14 +334,27 @@ bool TextStore::SetNumber(int32_t, int, double) {
 
 std::unique_ptr<TextStore> TextStore::Create(const std::string& path, const FieldList& fields,
                                              const TextFormat& format, std::string* error) {
+    auto file = common::BufferedFile::Open(
+        path, common::BufferedFile::kWrite | common::BufferedFile::kCreate);
+    if (!file) {
+        if (error) *error = "the file cannot be created";
+        return nullptr;
+    }
+    return Create(std::move(file), fields, format, error);
+}
+
+std::unique_ptr<TextStore> TextStore::Create(std::unique_ptr<common::BufferedFile> file,
+                                             const FieldList& fields, const TextFormat& format,
+                                             std::string* error) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return nullptr;
     };
     if (fields.count() == 0) return fail("the table has no fields");
+    if (!file) return fail("the file cannot be created");
     std::unique_ptr<TextStore> s(new TextStore());
     s->mode_ = 2;
-    s->path_ = path;
+    s->path_ = file->Path();
     std::string why;
     if (!s->SetFormat(format, true, why)) return fail(why);
     for (int i = 0; i < fields.count(); ++i) {
@@ -353,9 +362,7 @@ std::unique_ptr<TextStore> TextStore::Create(const std::string& path, const Fiel
         def.type = kText;
         s->fields_.add(def);
     }
-    s->file_ = common::BufferedFile::Open(
-        path, common::BufferedFile::kWrite | common::BufferedFile::kCreate);
-    if (!s->file_) return fail("the file cannot be created");
+    s->file_ = std::move(file);
     s->lineBuffer_.reserve(static_cast<size_t>(258 * fields.count()));
     if (format.namesFlag) {
         std::string line, name;

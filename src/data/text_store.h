@@ -34,6 +34,10 @@ public:
     // Every field is written as text.
     static std::unique_ptr<TextStore> Create(const std::string& path, const FieldList& fields,
                                              const TextFormat& format, std::string* error);
+    // The same into an open, empty file (the new file of a safe save).
+    static std::unique_ptr<TextStore> Create(std::unique_ptr<common::BufferedFile> file,
+                                             const FieldList& fields, const TextFormat& format,
+                                             std::string* error);
     ~TextStore() override;
 
     const TextFormat* textFormat() const override { return &format_; }
@@ -62,7 +66,6 @@ private:
     // Reading: a window on the text file and one on the line index.
     std::vector<char> window_;
     int64_t windowStart_ = 0, windowLength_ = 0, fileSize_ = 0;
-    std::optional<common::TempFile> indexTemp_;
     std::unique_ptr<common::BufferedFile> index_;
     std::vector<int64_t> offsets_;
     int32_t offsetsStart_ = 0, offsetsCount_ = 0;

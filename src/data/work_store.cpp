@@ -19,18 +19,12 @@ std::unique_ptr<WorkStore> WorkStore::Create(const FieldList& fields, std::strin
     }
     if (s->recordSize_ == 0) return fail("the table has no fields");
     s->record_.assign(static_cast<size_t>(s->recordSize_), 0);
-    s->recordsTemp_ = common::TempFile::Create("WD");
-    if (!s->recordsTemp_) return fail("no temporary file can be made");
-    s->records_ = common::BufferedFile::Open(
-        s->recordsTemp_->Path(), common::BufferedFile::kReadWrite | common::BufferedFile::kCreate,
-        64 * 1024);
+    // Anonymous files: nothing of the table's edits is left in the temporary folder, however
+    // the program ends.
+    s->records_ = common::OpenScratchFile("WD", 64 * 1024);
     if (!s->records_) return fail("no temporary file can be made");
     if (fields.hasTextField()) {
-        s->textsTemp_ = common::TempFile::Create("WT");
-        if (!s->textsTemp_) return fail("no temporary file can be made");
-        s->texts_ = common::BufferedFile::Open(
-            s->textsTemp_->Path(), common::BufferedFile::kReadWrite | common::BufferedFile::kCreate,
-            16 * 1024);
+        s->texts_ = common::OpenScratchFile("WT", 16 * 1024);
         // Offset 0 is the empty text.
         if (!s->texts_ || s->texts_->Write("", 1) != 1)
             return fail("no temporary file can be made");

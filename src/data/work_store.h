@@ -38,7 +38,6 @@ private:
     void FillUndefined(uint8_t* rec) const;
     uint32_t TextOffset(int f) const;
 
-    std::optional<common::TempFile> recordsTemp_, textsTemp_;
     std::unique_ptr<common::BufferedFile> records_, texts_;
     int recordSize_ = 0;
     std::vector<int> offsets_;

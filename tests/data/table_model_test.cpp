@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "common/temp_file.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <random>
 
+#include "common/temp_file.h"
 #include "data/data_table.h"
 #include "data/work_store.h"
 #include "data_test_util.h"
@@ -267,39 +270,48 @@ TEST(TableModelTest, FieldDefinitionsRenameAndReorder) {
 namespace orva::data {
 namespace {
 
-// The line index and the work files live only as long as the table that owns them.
-TEST(TableModelTest, TemporaryFilesBelongToTheirTable) {
+// The line index and the work files are anonymous: they never show in the temporary folder,
+// so no way of ending the program can leave them there, even where the file system refuses
+// O_TMPFILE (the named fallback is unlinked the moment it is open).
+TEST(TableModelTest, WorkFilesNeverShowInTheTemporaryFolder) {
     test::TempDir dir, temp;
     const char* old = std::getenv("TMPDIR");
     std::string saved = old ? old : "";
     ::setenv("TMPDIR", (temp / "").c_str(), 1);
-    auto prefixes = [&] {
-        std::string s;
-        auto files = temp.Files();
-        std::sort(files.begin(), files.end());
-        for (auto& f : files) s += f.substr(0, 2) + " ";
-        return s;
-    };
     std::string path = dir / "a.csv";
     test::WriteFile(path, "a,b\n1,x\n");
-    {
-        auto t = DataTable::openFile({path, kTextFile, {1, kCharSetAnsi, ',', '"'}});
-        ASSERT_TRUE(t);
-        EXPECT_EQ(prefixes(), "TO ");
-        ASSERT_TRUE(t->setText(0, 1, "y"));
-        EXPECT_EQ(prefixes(), "TO WD WT ");
-        EXPECT_EQ(t->getTextFormat(), (TextFormat{1, kCharSetAnsi, ',', '"'}));
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named fallback" : "O_TMPFILE");
+        common::ForceNamedTemporaryFiles(named);
+        {
+            auto t = DataTable::openFile({path, kTextFile, {1, kCharSetAnsi, ',', '"'}});
+            ASSERT_TRUE(t);
+            ASSERT_TRUE(t->setText(0, 1, "y"));
+            ASSERT_TRUE(t->insertRecords(1, 2000));
+            ASSERT_TRUE(t->setText(1500, 0, "deep"));
+            EXPECT_TRUE(temp.Files().empty());
+            std::string s;
+            ASSERT_TRUE(t->getText(0, 1, s));
+            EXPECT_EQ(s, "y");
+            ASSERT_TRUE(t->getText(1500, 0, s));
+            EXPECT_EQ(s, "deep");
+            EXPECT_EQ(t->getTextFormat(), (TextFormat{1, kCharSetAnsi, ',', '"'}));
+        }
+        {
+            FieldList numbers;
+            numbers.add(FieldDef{"n", "", kLong});
+            auto t = DataTable::createTable(numbers);
+            ASSERT_TRUE(t->insertRecords(0, 3));
+            ASSERT_TRUE(t->setNumber(2, 0, 7));
+            double v;
+            ASSERT_TRUE(t->getNumber(2, 0, v));
+            EXPECT_EQ(v, 7);
+            EXPECT_TRUE(temp.Files().empty());
+            EXPECT_EQ(t->getTextFormat(), GetDataDefaults().text);
+        }
+        EXPECT_TRUE(temp.Files().empty());
     }
-    EXPECT_EQ(prefixes(), "");
-    {
-        FieldList numbers;
-        numbers.add(FieldDef{"n", "", kLong});
-        auto t = DataTable::createTable(numbers);
-        ASSERT_TRUE(t->insertRecords(0, 3));
-        EXPECT_EQ(prefixes(), "WD ");  // no text field, no texts file
-        EXPECT_EQ(t->getTextFormat(), GetDataDefaults().text);
-    }
-    EXPECT_EQ(prefixes(), "");
+    common::ForceNamedTemporaryFiles(false);
     if (old)
         ::setenv("TMPDIR", saved.c_str(), 1);
     else
