@@ -25,6 +25,10 @@ BatchRegistrar::BatchRegistrar(BatchCommand command) {
 
 const std::vector<BatchCommand>& Commands() { return Table(); }
 
+std::optional<common::FileLock> LockForChange(const std::string& path, std::string& why) {
+    return common::FileLock::Acquire(path, &why);
+}
+
 std::optional<Args> Args::Parse(const std::vector<std::string>& words,
                                 const std::vector<std::string_view>& valued,
                                 const std::vector<std::string_view>& flags, std::string& error) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_lock.h"
+
 namespace orva::batch {
 
 // The parsed words of one command line after the command name.
@@ -61,6 +63,11 @@ int Fail(std::string_view what);
 // Prints the usage line(s) of the named command (and the reason, when given) on standard
 // error and answers kExitUsage.
 int Usage(std::string_view command, std::string_view reason = {});
+
+// Takes the advisory lock of a file the command is about to change, for the whole
+// read-modify-write (the usual wait, ORVA_LOCK_WAIT_MS); nullopt with the reason, "<path> is
+// being changed by another program" when another program holds it.
+std::optional<common::FileLock> LockForChange(const std::string& path, std::string& why);
 
 // Number parsing for arguments: the whole word must be a number.
 std::optional<long long> ParseInteger(std::string_view text);  // decimal or 0x hex

@@ -117,6 +117,9 @@ int RunConvert(const std::vector<std::string>& words) {
     FileSpec inSpec = SpecToRead(in, &*args, error, ok);
     if (!ok) return Usage("convert", error);
 
+    // OUT may be IN itself: held from reading to saving.
+    auto lock = LockForChange(outPath, error);
+    if (!lock) return Fail(error);
     common::TerminalProgress progress("convert");
     progress.setInfo("reading " + common::FileTitle(in));
     auto table = OpenTable(inSpec, error, &progress);
@@ -142,6 +145,10 @@ int Edit(const char* name, const std::vector<std::string>& words,
     for (auto v : valued)
         if (!args->Has(v)) return Usage(name, "--" + std::string(v) + " is needed");
     data::LoadDataDefaults();
+    // No other program's edit may come between reading the file and saving it: that one
+    // would be lost.
+    auto lock = LockForChange(args->Positional()[0], error);
+    if (!lock) return Fail(error);
     bool ok;
     FileSpec file = SpecToRead(args->Positional()[0], nullptr, error, ok);
     auto table = OpenTable(file, error);

@@ -339,6 +339,9 @@ int RunDraw(const std::vector<std::string>& words) {
         return Usage("draw", "OUT must end in .o3m, .bmp or .png");
     std::ifstream ops(*opsPath);
     if (!ops) return Fail("cannot open " + *opsPath);
+    // OUT may be MAP itself: no other program's change may slip in between reading and saving.
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
     // The same messages as the other map commands: missing, not a map, or damaged.
     if (!common::BufferedFile::Open(in, common::BufferedFile::kRead)) return Fail("cannot open " + in);
     if (MapFile_Sniff(in) == kMapFileUnknown) return Fail(in + " is not a map file this program reads");

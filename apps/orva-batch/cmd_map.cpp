@@ -100,6 +100,8 @@ int RunNewMap(const std::vector<std::string>& words) {
         if (!map->AttachProjection(*projection)) return Fail("the map refused the projection");
     }
     if (!map->RecountColours()) return Fail("cannot count the map's colours");
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
     if (!MapFile_Write(*map, out, kind)) return Fail("cannot write " + out);
     return kExitOk;
 }
@@ -170,13 +172,18 @@ int RunInfo(const std::vector<std::string>& words) {
 int RunConvert(const std::vector<std::string>& words) {
     if (words.size() != 2 || words[0].rfind("--", 0) == 0 || words[1].rfind("--", 0) == 0)
         return kNotMine;
+    if (MapFile_Sniff(words[0]) == kMapFileUnknown && !HasMapExtension(words[0])) return kNotMine;
+    int outKind = MapFile_KindForExtension(words[1]);
+    if (outKind != kMapFileO3m && outKind != kMapFileBmp && outKind != kMapFilePng)
+        return Usage("convert", "a map converts to .O3M, .BMP or .PNG");
+    // OUT may be the map itself: held from reading to saving.
+    std::string why;
+    auto lock = LockForChange(words[1], why);
+    if (!lock) return Fail(why);
     std::unique_ptr<MapImage> map;
     int kind = 0;
     int rc = LoadMap(words[0], map, kind);
     if (rc != kExitOk) return rc;
-    int outKind = MapFile_KindForExtension(words[1]);
-    if (outKind != kMapFileO3m && outKind != kMapFileBmp && outKind != kMapFilePng)
-        return Usage("convert", "a map converts to .O3M, .BMP or .PNG");
     if (!MapFile_Write(*map, words[1], outKind)) return Fail("cannot write " + words[1]);
     return kExitOk;
 }
@@ -229,6 +236,8 @@ int RunRender(const std::vector<std::string>& words) {
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(picture)) return Fail("cannot encode the picture");
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
     auto save = common::SafeSave::Begin(out, "DS");
     if (!save || save->File().Write(bytes.constData(), bytes.size()) != bytes.size() || !save->Commit())
         return Fail("cannot write " + out);

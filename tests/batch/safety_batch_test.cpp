@@ -1,0 +1,262 @@
+// orva-batch under the conditions that lose data quietly: programs killed in the middle of a
+// save, two programs changing one file at once, a power loss after a save (checked by the
+// system calls a save makes).
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/file_lock.h"
+#include "run_batch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orva::test::RunBatch;
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> v;
+    for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+class SafetyBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("orva-safety-batch-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "data");
+        fs::create_directories(root_ / "tmp");
+        ::setenv("ORVA_INI", (root_ / "orva.ini").c_str(), 1);
+        const char* old = std::getenv("TMPDIR");
+        oldTmp_ = old ? old : "";
+        hadTmp_ = old != nullptr;
+    }
+    void TearDown() override {
+        ::unsetenv("ORVA_INI");
+        ::unsetenv("ORVA_LOCK_WAIT_MS");
+        if (hadTmp_)
+            ::setenv("TMPDIR", oldTmp_.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        fs::remove_all(root_);
+    }
+    std::string Data(const std::string& name) const { return (root_ / "data" / name).string(); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Data(name), std::ios::binary) << bytes;
+        return Data(name);
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(Data(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path root_;
+    std::string oldTmp_;
+    bool hadTmp_ = false;
+};
+
+// Starts orva-batch without waiting; its standard error goes to `err`.
+pid_t StartBatch(const std::vector<std::string>& args, const std::string& err,
+                 const std::vector<std::string>& prefix = {}) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+        if (!std::freopen(err.c_str(), "w", stderr)) _exit(127);
+        std::vector<std::string> all = prefix;
+        all.push_back(ORVA_BATCH_BIN);
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// True once the process holds an anonymous file (O_TMPFILE) in `folder`: a save is under way.
+bool SavingInto(pid_t pid, const fs::path& folder) {
+    std::error_code ec;
+    std::string want = folder.string() + "/#";
+    for (auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        auto target = fs::read_symlink(e.path(), ec);
+        if (!ec && target.string().rfind(want, 0) == 0) return true;
+    }
+    return false;
+}
+
+// A CSV large enough that writing it takes a while even in an optimised build.
+std::string BigCsv(int records) {
+    std::string s = "id,name,note\n";
+    s.reserve(static_cast<size_t>(records) * 40);
+    for (int i = 0; i < records; ++i)
+        s += std::to_string(i) + ",name " + std::to_string(i) + ",\"a, quoted note\"\n";
+    return s;
+}
+
+// Kills orva-batch in the middle of its save; the data folder must hold what it held before,
+// the private temporary folder nothing.
+void KillDuringSave(const fs::path& root, const std::vector<std::string>& args,
+                    const std::vector<std::string>& before, bool& caught) {
+    ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    pid_t pid = StartBatch(args, (root / "err.txt").string());
+    caught = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (SavingInto(pid, root / "data")) {
+            caught = true;
+            break;
+        }
+        int status;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_EQ(Names(root / "data"), before);
+    EXPECT_EQ(Names(root / "tmp"), std::vector<std::string>{});
+}
+
+TEST_F(SafetyBatchTest, KilledSaveOrConversionLeavesNoFileAnywhere) {
+    std::string big = BigCsv(200000);
+    auto csv = Write("big.csv", big);
+    bool caught = false;
+    KillDuringSave(root_, {"set", csv, "--record", "3", "--field", "name", "--value", "X"},
+                   {"big.csv"}, caught);
+    EXPECT_TRUE(caught) << "the save ended before it could be killed";
+    EXPECT_EQ(Read("big.csv"), big);  // the old file, whole
+    KillDuringSave(root_, {"convert", csv, Data("big.mfd")}, {"big.csv"}, caught);
+    EXPECT_TRUE(caught) << "the conversion ended before it could be killed";
+    // SIGTERM and Ctrl+C in the middle of a conversion leave nothing either.
+    for (int sig : {SIGTERM, SIGINT}) {
+        ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+        pid_t pid = StartBatch({"convert", csv, Data("out.csv")}, (root_ / "err.txt").string());
+        while (!SavingInto(pid, root_ / "data") && ::waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::kill(pid, sig);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_EQ(Names(root_ / "data"), std::vector<std::string>{"big.csv"});
+        EXPECT_EQ(Names(root_ / "tmp"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(SafetyBatchTest, ParallelEditsAreNeverLost) {
+    std::string csv = "k,v\n";
+    const int n = 12;
+    for (int i = 0; i < n; ++i) csv += std::to_string(i) + ",old\n";
+    auto path = Write("p.csv", csv);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < n; ++i)
+        pids.push_back(StartBatch({"set", path, "--record", std::to_string(i + 1), "--field", "v",
+                                   "--value", "new" + std::to_string(i)},
+                                  (root_ / ("err" + std::to_string(i))).string()));
+    auto r = RunBatch({"cat", path});  // a reader meanwhile sees a whole file
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<int> codes;
+    for (pid_t p : pids) codes.push_back(Wait(p));
+    r = RunBatch({"cat", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (int i = 0; i < n; ++i) {
+        std::string line = std::to_string(i) + "\tnew" + std::to_string(i) + "\n";
+        std::string err = Slurp((root_ / ("err" + std::to_string(i))).string());
+        if (codes[static_cast<size_t>(i)] == 0) {
+            EXPECT_NE(r.out.find(line), std::string::npos) << "a reported edit was lost: " << line;
+        } else {
+            EXPECT_EQ(codes[static_cast<size_t>(i)], 1);
+            EXPECT_EQ(err, "orva-batch: " + path + " is being changed by another program\n");
+        }
+    }
+    // With the usual wait, a dozen short edits all get their turn.
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), n);
+}
+
+TEST_F(SafetyBatchTest, SecondWriterFailsWithTheMessageAndChangesNothing) {
+    auto path = Write("l.csv", "k,v\n1,a\n");
+    auto lock = orva::common::FileLock::Acquire(path, std::chrono::milliseconds(0));
+    ASSERT_TRUE(lock && lock->HoldsFile());
+    ::setenv("ORVA_LOCK_WAIT_MS", "100", 1);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"set", path, "--record", "1", "--field", "v", "--value", "b"},
+          {"insert", path, "--at", "1", "--count", "1"},
+          {"convert", Data("l.csv"), path}}) {
+        auto r = RunBatch(args);
+        EXPECT_EQ(r.exitCode, 1) << args[0];
+        EXPECT_EQ(r.err, "orva-batch: " + path + " is being changed by another program\n");
+    }
+    EXPECT_EQ(Read("l.csv"), "k,v\n1,a\n");
+    lock->Release();
+    auto r = RunBatch({"set", path, "--record", "1", "--field", "v", "--value", "b"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("l.csv"), "k,v\r\n1,b\r\n");
+}
+
+// The system calls of a save: the new file is synced before the rename puts it in place, and
+// the folder after it, so a power loss leaves the old file or the new one, never an empty one.
+TEST_F(SafetyBatchTest, SavesSyncTheFileAndTheFolder) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed (or may not trace here): the sync check is skipped";
+    auto csv = Write("s.csv", "k,v\n1,a\n");
+    std::string trace = (root_ / "trace.txt").string();
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+    auto check = [&](const std::vector<std::string>& args, const std::string& target) {
+        pid_t pid = StartBatch(args, (root_ / "err.txt").string(),
+                               {"env", asanOptions, "strace", "-f", "-y", "-qq", "-o", trace, "-e",
+                                "trace=fsync,fdatasync,rename,renameat,renameat2"});
+        ASSERT_EQ(Wait(pid), 0) << Slurp((root_ / "err.txt").string());
+        std::istringstream lines(Slurp(trace));
+        std::string line, folder = (root_ / "data").string();
+        bool fileSynced = false, renamed = false, folderSynced = false;
+        while (std::getline(lines, line)) {
+            bool sync = line.find("fsync(") != std::string::npos ||
+                        line.find("fdatasync(") != std::string::npos;
+            if (sync && line.find("<" + folder + "/") != std::string::npos && !renamed)
+                fileSynced = true;
+            if (line.find("rename") != std::string::npos && line.find(target) != std::string::npos &&
+                line.find("= 0") != std::string::npos)
+                renamed = fileSynced;
+            if (sync && line.find("<" + folder + ">") != std::string::npos && renamed)
+                folderSynced = true;
+        }
+        EXPECT_TRUE(fileSynced && renamed && folderSynced) << Slurp(trace);
+    };
+    check({"set", csv, "--record", "1", "--field", "v", "--value", "b"}, csv);
+    check({"convert", csv, Data("s.mfd")}, Data("s.mfd"));
+    check({"new-map", Data("m.o3m"), "--width", "20", "--height", "20"}, Data("m.o3m"));
+}
+
+}  // namespace
