@@ -13,14 +13,10 @@ namespace orva::batch {
 
 using namespace orva::map;
 
-namespace {
-
 bool HasMapExtension(std::string_view path) {
     int kind = MapFile_KindForExtension(path);
     return kind == kMapFileO3m || kind == kMapFileImg || kind == kMapFileBmp;
 }
-
-}  // namespace
 
 int LoadMap(const std::string& path, std::unique_ptr<MapImage>& map, int& kind) {
     kind = MapFile_Sniff(path);

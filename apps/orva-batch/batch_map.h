@@ -4,10 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "map/map_image.h"
 
 namespace orva::batch {
+
+// True for the extensions of the map files the program reads (O3M, IMG, BMP, DIB).
+bool HasMapExtension(std::string_view path);
 
 // The map named by the command, or kNotMine when the file is not a map (by content or name);
 // a map file that cannot be read fails with its reason.
