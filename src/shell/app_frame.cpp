@@ -18,6 +18,7 @@
 #include "resources/menus.h"
 #include "resources/strings.h"
 #include "shell/about_box.h"
+#include "shell/document_manager.h"
 #include "shell/help.h"
 
 namespace orva::shell {
@@ -26,6 +27,9 @@ namespace {
 constexpr int kAppSection = 24592;  // "App"
 constexpr const char* kWindowPositionKey = "WindowPosition";
 constexpr int kHelpStatusBarShown = 20578;
+constexpr int kHelpNoDocument = 20513;
+
+AppFrame* g_frame = nullptr;
 
 QString Text(int id) {
     return QString::fromUtf8(res::String(id));
@@ -39,7 +43,7 @@ int CommandIdOf(const QAction* action) {
 
 }  // namespace
 
-// The frame's bars answer before anything else. Only the status bar exists so far.
+// The frame's bars answer before anything else.
 class AppFrame::Bars : public CommandTarget {
 public:
     explicit Bars(AppFrame* frame) : frame_(frame) {}
@@ -65,14 +69,18 @@ private:
 };
 
 AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent), bars_(new Bars(this)) {
+    g_frame = this;
     setObjectName("ORVAAppFrame");
     setWindowTitle(Text(20500));
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName("MDICLIENT");
     setCentralWidget(mdi_);
+    docs_ = new DocumentManager(mdi_, this);
+    connect(docs_, &DocumentManager::activeWindowChanged, this, &AppFrame::activeWindowChanged);
     statusBar()->setObjectName("StatusBar");
     statusBar()->show();
-    buildMenu(res::kFrameMenu);
+    connect(menuBar(), &QMenuBar::hovered, this, &AppFrame::showMenuHelp);
+    installMenu(res::kFrameMenu);
     // The platform's default size: most of the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect avail = screen->availableGeometry();
@@ -82,22 +90,33 @@ AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent), bars_(new Bars(this))
 }
 
 AppFrame::~AppFrame() {
+    // Document windows go before the bars and menus they talk to.
+    delete docs_;
+    docs_ = nullptr;
     delete bars_;
+    if (g_frame == this) g_frame = nullptr;
+}
+
+AppFrame* AppFrame::instance() {
+    return g_frame;
 }
 
 void AppFrame::buildMenu(int menuId) {
-    QMenuBar* bar = menuBar();
+    if (menus_.count(menuId) != 0) return;
+    std::vector<QMenu*>& tops = menus_[menuId];
+    QMap<int, QAction*>& actions = actions_[menuId];
     std::vector<QMenu*> open;
     for (const res::MenuEntry& e : res::Menu(menuId)) {
         switch (e.kind) {
             case res::MenuKind::kPopup: {
                 QString title = QString::fromUtf8(e.text);
-                QMenu* menu = open.empty() ? bar->addMenu(title) : open.back()->addMenu(title);
+                QMenu* menu = open.empty() ? new QMenu(title, this) : open.back()->addMenu(title);
+                if (open.empty()) tops.push_back(menu);
                 connect(menu, &QMenu::aboutToShow, this, [this, menu] { updatePopup(menu); });
                 connect(menu, &QMenu::hovered, this, &AppFrame::showMenuHelp);
                 if (open.empty()) {
-                    connect(menu, &QMenu::aboutToHide, this,
-                            [this] { statusBar()->clearMessage(); });
+                    // A menu closed (also by Escape) leaves no help text behind.
+                    connect(menu, &QMenu::aboutToHide, this, [this] { showStatusHelp({}); });
                 }
                 open.push_back(menu);
                 break;
@@ -117,12 +136,39 @@ void AppFrame::buildMenu(int menuId) {
                     routeCommand(CommandIdOf(action));
                     updateCommandUi();
                 });
-                actions_.insert(e.id, action);
+                actions.insert(e.id, action);
+                if (e.id == cmd::kWindowNew) windowMenus_[menuId] = open.back();
                 break;
             }
         }
     }
-    connect(bar, &QMenuBar::hovered, this, &AppFrame::showMenuHelp);
+}
+
+void AppFrame::installMenu(int menuId) {
+    if (menuId == currentMenu_) return;
+    buildMenu(menuId);
+    if (menus_[menuId].empty()) return;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QMenu* m : menus_[menuId]) bar->addMenu(m);
+    currentMenu_ = menuId;
+    updateCommandUi();
+}
+
+QAction* AppFrame::commandAction(int id) const {
+    auto it = actions_.find(currentMenu_);
+    if (it != actions_.end()) {
+        if (QAction* a = it->second.value(id, nullptr)) return a;
+    }
+    for (const auto& [menu, actions] : actions_) {
+        if (QAction* a = actions.value(id, nullptr)) return a;
+    }
+    return nullptr;
+}
+
+void AppFrame::activeWindowChanged(DocumentWindow* window) {
+    installMenu(window != nullptr ? window->menuId() : res::kFrameMenu);
+    updateCommandUi();
 }
 
 // A popup answers for the group of its first item that carries a command id.
@@ -135,10 +181,18 @@ int AppFrame::popupHelpId(QMenu* menu) const {
     return cmd::kSystemGroup;
 }
 
+void AppFrame::showStatusHelp(const QString& text) {
+    if (text.isEmpty()) {
+        statusBar()->clearMessage();
+    } else {
+        statusBar()->showMessage(text);
+    }
+}
+
 void AppFrame::showMenuHelp(QAction* action) {
     if (action == nullptr) return;
     if (action->isSeparator()) {
-        statusBar()->showMessage(QString());
+        statusBar()->showMessage(QStringLiteral(" "));
         return;
     }
     int id = action->menu() != nullptr ? popupHelpId(action->menu()) : CommandIdOf(action);
@@ -168,11 +222,45 @@ void AppFrame::applyState(QAction* action, const CommandState& state) {
         if (!text.isEmpty()) action->setText(text);
         int newId = state.newId != 0 ? state.newId : CommandIdOf(action);
         action->setData(newId);
-        action->setObjectName(QString::number(newId));
+    }
+}
+
+void AppFrame::fillWindowList(QMenu* menu) {
+    for (QAction* a : windowList_) {
+        a->deleteLater();
+        if (QMenu* m = qobject_cast<QMenu*>(a->parent())) m->removeAction(a);
+    }
+    windowList_.clear();
+    const QList<QMdiSubWindow*> subs = mdi_->subWindowList(QMdiArea::CreationOrder);
+    if (subs.isEmpty()) return;
+    windowList_.push_back(menu->addSeparator());
+    int n = 0;
+    for (QMdiSubWindow* sub : subs) {
+        if (n > cmd::kWindowLast - cmd::kWindowFirst) break;
+        int id = cmd::kWindowFirst + n;
+        ++n;
+        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n).arg(sub->windowTitle()));
+        a->setData(id);
+        a->setObjectName(QString::number(id));
+        auto* group = new QActionGroup(a);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        group->addAction(a);
+        a->setCheckable(true);
+        a->setChecked(sub == mdi_->currentSubWindow());
+        connect(a, &QAction::triggered, this, [this, sub] {
+            if (mdi_->subWindowList().contains(sub)) {
+                if (sub->isMinimized()) sub->showNormal();
+                mdi_->setActiveSubWindow(sub);
+            }
+        });
+        windowList_.push_back(a);
     }
 }
 
 void AppFrame::updatePopup(QMenu* menu) {
+    for (const auto& [id, m] : windowMenus_) {
+        if (m == menu) fillWindowList(menu);
+    }
     for (QAction* a : menu->actions()) {
         if (a->isSeparator()) continue;
         int id = a->menu() != nullptr ? popupHelpId(a->menu()) : CommandIdOf(a);
@@ -183,15 +271,16 @@ void AppFrame::updatePopup(QMenu* menu) {
 }
 
 void AppFrame::updateCommandUi() {
-    for (QAction* a : actions_) {
+    auto it = actions_.find(currentMenu_);
+    if (it == actions_.end()) return;
+    for (QAction* a : it->second) {
         CommandState state;
         if (queryCommandState(CommandIdOf(a), state)) applyState(a, state);
     }
 }
 
 CommandTarget* AppFrame::activeDocumentWindow() const {
-    QMdiSubWindow* sub = mdi_->activeSubWindow();
-    return sub != nullptr ? dynamic_cast<CommandTarget*>(sub->widget()) : nullptr;
+    return docs_ != nullptr ? docs_->ActiveDocumentWindow() : nullptr;
 }
 
 bool AppFrame::routeCommand(int id) {
@@ -212,10 +301,40 @@ bool AppFrame::queryCommandState(int id, CommandState& state) {
 }
 
 bool AppFrame::doCommand(int id) {
+    DocumentRecord* active = docs_->ActiveDocument();
     switch (id) {
+        case cmd::kFileOpen:
+            docs_->OpenDocumentDialog();
+            return true;
+        case cmd::kFileNewData:
+            docs_->NewDocumentOfType(kDocTypeData);
+            return true;
+        case cmd::kFileSave:
+            if (active != nullptr) docs_->SaveDocument(active);
+            return true;
+        case cmd::kFileSaveAs:
+            if (active != nullptr) docs_->SaveDocumentAs(active);
+            return true;
+        case cmd::kFileClose:
+            if (active != nullptr) docs_->CloseDocument(active);
+            return true;
         case cmd::kFileExit:
             // Closing goes through the event loop, as a close request from the window manager.
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            return true;
+        case cmd::kWindowNew:
+            if (active != nullptr) docs_->OpenDocumentWindow(active);
+            return true;
+        case cmd::kWindowCascade:
+            mdi_->cascadeSubWindows();
+            return true;
+        case cmd::kWindowTile:
+            mdi_->tileSubWindows();
+            return true;
+        case cmd::kWindowArrangeIcons:
+            for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+                if (sub->isMinimized()) sub->showMinimized();
+            }
             return true;
         case cmd::kHelpContents:
             ShowHelp(0);
@@ -224,27 +343,68 @@ bool AppFrame::doCommand(int id) {
             AboutBox(this);
             return true;
         default:
-            return false;
+            break;
     }
+    // Commands that need no document window belong to the document types (New Map).
+    for (DocumentType* t : docs_->types()) {
+        if (t->doCommand(id)) return true;
+    }
+    return false;
 }
 
 bool AppFrame::commandState(int id, CommandState& state) {
+    for (DocumentType* t : docs_->types()) {
+        if (t->commandState(id, state)) return true;
+    }
+    DocumentRecord* active = docs_->ActiveDocument();
+    auto needsDocument = [&] {
+        state.flags = active != nullptr ? CommandState::kEnabled : 0u;
+        if (active == nullptr) state.helpId = kHelpNoDocument;
+        return true;
+    };
     switch (id) {
-        // No document type is registered yet: these stay greyed until the map and data
-        // documents answer for them.
         case cmd::kFileNewMap:
-        case cmd::kFileNewData:
-        case cmd::kFileOpen:
+            // The map type answers for it once it is registered.
             state.flags = 0;
             return true;
+        case cmd::kFileNewData:
+            state.flags = docs_->findType(kDocTypeData) != nullptr ? CommandState::kEnabled : 0u;
+            return true;
+        case cmd::kFileOpen:
+            state.flags = docs_->types().empty() ? 0u : CommandState::kEnabled;
+            return true;
+        case cmd::kFileSave:
+        case cmd::kFileSaveAs:
+            state.flags = active != nullptr && active->documentType().saveFilterId() != 0
+                              ? CommandState::kEnabled
+                              : 0u;
+            if (active == nullptr) state.helpId = kHelpNoDocument;
+            return true;
+        case cmd::kFileClose:
+        case cmd::kWindowNew:
+        case cmd::kWindowCascade:
+        case cmd::kWindowTile:
+        case cmd::kWindowArrangeIcons:
+            return needsDocument();
         case cmd::kFileExit:
         case cmd::kHelpContents:
         case cmd::kHelpAbout:
+        case cmd::kDebugCommand:
             state.flags = CommandState::kEnabled;
             return true;
         default:
-            return false;
+            break;
     }
+    if (id >= cmd::kWindowFirst && id <= cmd::kWindowLast) {
+        const QList<QMdiSubWindow*> subs = mdi_->subWindowList(QMdiArea::CreationOrder);
+        int index = id - cmd::kWindowFirst;
+        state.flags = CommandState::kEnabled | CommandState::kRadio;
+        if (index < subs.size() && subs[index] == mdi_->currentSubWindow())
+            state.flags |= CommandState::kChecked;
+        state.helpId = cmd::kWindowActivateHelp;
+        return true;
+    }
+    return false;
 }
 
 bool AppFrame::restorePlacement(int callerShow) {
@@ -300,14 +460,13 @@ bool AppFrame::event(QEvent* event) {
 }
 
 void AppFrame::closeEvent(QCloseEvent* event) {
-    // The documents are asked first once they exist; a refusal keeps everything running.
-    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
-        if (!sub->close()) {
-            event->ignore();
-            return;
-        }
+    // The permission query: the documents (and their unsaved changes) may refuse.
+    if (!docs_->QueryCloseAll()) {
+        event->ignore();
+        return;
     }
     savePlacement();
+    docs_->DestroyDocumentWindows(nullptr);
     event->accept();
 }
 

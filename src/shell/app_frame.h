@@ -1,9 +1,11 @@
 #pragma once
-// The frame window: menu, MDI area, status bar; command routing and state; its placement in the
-// settings file.
+// The frame window: menus, MDI area, bars; command routing and state; the document manager;
+// its placement in the settings file; the close sequence with its permission query.
 
 #include <QMainWindow>
 #include <QMap>
+#include <map>
+#include <vector>
 
 #include "shell/command_target.h"
 
@@ -12,6 +14,9 @@ class QMdiArea;
 class QMenu;
 
 namespace orva::shell {
+
+class DocumentManager;
+class DocumentWindow;
 
 class AppFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
@@ -22,10 +27,13 @@ public:
     explicit AppFrame(QWidget* parent = nullptr);
     ~AppFrame() override;
 
+    // The frame of the running program (the last one made), or none.
+    static AppFrame* instance();
+
     // Bars, then the active document window, then the shell's own table.
     bool routeCommand(int id);
     bool queryCommandState(int id, CommandState& state);
-    // Sets the enabled, checked and text state of every menu command.
+    // Sets the enabled, checked and text state of every command of the current menu.
     void updateCommandUi();
 
     // Restores the placement stored under "App"/"WindowPosition" and shows the frame; without
@@ -34,7 +42,14 @@ public:
     void savePlacement();
 
     QMdiArea* mdiArea() const { return mdi_; }
-    QAction* commandAction(int id) const { return actions_.value(id, nullptr); }
+    DocumentManager& documents() const { return *docs_; }
+    // The action of a command in the menu now shown (or, failing that, in any built menu).
+    QAction* commandAction(int id) const;
+    // The menu resource now shown (7500 while no document window is active).
+    int currentMenuId() const { return currentMenu_; }
+
+    // Shows a one-line help text across the status bar; an empty text restores it.
+    void showStatusHelp(const QString& text);
 
     // The shell's own commands and their default states.
     bool doCommand(int id) override;
@@ -48,16 +63,23 @@ private:
     class Bars;
 
     void buildMenu(int menuId);
+    void installMenu(int menuId);
     void updatePopup(QMenu* menu);
+    void fillWindowList(QMenu* menu);
     void applyState(QAction* action, const CommandState& state);
     void showMenuHelp(QAction* action);
     int popupHelpId(QMenu* menu) const;
     CommandTarget* activeDocumentWindow() const;
-    void showAbout();
+    void activeWindowChanged(DocumentWindow* window);
 
     QMdiArea* mdi_ = nullptr;
     Bars* bars_ = nullptr;
-    QMap<int, QAction*> actions_;
+    DocumentManager* docs_ = nullptr;
+    int currentMenu_ = 0;
+    std::map<int, std::vector<QMenu*>> menus_;       // top-level popups of each built menu
+    std::map<int, QMap<int, QAction*>> actions_;     // command actions of each built menu
+    std::map<int, QMenu*> windowMenus_;              // the Window popup of each menu
+    std::vector<QAction*> windowList_;               // entries 5127.. now in a Window popup
 };
 
 }  // namespace orva::shell

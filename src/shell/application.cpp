@@ -1,15 +1,18 @@
 #include "shell/application.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QStringList>
 
 #include "common/settings.h"
 #include "resources/strings.h"
 #include "shell/app_frame.h"
+#include "shell/dialogs.h"
+#include "shell/document_manager.h"
 
 namespace orva::shell {
 
-int RunApplication(int argc, char** argv) {
+int RunApplication(int argc, char** argv, const RegisterDocumentTypes& registerTypes) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(res::String(20500)));
     QApplication::setApplicationVersion(ORVA_VERSION);
@@ -17,12 +20,20 @@ int RunApplication(int argc, char** argv) {
     common::SelectSettingsFile();
 
     AppFrame frame;
+    if (registerTypes) registerTypes(frame.documents());
     frame.restorePlacement(AppFrame::kShowNormal);
 
-    // Files named on the command line are opened once document types exist; until then they
-    // are accepted and left alone.
+    // Files named on the command line, in order; one that cannot be opened is skipped with
+    // its message.
     const QStringList files = QApplication::arguments().mid(1);
-    (void)files;
+    for (const QString& file : files) {
+        QString message;
+        if (frame.documents().OpenDocumentFile(file, false, &message) == nullptr &&
+            !message.isEmpty()) {
+            WarningBox(&frame, message);
+        }
+        frame.mdiArea()->update();
+    }
 
     // Closing the frame (Exit or the window manager) ends the loop with 0.
     return app.exec();

@@ -1,0 +1,81 @@
+#pragma once
+// The shell's small dialogs that every window uses: message dialogs (templates 7320 to 7325)
+// whose text is a format filled with a name, ShowMessage, WarningBox, the Open and Save file
+// dialogs with the Read Only box and the filter index, the font dialog, and window placement
+// helpers.
+//
+// Tests answer the modal dialogs through the hooks at the end, instead of the user.
+
+#include <QFont>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace orva::shell {
+
+// Message dialog templates and their buttons.
+constexpr int kMsgAlreadyOpen = 7320;   // "A document with the name '%s' is already open." OK
+constexpr int kMsgReplace = 7321;       // "Replace existing '%s'?" OK, Cancel
+constexpr int kMsgRevert = 7322;        // "Revert to saved '%s'?" OK, Cancel
+constexpr int kMsgSaveChanges = 7323;   // "Save changes in '%s'?" Yes, No, Cancel
+constexpr int kMsgCannotSave = 7324;    // "Cannot save to %s." (read-only) OK
+constexpr int kMsgText = 7325;          // "%s" OK, Help
+constexpr int kMsgChangedOnDisk = 7328; // the file changed on disk since: overwrite? OK, Cancel
+
+// Button ids (also the answers).
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
+constexpr int kIdHelp = 8;
+
+// Shows message dialog `templateId` with the caption string `captionId` (0: "ORVA") and its
+// format filled with `argument`; Help opens `helpContext`. Answers the id of the button
+// pressed (Cancel, Escape and the close button give 2 when there is a Cancel button), or -1
+// when the dialog cannot be shown.
+int MessageDialog(QWidget* owner, int templateId, int captionId, const QString& argument,
+                  int helpContext = 0);
+// The same with the argument taken from the string table.
+int MessageDialog(QWidget* owner, int templateId, int captionId, int argumentStringId,
+                  int helpContext = 0);
+// Template 7325 with caption "ORVA", the string as text and its id as help context.
+void ShowMessage(QWidget* owner, int stringId);
+// A plain warning with the exclamation icon; the window's title is the caption.
+void WarningBox(QWidget* window, const QString& text);
+void WarningBox(QWidget* window, int stringId);
+
+// The common file dialogs.
+struct FileDialogRequest {
+    int titleId = 0;        // string id of the title
+    int filterId = 0;       // string id of the "text|patterns|" list
+    int filterIndex = 1;    // in: the filter to preselect (0 means 1); out: the filter chosen
+    QString initialName;    // the initial file name (may include a folder)
+    bool readOnly = false;  // in: show the Read Only box; out (Open only): its state
+    int helpContext = 0;    // Help button; 0 means 4354 for Open and 4356 for Save
+};
+// The chosen path, or none when cancelled.
+std::optional<QString> OpenFileDialog(QWidget* owner, FileDialogRequest& request);
+// The Save dialog: no file-must-exist; replacing is the caller's question.
+std::optional<QString> SaveFileDialog(QWidget* owner, FileDialogRequest& request);
+// Converts a "text|patterns|..." filter string into the list form of QFileDialog.
+QStringList FileDialogFilters(const QString& filterString);
+
+// The font dialog (screen fonts), starting from `font`; none when cancelled.
+std::optional<QFont> ChooseFontDialog(QWidget* owner, const QFont& font);
+
+// Moves `window` so that its centre is over the centre of `reference` (the screen when none),
+// kept inside the screen.
+void CenterWindowOver(QWidget* window, const QWidget* reference);
+
+// --- Test hooks: while set, the dialogs above do not show; the hook answers instead. ---
+
+// Receives the template id and the filled text (template 0: a WarningBox); answers a button id.
+using MessageDialogHook = std::function<int(int templateId, const QString& text)>;
+void SetMessageDialogHook(MessageDialogHook hook);
+// Receives whether it is a Save dialog and the request (which it may fill); answers the path.
+using FileDialogHook = std::function<std::optional<QString>(bool save, FileDialogRequest&)>;
+void SetFileDialogHook(FileDialogHook hook);
+
+}  // namespace orva::shell
