@@ -19,6 +19,7 @@ const Entry kEntries[] = {
 #include "resources/strings_data.inc"
 #include "resources/strings_geo.inc"
 #include "resources/strings_map.inc"
+#include "resources/strings_plix.inc"
 };
 
 const std::vector<Entry>& Sorted() {

@@ -1,0 +1,108 @@
+// orva-batch plix: applies an algorithm to every record of a data file and writes the result.
+
+#include <cstdio>
+#include <string>
+
+#include "batch_command.h"
+#include "common/buffered_file.h"
+#include "data/data_table.h"
+#include "data_files.h"
+#include "interrupt_progress.h"
+#include "plix/plix_job.h"
+
+namespace orva::batch {
+namespace {
+
+// The whole file as bytes; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
+    if (!file) return false;
+    int64_t size = file->Size();
+    if (size < 0) return false;
+    text.resize(static_cast<size_t>(size));
+    return file->Read(text.data(), size) == size;
+}
+
+bool WriteErrorLog(plix::PlixJob& job, const std::string& path) {
+    auto out = common::BufferedFile::Open(
+        path, common::BufferedFile::kWrite | common::BufferedFile::kCreate);
+    if (!out) return false;
+    bool ok = job.forEachError([&](std::string_view line) {
+        return out->Write(line.data(), static_cast<int64_t>(line.size())) ==
+                   static_cast<int64_t>(line.size()) &&
+               out->Write("\n", 1) == 1;
+    });
+    return out->Close() && ok;
+}
+
+int RunPlix(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, {"errors"}, {"abort-on-error"}, error);
+    if (!args) return Usage("plix", error);
+    if (args->Positional().size() != 3)
+        return Usage("plix", "IN, ALGORITHM.PLX and OUT are needed");
+    const std::string& in = args->Positional()[0];
+    const std::string& algorithmPath = args->Positional()[1];
+    const std::string& outPath = args->Positional()[2];
+    if (!IsDataPath(outPath)) return Usage("plix", "OUT must end in .MFD, .CSV or .TXT");
+    const bool abortOnError = args->Has("abort-on-error");
+    const auto logPath = args->Value("errors");
+
+    std::string algorithm;
+    if (!ReadWholeFile(algorithmPath, algorithm))
+        return Fail(algorithmPath + ": the algorithm cannot be read");
+    data::LoadDataDefaults();
+    InterruptProgress progress("plix");
+    auto table = OpenInput(in, error, &progress);
+    if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
+
+    plix::PlixJob job(*table);
+    plix::CompileError compileError;
+    if (!job.Compile(algorithm, compileError)) {
+        std::string text = plix::FormatCompileError(compileError);
+        if (compileError.hasPosition) text += ", column " + std::to_string(compileError.column + 1);
+        return Fail(text);
+    }
+
+    progress.setInfo("applying " + common::FileTitle(algorithmPath));
+    std::string firstError;
+    auto onError = [&](const plix::RunTimeErrorReport& report, bool&) {
+        if (!abortOnError) return plix::ErrorAnswer::kContinue;
+        firstError = report.message;
+        return plix::ErrorAnswer::kAbort;
+    };
+    plix::ProcessResult result = job.Process(progress, onError);
+    if (result == plix::ProcessResult::kFailed)
+        return Fail("the error log or the result table cannot be created");
+    if (result == plix::ProcessResult::kAborted || result == plix::ProcessResult::kRejected) {
+        job.Reject();
+        if (firstError.empty()) return Cancelled();
+        return Fail(firstError);
+    }
+    if (!job.ioFailure().empty()) {
+        job.Reject();
+        return Fail(in + ": " + job.ioFailure());
+    }
+    if (logPath && !WriteErrorLog(job, *logPath)) {
+        job.Reject();
+        return Fail(*logPath + ": the error log cannot be written");
+    }
+    const plix::Counters counters = job.counters();
+    auto resultTable = job.Accept();
+    if (!SaveResult(resultTable, outPath, error, &progress))
+        return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
+
+    std::printf("Records processed = %ld\n", static_cast<long>(counters.processed));
+    std::printf("Percent completion = %ld\n", static_cast<long>(counters.percent()));
+    std::printf("Records discarded by the algorithm = %ld\n",
+                static_cast<long>(counters.discardedByAlgorithm()));
+    std::printf("due to error = %ld\n", static_cast<long>(counters.errors));
+    return std::fflush(stdout) == 0 ? kExitOk : Fail("the output cannot be written");
+}
+
+BatchRegistrar rPlix{{"plix", "IN ALGORITHM.PLX OUT [--errors LOG] [--abort-on-error]",
+                      "applies a PLIX algorithm to every record of a data file (.MFD, .CSV, .TXT)",
+                      20, RunPlix}};
+
+}  // namespace
+}  // namespace orva::batch

@@ -1,0 +1,264 @@
+#include "plix/plix_job.h"
+
+#include "data/data_defaults.h"
+
+namespace orva::plix {
+namespace {
+
+// Records between two progress steps: often enough for an abort to be seen at once, rarely
+// enough to cost nothing.
+constexpr int32_t kStepEvery = 64;
+
+}  // namespace
+
+int32_t Counters::percent() const {
+    if (recordCount <= 0) return 0;
+    return static_cast<int32_t>(static_cast<int64_t>(processed) * 100 / recordCount);
+}
+
+PlixJob::PlixJob(data::DataTable& source) : source_(source) {}
+
+PlixJob::~PlixJob() {
+    Reject();
+}
+
+bool PlixJob::Compile(std::string_view algorithm, CompileError& error) {
+    Reject();
+    interpreter_.reset();
+    counters_ = Counters{};
+    counters_.recordCount = source_.recordCount();
+    compiled_ = compilationFailed_ = abortRequested_ = lastDiscarded_ = false;
+    ioFailure_.clear();
+
+    symbols_ = SymbolTable{};
+    textField_.assign(static_cast<size_t>(source_.fieldCount()), false);
+    for (int i = 0; i < source_.fieldCount(); ++i) {
+        const auto& f = source_.fields()[i];
+        textField_[static_cast<size_t>(i)] = f.type == data::kText;
+        symbols_.addField(f.name, f.type);
+    }
+    if (!plix::Compile(algorithm, symbols_, code_, error)) {
+        compilationFailed_ = true;
+        return false;
+    }
+    compiled_ = true;
+    return true;
+}
+
+const std::string& PlixJob::errorLogPath() const {
+    static const std::string none;
+    return logFile_ ? logFile_->Path() : none;
+}
+
+ProcessResult PlixJob::Process(common::Progress& progress, const ErrorHandler& onError) {
+    if (!compiled_) return ProcessResult::kFailed;
+    Reject();
+    counters_ = Counters{};
+    counters_.recordCount = source_.recordCount();
+    abortRequested_ = lastDiscarded_ = false;
+    ioFailure_.clear();
+
+    // The result: the source's fields, then the declared variables that are new fields.
+    data::FieldList fields = source_.fields();
+    resultField_.assign(static_cast<size_t>(symbols_.count()), -1);
+    int next = 0;
+    for (int i = 0; i < symbols_.count(); ++i) {
+        const Symbol& s = symbols_[i];
+        if (s.field) {
+            resultField_[static_cast<size_t>(i)] = next++;
+        } else if (!s.local) {
+            data::FieldDef def;
+            def.name = s.name;
+            def.type = s.type;
+            data::setDefaultDisplayFormat(def);
+            if (fields.add(def) < 0) return ProcessResult::kFailed;
+            resultField_[static_cast<size_t>(i)] = next++;
+        }
+    }
+    logFile_ = common::TempFile::Create("ERR");
+    if (logFile_)
+        log_ = common::BufferedFile::Open(logFile_->Path(), common::BufferedFile::kReadWrite,
+                                          64 * 1024);
+    if (!log_) {
+        logFile_.reset();
+        return ProcessResult::kFailed;
+    }
+    result_ = data::DataTable::createTable(fields);
+    if (!result_) {
+        CloseLog();
+        return ProcessResult::kFailed;
+    }
+    // Every run starts from undefined declared variables; the fields are loaded per record.
+    for (int i = 0; i < symbols_.count(); ++i) {
+        symbols_[i].defined = false;
+        symbols_[i].assigned = false;
+    }
+    interpreter_ = std::make_unique<Interpreter>(code_, symbols_);
+
+    progress.restart(counters_.recordCount);
+    bool aborted = false;
+    RunError error;
+    while (counters_.processed < counters_.recordCount) {
+        const int32_t r = counters_.processed;
+        if (r % kStepEvery == 0 && !progress.step(r)) abortRequested_ = true;
+        bool kept = false;
+        error.code = 0;
+        if (!ProcessRecord(r, error, kept)) break;
+        ++counters_.processed;
+        if (kept) {
+            ++counters_.kept;
+            lastDiscarded_ = false;
+        } else {
+            lastDiscarded_ = true;
+        }
+        if (error.code != 0) {
+            ++counters_.errors;
+            if (log_->WriteLine(error.message) < 0 && ioFailure_.empty())
+                ioFailure_ = "the error log cannot be written";
+            if (!suppressWarnings_ && onError) {
+                RunTimeErrorReport report{r + 1, error.code, error.message};
+                if (onError(report, suppressWarnings_) == ErrorAnswer::kAbort) {
+                    aborted = true;
+                    break;
+                }
+            }
+        }
+        if (abortRequested_) {
+            if (counters_.errors > 0 && !suppressWarnings_) {
+                aborted = true;
+                break;
+            }
+            Reject();
+            return ProcessResult::kRejected;
+        }
+    }
+    progress.step(counters_.processed);
+    log_->Flush();
+    // A discarded record never took a slot of the result, so the result holds exactly the
+    // kept records; there is no trailing slot to remove.
+    if (aborted) return ProcessResult::kAborted;
+    return counters_.errors == 0 ? ProcessResult::kFinished : ProcessResult::kFinishedWithErrors;
+}
+
+// Loads the fields the code reads, runs it and, when the record is kept, writes it to the
+// next slot of the result. Only kept records reach the result, which then holds what a copy
+// into every slot followed by reuse of the discarded slots would leave. False on a read or
+// write failure.
+bool PlixJob::ProcessRecord(int32_t r, RunError& error, bool& kept) {
+    const int fields = symbols_.fieldCount();
+    for (int i = 0; i < fields; ++i) {
+        Symbol& s = symbols_[i];
+        if (interpreter_->Reads(i)) {
+            double v;
+            if (!source_.getNumber(r, i, v)) {
+                ioFailure_ = source_.lastError();
+                return false;
+            }
+            s.Store(v);
+        }
+        s.assigned = false;
+    }
+    kept = interpreter_->Run(r, counters_.recordCount, error) != 0;
+    if (kept && !WriteKept(r, counters_.kept)) return false;
+    return true;
+}
+
+bool PlixJob::WriteKept(int32_t r, int32_t s) {
+    data::DataTable& out = *result_;
+    const int fields = symbols_.fieldCount();
+    for (int i = 0; i < fields; ++i) {
+        const Symbol& sym = symbols_[i];
+        bool ok;
+        if (sym.assigned) {
+            ok = out.setNumber(s, i, sym.Read());
+        } else if (textField_[static_cast<size_t>(i)]) {
+            ok = source_.getText(r, i, text_);
+            if (!ok) {
+                ioFailure_ = source_.lastError();
+                return false;
+            }
+            ok = out.setText(s, i, text_);
+        } else {
+            double v;
+            if (!source_.getNumber(r, i, v)) {
+                ioFailure_ = source_.lastError();
+                return false;
+            }
+            ok = out.setNumber(s, i, v);
+        }
+        if (!ok) {
+            ioFailure_ = out.lastError();
+            return false;
+        }
+    }
+    for (int i = fields; i < symbols_.count(); ++i) {
+        const Symbol& sym = symbols_[i];
+        int f = resultField_[static_cast<size_t>(i)];
+        // A declared variable once assigned is written into every later kept record; one
+        // never assigned leaves its field undefined.
+        if (f < 0 || !sym.assigned) continue;
+        if (!out.setNumber(s, f, sym.Read())) {
+            ioFailure_ = out.lastError();
+            return false;
+        }
+    }
+    // A table without cells to write still gets its record.
+    if (out.recordCount() == s && !out.insertRecords(s, 1)) {
+        ioFailure_ = out.lastError();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> PlixJob::errorMessages(size_t last, size_t maxChars) {
+    std::vector<std::string> lines;
+    size_t total = 0;
+    forEachError([&](std::string_view) {
+        ++total;
+        return true;
+    });
+    size_t skip = total > last ? total - last : 0, index = 0;
+    forEachError([&](std::string_view line) {
+        if (index++ >= skip) lines.emplace_back(line.substr(0, maxChars));
+        return true;
+    });
+    return lines;
+}
+
+bool PlixJob::forEachError(const std::function<bool(std::string_view)>& line) {
+    if (!log_) return counters_.errors == 0;
+    if (!log_->Flush()) return false;
+    const int64_t end = log_->Position();
+    if (log_->Seek(0, 0) != 0) return false;
+    std::string text;
+    bool ok = true;
+    while (log_->Position() < end) {
+        int64_t n = log_->ReadLine(text, 1 << 20);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!line(text)) break;
+    }
+    // Later messages are appended at the end.
+    if (log_->Seek(end, 0) != end) ok = false;
+    return ok;
+}
+
+std::unique_ptr<data::DataTable> PlixJob::Accept() {
+    CloseLog();
+    return std::move(result_);
+}
+
+void PlixJob::Reject() {
+    result_.reset();
+    CloseLog();
+}
+
+void PlixJob::CloseLog() {
+    if (log_) log_->CloseAndDelete();
+    log_.reset();
+    logFile_.reset();
+}
+
+}  // namespace orva::plix

@@ -1,0 +1,131 @@
+#pragma once
+// Applying an algorithm to a data table: compile it against the table's fields, run it on
+// every record into a new result table, log and count the records that fail, and hand the
+// result over (accept) or throw it away (reject). The source table is never changed.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/buffered_file.h"
+#include "common/progress.h"
+#include "common/temp_file.h"
+#include "data/data_table.h"
+#include "plix/compiler.h"
+#include "plix/interpreter.h"
+#include "plix/symbol_table.h"
+
+namespace orva::plix {
+
+// What the user answers to a run-time error.
+enum class ErrorAnswer { kContinue, kAbort };
+
+struct RunTimeErrorReport {
+    int32_t record = 0;   // counted from 1
+    int code = 0;         // kErr...
+    std::string message;  // "Record <n>:  ...", as logged
+};
+
+// Asked after every record that failed, unless warnings are suppressed; it may set
+// `suppressWarnings` (the dialog's check box), which then holds for the rest of the run.
+using ErrorHandler =
+    std::function<ErrorAnswer(const RunTimeErrorReport& error, bool& suppressWarnings)>;
+
+// The process report's counters.
+struct Counters {
+    int32_t recordCount = 0;
+    int32_t processed = 0;  // records processed so far (the current record)
+    int32_t kept = 0;       // records in the result so far
+    int32_t errors = 0;     // records discarded due to error
+    // processed * 100 / recordCount (integer division), 0 for an empty table.
+    int32_t percent() const;
+    int32_t discardedByAlgorithm() const { return processed - kept - errors; }
+};
+
+// How processing ended.
+enum class ProcessResult {
+    kFinished,            // every record done, no error: accept at once
+    kFinishedWithErrors,  // every record done with errors logged: the user accepts or rejects
+    kAborted,             // stopped with errors to look at; only rejecting is left
+    kRejected,            // stopped and rejected at once: the result is gone
+    kFailed,              // nothing processed (no compiled code, or no error log)
+};
+
+class PlixJob {
+public:
+    // The table must outlive the job and stay unchanged while it runs.
+    explicit PlixJob(data::DataTable& source);
+    ~PlixJob();
+    PlixJob(const PlixJob&) = delete;
+    PlixJob& operator=(const PlixJob&) = delete;
+
+    // Resets the counters and flags, makes the symbols from the table's fields and compiles
+    // the algorithm (bytes in code page 1252) against them. On failure the compilation-failed
+    // flag is set and `error` says why; nothing else happens.
+    bool Compile(std::string_view algorithm, CompileError& error);
+    bool compilationFailed() const { return compilationFailed_; }
+
+    // Creates the error log and the result table and runs the code on every record, in
+    // order. `progress` sees restart(record count) and step(records processed) every few
+    // records; a false answer from step, like RequestAbort, stops after the current record.
+    // `onError` (may be empty: continue) is asked about each failed record unless warnings
+    // are suppressed.
+    ProcessResult Process(common::Progress& progress, const ErrorHandler& onError = {});
+
+    // Asks processing to stop after the current record.
+    void RequestAbort() { abortRequested_ = true; }
+    bool abortRequested() const { return abortRequested_; }
+    bool suppressWarnings() const { return suppressWarnings_; }
+    void setSuppressWarnings(bool on) { suppressWarnings_ = on; }
+
+    Counters counters() const { return counters_; }
+    // Why processing stopped early when a record could not be read or written (empty
+    // otherwise); the records before it were processed.
+    const std::string& ioFailure() const { return ioFailure_; }
+
+    // The error log: one message a line, from the first failed record on.
+    const std::string& errorLogPath() const;
+    // Its messages in order; when there are more than `last`, only the last `last` (the
+    // earlier lines are skipped), each cut to `maxChars` characters.
+    std::vector<std::string> errorMessages(size_t last = 200, size_t maxChars = 98);
+    // Calls `line` with every message in order until it answers false; false when the log
+    // could not be read.
+    bool forEachError(const std::function<bool(std::string_view)>& line);
+
+    // The result being built or waiting for a verdict (nullptr when none).
+    const data::DataTable* result() const { return result_.get(); }
+    // Hands the result over and deletes the error log (nullptr when there is no result).
+    std::unique_ptr<data::DataTable> Accept();
+    // Destroys the result and deletes the error log.
+    void Reject();
+
+    const SymbolTable& symbols() const { return symbols_; }
+    const CompiledCode& code() const { return code_; }
+
+private:
+    bool ProcessRecord(int32_t r, RunError& error, bool& kept);
+    bool WriteKept(int32_t r, int32_t s);
+    void CloseLog();
+
+    data::DataTable& source_;
+    std::unique_ptr<data::DataTable> result_;
+    SymbolTable symbols_;
+    CompiledCode code_;
+    std::unique_ptr<Interpreter> interpreter_;
+    std::vector<bool> textField_;
+    std::vector<int> resultField_;  // per symbol: its field in the result, -1 for locals
+    Counters counters_;
+    bool compiled_ = false, compilationFailed_ = false, abortRequested_ = false;
+    bool suppressWarnings_ = false;
+    bool lastDiscarded_ = false;
+    std::optional<common::TempFile> logFile_;
+    std::unique_ptr<common::BufferedFile> log_;
+    std::string ioFailure_;
+    std::string text_;  // scratch for copying text cells
+};
+
+}  // namespace orva::plix

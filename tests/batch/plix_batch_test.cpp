@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "run_batch.h"
+
+using orva::test::RunBatch;
+
+namespace {
+
+class PlixBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("orva-plix-batch-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        ::setenv("ORVA_INI", Path("orva.ini").c_str(), 1);
+        in_ = Write("in.csv", "x,y,name\n1,2,a\n3,4,b\n5,0,c\n7,0,d\n9,1,e\n");
+    }
+    void TearDown() override {
+        ::unsetenv("ORVA_INI");
+        std::filesystem::remove_all(dir_);
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        return Path(name);
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::filesystem::path dir_;
+    std::string in_;
+};
+
+TEST_F(PlixBatchTest, ProcessesEveryRecordAndPrintsTheCounters) {
+    auto alg = Write("a.plx", "double z;\nz = x + y;\nif (y == 1) return(delete);\n");
+    auto r = RunBatch({"plix", in_, alg, Path("out.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Records processed = 5\nPercent completion = 100\n"
+              "Records discarded by the algorithm = 1\ndue to error = 0\n");
+    EXPECT_EQ(Read("out.csv"),
+              "x,y,name,z\r\n1,2,a,3.00\r\n3,4,b,7.00\r\n5,0,c,5.00\r\n7,0,d,7.00\r\n");
+}
+
+TEST_F(PlixBatchTest, RunTimeErrorsGoToTheLog) {
+    auto alg = Write("a.plx", "double z; z = x / y;");
+    auto r = RunBatch({"plix", in_, alg, Path("out.mfd"), "--errors", Path("log.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Records processed = 5\nPercent completion = 100\n"
+              "Records discarded by the algorithm = 0\ndue to error = 2\n");
+    EXPECT_EQ(Read("log.txt"), "Record 3:  Divide by zero\nRecord 4:  Divide by zero\n");
+    r = RunBatch({"cat", Path("out.mfd")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "x\ty\tname\tz\n1\t2\ta\t0.50\n3\t4\tb\t0.75\n9\t1\te\t9.00\n");
+}
+
+TEST_F(PlixBatchTest, AbortOnErrorWritesNothing) {
+    auto alg = Write("a.plx", "double z; z = sqrt(-y);");
+    auto r = RunBatch(
+        {"plix", in_, alg, Path("out.csv"), "--errors", Path("log.txt"), "--abort-on-error"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "orva-batch: Record 1:  sqrt() domain error\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out.csv")));
+    EXPECT_FALSE(std::filesystem::exists(Path("log.txt")));
+}
+
+TEST_F(PlixBatchTest, CompileErrorsNameTheLineAndColumn) {
+    struct Case {
+        const char* source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"double z;\nz = x +;\n", "orva-batch: Missing operand at line 2, column 8\n"},
+        {"int x; x = 1;", "orva-batch: Variable type mismatch with data at line 1, column 5\n"},
+        {"", "orva-batch: No declaration statements at line 1, column 2\n"},
+    };
+    for (const auto& c : cases) {
+        auto alg = Write("a.plx", c.source);
+        auto r = RunBatch({"plix", in_, alg, Path("out.csv")});
+        EXPECT_EQ(r.exitCode, 1) << c.source;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(std::filesystem::exists(Path("out.csv")));
+    }
+}
+
+TEST_F(PlixBatchTest, BadArguments) {
+    auto alg = Write("a.plx", "x = 1;");
+    EXPECT_EQ(RunBatch({"plix", in_, alg}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"plix", in_, alg, Path("out.png")}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"plix", in_, alg, Path("out.csv"), "--bogus"}).exitCode, 2);
+    auto r = RunBatch({"plix", in_, Path("missing.plx"), Path("out.csv")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("missing.plx"), std::string::npos);
+    r = RunBatch({"plix", Path("missing.csv"), alg, Path("out.csv")});
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// Applying an algorithm to a table: the result's fields and records, the counters, the error
+// log, abort and accept or reject.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/data_table.h"
+#include "plix/plix_codes.h"
+#include "plix/plix_job.h"
+
+namespace orva::plix {
+namespace {
+
+using data::DataTable;
+using data::FieldDef;
+using data::FieldList;
+
+// A table with fields x (double), k (int), name (text), latitude (double) holding
+// x = record number from 1, k = 10 * x, name = "r<x>", latitude = 95.
+std::unique_ptr<DataTable> MakeTable(int records) {
+    FieldList fields;
+    for (auto [name, type] : {std::pair{"x", data::kDouble},
+                              {"k", data::kInt},
+                              {"name", data::kText},
+                              {"latitude", data::kDouble}}) {
+        FieldDef def;
+        def.name = name;
+        def.type = type;
+        data::setDefaultDisplayFormat(def);
+        EXPECT_GE(fields.add(def), 0);
+    }
+    auto t = DataTable::createTable(fields);
+    for (int r = 0; r < records; ++r) {
+        EXPECT_TRUE(t->setNumber(r, 0, r + 1));
+        EXPECT_TRUE(t->setNumber(r, 1, 10 * (r + 1)));
+        EXPECT_TRUE(t->setText(r, 2, "r" + std::to_string(r + 1)));
+        EXPECT_TRUE(t->setNumber(r, 3, 95));
+    }
+    return t;
+}
+
+double Cell(DataTable& t, int32_t r, const char* field) {
+    double v = 0;
+    EXPECT_TRUE(t.getNumber(r, t.findField(field), v));
+    return v;
+}
+std::string Text(DataTable& t, int32_t r, const char* field) {
+    std::string s;
+    EXPECT_TRUE(t.getText(r, t.findField(field), s));
+    return s;
+}
+
+struct Run {
+    ProcessResult result;
+    Counters counters;
+    std::unique_ptr<DataTable> table;
+    std::vector<std::string> errors;
+};
+
+Run Apply(DataTable& source, const std::string& algorithm, const ErrorHandler& onError = {}) {
+    PlixJob job(source);
+    CompileError e;
+    Run out{};
+    if (!job.Compile(algorithm, e)) {
+        ADD_FAILURE() << algorithm << ": " << e.message;
+        return out;
+    }
+    common::NullProgress progress;
+    out.result = job.Process(progress, onError);
+    out.counters = job.counters();
+    out.errors = job.errorMessages();
+    out.table = job.Accept();
+    return out;
+}
+
+TEST(PlixJob, AssignmentsAndNewFields) {
+    auto src = MakeTable(3);
+    auto run = Apply(*src, "double z; int w; local tmp; tmp = x * 2; z = tmp + k; name = x / 4;");
+    ASSERT_EQ(run.result, ProcessResult::kFinished);
+    DataTable& out = *run.table;
+    ASSERT_EQ(out.fieldCount(), 6);  // x, k, name, latitude, z, w (tmp is local)
+    EXPECT_EQ(out.fields()[4].name, "z");
+    EXPECT_EQ(out.fields()[4].type, data::kDouble);
+    EXPECT_EQ(out.fields()[5].name, "w");
+    EXPECT_EQ(out.fields()[5].type, data::kInt);
+    EXPECT_TRUE(out.fields()[5].tag.empty());
+    ASSERT_EQ(out.recordCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(Cell(out, r, "z"), 2.0 * (r + 1) + 10 * (r + 1));
+        EXPECT_EQ(Cell(out, r, "w"), data::kUndefined);  // never assigned
+        EXPECT_EQ(Cell(out, r, "x"), r + 1);
+    }
+    // A text field receives the number in its display format.
+    EXPECT_EQ(Text(out, 0, "name"), "0.25");
+    // The source is unchanged.
+    EXPECT_EQ(Text(*src, 0, "name"), "r1");
+    EXPECT_EQ(run.counters.processed, 3);
+    EXPECT_EQ(run.counters.kept, 3);
+    EXPECT_EQ(run.counters.percent(), 100);
+}
+
+TEST(PlixJob, LatitudeSeenNormalisedButKeptUnlessAssigned) {
+    auto src = MakeTable(2);
+    auto run = Apply(*src, "double seen; seen = latitude; if (record == 2) latitude = latitude;");
+    DataTable& out = *run.table;
+    EXPECT_EQ(Cell(out, 0, "seen"), 90);
+    EXPECT_EQ(Cell(out, 0, "latitude"), 95);
+    EXPECT_EQ(Cell(out, 1, "latitude"), 90);
+}
+
+TEST(PlixJob, DeclaredVariablesCarryAcrossRecords) {
+    auto src = MakeTable(5);
+    auto run = Apply(*src,
+                     "double first; double prev; local last; double copy;\n"
+                     "if (record == 1) first = x * 7;\n"
+                     "prev = last; last = x; copy = prev;\n"
+                     "if (record == 3) return(delete);");
+    DataTable& out = *run.table;
+    ASSERT_EQ(out.recordCount(), 4);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(Cell(out, r, "first"), 7);
+    EXPECT_EQ(Cell(out, 0, "copy"), data::kUndefined);  // undefined before the first record
+    EXPECT_EQ(Cell(out, 1, "copy"), 1);
+    EXPECT_EQ(Cell(out, 2, "copy"), 3);  // record 4 saw record 3's value, deleted or not
+    EXPECT_EQ(Cell(out, 2, "x"), 4);
+}
+
+TEST(PlixJob, EveryRecordDeleted) {
+    auto src = MakeTable(7);
+    auto run = Apply(*src, "if (x > 0) return(delete);");
+    EXPECT_EQ(run.result, ProcessResult::kFinished);
+    EXPECT_EQ(run.table->recordCount(), 0);
+    EXPECT_EQ(run.counters.processed, 7);
+    EXPECT_EQ(run.counters.discardedByAlgorithm(), 7);
+    EXPECT_EQ(run.counters.errors, 0);
+}
+
+TEST(PlixJob, EmptyTable) {
+    auto src = MakeTable(0);
+    auto run = Apply(*src, "x = 1;");
+    EXPECT_EQ(run.result, ProcessResult::kFinished);
+    EXPECT_EQ(run.counters.percent(), 0);
+    ASSERT_TRUE(run.table);
+    EXPECT_EQ(run.table->recordCount(), 0);
+}
+
+TEST(PlixJob, DivisionByZeroInTheFifthRecord) {
+    auto src = MakeTable(8);
+    std::vector<RunTimeErrorReport> seen;
+    auto run = Apply(*src, "double z; z = 1 / (x - 5);", [&](const RunTimeErrorReport& r, bool&) {
+        seen.push_back(r);
+        return ErrorAnswer::kContinue;
+    });
+    EXPECT_EQ(run.result, ProcessResult::kFinishedWithErrors);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].record, 5);
+    EXPECT_EQ(seen[0].code, kErrFloatingPoint);
+    EXPECT_EQ(seen[0].message, "Record 5:  Divide by zero");
+    EXPECT_EQ(run.errors, std::vector<std::string>{"Record 5:  Divide by zero"});
+    EXPECT_EQ(run.counters.errors, 1);
+    EXPECT_EQ(run.counters.discardedByAlgorithm(), 0);
+    ASSERT_EQ(run.table->recordCount(), 7);
+    EXPECT_EQ(Cell(*run.table, 4, "x"), 6);
+}
+
+TEST(PlixJob, TwoHundredFiftyFailuresKeepTheLastTwoHundred) {
+    auto src = MakeTable(300);
+    PlixJob job(*src);
+    CompileError e;
+    ASSERT_TRUE(job.Compile("double z; if (x > 50) z = sqrt(-x);", e));
+    int asked = 0;
+    common::NullProgress progress;
+    auto result = job.Process(progress, [&](const RunTimeErrorReport&, bool& suppress) {
+        if (++asked == 3) suppress = true;
+        return ErrorAnswer::kContinue;
+    });
+    EXPECT_EQ(result, ProcessResult::kFinishedWithErrors);
+    EXPECT_EQ(asked, 3);  // then warnings were suppressed
+    EXPECT_TRUE(job.suppressWarnings());
+    EXPECT_EQ(job.counters().errors, 250);
+    size_t all = 0;
+    EXPECT_TRUE(job.forEachError([&](std::string_view line) {
+        EXPECT_EQ(line, "Record " + std::to_string(51 + all) + ":  sqrt() domain error");
+        ++all;
+        return true;
+    }));
+    EXPECT_EQ(all, 250u);
+    auto last = job.errorMessages();
+    ASSERT_EQ(last.size(), 200u);
+    EXPECT_EQ(last.front(), "Record 101:  sqrt() domain error");
+    EXPECT_EQ(last.back(), "Record 300:  sqrt() domain error");
+    EXPECT_EQ(job.errorMessages(1000, 6).front(), "Record");
+    std::string log = job.errorLogPath();
+    EXPECT_TRUE(std::filesystem::exists(log));
+    job.Reject();
+    EXPECT_FALSE(job.result());
+    EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+TEST(PlixJob, AbortFromTheErrorDialog) {
+    auto src = MakeTable(10);
+    PlixJob job(*src);
+    CompileError e;
+    ASSERT_TRUE(job.Compile("double z; z = 1 / (x - 3);", e));
+    common::NullProgress progress;
+    auto result =
+        job.Process(progress, [](const RunTimeErrorReport&, bool&) { return ErrorAnswer::kAbort; });
+    EXPECT_EQ(result, ProcessResult::kAborted);
+    EXPECT_EQ(job.counters().processed, 3);
+    EXPECT_EQ(job.errorMessages().size(), 1u);
+    job.Reject();
+    EXPECT_FALSE(job.Accept());
+}
+
+// Asks to stop at its second step.
+class StopSoon final : public common::Progress {
+public:
+    void restart(int64_t total) override { total_ = total; }
+    bool step(int64_t) override { return ++steps_ < 2; }
+    void setInfo(std::string_view) override {}
+    int64_t total_ = -1;
+    int steps_ = 0;
+};
+
+TEST(PlixJob, AbortRequestedWithoutErrorsRejectsAtOnce) {
+    auto src = MakeTable(1000);
+    PlixJob job(*src);
+    CompileError e;
+    ASSERT_TRUE(job.Compile("x = x + 1;", e));
+    StopSoon progress;
+    EXPECT_EQ(job.Process(progress), ProcessResult::kRejected);
+    EXPECT_EQ(progress.total_, 1000);
+    EXPECT_LT(job.counters().processed, 1000);
+    EXPECT_FALSE(job.result());
+}
+
+TEST(PlixJob, AbortRequestedWithErrorsEndsAborted) {
+    auto src = MakeTable(1000);
+    PlixJob job(*src);
+    CompileError e;
+    ASSERT_TRUE(job.Compile("x = 1 / (x - 1);", e));
+    StopSoon progress;
+    EXPECT_EQ(job.Process(progress), ProcessResult::kAborted);
+    EXPECT_EQ(job.counters().errors, 1);
+    // With warnings suppressed, the same request rejects at once.
+    job.setSuppressWarnings(true);
+    StopSoon again;
+    EXPECT_EQ(job.Process(again), ProcessResult::kRejected);
+}
+
+TEST(PlixJob, CompileErrorSetsTheFlagAndProcessesNothing) {
+    auto src = MakeTable(3);
+    PlixJob job(*src);
+    CompileError e;
+    EXPECT_FALSE(job.Compile("int x; x = 1;", e));
+    EXPECT_EQ(e.code, kErrTypeMismatch);
+    EXPECT_TRUE(job.compilationFailed());
+    common::NullProgress progress;
+    EXPECT_EQ(job.Process(progress), ProcessResult::kFailed);
+    EXPECT_FALSE(job.result());
+}
+
+}  // namespace
+}  // namespace orva::plix
