@@ -51,8 +51,8 @@ FlagsAndDecimals LatLonFormatToFlags(const LatLonFormat& format, bool isLatitude
 LatLonFormat FlagsToLatLonFormat(unsigned flags, int decimals);
 
 // Formatting answers 0 and sets `out`, or answers an error code (then `out` is empty). `size` is
-// the room of the original fixed buffer, terminator included (so at most size - 1 characters
-// are produced); the degree sign counts as one character. When both kFmtLatitude and
+// the number of characters that may be shown (at most `size` characters are produced); the
+// degree sign counts as one character. When both kFmtLatitude and
 // kFmtLongitude are set the value is taken as a latitude.
 //   1 not an angle, 2 no room, 3 latitude beyond 90 (or not finite), 4 longitude beyond 180,
 //   5 not a finite number, 7/8 conversion failures.

@@ -282,8 +282,8 @@ int FormatLatLon(double value, std::string& out, int size, int decimals, unsigne
     }
     bool dms = (flags & kFmtDms) != 0;
 
-    // Room in characters (the terminator of the caller's buffer excluded).
-    int room = size > 0 ? size - 1 : 0;
+    // Room in characters: the width counts what is shown (a string needs no terminator).
+    int room = size > 0 ? size : 0;
     int needed = magnitude < 10.0 ? 2 : magnitude < 100.0 ? 3 : 4;
     if (!prefix.empty() || !suffix.empty()) needed += 1;
     if (dms) needed += 6;
@@ -347,7 +347,7 @@ int FormatLatLon(double value, std::string& out, int size, int decimals, unsigne
 int FormatValue(double value, std::string& out, int size, int decimals, unsigned flags) {
     if (flags & (kFmtLatitude | kFmtLongitude))
         return FormatLatLon(value, out, size, decimals, flags);
-    return FormatNumber(value, out, size > 0 ? size - 1 : 0, decimals,
+    return FormatNumber(value, out, size, decimals,
                         static_cast<int>(flags & 0xFF));
 }
 

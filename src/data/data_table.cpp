@@ -258,7 +258,7 @@ bool DataTable::getText(int32_t r, int f, std::string& out, size_t capacity) {
     double v;
     if (!getNumber(r, f, v)) return false;
     if (v != kUndefined) {
-        int size = static_cast<int>(std::min<size_t>(capacity, 4096));
+        int size = static_cast<int>(std::min<size_t>(capacity - 1, 4096));
         if (common::FormatValue(v, out, size, def.displayDecimals, def.displayStyle) != 0)
             out.clear();
         if (out.size() >= capacity) out.resize(CutChars(out, capacity - 1).size());
@@ -311,7 +311,7 @@ bool DataTable::setNumber(int32_t r, int f, double value) {
     const FieldDef& def = fields_[f];
     if (def.type == kText) {
         std::string text;
-        if (value != kUndefined && common::FormatValue(value, text, kMaxTextLength + 1,
+        if (value != kUndefined && common::FormatValue(value, text, kMaxTextLength,
                                                        def.displayDecimals, def.displayStyle) != 0)
             text.clear();
         if (!work_->SetText(wr, wf, text)) return Fail(work_->error());

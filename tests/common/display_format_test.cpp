@@ -34,9 +34,9 @@ void CheckFormat(const FormatCase& c) {
                         << c.size;
     if (rc == 0) {
         EXPECT_EQ(out, c.text) << c.value << " flags 0x" << std::hex << c.flags;
-        // The caller's buffer holds size - 1 characters; the degree sign is one of them.
+        // At most size characters; the degree sign is one of them.
         size_t chars = out.size() - (out.find(kDegreeSign) != std::string::npos ? 1 : 0);
-        EXPECT_LT(chars, static_cast<size_t>(c.size)) << out;
+        EXPECT_LE(chars, static_cast<size_t>(c.size)) << out;
     } else {
         EXPECT_TRUE(out.empty());
     }
@@ -101,24 +101,24 @@ TEST(DisplayFormatTest, AnglesFormat) {
         {-43.5, 64, 2, kLat | kFmtWestPositive, 0, "-43.50°"},
         {5.25, 64, 2, kLat, 0, "5.25°"},
         // A small buffer gives up decimals, then fails.
-        {-79.498611, 8, 2, kLon, 0, "-79.50°"},
-        {-79.498611, 7, 2, kLon, 0, "-79.5°"},
-        {-79.498611, 6, 2, kLon, 0, "-79°"},
+        {-79.498611, 7, 2, kLon, 0, "-79.50°"},
+        {-79.498611, 6, 2, kLon, 0, "-79.5°"},
         {-79.498611, 5, 2, kLon, 0, "-79°"},
-        {-79.498611, 4, 2, kLon, 2, ""},
-        {43.774444, 14, 2, kLat | kFmtDms | kFmtLetter, 0, "43°46'28.00\"N"},
-        {43.774444, 12, 2, kLat | kFmtDms | kFmtLetter, 0, "43°46'28\"N"},
-        {43.774444, 10, 2, kLat | kFmtDms | kFmtLetter, 2, ""},
+        {-79.498611, 4, 2, kLon, 0, "-79°"},
+        {-79.498611, 3, 2, kLon, 2, ""},
+        {43.774444, 13, 2, kLat | kFmtDms | kFmtLetter, 0, "43°46'28.00\"N"},
+        {43.774444, 11, 2, kLat | kFmtDms | kFmtLetter, 0, "43°46'28\"N"},
+        {43.774444, 9, 2, kLat | kFmtDms | kFmtLetter, 2, ""},
         // Rounding that adds an integer digit costs a decimal rather than the room.
-        {9.9999, 6, 2, kLat, 0, "10.0°"},
-        {9.9999, 7, 2, kLat, 0, "10.00°"},
+        {9.9999, 5, 2, kLat, 0, "10.0°"},
+        {9.9999, 6, 2, kLat, 0, "10.00°"},
     };
     for (const auto& c : cases) CheckFormat(c);
 }
 
 TEST(DisplayFormatTest, NumbersFormat) {
     const FormatCase cases[] = {
-        // size is the buffer: one more than the characters.
+        // size is the number of characters that may be shown.
         {1234.56789, 32, 2, kFmtFixed, 0, "1234.57"},
         {1234.56789, 32, 2, kFmtScientific, 0, "1.23e+003"},
         {1234.56789, 32, 0, kFmtFixed, 0, "1235"},
@@ -130,39 +130,40 @@ TEST(DisplayFormatTest, NumbersFormat) {
         {-0.0, 32, 2, kFmtFixed, 0, "0.00"},
         {1e20, 32, 2, kFmtFixed, 0, "100000000000000000000.00"},
         // Scientific layout with little room: exactly sign + 6 shows no decimals.
-        {1234.56789, 10, 2, kFmtScientific, 0, "1.23e+003"},
-        {1234.56789, 9, 2, kFmtScientific, 0, "1.2e+003"},
-        {1234.56789, 8, 2, kFmtScientific, 0, "1e+003"},
+        {1234.56789, 9, 2, kFmtScientific, 0, "1.23e+003"},
+        {1234.56789, 8, 2, kFmtScientific, 0, "1.2e+003"},
         {1234.56789, 7, 2, kFmtScientific, 0, "1e+003"},
-        {-1234.56789, 8, 2, kFmtScientific, 0, "-1e+003"},
-        {1960.0, 9, 2, kFmtScientific, 0, "2.0e+003"},  // rounded, not cut
+        {1234.56789, 6, 2, kFmtScientific, 0, "1e+003"},
+        {-1234.56789, 7, 2, kFmtScientific, 0, "-1e+003"},
+        {1960.0, 8, 2, kFmtScientific, 0, "2.0e+003"},  // rounded, not cut
         // Scientific with less room than "1e+003" falls back to fixed when the integer fits.
-        {12.5, 6, 2, kFmtScientific, 0, "12.50"},
-        {12.5, 5, 2, kFmtScientific, 0, "12.5"},
-        {12.5, 4, 2, kFmtScientific, 0, "12"},  // 12.5 rounds to even
-        {123456.0, 6, 2, kFmtScientific, 2, ""},
+        {12.5, 5, 2, kFmtScientific, 0, "12.50"},
+        {12.5, 4, 2, kFmtScientific, 0, "12.5"},
+        {12.5, 3, 2, kFmtScientific, 0, "12"},  // 12.5 rounds to even
+        {123456.0, 5, 2, kFmtScientific, 2, ""},
         // Fixed too wide for the width switches to scientific.
-        {123456789.0, 9, 2, kFmtFixed, 0, "1.2e+008"},
-        {123456789.0, 7, 2, kFmtFixed, 0, "1e+008"},
-        {-123456789.0, 8, 2, kFmtFixed, 0, "-1e+008"},
-        {123456789.0, 6, 2, kFmtFixed, 2, ""},
+        {123456789.0, 8, 2, kFmtFixed, 0, "1.2e+008"},
+        {123456789.0, 6, 2, kFmtFixed, 0, "1e+008"},
+        {-123456789.0, 7, 2, kFmtFixed, 0, "-1e+008"},
+        {123456789.0, 5, 2, kFmtFixed, 2, ""},
         // Fixed, cut to the width: decimals are rounded at the last one shown.
-        {1.99, 4, 2, kFmtFixed, 0, "2.0"},
-        {99.96, 4, 2, kFmtFixed, 0, "100"},
-        {1234.6, 5, 2, kFmtFixed, 0, "1235"},
-        {9.6, 2, 2, kFmtFixed, 2, ""},
+        {1.99, 4, 2, kFmtFixed, 0, "1.99"},
+        {1.99, 3, 2, kFmtFixed, 0, "2.0"},
+        {99.96, 3, 2, kFmtFixed, 0, "100"},
+        {1234.6, 4, 2, kFmtFixed, 0, "1235"},
+        {9.6, 1, 2, kFmtFixed, 2, ""},
         // Below 1: the minus sign only with a non-zero digit; decimals drop when short of room.
-        {0.05, 10, 2, kFmtFixed, 0, "0.05"},
-        {-0.05, 10, 2, kFmtFixed, 0, "-0.05"},
-        {-0.001, 10, 2, kFmtFixed, 0, "0.00"},
-        {0.04, 4, 2, kFmtFixed, 0, "0"},
-        {0.96, 4, 2, kFmtFixed, 0, "1"},
-        {-0.4, 5, 2, kFmtFixed, 0, "0"},
-        {0.123456, 6, 6, kFmtFixed, 0, "0.123"},
-        {0.123456, 8, 6, kFmtFixed, 0, "0.1235"},
-        {-0.123456, 8, 6, kFmtFixed, 0, "-0.123"},
+        {0.05, 9, 2, kFmtFixed, 0, "0.05"},
+        {-0.05, 9, 2, kFmtFixed, 0, "-0.05"},
+        {-0.001, 9, 2, kFmtFixed, 0, "0.00"},
+        {0.04, 3, 2, kFmtFixed, 0, "0"},
+        {0.96, 3, 2, kFmtFixed, 0, "1"},
+        {-0.4, 4, 2, kFmtFixed, 0, "0"},
+        {0.123456, 5, 6, kFmtFixed, 0, "0.123"},
+        {0.123456, 7, 6, kFmtFixed, 0, "0.1235"},
+        {-0.123456, 7, 6, kFmtFixed, 0, "-0.123"},
         // Errors.
-        {1.0, 1, 2, kFmtFixed, 2, ""},
+        {1.0, 1, 2, kFmtFixed, 0, "1"},
         {1.0, 0, 2, kFmtFixed, 2, ""},
         {1.0, INT_MIN, 2, kFmtFixed, 2, ""},
         {45.0, INT_MIN, 2, kLat, 2, ""},
