@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolBar>
 #include <vector>
 
 #include "common/settings.h"
@@ -18,15 +19,22 @@
 #include "resources/menus.h"
 #include "resources/strings.h"
 #include "shell/about_box.h"
+#include "shell/close_query.h"
 #include "shell/document_manager.h"
+#include "shell/frame_bars.h"
 #include "shell/help.h"
+#include "shell/keyboard_locks.h"
+
+// The icons live in the library's resources; a static library must load them itself.
+static void InitIcons() {
+    Q_INIT_RESOURCE(shell_icons);
+}
 
 namespace orva::shell {
 namespace {
 
 constexpr int kAppSection = 24592;  // "App"
 constexpr const char* kWindowPositionKey = "WindowPosition";
-constexpr int kHelpStatusBarShown = 20578;
 constexpr int kHelpNoDocument = 20513;
 
 AppFrame* g_frame = nullptr;
@@ -43,35 +51,12 @@ int CommandIdOf(const QAction* action) {
 
 }  // namespace
 
-// The frame's bars answer before anything else.
-class AppFrame::Bars : public CommandTarget {
-public:
-    explicit Bars(AppFrame* frame) : frame_(frame) {}
-
-    bool doCommand(int id) override {
-        if (id != cmd::kOptionsStatusBar) return false;
-        QStatusBar* bar = frame_->statusBar();
-        bar->setVisible(bar->isHidden());
-        return true;
-    }
-
-    bool commandState(int id, CommandState& state) override {
-        if (id != cmd::kOptionsStatusBar) return false;
-        bool shown = !frame_->statusBar()->isHidden();
-        state.flags =
-            CommandState::kEnabled | CommandState::kRadio | (shown ? CommandState::kChecked : 0u);
-        state.helpId = shown ? kHelpStatusBarShown : cmd::kOptionsStatusBar;
-        return true;
-    }
-
-private:
-    AppFrame* frame_;
-};
-
-AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent), bars_(new Bars(this)) {
+AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent) {
+    InitIcons();
     g_frame = this;
     setObjectName("ORVAAppFrame");
     setWindowTitle(Text(20500));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/7400.svg")));
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName("MDICLIENT");
     setCentralWidget(mdi_);
@@ -79,6 +64,16 @@ AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent), bars_(new Bars(this))
     connect(docs_, &DocumentManager::activeWindowChanged, this, &AppFrame::activeWindowChanged);
     statusBar()->setObjectName("StatusBar");
     statusBar()->show();
+    bars_ = new FrameBars(this);
+    // The idle step runs once the events waiting after an input have been handled.
+    idle_.setSingleShot(true);
+    idle_.setInterval(0);
+    connect(&idle_, &QTimer::timeout, this, &AppFrame::idleStep);
+    // Lock keys pressed in other programs show at the latest after this.
+    auto* slow = new QTimer(this);
+    connect(slow, &QTimer::timeout, this, &AppFrame::scheduleIdle);
+    slow->start(500);
+    qApp->installEventFilter(this);
     connect(menuBar(), &QMenuBar::hovered, this, &AppFrame::showMenuHelp);
     installMenu(res::kFrameMenu);
     // The platform's default size: most of the screen.
@@ -91,9 +86,10 @@ AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent), bars_(new Bars(this))
 
 AppFrame::~AppFrame() {
     // Document windows go before the bars and menus they talk to.
+    qApp->removeEventFilter(this);
+    idle_.stop();
     delete docs_;
     docs_ = nullptr;
-    delete bars_;
     if (g_frame == this) g_frame = nullptr;
 }
 
@@ -182,11 +178,55 @@ int AppFrame::popupHelpId(QMenu* menu) const {
 }
 
 void AppFrame::showStatusHelp(const QString& text) {
-    if (text.isEmpty()) {
-        statusBar()->clearMessage();
-    } else {
-        statusBar()->showMessage(text);
+    bars_->showStatusHelp(text);
+}
+
+void AppFrame::scheduleIdle() {
+    if (!idle_.isActive()) idle_.start();
+}
+
+void AppFrame::idleStep() {
+    bars_->updateUi();
+    if (docs_ != nullptr) {
+        if (DocumentWindow* w = docs_->ActiveDocumentWindow()) w->updateUi();
     }
+}
+
+void AppFrame::AppBroadcast(const std::function<void(QObject*)>& visit) {
+    if (docs_ != nullptr) {
+        for (DocumentWindow* w : docs_->AllDocumentWindows()) visit(w->widget());
+    }
+    for (QToolBar* bar : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) visit(bar);
+    visit(statusBar());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != this && w->parentWidget() == this) visit(w);
+    }
+}
+
+bool AppFrame::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            NoteLockKey(event);
+            auto* w = qobject_cast<QWidget*>(watched);
+            // Keys for this frame's windows: the bars see them first, then the shortcuts.
+            if (w != nullptr && w->window() == this && bars_->filterKey(watched, event)) {
+                scheduleIdle();
+                return true;
+            }
+            scheduleIdle();
+            break;
+        }
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::FocusIn:
+        case QEvent::WindowActivate:
+        case QEvent::Shortcut:
+            scheduleIdle();
+            break;
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void AppFrame::showMenuHelp(QAction* action) {
@@ -302,6 +342,7 @@ bool AppFrame::queryCommandState(int id, CommandState& state) {
 
 bool AppFrame::doCommand(int id) {
     DocumentRecord* active = docs_->ActiveDocument();
+    scheduleIdle();
     switch (id) {
         case cmd::kFileOpen:
             docs_->OpenDocumentDialog();
@@ -459,9 +500,18 @@ bool AppFrame::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+bool AppFrame::queryClose() {
+    // Modeless dialogs owned by the frame may refuse (one in the middle of a plot, say).
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || w->parentWidget() != this || !w->isVisible()) continue;
+        if (auto* q = dynamic_cast<CloseQuery*>(w); q != nullptr && !q->queryEndSession()) return false;
+    }
+    return docs_->QueryCloseAll();
+}
+
 void AppFrame::closeEvent(QCloseEvent* event) {
-    // The permission query: the documents (and their unsaved changes) may refuse.
-    if (!docs_->QueryCloseAll()) {
+    // The permission query: dialogs and documents (and their unsaved changes) may refuse.
+    if (!queryClose()) {
         event->ignore();
         return;
     }

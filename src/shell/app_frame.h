@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QTimer>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -17,6 +19,7 @@ namespace orva::shell {
 
 class DocumentManager;
 class DocumentWindow;
+class FrameBars;
 
 class AppFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
@@ -43,6 +46,12 @@ public:
 
     QMdiArea* mdiArea() const { return mdi_; }
     DocumentManager& documents() const { return *docs_; }
+    FrameBars& bars() const { return *bars_; }
+    // The idle step: the bars refresh their items, the active document window its state.
+    void idleStep();
+    // Sends nothing: calls `visit` for every document window, then every bar, then every
+    // window owned by the frame (modeless dialogs), as palette and colour changes need.
+    void AppBroadcast(const std::function<void(QObject*)>& visit);
     // The action of a command in the menu now shown (or, failing that, in any built menu).
     QAction* commandAction(int id) const;
     // The menu resource now shown (7500 while no document window is active).
@@ -58,9 +67,12 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Bars;
+    // The close permission query: bars, modeless dialogs, then the documents.
+    bool queryClose();
+    void scheduleIdle();
 
     void buildMenu(int menuId);
     void installMenu(int menuId);
@@ -73,7 +85,8 @@ private:
     void activeWindowChanged(DocumentWindow* window);
 
     QMdiArea* mdi_ = nullptr;
-    Bars* bars_ = nullptr;
+    FrameBars* bars_ = nullptr;
+    QTimer idle_;
     DocumentManager* docs_ = nullptr;
     int currentMenu_ = 0;
     std::map<int, std::vector<QMenu*>> menus_;       // top-level popups of each built menu

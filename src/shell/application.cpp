@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QStringList>
+#include <QTimer>
 
 #include "common/settings.h"
 #include "resources/strings.h"
@@ -33,6 +34,16 @@ int RunApplication(int argc, char** argv, const RegisterDocumentTypes& registerT
             WarningBox(&frame, message);
         }
         frame.mdiArea()->update();
+    }
+
+    // ORVA_SCREENSHOT=FILE.png: a picture of the frame for the manual, then the program ends.
+    const QString shot = qEnvironmentVariable("ORVA_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(1500, &frame, [&frame, shot] {
+            frame.idleStep();
+            frame.grab().save(shot);
+            QApplication::exit(0);
+        });
     }
 
     // Closing the frame (Exit or the window manager) ends the loop with 0.

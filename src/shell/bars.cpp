@@ -3,6 +3,7 @@
 #include <map>
 
 #include "shell/app_frame.h"
+#include "shell/frame_bars.h"
 
 namespace orva::shell {
 namespace {
@@ -14,24 +15,22 @@ std::map<int, BarControlFactory>& Factories() {
 
 }  // namespace
 
-bool SetEditBarText(const QString&) {
-    return false;
+bool HasBarControl(int id) {
+    return Factories().count(id) != 0;
 }
 
-QString GetEditBarText() {
-    return {};
-}
-
-EditBarState GetEditBarState() {
-    return EditBarState::kDisabled;
+QWidget* MakeBarControl(int id, QWidget* parent) {
+    auto it = Factories().find(id);
+    return it != Factories().end() && it->second ? it->second(id, parent) : nullptr;
 }
 
 void ShowStatusHelp(const QString& text) {
-    if (AppFrame* frame = AppFrame::instance()) frame->showStatusHelp(text);
+    if (FrameBars* bars = FrameBars::instance()) bars->showStatusHelp(text);
 }
 
 void RegisterBarControl(int id, BarControlFactory factory) {
     Factories()[id] = std::move(factory);
+    if (FrameBars* bars = FrameBars::instance()) bars->refreshControls();
 }
 
 }  // namespace orva::shell

@@ -8,7 +8,8 @@
 // commandState(262) "may editing start?", and send doCommand(262) (editing started or the
 // text changed), 263 (accept the text), 264 (undo the text) and 265 (you no longer own it).
 // A yes is bit 0 (CommandState::kEnabled) of the answer's flags; a doCommand answering false
-// refuses and drops the owner.
+// refuses and drops the owner. The candidate owner is the nearest widget, from the focused one
+// up to its window, that is a CommandTarget (a data view, or the document window itself).
 
 #include <QString>
 #include <functional>
@@ -36,5 +37,8 @@ void ShowStatusHelp(const QString& text);
 // when a factory arrives later).
 using BarControlFactory = std::function<QWidget*(int id, QWidget* parent)>;
 void RegisterBarControl(int id, BarControlFactory factory);
+// The bars' side: whether a factory exists, and a new control from it (none without one).
+bool HasBarControl(int id);
+QWidget* MakeBarControl(int id, QWidget* parent);
 
 }  // namespace orva::shell

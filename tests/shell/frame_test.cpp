@@ -75,7 +75,7 @@ private slots:
             {5378, "&About ORVA...", true},
         };
         for (const auto& item : items) {
-            auto* a = frame.findChild<QAction*>(QString::number(item.id));
+            QAction* a = frame.commandAction(item.id);
             QVERIFY2(a != nullptr, qPrintable(QString::number(item.id)));
             QCOMPARE(a->text(), QString::fromUtf8(item.text));
             QCOMPARE(a->isEnabled(), item.enabled);
