@@ -515,6 +515,56 @@ void Canvas::Rectangle(int left, int top, int right, int bottom) {
     Polygon(corners, 4);
 }
 
+void Canvas::FillRect(int left, int top, int width, int height) {
+    if (!image_ || width <= 0 || height <= 0 || brush_.style == Qt::NoBrush) return;
+    if (!state_.paintToImage && state_.maskMode == 0) return;
+    const QRect r = QRect(left, top, width, height) & image_->Bounds();
+    if (r.isEmpty()) return;
+    if (!clip_) {
+        FillPlanes(r);
+        return;
+    }
+    for (const QRect& c : *clip_) {
+        const QRect part = r & c;
+        if (!part.isEmpty()) FillPlanes(part);
+    }
+}
+
+void Canvas::FillPlanes(const QRect& r) {
+    const FillPattern8& pattern = PatternOf(brush_.style);
+    const int x0 = r.left(), x1 = r.left() + r.width();
+    if (state_.paintToImage) {
+        QImage& img = image_->Image();
+        const uchar value = uchar(brush_.index);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            // The painters may hold the plane open; writing through them is what they do too.
+            uchar* row = const_cast<uchar*>(img.constScanLine(y));
+            const uint8_t bits = pattern[size_t(y & 7)];
+            if (bits == 0xFF) {
+                std::memset(row + x0, value, size_t(x1 - x0));
+            } else {
+                for (int x = x0; x < x1; ++x)
+                    if ((bits >> (x & 7)) & 1) row[x] = value;
+            }
+        }
+        imageChanged_ = true;
+    }
+    if (state_.maskMode != 0) {
+        QImage& mask = image_->Mask();
+        const bool set = state_.maskMode > 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            uchar* row = const_cast<uchar*>(mask.constScanLine(y));
+            const uint8_t bits = pattern[size_t(y & 7)];
+            for (int x = x0; x < x1; ++x) {
+                if (!((bits >> (x & 7)) & 1)) continue;
+                const uchar bit = uchar(0x80 >> (x & 7));
+                row[x >> 3] = set ? uchar(row[x >> 3] | bit) : uchar(row[x >> 3] & ~bit);
+            }
+        }
+    }
+    AddBounds(r);
+}
+
 namespace {
 // The outline runs on the edge pixels of rect; a fill alone covers rect exactly.
 QRectF ShapeBox(const QRect& rect, bool outlined) {

@@ -132,6 +132,9 @@ public:
     void RectangleSized(int left, int top, int width, int height) {
         Rectangle(left, top, left + width, top + height);
     }
+    // Fills exactly width x height pixels at (left, top) with the brush, no outline: the fast
+    // path of plots that fill many small rectangles.
+    void FillRect(int left, int top, int width, int height);
     void RoundRect(const QRect& rect);
     void Ellipse(const QRect& rect);
     // With endPixel set and the 1-pixel solid pen, the final point is painted too.
@@ -187,6 +190,7 @@ private:
     QRect Grow(QRect r) const;
     bool HaveFont() const;
     FillPattern8 BrushPattern() const;
+    void FillPlanes(const QRect& r);
 
     DrawingTarget* target_ = nullptr;
     MapImage* image_ = nullptr;

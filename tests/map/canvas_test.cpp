@@ -89,6 +89,38 @@ TEST_F(CanvasFixture, RectangleFillCoversExactlyItsSize) {
     EXPECT_TRUE(CountsExact(*map));
 }
 
+// The fast fill paints what the painter's outline-less rectangle paints: every hatch anchored
+// at the image origin, on image and mask, inside the clip.
+TEST(Canvas, FillRectPaintsAsTheRectangleWithoutOutline) {
+    for (int pattern = FillPattern::kSolid; pattern <= FillPattern::kLast; ++pattern) {
+        auto painted = NewMap(40, 30);
+        auto filled = NewMap(40, 30);
+        for (MapImage* m : {painted.get(), filled.get()}) {
+            MapDrawingTarget t(*m);
+            Canvas c;
+            ASSERT_TRUE(c.SetTarget(&t));
+            c.State().maskMode = 1;
+            c.SelectStock(StockObject::NullPen);
+            BrushDesc d;
+            ASSERT_TRUE(FillPattern::ToBrush(pattern, d));
+            c.SelectTools(Canvas::CreateBrush(d.style, 7));
+            c.SetClip(QRegion(2, 2, 20, 20) + QRegion(25, 5, 10, 20));
+            Action(c, [&] {
+                for (QRect r : {QRect(-3, 1, 30, 9), QRect(5, 12, 1, 1), QRect(9, 15, 31, 20)}) {
+                    if (m == painted.get()) c.RectangleSized(r.x(), r.y(), r.width(), r.height());
+                    else c.FillRect(r.x(), r.y(), r.width(), r.height());
+                }
+            });
+            c.UpdateColourCounts();
+            EXPECT_TRUE(CountsExact(*m));
+            EXPECT_TRUE(t.Changed().contains(QRect(5, 12, 1, 1)));
+        }
+        EXPECT_EQ(painted->Image(), filled->Image()) << pattern;
+        EXPECT_EQ(painted->Mask(), filled->Mask()) << pattern;
+        EXPECT_GT(CountPixels(*filled, 7), 0);
+    }
+}
+
 TEST_F(CanvasFixture, EndPixelModeCompletesOnlyTheOnePixelSolidPen) {
     const QPoint pts[] = {{2, 2}, {10, 2}, {10, 9}};
     Pen(LineStyle::kSolid1, 4);
