@@ -20,6 +20,7 @@ const Entry kEntries[] = {
 #include "resources/strings_geo.inc"
 #include "resources/strings_map.inc"
 #include "resources/strings_plix.inc"
+#include "resources/strings_contour.inc"
 };
 
 const std::vector<Entry>& Sorted() {

@@ -1,0 +1,429 @@
+#include "contour/contour_plot.h"
+
+#include <algorithm>
+
+#include "contour/contour_draw.h"
+#include "data/data_table.h"
+#include "geo/plot_job.h"
+#include "map/canvas.h"
+#include "map/fill_pattern.h"
+#include "map/map_image.h"
+#include "resources/strings.h"
+
+namespace orva::contour {
+namespace {
+
+ContourPlotResult Outcome(ContourPlotStatus status, int messageId, std::string why) {
+    ContourPlotResult r;
+    r.status = status;
+    r.messageId = messageId;
+    r.why = std::move(why);
+    return r;
+}
+
+// The level colours in the map's palette: found by colour and name, or written into free
+// slots for the plot and taken out again afterwards when no pixel uses them.
+class PlotColours {
+public:
+    explicit PlotColours(map::DocPalette& palette) : palette_(palette) {}
+
+    bool Prepare(std::vector<LevelTableEntry>& table, const ContourSetup& setup) {
+        int next = 0;
+        struct Pending {
+            int slot;
+            const ContourColour* colour;
+        };
+        std::vector<Pending> pending;
+        for (LevelTableEntry& e : table) {
+            if (e.colour < 0) continue;
+            const ContourColour& c = setup.Colours()[size_t(e.colour)];
+            const int redGreen = c.red | (c.green << 8);
+            int index = palette_.FindByNameColour(c.name, c.blue, redGreen);
+            if (index < 0) {
+                // The same colour twice in the list shares one new slot.
+                for (const Pending& p : pending)
+                    if (*p.colour == c) index = p.slot;
+            }
+            if (index < 0) {
+                index = next < map::kPaletteSize ? palette_.FindFree(next) : -1;
+                if (index < 0) return false;
+                pending.push_back({index, &c});
+                next = index + 1;
+            }
+            e.paletteIndex = index;
+        }
+        for (const Pending& p : pending) {
+            palette_.SetRgb(p.slot, p.colour->name, p.colour->red, p.colour->green, p.colour->blue);
+            added_.push_back(p.slot);
+        }
+        if (!added_.empty()) Changed();
+        return true;
+    }
+
+    // Every added colour that no pixel uses leaves the palette again.
+    void RemoveUnused() {
+        bool removed = false;
+        for (int slot : added_)
+            if (palette_.GetCount(slot) == 0) {
+                palette_.ClearEntry(slot);
+                removed = true;
+            }
+        added_.clear();
+        if (removed) Changed();
+    }
+
+private:
+    void Changed() {
+        ++palette_.stamp;
+        map::PaletteChanged::Broadcast(palette_, 0, map::kPaletteReload | map::kPaletteColours);
+    }
+    map::DocPalette& palette_;
+    std::vector<int> added_;
+};
+
+// Progress of the reading inside a plot goes through the plot job, which remembers a Cancel.
+class PlotJobProgress final : public common::Progress {
+public:
+    void restart(int64_t) override {}
+    bool step(int64_t done) override { return geo::PlotProgress(done); }
+    void setInfo(std::string_view) override {}
+};
+
+// Fills through the canvas with the brush of the selected entry.
+struct CanvasSink {
+    map::Canvas& canvas;
+    const std::vector<map::CanvasBrush>& brushes;
+    int current = -1;
+    void Select(int entry) {
+        if (entry == current) return;
+        canvas.SelectTools(brushes[size_t(entry)]);
+        current = entry;
+    }
+    void Fill(int x, int y, int w, int h) { canvas.FillRect(x, y, w, h); }
+};
+
+struct Prepared {
+    map::Canvas* canvas = nullptr;
+    map::MapImage* image = nullptr;
+    const geo::MapProjection* projection = nullptr;
+    std::vector<LevelTableEntry> table;
+    std::vector<PointSource> sources;
+    int64_t records = 0;
+    Qt::BrushStyle brushStyle = Qt::SolidPattern;
+};
+
+// What every style checks before anything is drawn.
+std::optional<ContourPlotResult> Prepare(const ContourPlotRequest& rq, Prepared& p,
+                                         bool needLevels) {
+    if (!rq.setup) return Outcome(ContourPlotStatus::kNoLevels, 0, "no contour setup");
+    const ContourSetup& s = *rq.setup;
+    p.canvas = rq.canvas ? rq.canvas : &map::Canvas::Instance();
+    p.image = p.canvas->TargetImage();
+    if (!p.image) return Outcome(ContourPlotStatus::kCannotBegin, 0, "there is no map to draw on");
+    p.projection = p.image->GetProjection();
+    if (!p.projection) return Outcome(ContourPlotStatus::kCannotBegin, 0, "the map has no projection");
+    if (needLevels) {
+        switch (BuildLevelTable(s, p.table)) {
+            case LevelTableStatus::kEmpty:
+                return Outcome(ContourPlotStatus::kNoLevels, 0, "the level list is empty");
+            case LevelTableStatus::kInconsistent:
+                return Outcome(ContourPlotStatus::kNoLevels, 0,
+                               "the level list does not fit the style");
+            case LevelTableStatus::kOk: break;
+        }
+        const int pattern =
+            rq.fillPattern ? rq.fillPattern : map::FillPattern::Get(map::FillPattern::kSlotPaintTool);
+        if (pattern == map::FillPattern::kNone)
+            return Outcome(ContourPlotStatus::kNoBrushPattern, kStrChooseBrush,
+                           res::String(kStrChooseBrush));
+        map::BrushDesc brush;
+        if (!map::FillPattern::ToBrush(pattern, brush))
+            return Outcome(ContourPlotStatus::kNoBrushes, kStrNoBrushes, res::String(kStrNoBrushes));
+        p.brushStyle = brush.style;
+    }
+    p.sources = ChoosePointSources(rq.tables, rq.chosen, s.allDatasets, s.valueField);
+    p.records = TotalRecords(p.sources);
+    if (p.records == 0)
+        return Outcome(ContourPlotStatus::kNoData, 0,
+                       "no data table has LATITUDE, LONGITUDE, " + s.valueField + " and records");
+    return std::nullopt;
+}
+
+std::vector<map::CanvasBrush> MakeBrushes(const std::vector<LevelTableEntry>& table,
+                                          Qt::BrushStyle style) {
+    std::vector<map::CanvasBrush> brushes(table.size());
+    for (size_t k = 0; k < table.size(); ++k)
+        if (table[k].paletteIndex >= 0)
+            brushes[k] = map::Canvas::CreateBrush(style, table[k].paletteIndex);
+    return brushes;
+}
+
+geo::PixelRect ToPixelRect(const QRect& r) {
+    return geo::PixelRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// Reads the points into the pipeline and hands over the rows as they are completed:
+// onRows(first) after the first pass, then after each advance; it answers false to stop.
+ContourPlotResult RunGrid(const ContourPlotRequest& rq, const Prepared& p, geo::PixelRect d,
+                          common::Progress& readProgress, GridPipeline& pipeline,
+                          const std::function<bool(bool first)>& onRows) {
+    const ContourSetup& s = *rq.setup;
+    ContourPlotResult result;
+    switch (pipeline.Setup(s.grid, d, s.weighting, s.enclosureRequired)) {
+        case GridPipeline::Status::kOk: break;
+        case GridPipeline::Status::kNoMemory:
+            return Outcome(ContourPlotStatus::kNoMemory, 0, "not enough memory for the grid");
+        default: return Outcome(ContourPlotStatus::kNoMemory, 0, "the grid cannot be laid out");
+    }
+    const GridFrame& f = pipeline.Frame();
+    std::optional<geo::LatLonBox> box;
+    geo::LatLonBox b;
+    if (geo::ProjectionRectToBox(*p.projection, f.data, b)) box = b;
+    PointReader reader(*p.projection, f.data, box);
+    bool storeFailed = false;
+    const auto status = reader.Read(
+        p.sources,
+        [&](const DataPoint& point, const PointSource&, int32_t) {
+            if (pipeline.AddFirstPassPoint(point)) return true;
+            storeFailed = true;
+            return false;
+        },
+        &readProgress);
+    result.reasons = reader.Counts();
+    if (storeFailed) {
+        result.status = ContourPlotStatus::kFailed;
+        result.why = "the point store cannot be written";
+        return result;
+    }
+    if (status == PointReader::Status::kReadError) {
+        result.status = ContourPlotStatus::kFailed;
+        result.why = reader.error();
+        return result;
+    }
+    if (status == PointReader::Status::kCancelled) {
+        result.status = ContourPlotStatus::kCancelled;
+        return result;
+    }
+    switch (pipeline.FinishFirstPass(&readProgress)) {
+        case GridPipeline::Status::kOk: break;
+        case GridPipeline::Status::kCancelled: result.status = ContourPlotStatus::kCancelled; return result;
+        default:
+            result.status = ContourPlotStatus::kFailed;
+            result.why = "the point store cannot be sorted";
+            return result;
+    }
+    bool first = true;
+    do {
+        if (!onRows(first)) {
+            result.status = ContourPlotStatus::kCancelled;
+            return result;
+        }
+        first = false;
+    } while (pipeline.Advance());
+    if (pipeline.failed()) {
+        result.status = ContourPlotStatus::kFailed;
+        result.why = "the point store cannot be read";
+    }
+    return result;
+}
+
+ContourPlotResult PlotGridStyles(const ContourPlotRequest& rq, Prepared& p) {
+    const ContourSetup& s = *rq.setup;
+    const bool filled = s.Style() == kStyleFilled;
+    if (filled && p.table.size() < 2)
+        return Outcome(ContourPlotStatus::kNoLevels, 0, "filled contours need two levels");
+    PlotColours colours(p.image->Palette());
+    if (!colours.Prepare(p.table, s))
+        return Outcome(ContourPlotStatus::kNoColours, kStrInsufficientColours,
+                       res::String(kStrInsufficientColours));
+    geo::PlotSetup ps;
+    ps.canvas = p.canvas;
+    ps.progress = rq.progress;
+    ps.selection = rq.selection;
+    ps.flushMilliseconds = 0;  // the refresh starts once the data is organised
+    if (!geo::PlotBegin(res::String(kStrOrganizing), {}, p.records, ps)) {
+        colours.RemoveUnused();
+        return Outcome(ContourPlotStatus::kCannotBegin, 0, "the map cannot be drawn on");
+    }
+    map::Canvas& canvas = *p.canvas;
+    const geo::PixelRect d = ToPixelRect(geo::PlotClipBox());
+    PlotJobProgress readProgress;
+    GridPipeline pipeline;
+    std::vector<map::CanvasBrush> brushes;
+    CanvasSink sink{canvas, brushes};
+    int64_t cells = 0;
+    const auto onRows = [&](bool first) {
+        const GridFrame& f = pipeline.Frame();
+        if (first) {
+            brushes = MakeBrushes(p.table, p.brushStyle);
+            canvas.StartFlushTimer(rq.flushMilliseconds);
+            sink.Select(0);
+            if (rq.progress) {
+                rq.progress->restart(f.Cells());
+                rq.progress->setInfo(res::String(filled ? kStrPlottingFilled : kStrPlottingLines));
+            }
+        }
+        const GridRow& a = pipeline.RowA();
+        const GridRow& b = pipeline.RowB();
+        if (a.hasData && b.hasData) {
+            const int h = b.y - a.y;
+            for (int j = 0; j + 1 < f.columns; ++j) {
+                const GridNode &na = a.nodes[size_t(j)], &na1 = a.nodes[size_t(j) + 1];
+                const GridNode &nb = b.nodes[size_t(j)], &nb1 = b.nodes[size_t(j) + 1];
+                if ((na.sides & na1.sides & nb.sides & nb1.sides) == 0) continue;
+                const int left = f.x0 + j * f.sx;
+                const CellCorners c{na.sum, na1.sum, nb.sum, nb1.sum};
+                if (filled) RasteriseFilledCell(p.table, left, a.y, f.sx, h, c, sink);
+                else RasteriseLineCell(p.table, left, a.y, f.sx, h, c, sink);
+            }
+        }
+        cells += f.columns - 1;
+        return geo::PlotProgress(cells);
+    };
+    ContourPlotResult result = RunGrid(rq, p, d, readProgress, pipeline, onRows);
+    result.cells = cells;
+    pipeline.Release();
+    geo::PlotEnd();
+    colours.RemoveUnused();
+    return result;
+}
+
+ContourPlotResult PlotMarkers(const ContourPlotRequest& rq, Prepared& p) {
+    const ContourSetup& s = *rq.setup;
+    bool anyField = false;
+    for (const std::string& f : s.markerFields) anyField |= !f.empty();
+    const bool values = s.valuesOn && anyField;
+    if (values && rq.makeTextToolCurrent && !rq.makeTextToolCurrent())
+        return Outcome(ContourPlotStatus::kNoTextTool, 0, "the Text tool cannot be chosen");
+    if (values && !p.canvas->GetTextMetrics())
+        return Outcome(ContourPlotStatus::kFailed, 0, "no fonts to write the values with");
+    PlotColours colours(p.image->Palette());
+    if (!colours.Prepare(p.table, s))
+        return Outcome(ContourPlotStatus::kNoColours, kStrInsufficientColours,
+                       res::String(kStrInsufficientColours));
+    const QRect drawing = ContourDrawingRect(*p.image, rq.selection);
+    const geo::PixelRect rect{drawing.left() - 2, drawing.top() - 2,
+                              drawing.left() + drawing.width() + 3,
+                              drawing.top() + drawing.height() + 3};
+    std::optional<geo::LatLonBox> box;
+    geo::LatLonBox b;
+    if (geo::ProjectionRectToBox(*p.projection, rect, b)) box = b;
+    const std::vector<map::CanvasBrush> brushes = MakeBrushes(p.table, p.brushStyle);
+
+    geo::PlotSetup ps;
+    ps.canvas = p.canvas;
+    ps.progress = rq.progress;
+    ps.selection = rq.selection;
+    ps.flushMilliseconds = rq.flushMilliseconds;
+    if (!geo::PlotBegin(res::String(values ? kStrPlottingMarkersValues : kStrPlottingMarkers), {},
+                        p.records, ps)) {
+        colours.RemoveUnused();
+        return Outcome(ContourPlotStatus::kCannotBegin, 0, "the map cannot be drawn on");
+    }
+    map::Canvas& canvas = *p.canvas;
+    if (values) {
+        canvas.SetFont(rq.textFont);
+        canvas.SetTextColour(rq.textColour);
+    }
+    CanvasSink sink{canvas, brushes};
+    // The marker fields of each table, by index (-1 where the table lacks one).
+    std::vector<std::pair<const data::DataTable*, std::array<int, kMarkerFieldCount>>> fields;
+    for (const PointSource& src : p.sources) {
+        std::array<int, kMarkerFieldCount> idx;
+        for (int i = 0; i < kMarkerFieldCount; ++i)
+            idx[size_t(i)] = values && !s.markerFields[size_t(i)].empty()
+                                 ? src.table->findField(s.markerFields[size_t(i)])
+                                 : -1;
+        fields.push_back({src.table, idx});
+    }
+    static constexpr int kAlign[kMarkerFieldCount] = {
+        Qt::AlignRight | Qt::AlignBottom, Qt::AlignLeft | Qt::AlignBottom,
+        Qt::AlignRight | Qt::AlignTop, Qt::AlignLeft | Qt::AlignTop};
+    int hint = 0;
+    std::string text, why;
+    PointReader reader(*p.projection, rect, box);
+    PlotJobProgress progress;
+    const auto status = reader.Read(
+        p.sources,
+        [&](const DataPoint& point, const PointSource& src, int32_t record) {
+            const int band = FindBand(p.table, point.value, hint);
+            if (band < 0) return true;
+            sink.Select(band);
+            DrawMarker(s.markerShape, point.x, point.y, sink);
+            if (!values) return true;
+            const auto& idx =
+                std::find_if(fields.begin(), fields.end(),
+                             [&](const auto& e) { return e.first == src.table; })->second;
+            const int x = point.x, y = point.y;
+            const QRect rects[kMarkerFieldCount] = {
+                QRect(QPoint(x - 1000, y - 1000), QPoint(x - 3, y - 3)),
+                QRect(QPoint(x + 2, y - 1000), QPoint(x + 999, y - 3)),
+                QRect(QPoint(x - 1000, y + 2), QPoint(x - 3, y + 999)),
+                QRect(QPoint(x + 2, y + 2), QPoint(x + 999, y + 999))};
+            for (int i = 0; i < kMarkerFieldCount; ++i) {
+                if (idx[size_t(i)] < 0) continue;
+                if (!src.table->getText(record, idx[size_t(i)], text, 81)) {
+                    why = src.table->lastError();
+                    return false;
+                }
+                if (text.empty()) continue;
+                canvas.DrawText(text, rects[i],
+                                kAlign[i] | Qt::TextSingleLine | Qt::TextDontClip);
+            }
+            return true;
+        },
+        &progress);
+    geo::PlotEnd();
+    colours.RemoveUnused();
+    ContourPlotResult result;
+    result.reasons = reader.Counts();
+    if (!why.empty()) {
+        result.status = ContourPlotStatus::kFailed;
+        result.why = why;
+    } else if (status == PointReader::Status::kReadError) {
+        result.status = ContourPlotStatus::kFailed;
+        result.why = reader.error();
+    } else if (status == PointReader::Status::kCancelled) {
+        result.status = ContourPlotStatus::kCancelled;
+    }
+    return result;
+}
+
+}  // namespace
+
+QRect ContourDrawingRect(const map::MapImage& image, const std::optional<QRect>& selection) {
+    if (selection) {
+        const QRect sel = selection->normalized() & image.Bounds();
+        if (!sel.isEmpty() && sel != image.Bounds()) return sel;
+    }
+    return image.Bounds();
+}
+
+ContourPlotResult PlotContours(const ContourPlotRequest& rq) {
+    Prepared p;
+    if (auto failed = Prepare(rq, p, true)) return *failed;
+    if (rq.setup->Style() == kStyleMarkers) return PlotMarkers(rq, p);
+    return PlotGridStyles(rq, p);
+}
+
+ContourPlotResult GridContourData(const ContourPlotRequest& rq, const GridRowSink& onRow) {
+    Prepared p;
+    if (auto failed = Prepare(rq, p, false)) return *failed;
+    const geo::PixelRect d = ToPixelRect(ContourDrawingRect(*p.image, rq.selection));
+    common::Progress& progress = common::OrNull(rq.progress);
+    progress.restart(p.records);
+    progress.setInfo(res::String(kStrOrganizing));
+    GridPipeline pipeline;
+    int64_t cells = 0;
+    const auto onRows = [&](bool first) {
+        const GridFrame& f = pipeline.Frame();
+        if (first && !onRow(f, 0, pipeline.RowA())) return false;
+        cells += f.columns - 1;
+        return onRow(f, pipeline.RowBIndex(), pipeline.RowB());
+    };
+    ContourPlotResult result = RunGrid(rq, p, d, progress, pipeline, onRows);
+    result.cells = cells;
+    return result;
+}
+
+}  // namespace orva::contour
