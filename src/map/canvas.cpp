@@ -520,6 +520,9 @@ void Canvas::FillRect(int left, int top, int width, int height) {
     if (!state_.paintToImage && state_.maskMode == 0) return;
     const QRect r = QRect(left, top, width, height) & image_->Bounds();
     if (r.isEmpty()) return;
+    // The planes are written directly: an open painter must not hold them, and a plane shared
+    // with a copy is detached first.
+    if (painters_[0].painter || painters_[1].painter) EndPainters();
     if (!clip_) {
         FillPlanes(r);
         return;
@@ -536,9 +539,10 @@ void Canvas::FillPlanes(const QRect& r) {
     if (state_.paintToImage) {
         QImage& img = image_->Image();
         const uchar value = uchar(brush_.index);
+        uchar* bits0 = img.bits();
+        const qsizetype stride = img.bytesPerLine();
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            // The painters may hold the plane open; writing through them is what they do too.
-            uchar* row = const_cast<uchar*>(img.constScanLine(y));
+            uchar* row = bits0 + y * stride;
             const uint8_t bits = pattern[size_t(y & 7)];
             if (bits == 0xFF) {
                 std::memset(row + x0, value, size_t(x1 - x0));
@@ -553,7 +557,7 @@ void Canvas::FillPlanes(const QRect& r) {
         QImage& mask = image_->Mask();
         const bool set = state_.maskMode > 0;
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            uchar* row = const_cast<uchar*>(mask.constScanLine(y));
+            uchar* row = mask.scanLine(y);
             const uint8_t bits = pattern[size_t(y & 7)];
             for (int x = x0; x < x1; ++x) {
                 if (!((bits >> (x & 7)) & 1)) continue;
