@@ -1,0 +1,149 @@
+#include "contour/contour_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "contour_test_util.h"
+#include "data/field_list.h"
+#include "map/canvas.h"
+#include "map/drawing_target.h"
+#include "map/fill_pattern.h"
+
+using namespace orva;
+using namespace orva::contour;
+using namespace orva::contour::test;
+
+namespace {
+
+struct PlotFixture : ::testing::Test {
+    std::unique_ptr<map::MapImage> map = ProjectedMap(60, 40);
+    map::MapDrawingTarget target{*map};
+    map::Canvas canvas;
+    ContourSetup setup;
+    std::unique_ptr<data::DataTable> table;
+
+    void SetUp() override {
+        ASSERT_TRUE(canvas.SetTarget(&target));
+        setup.valueField = "VAL";
+        setup.grid.stepX = setup.grid.stepY = 10;
+        setup.grid.radius = 15;
+        // Values rise from left to right: 0 at x = 0 to 59 at x = 59.
+        std::vector<PixelValue> pts;
+        for (int y = 0; y < 40; y += 5)
+            for (int x = 0; x < 60; x += 5) pts.push_back({x, y, double(x)});
+        pts.push_back({30, 20, data::kUndefined});
+        table = PointsTable(*map, pts);
+    }
+    ContourPlotResult Plot(int pattern = map::FillPattern::kSolid) {
+        ContourPlotRequest rq;
+        rq.setup = &setup;
+        rq.tables = {table.get()};
+        rq.chosen = table.get();
+        rq.canvas = &canvas;
+        rq.fillPattern = pattern;
+        return PlotContours(rq);
+    }
+    int Count(int index) const {
+        int n = 0;
+        for (int y = 0; y < map->Height(); ++y)
+            for (int x = 0; x < map->Width(); ++x) n += map->Pixel(x, y) == index;
+        return n;
+    }
+    int Slot(const char* name) const {
+        for (int i = 0; i < 256; ++i)
+            if (auto* n = map->Palette().GetName(i); n && *n == name) return i;
+        return -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(PlotFixture, LinesAddTheirColoursAndUndoTakesThePlotBackInOne) {
+    setup.InsertLevel(25);
+    setup.InsertLevel(1000);  // no pixel: its colour leaves the palette again
+    setup.SetColour(0, {"Far", 1, 2, 3});
+    setup.SetColour(1, {"Line", 200, 10, 10});
+    const QImage before = map->Image();
+    const ContourPlotResult r = Plot();
+    ASSERT_TRUE(r.ok()) << r.why;
+    EXPECT_EQ(r.reasons[kReasonOk], 96);
+    EXPECT_EQ(r.reasons[kReasonNoValue], 1);
+    const int slot = Slot("Line");
+    ASSERT_GE(slot, 8);  // a free slot after the map's own colours
+    EXPECT_EQ(Slot("Far"), -1);
+    EXPECT_EQ(map->Palette().GetCount(slot), Count(slot));
+    // The line of 25 runs down column 25 (a value of x at each node).
+    EXPECT_GE(Count(slot), 30);
+    for (int y = 5; y < 35; ++y) EXPECT_EQ(map->Pixel(25, y), slot) << y;
+    EXPECT_EQ(map->Pixel(40, 20), 0);
+    canvas.UndoRedo();
+    EXPECT_EQ(map->Image(), before);
+    // Plotting again finds the colour already in the palette.
+    ASSERT_TRUE(Plot().ok());
+    EXPECT_EQ(Slot("Line"), slot);
+}
+
+TEST_F(PlotFixture, FilledBandsTakeTheBandColours) {
+    setup.SetStyle(kStyleFilled);
+    setup.InsertLevel(40);
+    setup.InsertLevel(20);
+    setup.SetFillBelow(true);
+    ASSERT_EQ(setup.ColourCount(), 2);
+    setup.SetColour(0, {"Mid", 0, 100, 0});
+    setup.SetColour(1, {"Low", 0, 0, 100});
+    ASSERT_TRUE(Plot(map::FillPattern::kSolid).ok());
+    const int mid = Slot("Mid"), low = Slot("Low");
+    ASSERT_GE(mid, 0);
+    ASSERT_GE(low, 0);
+    EXPECT_EQ(map->Pixel(10, 20), low);
+    EXPECT_EQ(map->Pixel(30, 20), mid);
+    // Without "above", values beyond 40 stay unfilled.
+    EXPECT_EQ(map->Pixel(50, 20), 0);
+}
+
+TEST_F(PlotFixture, RefusalsDrawNothing) {
+    setup.InsertLevel(25);
+    const QImage before = map->Image();
+    ContourPlotResult r = Plot(map::FillPattern::kNone);
+    EXPECT_EQ(r.status, ContourPlotStatus::kNoBrushPattern);
+    EXPECT_EQ(r.why, "Please choose a brush pattern!");
+    // A palette without a free slot.
+    map::DocPalette saved = map->Palette();
+    for (int i = 8; i < 256; ++i) map->Palette().SetRgb(i, "x", 1, 1, 1);
+    r = Plot();
+    EXPECT_EQ(r.status, ContourPlotStatus::kNoColours);
+    EXPECT_EQ(r.messageId, kStrInsufficientColours);
+    EXPECT_EQ(map->Image(), before);
+    map->Palette() = saved;
+    setup.valueField = "NOPE";
+    EXPECT_EQ(Plot().status, ContourPlotStatus::kNoData);
+    setup.valueField = "VAL";
+    ContourSetup empty;
+    empty.valueField = "VAL";
+    std::swap(setup, empty);
+    EXPECT_EQ(Plot().status, ContourPlotStatus::kNoLevels);
+    EXPECT_EQ(map->Image(), before);
+}
+
+TEST_F(PlotFixture, MarkersGoToTheBandBelowTheirLevel) {
+    auto pts = PointsTable(*map, {{10, 10, 20.0}, {20, 10, 5.0}, {30, 10, 10.0}, {40, 10, 25.0}});
+    table = std::move(pts);
+    setup.SetStyle(kStyleMarkers);
+    setup.InsertLevel(20);
+    setup.InsertLevel(10);
+    setup.InsertLevel(5);
+    setup.markerShape = 5;  // 3 x 3
+    ASSERT_EQ(setup.ColourCount(), 2);
+    setup.SetColour(0, {"Upper", 9, 9, 9});
+    setup.SetColour(1, {"Lower", 8, 8, 8});
+    const ContourPlotResult r = Plot();
+    ASSERT_TRUE(r.ok()) << r.why;
+    const int upper = Slot("Upper"), lower = Slot("Lower");
+    EXPECT_EQ(map->Pixel(10, 10), upper);  // 20: the band (10, 20]
+    EXPECT_EQ(map->Pixel(30, 10), lower);  // 10: the band (5, 10]
+    EXPECT_EQ(map->Pixel(20, 10), 0);      // the lowest level without "below"
+    EXPECT_EQ(map->Pixel(40, 10), 0);      // above the highest without "above"
+    EXPECT_EQ(Count(upper), 9);
+    EXPECT_EQ(Count(lower), 9);
+}
