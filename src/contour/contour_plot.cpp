@@ -114,11 +114,15 @@ struct Prepared {
 
 // What every style checks before anything is drawn.
 std::optional<ContourPlotResult> Prepare(const ContourPlotRequest& rq, Prepared& p,
-                                         bool needLevels) {
+                                         bool needLevels, map::MapImage* image = nullptr) {
     if (!rq.setup) return Outcome(ContourPlotStatus::kNoLevels, 0, "no contour setup");
     const ContourSetup& s = *rq.setup;
-    p.canvas = rq.canvas ? rq.canvas : &map::Canvas::Instance();
-    p.image = p.canvas->TargetImage();
+    if (image) {
+        p.image = image;
+    } else {
+        p.canvas = rq.canvas ? rq.canvas : &map::Canvas::Instance();
+        p.image = p.canvas->TargetImage();
+    }
     if (!p.image) return Outcome(ContourPlotStatus::kCannotBegin, 0, "there is no map to draw on");
     p.projection = p.image->GetProjection();
     if (!p.projection) return Outcome(ContourPlotStatus::kCannotBegin, 0, "the map has no projection");
@@ -323,7 +327,7 @@ ContourPlotResult PlotMarkers(const ContourPlotRequest& rq, Prepared& p) {
     map::Canvas& canvas = *p.canvas;
     if (values) {
         canvas.SetFont(rq.textFont);
-        canvas.SetTextColour(rq.textColour);
+        if (rq.textColour >= 0) canvas.SetTextColour(rq.textColour);
     }
     CanvasSink sink{canvas, brushes};
     // The marker fields of each table, by index (-1 where the table lacks one).
@@ -348,6 +352,8 @@ ContourPlotResult PlotMarkers(const ContourPlotRequest& rq, Prepared& p) {
         [&](const DataPoint& point, const PointSource& src, int32_t record) {
             const int band = FindBand(p.table, point.value, hint);
             if (band < 0) return true;
+            if (values && rq.textColour < 0 && band != sink.current)
+                canvas.SetTextColour(p.table[size_t(band)].paletteIndex);
             sink.Select(band);
             DrawMarker(s.markerShape, point.x, point.y, sink);
             if (!values) return true;
@@ -406,9 +412,10 @@ ContourPlotResult PlotContours(const ContourPlotRequest& rq) {
     return PlotGridStyles(rq, p);
 }
 
-ContourPlotResult GridContourData(const ContourPlotRequest& rq, const GridRowSink& onRow) {
+ContourPlotResult GridContourData(const ContourPlotRequest& rq, map::MapImage& map,
+                                  const GridRowSink& onRow) {
     Prepared p;
-    if (auto failed = Prepare(rq, p, false)) return *failed;
+    if (auto failed = Prepare(rq, p, false, &map)) return *failed;
     const geo::PixelRect d = ToPixelRect(ContourDrawingRect(*p.image, rq.selection));
     common::Progress& progress = common::OrNull(rq.progress);
     progress.restart(p.records);

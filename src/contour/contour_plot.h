@@ -43,7 +43,8 @@ struct ContourPlotRequest {
     std::optional<QRect> selection;
     // A fill pattern id; 0 takes the map paint tool's.
     int fillPattern = 0;
-    // The map tools' text font and colour, for marker values.
+    // The map tools' text font and colour, for marker values; a colour below 0 writes each
+    // value in its marker's colour.
     QFont textFont;
     int textColour = 0;
     // Makes the map's Text tool the current tool (markers with values); null: nothing to do.
@@ -82,7 +83,9 @@ ContourPlotResult PlotContours(const ContourPlotRequest& request);
 // with its index in the frame (rows 0 and 1 after the first pass, then one by one), and
 // answers false to stop. Rows after the last one handed over have no data.
 using GridRowSink = std::function<bool(const GridFrame& frame, int index, const GridRow& row)>;
-ContourPlotResult GridContourData(const ContourPlotRequest& request, const GridRowSink& onRow);
+// The request's canvas is not used: the map is given.
+ContourPlotResult GridContourData(const ContourPlotRequest& request, map::MapImage& map,
+                                  const GridRowSink& onRow);
 
 // The drawing rectangle: the selection when it is non-empty and not the whole image, else the
 // whole image.

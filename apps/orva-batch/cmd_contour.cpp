@@ -1,0 +1,207 @@
+// orva-batch contour and grid: a contour setup file plotted onto a map from data files as the
+// Plot button does, or the grid nodes it would draw from written as CSV.
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch_command.h"
+#include "batch_map.h"
+#include "common/safe_save.h"
+#include "contour/contour_file.h"
+#include "contour/contour_plot.h"
+#include "data/data_defaults.h"
+#include "data_files.h"
+#include "interrupt_progress.h"
+#include "map/canvas.h"
+#include "map/drawing_target.h"
+#include "map/fill_pattern.h"
+#include "map/map_file.h"
+
+namespace orva::batch {
+namespace {
+
+using contour::ContourPlotResult;
+using contour::ContourPlotStatus;
+
+// What both commands read: the map, the data files and the setup.
+struct ContourInputs {
+    std::unique_ptr<map::MapImage> map;
+    std::vector<std::unique_ptr<data::DataTable>> tables;
+    contour::ContourSetup setup;
+    std::optional<QRect> selection;
+};
+
+// The data files: every --data value, then any further words after the fixed ones.
+std::vector<std::string> DataFiles(const Args& args, size_t fixed) {
+    std::vector<std::string> files = args.Values("data");
+    if (!files.empty())
+        for (size_t i = fixed; i < args.Positional().size(); ++i) files.push_back(args.Positional()[i]);
+    return files;
+}
+
+int ReadInputs(const char* command, const Args& args, size_t fixed, ContourInputs& in) {
+    const auto& pos = args.Positional();
+    const std::vector<std::string> files = DataFiles(args, fixed);
+    if (files.empty()) return Usage(command, "--data FILE is required");
+    if (auto sel = args.Value("select")) {
+        auto v = ParseRealList(*sel, 4);
+        if (!v) return Usage(command, "--select needs L,T,R,B");
+        for (double d : *v)
+            if (d < -100000 || d > 100000 || d != int(d)) return Usage(command, "--select needs whole pixels");
+        in.selection = QRect(QPoint(int((*v)[0]), int((*v)[1])), QPoint(int((*v)[2]) - 1, int((*v)[3]) - 1));
+    }
+    int kind = 0;
+    const int loaded = LoadMap(pos[0], in.map, kind);
+    if (loaded == kNotMine) return Fail(pos[0] + " is not a map file this program reads");
+    if (loaded != kExitOk) return loaded;
+    if (!in.map->GetProjection()) return Fail(pos[0] + " has no projection");
+    data::LoadDataDefaults();
+    for (const std::string& f : files) {
+        std::string why;
+        auto t = OpenInput(f, why);
+        if (!t) return Fail(why);
+        in.tables.push_back(std::move(t));
+    }
+    // The first data file is the chosen document: the setup's field must be one of its own.
+    data::DataTable* first = in.tables.front().get();
+    const auto result = contour::LoadContourSetup(
+        in.setup, pos[1], [first](std::string_view name) { return first->findField(name) >= 0; },
+        in.map->GetKmPerPixel());
+    if (result.status == contour::SetupFileStatus::kStopped) {
+        std::fprintf(stderr, "orva-batch: %s: loading stopped at L%d: %s\n", pos[1].c_str(),
+                     result.stoppedAtLevel, result.why.c_str());
+    } else if (!result.ok()) {
+        return Fail(pos[1] + ": " + result.why);
+    }
+    in.setup.allDatasets = args.Has("all");
+    if (in.setup.valueField.empty()) return Fail(pos[1] + " names no value field");
+    return kExitOk;
+}
+
+contour::ContourPlotRequest Request(ContourInputs& in, common::Progress& progress) {
+    contour::ContourPlotRequest rq;
+    rq.setup = &in.setup;
+    for (auto& t : in.tables) rq.tables.push_back(t.get());
+    rq.chosen = rq.tables.front();
+    rq.progress = &progress;
+    rq.selection = in.selection;
+    return rq;
+}
+
+int Failed(const ContourPlotResult& r) {
+    if (r.status == ContourPlotStatus::kCancelled) return Cancelled();
+    return Fail(r.why);
+}
+
+void PrintReasons(const ContourPlotResult& r) {
+    for (int i = 0; i < contour::kReasonCount; ++i)
+        std::printf("%s %lld\n", contour::PointReasonName(i), (long long)r.reasons[size_t(i)]);
+}
+
+int RunContour(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, {"data", "fill-pattern", "select"}, {"all"}, error);
+    if (!args) return Usage("contour", error);
+    if (args->Positional().size() < 3) return Usage("contour", "expected MAP, SETUP and OUT");
+    const std::string out = args->Positional()[2];
+    const int outKind = map::MapFile_KindForExtension(out);
+    if (outKind != map::kMapFileO3m && outKind != map::kMapFileBmp && outKind != map::kMapFilePng)
+        return Usage("contour", "OUT must end in .o3m, .bmp or .png");
+    int pattern = map::FillPattern::kSolid;
+    if (auto fill = args->Value("fill-pattern")) {
+        auto v = ParseInteger(*fill);
+        if (!v || !map::FillPattern::IsPattern(int(*v)))
+            return Usage("contour", "--fill-pattern takes a pattern id 9265..9272");
+        pattern = int(*v);
+    }
+    ContourInputs in;
+    if (int rc = ReadInputs("contour", *args, 3, in); rc != kExitOk) return rc;
+    // Marker values need fonts.
+    if (in.setup.Style() == contour::kStyleMarkers && in.setup.valuesOn) EnsureGuiApplication();
+
+    map::MapDrawingTarget target(*in.map);
+    map::Canvas& canvas = map::Canvas::Instance();
+    if (!canvas.SetTarget(&target)) return Fail("cannot draw on " + args->Positional()[0]);
+    canvas.State() = map::PaintingState{};
+    InterruptProgress progress("contour");
+    contour::ContourPlotRequest rq = Request(in, progress);
+    rq.canvas = &canvas;
+    rq.fillPattern = pattern;
+    rq.textColour = -1;  // no Text tool here: values take their marker's colour
+    const ContourPlotResult r = contour::PlotContours(rq);
+    canvas.Commit();
+    canvas.ReleaseTarget();
+    if (!r.ok()) return Failed(r);
+    if (!map::MapFile_Write(*in.map, out, outKind)) return Fail("cannot write " + out);
+    PrintReasons(r);
+    return kExitOk;
+}
+
+// Appends "x,y,value" rows of one grid row.
+void FormatRow(const contour::GridFrame& f, int y, const contour::GridRow* row, std::string& text) {
+    char buffer[64];
+    for (int k = 0; k < f.columns; ++k) {
+        const int x = f.x0 + k * f.sx;
+        const contour::GridNode* n = row && row->hasData ? &row->nodes[size_t(k)] : nullptr;
+        if (n && n->sides) std::snprintf(buffer, sizeof buffer, "%d,%d,%.17g\n", x, y, n->sum);
+        else std::snprintf(buffer, sizeof buffer, "%d,%d,\n", x, y);
+        text += buffer;
+    }
+}
+
+int RunGrid(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, {"data", "select"}, {"all"}, error);
+    if (!args) return Usage("grid", error);
+    if (args->Positional().size() < 3) return Usage("grid", "expected MAP, SETUP and OUT.CSV");
+    const std::string out = args->Positional()[2];
+    ContourInputs in;
+    if (int rc = ReadInputs("grid", *args, 3, in); rc != kExitOk) return rc;
+    auto save = common::SafeSave::Begin(out);
+    if (!save) return Fail("cannot write " + out);
+    std::string text = "x,y,value\n";
+    bool writeFailed = false;
+    int next = 0;  // the next frame row to write
+    auto flush = [&] {
+        if (text.size() < (1u << 20)) return;
+        writeFailed |= save->File().Write(text.data(), int64_t(text.size())) != int64_t(text.size());
+        text.clear();
+    };
+    contour::GridFrame frame;
+    InterruptProgress progress("grid");
+    contour::ContourPlotRequest rq = Request(in, progress);
+    const ContourPlotResult r = contour::GridContourData(
+        rq, *in.map, [&](const contour::GridFrame& f, int index, const contour::GridRow& row) {
+            frame = f;
+            for (; next < index; ++next) FormatRow(f, f.y0 + next * f.sy, nullptr, text);
+            FormatRow(f, row.y, &row, text);
+            next = index + 1;
+            flush();
+            return !writeFailed;
+        });
+    if (!r.ok()) return writeFailed ? Fail("cannot write " + out) : Failed(r);
+    // Rows no point reaches any more are undefined.
+    for (; next < frame.rows; ++next) {
+        FormatRow(frame, frame.y0 + next * frame.sy, nullptr, text);
+        flush();
+    }
+    if (!text.empty())
+        writeFailed |= save->File().Write(text.data(), int64_t(text.size())) != int64_t(text.size());
+    if (writeFailed || !save->Commit()) return Fail("cannot write " + out);
+    PrintReasons(r);
+    return kExitOk;
+}
+
+BatchRegistrar contourCommand{
+    {"contour", "MAP SETUP.O3C OUT --data FILE... [--all] [--fill-pattern FILL] [--select L,T,R,B]",
+     "plot contour lines, filled bands or markers from data files as a contour setup says", 0,
+     RunContour}};
+BatchRegistrar gridCommand{{"grid", "MAP SETUP.O3C OUT.CSV --data FILE... [--all] [--select L,T,R,B]",
+                            "write the grid nodes a contour plot draws from as CSV (x,y,value)", 0,
+                            RunGrid}};
+
+}  // namespace
+}  // namespace orva::batch
