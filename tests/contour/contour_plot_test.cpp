@@ -126,6 +126,22 @@ TEST_F(PlotFixture, RefusalsDrawNothing) {
     EXPECT_EQ(map->Image(), before);
 }
 
+TEST_F(PlotFixture, EachRecordWithoutAPointHasItsReason) {
+    auto t = PointsTable(*map, {{1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {5, 5, 1}, {6, 6, 1}, {7, 7, 1}});
+    t->setNumber(0, 0, 91);
+    t->setNumber(1, 0, data::kUndefined);
+    t->setNumber(2, 1, -180.5);
+    t->setNumber(3, 1, data::kUndefined);
+    t->setNumber(4, 2, data::kUndefined);
+    t->setNumber(5, 1, 170);  // beyond the reach of the grid (about 135 degrees east)
+    table = std::move(t);
+    setup.InsertLevel(1);
+    const ContourPlotResult r = Plot();
+    ASSERT_TRUE(r.ok()) << r.why;
+    const ReasonCounts want = {1, 1, 1, 1, 1, 1, 0, 0, 1};
+    EXPECT_EQ(r.reasons, want);
+}
+
 TEST_F(PlotFixture, MarkersGoToTheBandBelowTheirLevel) {
     auto pts = PointsTable(*map, {{10, 10, 20.0}, {20, 10, 5.0}, {30, 10, 10.0}, {40, 10, 25.0}});
     table = std::move(pts);
