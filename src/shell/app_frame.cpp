@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -214,6 +215,21 @@ bool AppFrame::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             scheduleIdle();
+            // F1 comes after the bars and the shortcuts: help on the menu item, the dialog or
+            // the window in use.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && w != nullptr) {
+                int context = 0;
+                if (auto* menu = qobject_cast<QMenu*>(w)) {
+                    if (QAction* a = menu->activeAction()) {
+                        context = a->menu() != nullptr ? popupHelpId(a->menu()) : CommandIdOf(a);
+                    }
+                } else {
+                    context = HelpContextOf(w);
+                }
+                ShowHelp(context);
+                return true;
+            }
             break;
         }
         case QEvent::KeyRelease:

@@ -76,6 +76,7 @@ public:
         : QDialog(owner), helpContext_(helpContext) {
         setObjectName(QString::number(t.id));
         setWindowTitle(caption);
+        if (helpContext != 0) setProperty("helpContext", helpContext);
         hasCancel_ = std::find(t.buttons.begin(), t.buttons.end(), kIdCancel) != t.buttons.end();
         const bool question = std::find(t.buttons.begin(), t.buttons.end(), kIdNo) != t.buttons.end();
         Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
@@ -138,13 +139,6 @@ public:
 protected:
     void reject() override {
         if (hasCancel_) done(kIdCancel);
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_F1 && helpContext_ != 0) {
-            ShowHelp(helpContext_);
-            return;
-        }
-        QDialog::keyPressEvent(e);
     }
 
 private:

@@ -1,0 +1,144 @@
+// The shell's small dialogs: progress, message dialogs and their growth, the help window.
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QtTest>
+
+#include "shell/dialogs.h"
+#include "shell/help.h"
+#include "shell/progress_dialog.h"
+
+using namespace orva::shell;
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+private:
+    // Runs `inspect` on the message dialog once it is shown, then presses `button`.
+    static void whenShown(std::function<void(QDialog*)> inspect, const char* button) {
+        QTimer::singleShot(0, [inspect, button] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d != nullptr);
+            inspect(d);
+            auto* b = d->findChild<QPushButton*>(button);
+            QVERIFY(b != nullptr);
+            b->click();
+        });
+    }
+
+private slots:
+    void progressShowsRoundedPercentages() {
+        QWidget owner;
+        owner.show();
+        ProgressDialog p(&owner, "Sort", "Sorting records", 3);
+        QCOMPARE(p.findChild<QLabel*>("260")->text(), QStringLiteral("Sorting records"));
+        QCOMPARE(p.statusText(), QStringLiteral("processing..."));
+        QVERIFY(p.isVisible());
+        QCOMPARE(p.windowTitle(), QStringLiteral("Sort"));
+        const char* expected[] = {"33% complete", "67% complete", "100% complete"};
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(p.step(i));
+            QCOMPARE(p.statusText(), QString::fromUtf8(expected[i - 1]));
+        }
+        // The same step again, or step 0, changes nothing.
+        QVERIFY(p.step(3));
+        QVERIFY(p.step(0));
+        QCOMPARE(p.statusText(), QStringLiteral("100% complete"));
+        p.setInfo("Writing");
+        QCOMPARE(p.findChild<QLabel*>("260")->text(), QStringLiteral("Writing"));
+    }
+
+    void progressCancelIsSeenAtTheNextStep() {
+        ProgressDialog p(nullptr, "Merge", "", 1000);
+        QVERIFY(p.step(10));
+        QTest::mouseClick(p.findChild<QPushButton*>("2"), Qt::LeftButton);
+        QCOMPARE(p.statusText(), QStringLiteral("Canceled"));
+        QVERIFY(!p.step(11));
+        QVERIFY(!p.step(500));
+        QCOMPARE(p.statusText(), QStringLiteral("Canceled"));
+        // A new stage starts afresh.
+        p.restart(4);
+        QVERIFY(p.step(1));
+        QCOMPARE(p.statusText(), QStringLiteral("25% complete"));
+    }
+
+    void progressOfNothingIsRefused() {
+        QVERIFY(ProgressOpen(nullptr, "x", "y", 0) == nullptr);
+        QVERIFY(ProgressOpen(nullptr, "x", "y", 2) != nullptr);
+    }
+
+    void messageDialogTextAndButtons() {
+        int answer = -1;
+        QString text;
+        QStringList buttons;
+        whenShown(
+            [&](QDialog* d) {
+                text = d->findChild<QLabel*>("262")->text();
+                for (auto* b : d->findChildren<QPushButton*>()) buttons << b->objectName();
+            },
+            "7");
+        answer = MessageDialog(nullptr, kMsgSaveChanges, 0, QStringLiteral("towns.mfd"));
+        QCOMPARE(answer, kIdNo);
+        QCOMPARE(text, QStringLiteral("Save changes in 'towns.mfd'?"));
+        QCOMPARE(buttons, QStringList({"6", "7", "2"}));
+    }
+
+    void messageDialogGrowsForLongNames() {
+        QRect shortText, longText, shortButton, longButton;
+        QSize shortSize, longSize;
+        whenShown(
+            [&](QDialog* d) {
+                shortText = d->findChild<QLabel*>("262")->geometry();
+                shortButton = d->findChild<QPushButton*>("1")->geometry();
+                shortSize = d->size();
+            },
+            "1");
+        MessageDialog(nullptr, kMsgReplace, 0, QStringLiteral("a.o3m"));
+        const QString name = QString(60, 'w') + ".o3m";
+        whenShown(
+            [&](QDialog* d) {
+                longText = d->findChild<QLabel*>("262")->geometry();
+                longButton = d->findChild<QPushButton*>("1")->geometry();
+                longSize = d->size();
+            },
+            "2");
+        QCOMPARE(MessageDialog(nullptr, kMsgReplace, 0, name), kIdCancel);
+        const int grow = longText.width() - shortText.width();
+        QVERIFY(grow > 100);
+        QCOMPARE(longSize.width() - shortSize.width(), grow);
+        QCOMPARE(longButton.x() - shortButton.x(), grow / 2);
+        QCOMPARE(longSize.height(), shortSize.height());
+    }
+
+    void helpOpensAtTheTopicAndGoesBack() {
+        QVERIFY(!HelpFolder().isEmpty());
+        QVERIFY(ShowHelp(4354));
+        QWidget* window = HelpWindowIfOpen();
+        QVERIFY(window != nullptr && window->isVisible());
+        auto* browser = window->findChild<QTextBrowser*>("HelpBrowser");
+        QCOMPARE(browser->source().fileName(), QStringLiteral("documents.html"));
+        QCOMPARE(browser->source().fragment(), QStringLiteral("4354"));
+        QVERIFY(browser->toPlainText().contains("Read Only"));
+        // Contents, then Back returns to the topic.
+        window->findChild<QAction*>("HelpContents")->trigger();
+        QCOMPARE(browser->source().fileName(), QStringLiteral("index.html"));
+        window->findChild<QAction*>("HelpBack")->trigger();
+        QCOMPARE(browser->source().fileName(), QStringLiteral("documents.html"));
+        // A topic no page names opens the contents.
+        QCOMPARE(HelpTopicUrl(31999).fileName(), QStringLiteral("index.html"));
+        QCOMPARE(HelpTopicUrl(7341).fileName(), QStringLiteral("formats.html"));
+        window->close();
+    }
+
+    void everyMenuCommandHasATopic() {
+        // Each command of the frame's own menus is explained somewhere in the manual.
+        for (int id : {4354, 4355, 4356, 4358, 4359, 4360, 4369, 4370, 4865, 4866, 5121, 5122,
+                       5123, 5124, 5377, 5378, 7340, 7341, 7342, 7310, 7300}) {
+            QVERIFY2(HelpTopicUrl(id).hasFragment(), qPrintable(QString::number(id)));
+        }
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"
