@@ -6,6 +6,7 @@
 #include "common/buffered_file.h"
 #include "common/display_format.h"
 #include "common/safe_save.h"
+#include "common/temp_file.h"
 #include "data/mfd_store.h"
 #include "data/text_store.h"
 #include "data/work_store.h"
@@ -40,6 +41,7 @@ std::unique_ptr<DataTable> DataTable::openFile(const FileSpec& where, std::strin
         t->workIndex_.push_back(-1);
     }
     t->comment_ = store->comment();
+    if (auto* text = dynamic_cast<TextStore*>(store.get())) t->nameChanges_ = text->nameChanges();
     t->count_ = store->recordCount();
     if (t->count_ > 0) t->pieces_.push_back({1, 0, 0, t->count_});
     t->base_ = std::move(store);
@@ -333,35 +335,39 @@ bool DataTable::setText(int32_t r, int f, std::string_view text) {
     size_t piece;
     if (!MakeWritable(r, piece)) return false;
     const Piece& p = pieces_[piece];
+    // Stored whole: a file that cannot hold the value refuses it when it is saved.
     if (!work_->SetText(p.firstStore + (r - p.firstRecord), workIndex_[static_cast<size_t>(f)],
-                        CutChars(text, kMaxTextLength)))
+                        text))
         return Fail(work_->error());
     return true;
 }
 
-std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& table,
-                                                 const FileSpec& where, std::string* error,
-                                                 common::Progress* progress) {
-    auto fail = [&](std::string why) {
-        if (error) *error = std::move(why);
-        return nullptr;
-    };
-    if (!table) return fail("there is no table");
-    DataTable& t = *table;
-    if (where.kind != kMfdFile && where.kind != kTextFile)
-        return fail("the file is of no kind a table writes");
-    // Always through the safe-save path: the target, which may be the very file the table
-    // reads from, is replaced only by a complete new file that is on the disk.
-    std::string why;
-    auto save = common::SafeSave::Begin(where.path, "DS", &why);
-    if (!save) return fail(why);
+std::string DescribeUnrepresentable(const SaveReport& r) {
+    std::string text = std::to_string(r.unrepresentable) +
+                       (r.unrepresentable == 1 ? " character cannot" : " characters cannot") +
+                       " be stored in this file's character set (the first ";
+    if (r.firstRecord >= 0)
+        text += "in record " + std::to_string(r.firstRecord + 1) + ", field " + r.firstFieldName;
+    else if (r.firstField >= 0)
+        text += "in the name or tag of field " + r.firstFieldName;
+    else
+        text += "in the comment";
+    return text + ")";
+}
 
+bool DataTable::WriteAll(DataTable& t, const FileSpec& where,
+                         std::unique_ptr<common::BufferedFile> file, SaveReport* report,
+                         std::string& why, common::Progress* progress) {
+    if (where.kind != kMfdFile && where.kind != kTextFile) {
+        why = "the file is of no kind a table writes";
+        return false;
+    }
     std::unique_ptr<RecordStore> out;
     if (where.kind == kMfdFile)
-        out = MfdStore::Create(save->OpenAnother(), t.fields_, t.comment_, t.count_, &why);
+        out = MfdStore::Create(std::move(file), t.fields_, t.comment_, t.count_, &why);
     else
-        out = TextStore::Create(save->OpenAnother(), t.fields_, where.format, &why);
-    if (!out) return fail(why);
+        out = TextStore::Create(std::move(file), t.fields_, where.format, &why);
+    if (!out) return false;
 
     auto& prog = common::OrNull(progress);
     prog.restart(t.count_);
@@ -371,25 +377,90 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
         for (int f = 0; f < outFields.count(); ++f) {
             bool ok;
             if (outFields.type(f) == kText) {
-                ok = t.getText(r, f, text);
-                if (!ok) return fail(t.error_);
+                if (!t.getText(r, f, text)) {
+                    why = t.error_;
+                    return false;
+                }
                 ok = out->SetText(r, f, text);
             } else {
                 double v;
-                ok = t.getNumber(r, f, v);
-                if (!ok) return fail(t.error_);
+                if (!t.getNumber(r, f, v)) {
+                    why = t.error_;
+                    return false;
+                }
                 ok = out->SetNumber(r, f, v);
             }
-            if (!ok)
-                return fail("record " + std::to_string(r + 1) +
-                            " cannot be written: " + out->error());
+            if (!ok) {
+                why = "record " + std::to_string(r + 1) + ", field " + t.fields_[f].name + ": " +
+                      out->error();
+                return false;
+            }
         }
-        if ((r & 0xFFF) == 0 && !prog.step(r)) return fail("cancelled");
+        if ((r & 0xFFF) == 0 && !prog.step(r)) {
+            why = "cancelled";
+            return false;
+        }
     }
     prog.step(t.count_);
-    if (!out->Close()) return fail(out->error());
-    out.reset();
+    if (!out->Close()) {
+        why = out->error();
+        return false;
+    }
+    if (report) {
+        *report = SaveReport{};
+        report->unrepresentable = out->unrepresentable();
+        report->firstRecord = out->firstUnrepresentableRecord();
+        report->firstField = out->firstUnrepresentableField();
+        if (report->firstField >= 0 && report->firstField < t.fields_.count())
+            report->firstFieldName = t.fields_[report->firstField].name;
+        if (report->unrepresentable > 0 && where.kind == kTextFile)
+            report->suggestedCharSet = kCharSetUtf8;
+    }
+    return true;
+}
 
+bool DataTable::checkSave(DataTable& table, const FileSpec& where, SaveReport& report,
+                          std::string* error, common::Progress* progress) {
+    // The same writer as the save, into an anonymous file beside the target that is dropped
+    // afterwards: what it counts and refuses is exactly what the save would count and refuse.
+    auto sink = common::OpenScratchFile("DS", common::BufferedFile::kDefaultBufferSize,
+                                        common::FolderOf(where.path));
+    std::string why = "no temporary file can be made beside " + where.path;
+    if (!sink || !WriteAll(table, where, std::move(sink), &report, why, progress)) {
+        if (error) *error = why;
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& table,
+                                                 const FileSpec& where, std::string* error,
+                                                 common::Progress* progress) {
+    return saveToFile(table, where, SaveOptions{}, nullptr, error, progress);
+}
+
+std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& table,
+                                                 const FileSpec& where, const SaveOptions& options,
+                                                 SaveReport* report, std::string* error,
+                                                 common::Progress* progress) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (!table) return fail("there is no table");
+    if (where.kind != kMfdFile && where.kind != kTextFile)
+        return fail("the file is of no kind a table writes");
+    // Always through the safe-save path: the target, which may be the very file the table
+    // reads from, is replaced only by a complete new file that is on the disk. Until the
+    // commit the new file has no name, so a refused or failed save leaves nothing behind.
+    std::string why;
+    auto save = common::SafeSave::Begin(where.path, "DS", &why);
+    if (!save) return fail(why);
+    SaveReport local;
+    SaveReport& r = report ? *report : local;
+    if (!WriteAll(*table, where, save->OpenAnother(), &r, why, progress)) return fail(why);
+    if (options.refuseUnrepresentable && r.unrepresentable > 0)
+        return fail(DescribeUnrepresentable(r) + "; nothing was written");
     if (!save->Commit(&why)) return fail(why);
 
     // The old table keeps working until its successor exists (its files stay open even though
@@ -399,5 +470,4 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
     table.reset();
     return reopened;
 }
-
 }  // namespace orva::data

@@ -11,12 +11,34 @@
 
 #include "common/progress.h"
 #include "data/data_defaults.h"
+#include "common/buffered_file.h"
 #include "data/field_list.h"
+#include "data/field_names.h"
 #include "data/record_store.h"
 
 namespace orva::data {
 
 class WorkStore;
+
+// What a save could not keep as it is: the characters the target's character set cannot hold
+// (written as "?"), with the first place they occur.
+struct SaveReport {
+    int64_t unrepresentable = 0;
+    int32_t firstRecord = -1;    // table record from 0; -1: in the field names, tags or comment
+    int firstField = -1;         // -1 for the comment
+    std::string firstFieldName;  // the name of that field
+    // kCharSetUtf8 when the target is a text file that UTF-8 would keep whole, else 0.
+    int suggestedCharSet = 0;
+};
+
+// "3 characters cannot be stored in this file's character set (the first in record 2, field
+// NAME)"; records counted from 1.
+std::string DescribeUnrepresentable(const SaveReport& report);
+
+struct SaveOptions {
+    // Refuse the save (nothing is written) when any character would become "?".
+    bool refuseUnrepresentable = false;
+};
 
 class DataTable {
 public:
@@ -38,6 +60,18 @@ public:
     static std::unique_ptr<DataTable> saveToFile(std::unique_ptr<DataTable>& table,
                                                  const FileSpec& where, std::string* error = nullptr,
                                                  common::Progress* progress = nullptr);
+    // The same with options and a report of what the target's character set could not keep.
+    // A value a field of the target cannot hold at all (an MFD text longer than 255
+    // characters or with a line break; a line break without a text qualifier) refuses the
+    // save with the record and the field named, and nothing is written.
+    static std::unique_ptr<DataTable> saveToFile(std::unique_ptr<DataTable>& table,
+                                                 const FileSpec& where, const SaveOptions& options,
+                                                 SaveReport* report, std::string* error = nullptr,
+                                                 common::Progress* progress = nullptr);
+    // The check before a save (for the question the program asks first): fills the report as
+    // the save would, writing nothing. False, with the reason, when the save would be refused.
+    static bool checkSave(DataTable& table, const FileSpec& where, SaveReport& report,
+                          std::string* error = nullptr, common::Progress* progress = nullptr);
     static void destroyTable(std::unique_ptr<DataTable>& table) { table.reset(); }
     ~DataTable();
 
@@ -60,8 +94,10 @@ public:
     bool deleteRecords(int32_t at, int32_t n);
     bool getNumber(int32_t r, int f, double& value);
     bool setNumber(int32_t r, int f, double value);
-    // At most capacity - 1 characters; capacity 0 succeeds with an empty text.
-    bool getText(int32_t r, int f, std::string& out, size_t capacity = kMaxTextLength + 1);
+    // The whole text, or at most capacity - 1 characters of it; capacity 0 succeeds with an
+    // empty text.
+    bool getText(int32_t r, int f, std::string& out, size_t capacity = kWholeText);
+    static constexpr size_t kWholeText = static_cast<size_t>(-1);
     bool setText(int32_t r, int f, std::string_view text);
 
     // The reason of the last failed cell access or edit.
@@ -69,6 +105,9 @@ public:
     const std::vector<Piece>& pieces() const { return pieces_; }
     // The store the table was opened from (nullptr for a new table).
     const RecordStore* baseStore() const { return base_.get(); }
+    // The names of the file's names line that its fields do not carry as they are (cut,
+    // replaced by FIELD_<n>), each with its reason; empty for other files.
+    const std::vector<FieldNameChange>& nameChanges() const { return nameChanges_; }
 
 private:
     DataTable() = default;
@@ -77,6 +116,10 @@ private:
     RecordStore* StoreOf(const Piece& p) const;
     bool EnsureWork();
     bool MakeWritable(int32_t r, size_t& piece);
+    // Writes every record to a new store in `file`; false with the reason.
+    static bool WriteAll(DataTable& t, const FileSpec& where,
+                         std::unique_ptr<common::BufferedFile> file, SaveReport* report,
+                         std::string& why, common::Progress* progress);
     bool Fail(std::string why) {
         error_ = std::move(why);
         return false;
@@ -88,6 +131,7 @@ private:
     }
 
     std::string comment_;
+    std::vector<FieldNameChange> nameChanges_;
     FieldList fields_;
     std::vector<int> workIndex_, baseIndex_;  // the field map
     int32_t count_ = 0;

@@ -157,6 +157,16 @@ bool isValidFieldName(std::string_view name) {
     return true;
 }
 
+std::string KeepNameCharacters(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        size_t start = i;
+        char32_t cp = Decode(text, i);
+        if (cp == '_' || IsLetter(cp) || (cp >= '0' && cp <= '9')) out.append(text.substr(start, i - start));
+    }
+    return out;
+}
+
 const char* FieldErrorText(FieldError e) {
     switch (e) {
         case FieldError::kNone:

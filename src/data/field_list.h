@@ -50,6 +50,9 @@ std::string TrimBlanks(std::string_view text);
 bool isValidFieldName(std::string_view name);
 // True for the reserved words of the algorithm language (letter case ignored).
 bool IsReservedWord(std::string_view word);
+// The text with every character a field name cannot hold dropped: letters (of code page
+// 1252), digits and "_" stay.
+std::string KeepNameCharacters(std::string_view text);
 // Case-insensitive equality of names (the letters of code page 1252; other characters compared
 // as they are).
 bool SameName(std::string_view a, std::string_view b);

@@ -251,7 +251,7 @@ std::unique_ptr<MfdStore> MfdStore::Create(std::unique_ptr<common::BufferedFile>
     if (!WriteChunkHeader(f, "MFD ", 0)) return fail(wfail);
     if (!comment.empty()) {
         std::string raw;
-        Utf8ToFile(comment, kCharSetAnsi, raw);
+        s->CountUnrepresentable(Utf8ToFileCounting(comment, kCharSetAnsi, raw), -1, -1);
         if (raw.size() > kMaxLength / 2) return fail("the comment is too long");
         if (!WriteChunkHeader(f, "COMM", static_cast<uint32_t>(raw.size())) ||
             !WriteAll(f, raw.data(), static_cast<int64_t>(raw.size())))
@@ -262,8 +262,8 @@ std::unique_ptr<MfdStore> MfdStore::Create(std::unique_ptr<common::BufferedFile>
     for (int i = 0; i < fields.count(); ++i) {
         uint8_t rec[kFieldRecord] = {};
         std::string name, tag;
-        Utf8ToFile(fields[i].name, kCharSetAnsi, name);
-        Utf8ToFile(fields[i].tag, kCharSetAnsi, tag);
+        s->CountUnrepresentable(Utf8ToFileCounting(fields[i].name, kCharSetAnsi, name), -1, i);
+        s->CountUnrepresentable(Utf8ToFileCounting(fields[i].tag, kCharSetAnsi, tag), -1, i);
         std::memcpy(rec, name.data(), std::min<size_t>(name.size(), 12));
         std::memcpy(rec + 12, tag.data(), std::min<size_t>(tag.size(), 16));
         rec[28] = static_cast<uint8_t>(fields[i].type);
@@ -324,8 +324,6 @@ bool MfdStore::BeginRecord(int32_t r) {
 bool MfdStore::FlushText() {
     if (!textPending_) return true;
     textPending_ = false;
-    Utf8ToFile(text_, kCharSetAnsi, scratch_);
-    if (scratch_.size() > kMaxTextLength) scratch_.resize(kMaxTextLength);
     uint32_t off = 0;
     if (!scratch_.empty()) {
         int64_t at = texts_->Position() - textStart_;
@@ -367,7 +365,19 @@ bool MfdStore::SetText(int32_t r, int f, std::string_view text) {
         if (!FlushText()) return false;
         textField_ = f;
     }
-    text_.assign(FileText(text));
+    // A text field holds one line of at most 255 characters: a value that does not fit is
+    // refused, never cut.
+    if (text.find('\0') != std::string_view::npos || HasLineBreak(text)) {
+        textPending_ = false;
+        return Fail("its text holds a line break, which an MFD text field cannot hold");
+    }
+    int64_t lost = Utf8ToFileCounting(text, kCharSetAnsi, scratch_);
+    if (scratch_.size() > kMaxTextLength) {
+        textPending_ = false;
+        return Fail("its text is " + std::to_string(scratch_.size()) +
+                    " characters long; an MFD text field holds 255");
+    }
+    CountUnrepresentable(lost, r, f);
     textPending_ = true;
     return true;
 }

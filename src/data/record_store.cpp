@@ -72,6 +72,10 @@ std::string_view FileText(std::string_view text) {
     return text;
 }
 
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 void EncodeNumber(int type, double value, uint8_t* dst) {
     double v = NumberToCell(type, value);
     bool undef = v == kUndefined;

@@ -21,6 +21,8 @@ double NumberToCell(int type, double value);
 // The part of a text a file can hold: up to its first zero byte or line break. Readers of
 // both file kinds end a string there, and a line break would split a delimited record.
 std::string_view FileText(std::string_view text);
+// True when the text holds a line break (CR or LF).
+bool HasLineBreak(std::string_view text);
 
 class RecordStore {
 public:
@@ -48,6 +50,12 @@ public:
     virtual bool Close() { return true; }
     // Reason of the last failure, for messages.
     const std::string& error() const { return error_; }
+    // Writers: the characters the file's character set could not hold (written as "?"), and
+    // where the first of them was: its record (-1 for the field names, tags or comment) and
+    // field (-1 for the comment).
+    int64_t unrepresentable() const { return unrepresentable_; }
+    int32_t firstUnrepresentableRecord() const { return firstBadRecord_; }
+    int firstUnrepresentableField() const { return firstBadField_; }
 
 protected:
     explicit RecordStore(int kind) : kind_(kind) {}
@@ -55,12 +63,23 @@ protected:
         error_ = std::move(why);
         return false;
     }
+    void CountUnrepresentable(int64_t n, int32_t r, int f) {
+        if (n <= 0) return;
+        if (unrepresentable_ == 0) {
+            firstBadRecord_ = r;
+            firstBadField_ = f;
+        }
+        unrepresentable_ += n;
+    }
     int kind_;
     FieldList fields_;
     int32_t count_ = 0;
     std::string comment_;
     std::string path_;
     std::string error_;
+    int64_t unrepresentable_ = 0;
+    int32_t firstBadRecord_ = -1;
+    int firstBadField_ = -1;
 };
 
 }  // namespace orva::data

@@ -57,3 +57,20 @@ void Utf8ToFile(std::string_view text, int charSet, std::string& out) {
 }
 
 }  // namespace orva::data
+
+namespace orva::data {
+
+int64_t Utf8ToFileCounting(std::string_view text, int charSet, std::string& out) {
+    Utf8ToFile(text, charSet, out);
+    if (charSet == 3 || IsAscii(text)) return 0;
+    // Every character that stays is written as itself, so the question marks beyond those of
+    // the text are the characters the set could not hold.
+    auto marks = [](std::string_view s) {
+        int64_t n = 0;
+        for (char c : s) n += c == '?';
+        return n;
+    };
+    return marks(out) - marks(text);
+}
+
+}  // namespace orva::data

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "common/code_page.h"
+#include "data/field_names.h"
 #include "data/text_codec.h"
 
 namespace orva::data {
@@ -35,19 +37,81 @@ unsigned char FileByte(int code, int charSet) {
     return s.size() == 1 ? static_cast<unsigned char>(s[0]) : c;
 }
 
-// The fields of a line: 0 for an empty line, else one more than its delimiters outside
-// qualifiers, counted up to kMaxFields + 1.
-int CountFields(std::string_view line, unsigned char delimiter, unsigned char qualifier) {
-    if (line.empty()) return 0;
-    int n = 1;
-    bool delimited = true;
-    for (size_t pos = 0; n <= kMaxFields;) {
-        pos = ExtractField(line, pos, delimiter, qualifier, nullptr, delimited);
-        if (!delimited) break;
-        ++n;
+// Finds where a record ends, byte by byte: at a line feed outside qualified values, so a
+// value whose qualifiers enclose line breaks is one value of one record. It follows the
+// extraction rules exactly: a qualifier opens a value only at the start of a field, a doubled
+// one inside stands for itself, and the next single one closes it.
+struct RecordScanner {
+    unsigned char d, q;
+    bool inQuote = false, quotePending = false, fieldStart = true;
+    int delimiters = 0;  // outside qualified values, counted up to kMaxFields
+    int64_t lineFeeds = 0;  // inside the record (its own ending not counted)
+    int64_t bytes = 0;      // taken so far, the ending line feed not counted
+    unsigned char last = 0;  // the last of those
+
+    RecordScanner(unsigned char delimiter, unsigned char qualifier) : d(delimiter), q(qualifier) {}
+
+    // Takes bytes up to and including the record's ending line feed; answers how many, and
+    // sets `done` when the ending was among them.
+    size_t Feed(const char* p, size_t n, bool& done) {
+        done = false;
+        size_t i = 0;
+        for (; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(p[i]);
+            if (!inQuote && !quotePending && c == '\n') {
+                done = true;
+                bytes += static_cast<int64_t>(i);
+                if (i > 0) last = static_cast<unsigned char>(p[i - 1]);
+                return i + 1;
+            }
+            if (quotePending) {  // the qualifier before c was the closing one, or half of a pair
+                quotePending = false;
+                if (c == q) continue;
+                inQuote = false;
+            } else if (inQuote) {
+                if (c == q) {
+                    quotePending = true;
+                } else if (c == '\n') {
+                    ++lineFeeds;
+                }
+                continue;
+            }
+            if (c == '\n') {  // the qualifier just closed: the record ends here
+                done = true;
+                bytes += static_cast<int64_t>(i);
+                if (i > 0) last = static_cast<unsigned char>(p[i - 1]);
+                return i + 1;
+            }
+            if (c == d) {
+                if (delimiters <= kMaxFields) ++delimiters;
+                fieldStart = true;
+            } else if (fieldStart && q != 0 && c == q) {
+                inQuote = true;
+                fieldStart = false;
+            } else {
+                fieldStart = false;
+            }
+        }
+        bytes += static_cast<int64_t>(n);
+        if (n > 0) last = static_cast<unsigned char>(p[n - 1]);
+        return n;
     }
-    return n;
+    // True when the record's text (without its line end) is empty.
+    bool Empty() const { return bytes == 0 || (bytes == 1 && last == '\r'); }
+};
+
+// The text of a record of `length` bytes: without its line feed and the carriage return
+// before it (a record that the end of the file ends inside a qualified value keeps both).
+std::string_view RecordText(const char* p, int64_t length, const RecordScanner& scan) {
+    size_t n = static_cast<size_t>(length);
+    if (scan.inQuote && !scan.quotePending) return std::string_view(p, n);
+    if (n > 0 && p[n - 1] == '\n') --n;
+    if (n > 0 && p[n - 1] == '\r') --n;
+    return std::string_view(p, n);
 }
+
+// A record larger than this is refused rather than read into memory.
+constexpr int64_t kMaxRecordBytes = int64_t(256) << 20;
 
 }  // namespace
 
@@ -83,8 +147,9 @@ size_t ExtractField(std::string_view line, size_t pos, unsigned char d, unsigned
 
 void QuoteField(std::string_view value, unsigned char d, unsigned char q, std::string& line) {
     const char dc = static_cast<char>(d), qc = static_cast<char>(q);
-    if (q != 0 &&
-        (value.find(dc) != std::string_view::npos || value.find(qc) != std::string_view::npos)) {
+    // A line break inside qualifiers stays in the value; outside them it would end the record.
+    if (q != 0 && (value.find(dc) != std::string_view::npos ||
+                   value.find(qc) != std::string_view::npos || HasLineBreak(value))) {
         // Never cut: a value without its closing qualifier would swallow the rest of the line.
         line.push_back(qc);
         for (char c : value) {
@@ -135,30 +200,29 @@ bool TextStore::Fill(int64_t at, int64_t want) {
     return true;
 }
 
-// The line starting at `at`: its text (up to the first CR, LF or NUL) and the bytes it takes
-// (line feed included, at most kMaxLineBytes; 0 at the end of the file).
+// The record starting at `at`: its text and the bytes it takes (line feed included; 0 at the
+// end of the file). No record is longer than the longest one the index pass saw, so a window
+// of that size holds it whole.
 bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed) {
     int64_t windowEnd = windowStart_ + windowLength_;
-    bool covered = at >= windowStart_ &&
-                   (at + kMaxLineBytes <= windowEnd || windowEnd >= fileSize_) && at <= windowEnd;
+    int64_t need = std::max<int64_t>(longest_, 1);
+    bool covered = at >= windowStart_ && at <= windowEnd &&
+                   (at + need <= windowEnd || windowEnd >= fileSize_);
     if (!covered) {
-        // Reading forward takes a large window; a jump reads little more than a line.
+        // Reading forward takes a large window; a jump reads little more than a record.
         bool forward = at >= windowStart_ && at <= windowEnd + kWindow;
-        // (no line is longer than the longest one the index pass saw)
         int64_t want = forward || longest_ == 0 ? kWindow : std::max<int64_t>(longest_, 256);
+        want = std::max(want, longest_);
+        if (static_cast<int64_t>(window_.size()) < want) window_.resize(static_cast<size_t>(want));
         if (!Fill(at, want)) return false;
         windowEnd = windowStart_ + windowLength_;
     }
     const char* p = window_.data() + (at - windowStart_);
-    int64_t avail = std::min<int64_t>(windowEnd - at, kMaxLineBytes);
-    const void* lf = std::memchr(p, '\n', static_cast<size_t>(avail));
-    consumed = lf ? static_cast<const char*>(lf) - p + 1 : avail;
-    size_t len = static_cast<size_t>(lf ? static_cast<const char*>(lf) - p : avail);
-    if (const void* cr = std::memchr(p, '\r', len))
-        len = static_cast<size_t>(static_cast<const char*>(cr) - p);
-    if (const void* nul = std::memchr(p, '\0', len))
-        len = static_cast<size_t>(static_cast<const char*>(nul) - p);
-    text = std::string_view(p, len);
+    int64_t avail = windowEnd - at;
+    RecordScanner scan(delimiter_, qualifier_);
+    bool done;
+    consumed = static_cast<int64_t>(scan.Feed(p, static_cast<size_t>(avail), done));
+    text = RecordText(p, consumed, scan);
     return true;
 }
 
@@ -184,21 +248,45 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
     prog.restart(s->fileSize_);
     int64_t at = 0;
     // A UTF-8 byte-order mark is no part of the first line.
-    if (s->Fill(0, kWindow) && s->windowLength_ >= 3 &&
-        std::memcmp(s->window_.data(), "\xEF\xBB\xBF", 3) == 0)
-        at = 3;
+    if (!s->Fill(0, kWindow)) return fail("the file cannot be read");
+    if (s->windowLength_ >= 3 && std::memcmp(s->window_.data(), "\xEF\xBB\xBF", 3) == 0) at = 3;
     bool namesTaken = format.namesFlag == 0;
     std::string names;
-    int64_t records = 0, lineNumber = 0, tooWideLine = 0, namesLine = 0;
+    int64_t records = 0, lineNumber = 1, tooWideLine = 0, namesLine = 0, tooLongLine = 0;
     int widest = 0;
     uint8_t buf[8];
-    for (;;) {
+    // One pass over the file in large blocks; a record may span blocks (and lines).
+    constexpr size_t kNamesCapture = 1 << 20;
+    std::string record;  // the bytes of the record while the names line is looked for
+    int64_t start = at, length = 0;
+    std::optional<RecordScanner> scan;
+    for (int64_t pos = at; pos < s->fileSize_ || length > 0;) {
+        if (!scan) scan.emplace(s->delimiter_, s->qualifier_);
+        const char* p = nullptr;
+        size_t n = 0;
+        if (pos < s->fileSize_) {
+            if (pos < s->windowStart_ || pos >= s->windowStart_ + s->windowLength_) {
+                if (!s->Fill(pos, kWindow)) return fail("the file cannot be read");
+                if (s->windowLength_ == 0) {  // the file is shorter than it was
+                    s->fileSize_ = pos;
+                    continue;
+                }
+            }
+            p = s->window_.data() + (pos - s->windowStart_);
+            n = static_cast<size_t>(s->windowStart_ + s->windowLength_ - pos);
+        }
+        bool done = false;
+        size_t took = n ? scan->Feed(p, n, done) : 0;
+        if (!namesTaken && record.size() < kNamesCapture)
+            record.append(p, std::min(took, kNamesCapture - record.size()));
+        length += static_cast<int64_t>(took);
+        pos += static_cast<int64_t>(took);
+        if (length > kMaxRecordBytes && tooLongLine == 0) tooLongLine = lineNumber;
+        if (!done && pos < s->fileSize_) continue;
+        // A record ends here (at its line feed or at the end of the file).
         std::string_view text;
-        int64_t consumed;
-        if (!s->LineAt(at, text, consumed)) return fail("the file cannot be read");
-        if (consumed == 0) break;
-        ++lineNumber;
         if (!namesTaken) {
+            text = RecordText(record.data(), static_cast<int64_t>(record.size()), *scan);
             if (!BlankLine(text)) {
                 names.assign(text);
                 namesTaken = true;
@@ -208,21 +296,32 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
             if (records >= std::numeric_limits<int32_t>::max())
                 return fail("the file has too many records");
             for (int i = 0; i < 8; ++i)
-                buf[i] = static_cast<uint8_t>(static_cast<uint64_t>(at) >> (8 * i));
+                buf[i] = static_cast<uint8_t>(static_cast<uint64_t>(start) >> (8 * i));
             if (s->index_->Write(buf, 8) != 8) return fail("the line index cannot be written");
             ++records;
-            s->longest_ = std::max(s->longest_, consumed);
-            int n = CountFields(text, s->delimiter_, s->qualifier_);
-            if (n > kMaxFields && tooWideLine == 0) tooWideLine = lineNumber;
-            widest = std::max(widest, n);
+            s->longest_ = std::max(s->longest_, length);
+            // The fields of a record: none when it is empty, else one more than its delimiters.
+            int nf = scan->Empty() ? 0 : 1 + scan->delimiters;
+            if (nf > kMaxFields && tooWideLine == 0) tooWideLine = lineNumber;
+            widest = std::max(widest, nf);
         }
-        at += consumed;
-        if ((lineNumber & 0x3FFF) == 0 && !prog.step(at)) return fail("cancelled");
+        lineNumber += scan->lineFeeds + 1;
+        record.clear();
+        start = pos;
+        length = 0;
+        scan.reset();
+        if ((records & 0x3FFF) == 0 && !prog.step(pos)) return fail("cancelled");
+        if (tooLongLine) break;
     }
+    if (tooLongLine)
+        return fail("line " + std::to_string(tooLongLine) + " starts a record longer than 256 MB");
     // A file of names alone is an empty table (what saving an emptied table writes), so its
     // fields come from the names.
     if (widest == 0 && !names.empty()) {
-        widest = CountFields(names, s->delimiter_, s->qualifier_);
+        RecordScanner n(s->delimiter_, s->qualifier_);
+        bool done;
+        n.Feed(names.data(), names.size(), done);
+        widest = 1 + n.delimiters;
         if (widest > kMaxFields) tooWideLine = namesLine;
     }
     if (tooWideLine)
@@ -230,21 +329,22 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
     if (widest == 0) return fail("no line of the file holds a field");
     if (!s->index_->Flush()) return fail("the line index cannot be written");
 
-    size_t pos = 0;
-    bool more = !names.empty();
-    std::string raw, name;
+    std::vector<std::string> cells;
+    {
+        size_t pos = 0;
+        bool more = !names.empty();
+        std::string raw, name;
+        while (more && static_cast<int>(cells.size()) < widest) {
+            pos = ExtractField(names, pos, s->delimiter_, s->qualifier_, &raw, more);
+            FileToUtf8(raw, s->format_.charSet, name);
+            cells.push_back(name);
+        }
+    }
+    std::vector<std::string> fieldNames = FieldNamesFromHeader(cells, widest, &s->nameChanges_);
     for (int i = 0; i < widest; ++i) {
         FieldDef def;
         def.type = kText;
-        if (more) {
-            bool delimited;
-            pos = ExtractField(names, pos, s->delimiter_, s->qualifier_, &raw, delimited);
-            more = delimited;
-            FileToUtf8(raw, s->format_.charSet, name);
-            def.name = std::string(CutChars(name, kMaxReadNameLength));
-            if (!isValidFieldName(def.name)) def.name.clear();
-        }
-        if (def.name.empty()) def.name = "FIELD_" + std::to_string(i + 1);
+        def.name = fieldNames[static_cast<size_t>(i)];
         setDefaultDisplayFormat(def);
         FieldError why;
         if (s->fields_.add(def, &why) < 0)
@@ -319,7 +419,6 @@ bool TextStore::GetText(int32_t r, int f, std::string& out) {
             ++lastField_;
         }
         FileToUtf8(raw_, format_.charSet, field_);
-        if (field_.size() > kMaxTextLength) field_.resize(CutChars(field_, kMaxTextLength).size());
     }
     out = field_;
     return true;
@@ -368,7 +467,8 @@ std::unique_ptr<TextStore> TextStore::Create(std::unique_ptr<common::BufferedFil
         std::string line, name;
         for (int i = 0; i < s->fields_.count(); ++i) {
             if (i > 0) line.push_back(static_cast<char>(s->delimiter_));
-            Utf8ToFile(s->fields_[i].name, s->format_.charSet, name);
+            s->CountUnrepresentable(
+                Utf8ToFileCounting(s->fields_[i].name, s->format_.charSet, name), -1, i);
             QuoteField(name, s->delimiter_, s->qualifier_, line);
         }
         if (s->file_->WriteLine(line) < 0) return fail("the file cannot be written");
@@ -380,7 +480,8 @@ void TextStore::EmitPending() {
     if (pendingField_ < 0) return;
     for (int k = appended_; k <= pendingField_; ++k)
         if (k > 0) lineBuffer_.push_back(static_cast<char>(delimiter_));
-    Utf8ToFile(CutChars(pending_, kMaxTextLength), format_.charSet, scratch_);
+    CountUnrepresentable(Utf8ToFileCounting(pending_, format_.charSet, scratch_), count_,
+                         pendingField_);
     QuoteField(scratch_, delimiter_, qualifier_, lineBuffer_);
     appended_ = pendingField_ + 1;
     pendingField_ = -1;
@@ -416,8 +517,12 @@ bool TextStore::SetText(int32_t r, int f, std::string_view text) {
     if (mode_ != 2 || f < 0 || f >= fields_.count()) return Fail("no such cell");
     if (!BeginRecord(r)) return false;
     if (f < pendingField_ || f < appended_) return Fail("fields are written in order");
+    // Every value is written whole. A line break stays inside qualifiers; without a qualifier
+    // it would split the record, so such a value is refused.
+    if (qualifier_ == 0 && HasLineBreak(text))
+        return Fail("its text holds a line break, which needs a text qualifier in this file");
     if (f != pendingField_) EmitPending();
-    pending_.assign(FileText(text));
+    pending_.assign(text);
     pendingField_ = f;
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Delimited text files read in place: one indexing pass writes the start of every record's
-// line to a "TO" temporary file, and a cell costs one index look-up and one line read. The
-// writer streams lines with the quoting rule.
+// Delimited text files read in place: one indexing pass writes the start of every record to
+// an anonymous "TO" work file, and a cell costs one index look-up and one record read. A
+// record is one line however long it is, or several where a qualified value holds line
+// breaks; every value is read whole. The writer streams records with the quoting rule.
 
 #include <memory>
 #include <optional>
@@ -10,12 +11,10 @@
 #include "common/buffered_file.h"
 #include "common/progress.h"
 #include "common/temp_file.h"
+#include "data/field_names.h"
 #include "data/record_store.h"
 
 namespace orva::data {
-
-// Lines longer than this continue as the next line.
-inline constexpr int kMaxLineBytes = 8255;
 
 // One field of a line from byte `pos`: copies it (qualifier rules applied) into `out` when
 // given, answers the position after its delimiter, and tells whether a delimiter followed.
@@ -41,6 +40,8 @@ public:
     ~TextStore() override;
 
     const TextFormat* textFormat() const override { return &format_; }
+    // The names of the names line that the fields do not carry as they are, with the reason.
+    const std::vector<FieldNameChange>& nameChanges() const { return nameChanges_; }
     bool GetNumber(int32_t r, int f, double& value) override;
     bool GetText(int32_t r, int f, std::string& out) override;
     bool SetNumber(int32_t r, int f, double value) override;
@@ -60,6 +61,7 @@ private:
     bool CompleteLine();
 
     TextFormat format_;
+    std::vector<FieldNameChange> nameChanges_;
     unsigned char delimiter_ = ',', qualifier_ = '"';  // as bytes of the file
     int mode_ = 1;
     std::unique_ptr<common::BufferedFile> file_;

@@ -119,14 +119,19 @@ bool WorkStore::LoadText(int f) {
     uint32_t off = TextOffset(f);
     if (off != 0) {
         if (off >= textsEnd_) return Fail("the work store is damaged");
-        // Strings are at most 255 characters of UTF-8.
-        char buf[1100];
-        int64_t want = std::min<int64_t>(sizeof buf, textsEnd_ - off);
+        // A string of any length, read in pieces up to its terminator.
+        char buf[4096];
         if (texts_->Seek(off, 0) < 0) return Fail("the work store cannot be read");
-        int64_t n = texts_->Read(buf, want);
-        if (n < 0) return Fail("the work store cannot be read");
-        const void* z = std::memchr(buf, 0, static_cast<size_t>(n));
-        text_.assign(buf, z ? static_cast<const char*>(z) - buf : static_cast<size_t>(n));
+        for (int64_t at = off; at < textsEnd_;) {
+            int64_t want = std::min<int64_t>(sizeof buf, textsEnd_ - at);
+            int64_t n = texts_->Read(buf, want);
+            if (n <= 0) return Fail("the work store cannot be read");
+            const void* z = std::memchr(buf, 0, static_cast<size_t>(n));
+            text_.append(buf, z ? static_cast<size_t>(static_cast<const char*>(z) - buf)
+                                : static_cast<size_t>(n));
+            if (z) break;
+            at += n;
+        }
     }
     textField_ = f;
     textLoadedLength_ = text_.size();
@@ -162,9 +167,8 @@ bool WorkStore::SetText(int32_t r, int f, std::string_view text) {
     if (f < 0 || f >= fields_.count() || r < 0 || r > count_ || fields_.type(f) != kText)
         return Fail("no such cell");
     if (!Load(r) || !LoadText(f)) return false;
-    // A string ends at its terminator in the file.
-    size_t z = text.find('\0');
-    text_.assign(CutChars(text.substr(0, z), kMaxTextLength));
+    // Stored whole; a string ends at its terminator in the file.
+    text_.assign(text.substr(0, text.find('\0')));
     textChanged_ = true;
     state_ = 2;
     return true;

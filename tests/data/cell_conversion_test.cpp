@@ -152,16 +152,16 @@ TEST_F(CellConversionTest, TextCellsThroughTheNumberInterface) {
     EXPECT_EQ(s, "-2500.00");
 }
 
-TEST_F(CellConversionTest, TextIsCutTo255CharactersAndToTheCapacity) {
+TEST_F(CellConversionTest, TextIsStoredWholeAndCutOnlyToTheCapacity) {
     auto t = TableOf({kText, kDouble});
-    std::string longText(300, 'x');
-    longText += "\xC3\xA9";
+    std::string longText(10000, 'x');
+    longText += "\xC3\xA9\nline two";
     ASSERT_TRUE(t->setText(0, 0, longText));
     std::string s;
     ASSERT_TRUE(t->getText(0, 0, s));
-    EXPECT_EQ(s, std::string(255, 'x'));
+    EXPECT_EQ(s, longText);
     ASSERT_TRUE(t->setText(0, 0, std::string(254, 'y') + "\xC3\xA9\xC3\xA9"));
-    ASSERT_TRUE(t->getText(0, 0, s));
+    ASSERT_TRUE(t->getText(0, 0, s, 256));
     EXPECT_EQ(s, std::string(254, 'y') + "\xC3\xA9");  // characters, not bytes
     ASSERT_TRUE(t->getText(0, 0, s, 4));
     EXPECT_EQ(s, "yyy");

@@ -107,7 +107,7 @@ TEST_F(MfdStoreTest, WrittenFileMatchesALayoutMadeByHand) {
     } recs[] = {
         {7, -5, 0.5, 2.25, "ab"},
         {u, u, u, u, ""},
-        {-32766, 2147483647, 1e31, -1e300, "x\ny"},  // 1e31 is no float; the line ends the text
+        {-32766, 2147483647, 1e31, -1e300, "x"},     // 1e31 is no float
         {1e5, 3.9, 1e30, 0, "ab"},                   // 1e5 is no int; equal texts stored twice
     };
     for (int r = 0; r < 4; ++r) {
@@ -129,6 +129,69 @@ TEST_F(MfdStoreTest, WrittenFileMatchesALayoutMadeByHand) {
                                   FieldRecord("d", "", kDouble) + FieldRecord("s", "\xE9", kText)) +
                 Chunk("DATA", data) + Chunk("TEXT", std::string("\0ab\0x\0ab\0", 9)));
     EXPECT_EQ(test::ReadFile(path), want);
+}
+
+// An MFD text field holds one line of at most 255 characters of code page 1252. A value that
+// does not fit is refused with its record and field before the target is touched; characters
+// 1252 lacks are counted, and refused too when asked.
+TEST_F(MfdStoreTest, ValuesATextFieldCannotHoldAreRefusedNotCut) {
+    FieldList list;
+    list.add(FieldDef{"id", "", kLong});
+    list.add(FieldDef{"note", "", kText});
+    std::string path = dir / "t.mfd";
+    test::WriteFile(path, "old");
+    struct Case {
+        std::string value;
+        std::string error;
+    } cases[] = {
+        {std::string(256, 'x'), "record 2, field note: its text is 256 characters long; an MFD text field holds 255"},
+        {"two\nlines", "record 2, field note: its text holds a line break, which an MFD text field cannot hold"},
+        {"cr\r", "record 2, field note: its text holds a line break, which an MFD text field cannot hold"},
+    };
+    for (const auto& c : cases) {
+        auto t = DataTable::createTable(list);
+        ASSERT_TRUE(t->setText(0, 1, "fine"));
+        ASSERT_TRUE(t->setText(1, 1, c.value));
+        std::string error;
+        SaveReport report;
+        EXPECT_FALSE(DataTable::checkSave(*t, {path, kMfdFile, {}}, report, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(DataTable::saveToFile(t, {path, kMfdFile, {}}, &error));
+        EXPECT_EQ(error, c.error);
+        ASSERT_TRUE(t);  // the table is kept, the file untouched, nothing else left behind
+        EXPECT_EQ(test::ReadFile(path), "old");
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{"t.mfd"});
+    }
+    // 255 characters of 1252 fit, whatever their UTF-8 length.
+    auto t = DataTable::createTable(list);
+    std::string full;
+    for (int i = 0; i < 255; ++i) full += "\xC3\xA9";
+    ASSERT_TRUE(t->setText(0, 1, full));
+    ASSERT_TRUE(t->setText(1, 1, "\xCA\xA4 and \xE2\x82\xAC"));  // U+02A4 is not in 1252, the euro is
+    ASSERT_TRUE(t->setText(2, 1, "\xF0\x9F\x8C\x8D?"));           // nor is the globe; "?" stays
+    SaveReport report;
+    std::string error;
+    ASSERT_TRUE(DataTable::checkSave(*t, {path, kMfdFile, {}}, report, &error)) << error;
+    EXPECT_EQ(report.unrepresentable, 2);
+    EXPECT_EQ(report.firstRecord, 1);
+    EXPECT_EQ(report.firstField, 1);
+    EXPECT_EQ(report.suggestedCharSet, 0);  // an MFD file has no other character set
+    EXPECT_EQ(DescribeUnrepresentable(report),
+              "2 characters cannot be stored in this file's character set (the first in record "
+              "2, field note)");
+    EXPECT_EQ(test::ReadFile(path), "old");  // the check writes nothing
+    EXPECT_FALSE(DataTable::saveToFile(t, {path, kMfdFile, {}}, SaveOptions{true}, nullptr, &error));
+    EXPECT_EQ(error, DescribeUnrepresentable(report) + "; nothing was written");
+    EXPECT_EQ(test::ReadFile(path), "old");
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"t.mfd"});
+    auto back = DataTable::saveToFile(t, {path, kMfdFile, {}}, SaveOptions{}, &report, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(report.unrepresentable, 2);
+    std::string s;
+    ASSERT_TRUE(back->getText(0, 1, s));
+    EXPECT_EQ(s, full);
+    ASSERT_TRUE(back->getText(1, 1, s));
+    EXPECT_EQ(s, "? and \xE2\x82\xAC");
 }
 
 TEST_F(MfdStoreTest, NoTextChunkWithoutTextFieldsAndNoCommentWhenEmpty) {

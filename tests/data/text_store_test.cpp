@@ -65,9 +65,23 @@ TEST_F(TextStoreTest, HeaderNamesThatAreNoNamesBecomeFieldNumbers) {
     EXPECT_EQ(Names(*t), (std::vector<std::string>{"a", "FIELD_2", "FIELD_3", "FIELD_4", "b",
                                                    "abcdefghijk", "FIELD_7"}));
     for (int f = 0; f < t->fieldCount(); ++f) EXPECT_EQ(t->fieldType(f), kText);
+    // Every name that changed is told, with the reason; empty names lose nothing and are not.
+    EXPECT_EQ(t->nameChanges(),
+              (std::vector<FieldNameChange>{{2, "sin", "FIELD_3", NameProblem::kReservedWord},
+                                            {3, "2x", "FIELD_4", NameProblem::kBadStart},
+                                            {5, "abcdefghijklmno", "abcdefghijk",
+                                             NameProblem::kTooLong}}));
+    auto dup = Open("Depth,x,DEPTH,FIELD_5,Contact Phone Number\n1,2,3,4,5\n");
+    ASSERT_TRUE(dup);
+    EXPECT_EQ(Names(*dup),
+              (std::vector<std::string>{"Depth", "x", "FIELD_3", "FIELD_5", "FIELD_5_2"}));
+    EXPECT_EQ(dup->nameChanges(),
+              (std::vector<FieldNameChange>{
+                  {2, "DEPTH", "FIELD_3", NameProblem::kDuplicate},
+                  {4, "Contact Phone Number", "FIELD_5_2", NameProblem::kInvalidCharacter}}));
+    EXPECT_EQ(DescribeNameChange(dup->nameChanges()[1]),
+              "field 5 \"Contact Phone Number\" is named FIELD_5_2 (invalid character)");
     std::string error;
-    EXPECT_FALSE(Open("Depth,x,DEPTH\n1,2,3\n", {1, 1, ',', '"'}, &error));
-    EXPECT_EQ(error, "field 3 has a duplicate name");
     EXPECT_FALSE(Open("\n \n", {1, 1, ',', '"'}, &error));
     EXPECT_EQ(error, "no line of the file holds a field");
     // Names alone make an empty table; blank lines after them are records.
@@ -118,16 +132,39 @@ TEST_F(TextStoreTest, QualifiersAndDoubledQualifiers) {
     EXPECT_EQ(Cells(*tab), (Rows{{"it's", "x y"}}));
 }
 
-TEST_F(TextStoreTest, LongLinesContinueAsTheNextLine) {
-    std::string big(kMaxLineBytes + 10, 'x');
-    auto t = Open(big + "\n", {0, 1, ',', '"'});
+// Nothing is cut: a record is one line however long, a cell holds its whole text, and a
+// qualified value may hold line breaks (as spreadsheet programs write them).
+TEST_F(TextStoreTest, LongLinesAndValuesWithLineBreaksAreReadWhole) {
+    std::string longLine(100000, 'x');
+    std::string cell(10000, 'c');
+    cell[5000] = ',';  // quoted, with the delimiter inside
+    std::string content = "a,b\n" + longLine + ",1\n\"" + cell + "\",2\r\n" +
+                          "\"two\nlines\",\"cr\r\nlf \"\"q\"\"\"\r\nlast,\"\"\n";
+    auto t = Open(content);
     ASSERT_TRUE(t);
-    ASSERT_EQ(t->recordCount(), 2);
+    ASSERT_EQ(t->recordCount(), 4);
+    EXPECT_EQ(Cells(*t), (Rows{{longLine, "1"},
+                               {cell, "2"},
+                               {"two\nlines", "cr\r\nlf \"q\""},
+                               {"last", ""}}));
+    // Jumping back to a record reads it whole again.
     std::string s;
     ASSERT_TRUE(t->getText(0, 0, s));
-    EXPECT_EQ(s.size(), 255u);  // a field holds 255 characters
-    ASSERT_TRUE(t->getText(1, 0, s));
-    EXPECT_EQ(s, std::string(10, 'x'));
+    EXPECT_EQ(s, longLine);
+    // Saved back, the file is the same byte for byte (with the writer's CR LF line ends).
+    std::string path = dir / "t.txt";
+    std::string error;
+    auto back = DataTable::saveToFile(t, {path, kTextFile, {1, 1, ',', '"'}}, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(test::ReadFile(path), "a,b\r\n" + longLine + ",1\r\n\"" + cell + "\",2\r\n" +
+                                        "\"two\nlines\",\"cr\r\nlf \"\"q\"\"\"\r\nlast,\r\n");
+    // Line numbers in messages count the lines of the file, not the records.
+    EXPECT_FALSE(Open("h\n\"a\nb\nc\"\n" + std::string(40, ',') + "\n", {1, 1, ',', '"'}, &error));
+    EXPECT_EQ(error, "line 5 has more than 32 fields");
+    // An open qualifier runs to the end of the file: the rest is one value.
+    auto open = Open("h\n\"no end\nx\n");
+    ASSERT_TRUE(open);
+    EXPECT_EQ(Cells(*open), (Rows{{"no end\nx\n"}}));
 }
 
 TEST_F(TextStoreTest, CharacterSets) {
@@ -204,11 +241,16 @@ TEST_F(TextStoreTest, WriterWritesInOrderAndPadsSkippedFields) {
     EXPECT_TRUE(w->SetText(1, 2, "c1"));
     EXPECT_FALSE(w->SetText(0, 2, "back"));  // an earlier record
     EXPECT_FALSE(w->SetText(3, 0, "skip"));
-    // A line break would start another record: a value ends before it.
+    // A line break stays in the value, inside qualifiers.
     EXPECT_TRUE(w->SetText(2, 0, "two\nlines"));
     EXPECT_TRUE(w->SetText(2, 1, "cr\r\nlf"));
     EXPECT_TRUE(w->Close());
-    EXPECT_EQ(test::ReadFile(path), ";b0;\r\n;;c1\r\ntwo;cr;\r\n");
+    EXPECT_EQ(test::ReadFile(path), ";b0;\r\n;;c1\r\n\"two\nlines\";\"cr\r\nlf\";\r\n");
+    // Without a qualifier it would split the record: refused, with the reason.
+    auto bare = TextStore::Create(path, list, {0, kCharSetAnsi, ';', 0}, nullptr);
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->SetText(0, 0, "two\nlines"));
+    EXPECT_EQ(bare->error(), "its text holds a line break, which needs a text qualifier in this file");
 
     // Formats that could not be read back into the same fields are refused.
     std::string error;
@@ -261,21 +303,27 @@ TEST_F(TextStoreTest, AFailedSaveOrReopenLeavesTheTableUsable) {
     EXPECT_EQ(Names(*empty), std::vector<std::string>{"a"});
     EXPECT_EQ(empty->recordCount(), 0);
 
-    // PC-8 has no "\xC5\xA0" (S caron): the first name is written as "?x", which is no name, so
-    // it reads back as FIELD_1, the second field's name. The file is written but cannot be read.
+    // PC-8 has no "\xC5\xA0" (S caron): the first name is written as "?x", which is no name,
+    // so it reads back as FIELD_1, and the second field, called FIELD_1, becomes FIELD_2.
+    // The save says so beforehand, and reading back says which names changed.
     FieldList list;
     list.add(FieldDef{"\xC5\xA0x", "", kText});
     list.add(FieldDef{"FIELD_1", "", kText});
     auto u = DataTable::createTable(list);
     ASSERT_TRUE(u->setText(0, 0, "3"));
     std::string pc8 = dir / "pc8.txt";
-    EXPECT_FALSE(DataTable::saveToFile(u, {pc8, kTextFile, {1, kCharSetPc8, ',', '"'}}, &error));
-    EXPECT_EQ(error, "the file was saved but cannot be read back: field 2 has a duplicate name");
-    ASSERT_TRUE(u);  // still the old, working table
-    EXPECT_TRUE(u->setText(1, 0, "4"));
-    auto back = DataTable::saveToFile(u, {pc8, kTextFile, {1, kCharSetAnsi, ',', '"'}}, &error);
+    SaveReport report;
+    auto back = DataTable::saveToFile(u, {pc8, kTextFile, {1, kCharSetPc8, ',', '"'}},
+                                      SaveOptions{}, &report, &error);
     ASSERT_TRUE(back) << error;
-    EXPECT_EQ(Cells(*back), (Rows{{"3", ""}, {"4", ""}}));
+    EXPECT_EQ(report.unrepresentable, 1);
+    EXPECT_EQ(report.firstRecord, -1);
+    EXPECT_EQ(report.firstFieldName, "\xC5\xA0x");
+    EXPECT_EQ(Names(*back), (std::vector<std::string>{"FIELD_1", "FIELD_2"}));
+    EXPECT_EQ(back->nameChanges(),
+              (std::vector<FieldNameChange>{{0, "?x", "FIELD_1", NameProblem::kInvalidCharacter},
+                                            {1, "FIELD_1", "FIELD_2", NameProblem::kDuplicate}}));
+    EXPECT_EQ(Cells(*back), (Rows{{"3", ""}}));
     auto files = dir.Files();
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"pc8.txt", "src.csv"}));
@@ -350,8 +398,8 @@ protected:
 };
 
 // Values made of the characters quoting is about.
-const char* const kPieces[] = {"x",   ",",    "\"", " ", "y\"z",    "",
-                               "a,b", "\"\"", "q",  "'", "\xC3\xA9"};
+const char* const kPieces[] = {"x",   ",",    "\"", " ", "y\"z",    "",     "a,b",
+                               "\"\"", "q",  "'", "\xC3\xA9", "\n", "\r\n", "a\rb"};
 
 TEST_F(TextStoreOracleTest, PythonReadsWhatTheWriterWrote) {
     FieldList list;
