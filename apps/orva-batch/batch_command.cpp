@@ -82,6 +82,10 @@ int Fail(std::string_view what) {
     return kExitFailed;
 }
 
+void Warn(std::string_view what) {
+    std::fprintf(stderr, "orva-batch: warning: %.*s\n", static_cast<int>(what.size()), what.data());
+}
+
 int Usage(std::string_view command, std::string_view reason) {
     if (!reason.empty())
         std::fprintf(stderr, "orva-batch: %.*s\n", static_cast<int>(reason.size()), reason.data());

@@ -60,6 +60,8 @@ const std::vector<BatchCommand>& Commands();
 
 // Prints "orva-batch: <what>" on standard error and answers kExitFailed.
 int Fail(std::string_view what);
+// Prints "orva-batch: warning: <what>" on standard error (the command goes on).
+void Warn(std::string_view what);
 // Prints the usage line(s) of the named command (and the reason, when given) on standard
 // error and answers kExitUsage.
 int Usage(std::string_view command, std::string_view reason = {});

@@ -20,6 +20,20 @@ using data::DataTable;
 using data::FileSpec;
 using data::TextFormat;
 
+// One warning line for every name of the file's names line that its field does not carry.
+void WarnNameChanges(const DataTable& table, const std::string& path) {
+    for (const auto& change : table.nameChanges())
+        Warn(path + ": " + data::DescribeNameChange(change));
+}
+
+// The characters a save had to write as "?": a warning (or, strict, the refusal it was).
+void WarnUnrepresentable(const data::SaveReport& report, const std::string& path) {
+    if (report.unrepresentable == 0) return;
+    std::string text = path + ": " + data::DescribeUnrepresentable(report) + " and became '?'";
+    if (report.suggestedCharSet == data::kCharSetUtf8) text += "; --charset utf8 keeps them";
+    Warn(text);
+}
+
 const char* FormatName(const FileSpec& file) {
     if (file.kind == data::kMfdFile) return "mfd";
     return ExtensionIs(file.path, "csv") ? "csv" : "txt";
@@ -37,6 +51,7 @@ int RunInfo(const std::vector<std::string>& words) {
     FileSpec file = SpecToRead(path, nullptr, error, ok);
     auto table = OpenTable(file, error);
     if (!table) return Fail(error);
+    WarnNameChanges(*table, path);
     std::string out = "{\"kind\":\"data\",\"format\":\"";
     out += FormatName(file);
     out += "\",\"records\":" + std::to_string(table->recordCount());
@@ -104,8 +119,8 @@ int RunCat(const std::vector<std::string>& words) {
 
 int RunConvert(const std::vector<std::string>& words) {
     std::string error;
-    auto args =
-        Args::Parse(words, {"delimiter", "qualifier", "charset"}, {"names", "no-names"}, error);
+    auto args = Args::Parse(words, {"delimiter", "qualifier", "charset"},
+                            {"names", "no-names", "strict"}, error);
     if (!args) return Usage("convert", error);
     if (args->Positional().size() != 2) return Usage("convert", "IN and OUT are needed");
     const std::string& in = args->Positional()[0];
@@ -124,13 +139,23 @@ int RunConvert(const std::vector<std::string>& words) {
     progress.setInfo("reading " + common::FileTitle(in));
     auto table = OpenTable(inSpec, error, &progress);
     if (!table) return Fail(error);
+    WarnNameChanges(*table, in);
 
     FileSpec outSpec = SpecToWrite(outPath, *table, &*args, error, ok);
     if (!ok) return Usage("convert", error);
     progress.setInfo("writing " + common::FileTitle(outPath));
     std::string why;
-    auto saved = DataTable::saveToFile(table, outSpec, &why, &progress);
-    if (!saved) return Fail(outPath + ": " + why);
+    data::SaveReport report;
+    data::SaveOptions options;
+    // --strict: a character the target cannot hold refuses the conversion, nothing written.
+    options.refuseUnrepresentable = args->Has("strict");
+    auto saved = DataTable::saveToFile(table, outSpec, options, &report, &why, &progress);
+    if (!saved) {
+        if (report.suggestedCharSet == data::kCharSetUtf8 && report.unrepresentable > 0)
+            why += " (--charset utf8 keeps them)";
+        return Fail(outPath + ": " + why);
+    }
+    WarnUnrepresentable(report, outPath);
     return kExitOk;
 }
 
@@ -156,8 +181,10 @@ int Edit(const char* name, const std::vector<std::string>& words,
     std::string why;
     if (!apply(*table, *args, why))
         return why.rfind("usage:", 0) == 0 ? Usage(name, why.substr(6)) : Fail(why);
-    auto saved = DataTable::saveToFile(table, file, &why);
+    data::SaveReport report;
+    auto saved = DataTable::saveToFile(table, file, data::SaveOptions{}, &report, &why);
     if (!saved) return Fail(file.path + ": " + why);
+    WarnUnrepresentable(report, file.path);
     return kExitOk;
 }
 
@@ -230,8 +257,9 @@ BatchRegistrar rCat{{"cat", "FILE [--from N] [--count N]",
                      20, RunCat}};
 BatchRegistrar rConvert{{"convert",
                          "IN OUT [--names | --no-names] [--delimiter C] [--qualifier C|none] "
-                         "[--charset ansi|pc8|utf8]",
-                         "a data file to .MFD, .CSV or .TXT (the options describe the text files)",
+                         "[--charset ansi|pc8|utf8] [--strict]",
+                         "a data file to .MFD, .CSV or .TXT (the options describe the text files; "
+                         "--strict refuses to write characters OUT's character set cannot hold)",
                          20, RunConvert}};
 BatchRegistrar rSet{{"set", "FILE --record R --field NAME --value TEXT",
                      "changes one cell of a data file in place (records counted from 1)", 20,

@@ -23,6 +23,9 @@ int RunSort(const std::vector<std::string>& words) {
     auto keyWords = args->Values("key");
     if (keyWords.empty()) return Usage("sort", "at least one --key is needed");
     data::LoadDataDefaults();
+    // OUT may be IN itself: held from reading to saving.
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
 
     InterruptProgress progress("sort");
     auto table = OpenInput(in, error, &progress);

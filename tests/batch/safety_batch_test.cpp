@@ -260,3 +260,112 @@ TEST_F(SafetyBatchTest, SavesSyncTheFileAndTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Edits never touch what they were not asked to change: long cells, long lines and values
+// with line breaks come back byte for byte.
+TEST_F(SafetyBatchTest, EditsKeepLongCellsLongLinesAndLineBreaksWhole) {
+    std::string cell(10000, 'c');
+    cell[5000] = ',';  // so the writer, too, puts it in qualifiers
+    std::string line(100000, 'l');
+    // CR LF line ends, as the writer writes them, so the whole file must come back unchanged.
+    std::string before = "A,B\r\n1,\"" + cell + "\"\r\n" + line + ",2\r\n\"two\r\nlines\",3\r\nx,y\r\n";
+    auto csv = Write("long.csv", before);
+    auto r = RunBatch({"set", csv, "--record", "4", "--field", "B", "--value", "X"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string after = before;
+    after.replace(after.size() - 3, 1, "X");
+    EXPECT_TRUE(Read("long.csv") == after) << "the file changed beyond the cell that was set";
+    // The value is stored whole: its line break and its length included.
+    std::string value = "first line\nsecond line " + std::string(300, 'v');
+    r = RunBatch({"set", csv, "--record", "4", "--field", "A", "--value", value});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"cat", csv, "--from", "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "A\tB\n" + value + "\tX\n");
+    EXPECT_TRUE(Read("long.csv").substr(0, before.size() - 5) == before.substr(0, before.size() - 5));
+
+    // An MFD text field cannot hold either: refused with the record and the field, file kept.
+    auto mfd = Data("t.mfd");
+    ASSERT_EQ(RunBatch({"convert", Write("s.csv", "A,B\n1,2\n"), mfd}).exitCode, 0);
+    std::string mfdBytes = Read("t.mfd");
+    r = RunBatch({"set", mfd, "--record", "1", "--field", "B", "--value", "a\nb"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "orva-batch: " + mfd +
+                         ": record 1, field B: its text holds a line break, which an MFD text "
+                         "field cannot hold\n");
+    r = RunBatch({"set", mfd, "--record", "1", "--field", "B", "--value", std::string(300, 'z')});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "orva-batch: " + mfd +
+                         ": record 1, field B: its text is 300 characters long; an MFD text field "
+                         "holds 255\n");
+    EXPECT_EQ(Read("t.mfd"), mfdBytes);
+    // Converting the long file to MFD is refused the same way, and leaves no file.
+    r = RunBatch({"convert", csv, Data("long.mfd")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "orva-batch: " + Data("long.mfd") +
+                         ": record 1, field B: its text is 10000 characters long; an MFD text "
+                         "field holds 255\n");
+    EXPECT_EQ(Names(root_ / "data"), (std::vector<std::string>{"long.csv", "s.csv", "t.mfd"}));
+}
+
+// What an import or a save changed is said: replaced names with the reason, characters the
+// target's character set cannot hold with the first place; --strict refuses instead.
+TEST_F(SafetyBatchTest, ImportsAndSavesSayWhatTheyChanged) {
+    auto names = Write("n.csv", "Contact Phone Number,Location Coordinates,Cities,cities\n1,2,3,4\n");
+    auto r = RunBatch({"info", names});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string warnings =
+        "orva-batch: warning: " + names +
+        ": field 1 \"Contact Phone Number\" is named FIELD_1 (invalid character)\n"
+        "orva-batch: warning: " + names +
+        ": field 2 \"Location Coordinates\" is named FIELD_2 (invalid character)\n"
+        "orva-batch: warning: " + names +
+        ": field 4 \"cities\" is named FIELD_4 (duplicate)\n";
+    EXPECT_EQ(r.err, warnings);
+    EXPECT_NE(r.out.find("{\"name\":\"Cities\""), std::string::npos);
+    r = RunBatch({"convert", names, Data("n.mfd")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, warnings);
+
+    // "\xCA\xA4" (U+02A4) has no place in code page 1252 or 437.
+    auto utf8 = Write("u.csv", "name,note\nok,fine\nx,d\xCA\xA4 and \xCA\xA4\n");
+    std::string mfd = Data("u.mfd");
+    r = RunBatch({"convert", utf8, mfd, "--charset", "utf8", "--strict"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "orva-batch: " + mfd +
+                         ": 2 characters cannot be stored in this file's character set (the "
+                         "first in record 2, field note); nothing was written\n");
+    EXPECT_FALSE(fs::exists(mfd));
+    r = RunBatch({"convert", utf8, mfd, "--charset", "utf8"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "orva-batch: warning: " + mfd +
+                         ": 2 characters cannot be stored in this file's character set (the "
+                         "first in record 2, field note) and became '?'\n");
+    EXPECT_EQ(RunBatch({"cat", mfd}).out, "name\tnote\nok\tfine\nx\td? and ?\n");
+    // An edit that saves such a character to an ANSI file warns, and tells the way out.
+    std::ofstream((root_ / "orva.ini").string()) << "[App]\nTXT File Format=1,1,44,34\n";
+    auto ansi = Write("a.csv", "name,note\ncaf\xE9,x\n");
+    r = RunBatch({"set", ansi, "--record", "1", "--field", "note", "--value", "\xCA\xA4!"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "orva-batch: warning: " + ansi +
+                         ": 1 character cannot be stored in this file's character set (the "
+                         "first in record 1, field note) and became '?'; --charset utf8 keeps "
+                         "them\n");
+    EXPECT_EQ(Read("a.csv"), "name,note\r\ncaf\xE9,?!\r\n");
+
+    // Files without such problems convert silently, --strict or not.
+    auto clean = Write("c.csv", "id,caf\xC3\xA9\n1,\xC3\xA9t\xC3\xA9\n");
+    for (const char* out : {"c.mfd", "c.txt"}) {
+        r = RunBatch({"convert", clean, Data(out), "--charset", "utf8", "--strict"});
+        EXPECT_EQ(r.exitCode, 0) << out;
+        EXPECT_EQ(r.err, "") << out;
+    }
+    r = RunBatch({"info", Data("c.mfd")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace

@@ -188,6 +188,25 @@ TEST_F(TextStoreTest, CharacterSets) {
         ASSERT_TRUE(DataTable::saveToFile(t, {out, kTextFile, {1, set, ';', 0}}));
         EXPECT_EQ(test::ReadFile(out), "n\r\n" + bytes + "\r\n") << set;
     }
+    // What a single-byte set cannot hold is counted; UTF-8 is offered instead, and a strict
+    // save writes nothing.
+    std::string out = dir / "strict.txt";
+    for (int set : {kCharSetAnsi, kCharSetPc8}) {
+        auto t = Open("n,m\nx,y\n", {1, kCharSetAnsi, ',', '"'});
+        ASSERT_TRUE(t->setText(1, 1, "\xCA\xA4\xCA\xA4 \xE2\x82\xAC"));  // the euro is in 1252 only
+        SaveReport report;
+        std::string error;
+        EXPECT_FALSE(DataTable::saveToFile(t, {out, kTextFile, {1, set, ',', '"'}}, SaveOptions{true},
+                                           &report, &error));
+        EXPECT_EQ(report.unrepresentable, set == kCharSetAnsi ? 2 : 3) << set;
+        EXPECT_EQ(report.firstRecord, 1);
+        EXPECT_EQ(report.firstFieldName, "m");
+        EXPECT_EQ(report.suggestedCharSet, kCharSetUtf8);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        ASSERT_TRUE(DataTable::checkSave(*t, {out, kTextFile, {1, kCharSetUtf8, ',', '"'}}, report));
+        EXPECT_EQ(report.unrepresentable, 0);
+        EXPECT_EQ(report.suggestedCharSet, 0);
+    }
 }
 
 TEST_F(TextStoreTest, ExportQuotesOnlyWhatNeedsIt) {
