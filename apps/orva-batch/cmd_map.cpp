@@ -126,6 +126,7 @@ int RunInfo(const std::vector<std::string>& words) {
     std::string json = "{\"kind\":\"map\",\"format\":\"" + std::string(MapFile_KindName(kind)) +
                        "\",\"width\":" + std::to_string(map->Width()) +
                        ",\"height\":" + std::to_string(map->Height()) +
+                       ",\"memoryToOpen\":" + std::to_string(MapFile_MemoryToOpen(words[0])) +
                        ",\"kmPerPixel\":" + JsonNumber(map->GetKmPerPixel()) +
                        ",\"maskedPixels\":" + std::to_string(masked) + ",\"projection\":";
     if (const MapProjection* p = map->GetProjection()) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/progress.h"
 #include "map/map_file.h"
 #include "map/map_file_bytes.h"
 #include "map/packed_dib.h"
@@ -129,7 +130,18 @@ bool Bmp_Accepts(common::BufferedFile& file) {
     return ReadHead(file, head);
 }
 
-std::unique_ptr<MapImage> Bmp_Read(common::BufferedFile& file) {
+bool Bmp_Declared(common::BufferedFile& file, int& width, int& height, uint64_t& scratch) {
+    BmpHead head;
+    if (!ReadHead(file, head)) return false;
+    width = head.info.width;
+    height = head.info.height;
+    scratch = head.info.compression != 0 ? head.info.sizeImage
+                                         : Dib_RowBytes(head.info.bitCount, width);
+    return true;
+}
+
+std::unique_ptr<MapImage> Bmp_Read(common::BufferedFile& file, common::Progress* progress) {
+    auto& prog = common::OrNull(progress);
     BmpHead head;
     if (!ReadHead(file, head)) return nullptr;
     const DibHeader& info = head.info;
@@ -165,10 +177,13 @@ std::unique_ptr<MapImage> Bmp_Read(common::BufferedFile& file) {
     }
     if (file.Seek(head.bitsOffset, 0) != int64_t(head.bitsOffset)) return nullptr;
 
+    prog.restart(h);
     auto map = MapImage::Create(w, h);
     if (!map) return nullptr;
     QImage& image = map->Image();
     const uint32_t row = Dib_RowBytes(bpp, w);
+    // Every 256 rows: a step, and a chance to cancel.
+    auto going = [&](int y) { return ((h - y) & 0xFF) != 0 || prog.step(h - y); };
 
     // Source values of indexed pictures become the nearest colour of the image's table; a
     // value beyond the file's table keeps its index.
@@ -183,14 +198,14 @@ std::unique_ptr<MapImage> Bmp_Read(common::BufferedFile& file) {
         // Uncompressed 8-bit pixels are the image's indices as they stand.
         std::vector<uint8_t> src(row);
         for (int y = h - 1; y >= 0; --y) {
-            if (!ReadExact(file, src.data(), row)) return nullptr;
+            if (!ReadExact(file, src.data(), row) || !going(y)) return nullptr;
             std::memcpy(image.scanLine(y), src.data(), size_t(w));
         }
     } else {
         std::array<uint8_t, 256> rl = CubeLevels(8, Level7), bl = CubeLevels(4, Level3);
         std::vector<uint8_t> src(row);
         for (int y = h - 1; y >= 0; --y) {
-            if (!ReadExact(file, src.data(), row)) return nullptr;
+            if (!ReadExact(file, src.data(), row) || !going(y)) return nullptr;
             uint8_t* p = image.scanLine(y);
             switch (bpp) {
                 case 1:

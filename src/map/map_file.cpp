@@ -76,7 +76,33 @@ int MapFile_Sniff(const std::string& path) {
     return kMapFileUnknown;
 }
 
+uint64_t MapFile_MemoryToOpen(const std::string& path) {
+    auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
+    if (!file) return 0;
+    int w = 0, h = 0;
+    uint64_t scratch = 0;
+    if (O3m_Accepts(*file)) {
+        uint8_t b[12];
+        if (file->Seek(0, 0) != 0 || file->Read(b, 12) != 12) return 0;
+        w = int16_t(b[8] | b[9] << 8);
+        h = int16_t(b[10] | b[11] << 8);
+    } else if (Img_Accepts(*file)) {
+        w = 640;
+        h = 480;
+        scratch = 16 * 1024;
+    } else if (!Bmp_Declared(*file, w, h, scratch)) {
+        return 0;
+    }
+    if (w < 1 || h < 1 || w > kMaxMapSide || h > kMaxMapSide) return 0;
+    return MapImage::MemoryNeeded(w, h) + scratch;
+}
+
 std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind) {
+    return MapFile_Read(path, kind, nullptr);
+}
+
+std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind,
+                                       common::Progress* progress) {
     if (kind == kMapFileUnknown) kind = MapFile_Sniff(path);
     auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
     if (!file) return nullptr;
@@ -84,7 +110,7 @@ std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind) {
     switch (kind) {
         case kMapFileO3m: map = O3m_Read(*file); break;
         case kMapFileImg: map = Img_Read(*file); break;
-        case kMapFileBmp: map = Bmp_Read(*file); break;
+        case kMapFileBmp: map = Bmp_Read(*file, progress); break;
         default: return nullptr;
     }
     if (!map) return nullptr;

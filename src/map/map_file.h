@@ -14,6 +14,7 @@
 
 namespace orva::common {
 class BufferedFile;
+class Progress;
 }
 
 namespace orva::map {
@@ -30,6 +31,13 @@ enum MapFileKind : int {
 int MapFile_Sniff(const std::string& path);
 // A new map or null; kind 0 sniffs first. Colour counts are recounted after a load.
 std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind = kMapFileUnknown);
+// The same with progress while the pixels are decoded (a bitmap is read row by row); a
+// cancel answers null.
+std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind, common::Progress* progress);
+// Bytes of memory opening the map takes (its planes and palette, and the scratch a compressed
+// bitmap is decoded from), known from the header alone; 0 when the file is no map. A tiny
+// file may declare a 9999 x 9999 map: this tells before the memory is taken.
+uint64_t MapFile_MemoryToOpen(const std::string& path);
 // kind 1 O3M, 3 BMP, 4 PNG; any other kind or an invalid image fails. A failed write leaves the
 // target as it was.
 bool MapFile_Write(const MapImage& image, const std::string& path, int kind);
@@ -42,7 +50,9 @@ const char* MapFile_KindName(int kind);
 // colours as it reads; the others leave the counts to MapFile_Read.
 std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file);
 std::unique_ptr<MapImage> Img_Read(common::BufferedFile& file);
-std::unique_ptr<MapImage> Bmp_Read(common::BufferedFile& file);
+std::unique_ptr<MapImage> Bmp_Read(common::BufferedFile& file, common::Progress* progress = nullptr);
+// The size a bitmap declares and the scratch bytes its decoding needs; false when no bitmap.
+bool Bmp_Declared(common::BufferedFile& file, int& width, int& height, uint64_t& scratch);
 bool O3m_Write(const MapImage& image, common::BufferedFile& file);
 bool Bmp_Write(const MapImage& image, common::BufferedFile& file);
 // The header checks the sniffer uses.

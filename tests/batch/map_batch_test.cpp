@@ -52,7 +52,8 @@ TEST(MapBatchTest, NewMapInfoExactly) {
     auto info = RunBatch({"info", map});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_EQ(info.out,
-              "{\"kind\":\"map\",\"format\":\"o3m\",\"width\":12,\"height\":10,\"kmPerPixel\":1,"
+              "{\"kind\":\"map\",\"format\":\"o3m\",\"width\":12,\"height\":10,"
+              "\"memoryToOpen\":20744,\"kmPerPixel\":1,"
               "\"maskedPixels\":0,\"projection\":null,\"colours\":[{\"index\":0,\"name\":"
               "\"Background\",\"rgb\":\"#ffffff\",\"count\":120}]}\n");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/progress.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -478,6 +480,52 @@ TEST(BmpFileTest, RefusesHostileHeaders) {
     ASSERT_NE(clipped, nullptr);
     EXPECT_EQ(clipped->Pixel(12, 8), 3);
     EXPECT_EQ(clipped->Pixel(0, 7), 0);
+}
+
+// A file of a few bytes may declare the largest map: how much memory opening it takes is
+// known from its header, and decoding shows progress and can be stopped.
+TEST(BmpFileTest, MemoryToOpenAndProgressWhileDecoding) {
+    auto map = MapImage::Create(300, 600);
+    ASSERT_TRUE(map);
+    std::string path = TempPath("big.bmp");
+    ASSERT_TRUE(MapFile_Write(*map, path, kMapFileBmp));
+    EXPECT_EQ(MapFile_MemoryToOpen(path), MapImage::MemoryNeeded(300, 600) + Dib_RowBytes(8, 300));
+    std::string o3m = TempPath("big.o3m");
+    ASSERT_TRUE(MapFile_Write(*map, o3m, kMapFileO3m));
+    EXPECT_EQ(MapFile_MemoryToOpen(o3m), MapImage::MemoryNeeded(300, 600));
+    EXPECT_EQ(MapFile_MemoryToOpen(TempPath("missing.bmp")), 0u);
+
+    // 9999 x 9999 in run-length code that ends at once: a 1 KB file, over 100 MB to open.
+    auto tiny = Slurp(path);
+    tiny.resize(1078);
+    Put32(tiny, 18, 9999);
+    Put32(tiny, 22, 9999);
+    Put32(tiny, 30, 1);
+    Put32(tiny, 34, 2);
+    tiny.push_back(0);
+    tiny.push_back(1);
+    std::string tinyPath = TempPath("tiny.bmp");
+    Spit(tinyPath, tiny);
+    EXPECT_EQ(MapFile_MemoryToOpen(tinyPath), MapImage::MemoryNeeded(9999, 9999) + 2);
+    EXPECT_GT(MapFile_MemoryToOpen(tinyPath), 100u << 20);
+
+    struct Steps : orva::common::Progress {
+        int64_t total = 0, last = 0, stopAt = -1;
+        int calls = 0;
+        void restart(int64_t t) override { total = t; }
+        bool step(int64_t done) override {
+            ++calls;
+            last = done;
+            return stopAt < 0 || done < stopAt;
+        }
+        void setInfo(std::string_view) override {}
+    } steps;
+    ASSERT_TRUE(MapFile_Read(path, kMapFileBmp, &steps));
+    EXPECT_EQ(steps.total, 600);
+    EXPECT_EQ(steps.calls, 2);  // rows 256 and 512
+    EXPECT_EQ(steps.last, 512);
+    steps.stopAt = 256;
+    EXPECT_EQ(MapFile_Read(path, kMapFileBmp, &steps), nullptr);  // stopped
 }
 
 namespace {
