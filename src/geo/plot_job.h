@@ -55,6 +55,9 @@ enum class PlotError {
     NoProgress,    // the total is 0
 };
 
+// How a whole plot command ended.
+enum class PlotOutcome { Done, Cancelled, Failed };
+
 // Starts the job. caption is the progress caption, fileName the file line (empty for none),
 // total the progress total (must not be 0). False leaves nothing drawn and no job open.
 bool PlotBegin(std::string_view caption, std::string_view fileName, int64_t total,

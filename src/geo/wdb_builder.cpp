@@ -1,0 +1,413 @@
+#include "geo/wdb_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "common/buffered_file.h"
+#include "common/safe_save.h"
+#include "geo/wdb_file.h"
+
+namespace orva::geo {
+namespace {
+
+constexpr int32_t kHalfTurn = 648000;
+constexpr int32_t kTurn = 1296000;
+constexpr int32_t kPole = 324000;
+constexpr int kMaxStep = 127;
+constexpr std::size_t kMaxBlock = 65534;
+
+int32_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return int32_t(q);
+}
+
+int32_t MicroToSeconds(int32_t micro) { return int32_t(std::llround(double(micro) * 0.0036)); }
+
+// Bytes of a piece once coded: header, steps (long ones split), the closing pair.
+std::size_t CodedSize(const std::vector<WdbSeconds>& p) {
+    std::size_t steps = 0;
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        const int d = std::max(std::abs(p[i].lat - p[i - 1].lat), std::abs(p[i].lon - p[i - 1].lon));
+        steps += std::size_t((d + kMaxStep - 1) / kMaxStep);
+    }
+    return 4 + 2 * steps + 2;
+}
+
+void PutI16(std::vector<uint8_t>& out, int v) {
+    out.push_back(uint8_t(v & 0xFF));
+    out.push_back(uint8_t((v >> 8) & 0xFF));
+}
+
+// Codes a piece; answers the points written (header and steps).
+int64_t Code(const std::vector<WdbSeconds>& p, std::vector<uint8_t>& out) {
+    PutI16(out, p[0].lat);
+    PutI16(out, p[0].lon);
+    int64_t points = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        const int dLat = p[i].lat - p[i - 1].lat, dLon = p[i].lon - p[i - 1].lon;
+        const int k = (std::max(std::abs(dLat), std::abs(dLon)) + kMaxStep - 1) / kMaxStep;
+        int prevLat = 0, prevLon = 0;
+        for (int s = 1; s <= k; ++s) {
+            const int lat = int(std::lround(double(dLat) * s / k)), lon = int(std::lround(double(dLon) * s / k));
+            out.push_back(uint8_t(int8_t(lat - prevLat)));
+            out.push_back(uint8_t(int8_t(lon - prevLon)));
+            prevLat = lat;
+            prevLon = lon;
+            ++points;
+        }
+    }
+    out.push_back(0);
+    out.push_back(0);
+    return points;
+}
+
+// Drops points closer than `distance` (larger axis) to the last kept one; the ends stay.
+std::vector<WdbSeconds> Thin(const std::vector<WdbSeconds>& p, int distance) {
+    std::vector<WdbSeconds> out;
+    out.push_back(p[0]);
+    for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+        const WdbSeconds& last = out.back();
+        if (std::max(std::abs(p[i].lat - last.lat), std::abs(p[i].lon - last.lon)) >= distance)
+            out.push_back(p[i]);
+    }
+    if (p.size() > 1) out.push_back(p.back());
+    return out;
+}
+
+uint32_t BigU32(const uint8_t* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; }
+uint32_t LittleU32(const uint8_t* b) { return uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]; }
+
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = s[s.size() - n + i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != suffix[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int WdbLayerOfLevel(WdbSourceKind kind, int level) {
+    switch (kind) {
+        case WdbSourceKind::Shorelines:
+            return level >= 1 && level <= 4 ? level - 1 : -1;
+        case WdbSourceKind::Rivers:
+            if (level >= 1 && level <= 4) return 11 + level;
+            if (level >= 5 && level <= 7) return 12 + level;
+            if (level >= 8 && level <= 10) return 12 + level;
+            return level >= 11 ? 16 : -1;
+        case WdbSourceKind::Borders:
+            return level == 1 ? 23 : level == 2 ? 26 : level == 3 ? 24 : -1;
+    }
+    return -1;
+}
+
+WdbBuilder::WdbBuilder() : pieces_(std::size_t(kWdbCells) * 32) {}
+
+void WdbBuilder::AddPiece(int layer, int cell, std::vector<WdbSeconds>&& offsets) {
+    if (offsets.size() < 2) return;
+    pieces_[std::size_t(cell) * 32 + std::size_t(layer)].push_back({std::move(offsets)});
+}
+
+bool WdbBuilder::AddPolyline(int layer, std::span<const WdbSeconds> input) {
+    if (layer < 0 || layer > 27) return false;
+    ++inputPolylines_;
+    // Unwrapped longitudes (the short way between neighbours), latitudes within the poles,
+    // repeated points dropped.
+    std::vector<WdbSeconds> pts;
+    pts.reserve(input.size());
+    for (const WdbSeconds& q : input) {
+        WdbSeconds p{std::clamp(q.lat, -kPole, kPole), q.lon};
+        if (!pts.empty()) {
+            const int32_t prev = pts.back().lon;
+            int64_t lon = p.lon;
+            lon -= int64_t(kTurn) * FloorDiv(lon - prev + kHalfTurn, kTurn);
+            p.lon = int32_t(lon);
+            if (p.lat == pts.back().lat && p.lon == pts.back().lon) continue;
+        } else {
+            p.lon -= kTurn * FloorDiv(int64_t(p.lon) + kHalfTurn, kTurn);
+        }
+        pts.push_back(p);
+    }
+    if (pts.size() < 2) return true;
+
+    // The cell of a point inside it (row, unwrapped column).
+    auto rowOf = [](double lat) { return std::clamp(int(std::floor((lat + kPole) / kSecondsPerCell)), 0, kWdbRows - 1); };
+    auto colOf = [](double lon) { return int(std::floor((lon + kHalfTurn) / kSecondsPerCell)); };
+    int curRow = -1, curCol = 0;
+    std::vector<WdbSeconds> piece;
+    auto flush = [&]() {
+        if (curRow < 0) return;
+        const int col = ((curCol % kWdbColumns) + kWdbColumns) % kWdbColumns;
+        const int32_t cLat = curRow * kSecondsPerCell - 306000;
+        const int32_t cLon = curCol * kSecondsPerCell - 630000;
+        for (WdbSeconds& p : piece) {
+            p.lat -= cLat;
+            p.lon -= cLon;
+        }
+        AddPiece(layer, WdbCellNumber(curRow, col), std::move(piece));
+        piece.clear();
+    };
+    struct Cut {
+        double t;
+        WdbSeconds p;
+    };
+    std::vector<Cut> cuts;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        const WdbSeconds a = pts[i - 1], b = pts[i];
+        cuts.clear();
+        cuts.push_back({0.0, a});
+        auto crossings = [&](int32_t from, int32_t to, bool isLat) {
+            if (from == to) return;
+            const int32_t lo = std::min(from, to), hi = std::max(from, to);
+            for (int32_t m = (FloorDiv(lo, kSecondsPerCell) + 1) * kSecondsPerCell; m < hi; m += kSecondsPerCell) {
+                const double t = double(m - from) / double(to - from);
+                WdbSeconds p;
+                if (isLat) {
+                    p.lat = m;
+                    p.lon = int32_t(std::lround(a.lon + t * (b.lon - a.lon)));
+                } else {
+                    p.lon = m;
+                    p.lat = int32_t(std::lround(a.lat + t * (b.lat - a.lat)));
+                }
+                cuts.push_back({t, p});
+            }
+        };
+        crossings(a.lat, b.lat, true);
+        crossings(a.lon, b.lon, false);
+        cuts.push_back({1.0, b});
+        std::sort(cuts.begin() + 1, cuts.end() - 1, [](const Cut& x, const Cut& y) { return x.t < y.t; });
+        for (std::size_t k = 1; k < cuts.size(); ++k) {
+            const WdbSeconds p = cuts[k - 1].p, q = cuts[k].p;
+            if (p.lat == q.lat && p.lon == q.lon) continue;
+            const int row = rowOf((double(p.lat) + q.lat) / 2), col = colOf((double(p.lon) + q.lon) / 2);
+            if (row != curRow || col != curCol) {
+                flush();
+                curRow = row;
+                curCol = col;
+                piece.push_back(p);
+            }
+            piece.push_back(q);
+        }
+    }
+    flush();
+    return true;
+}
+
+bool WdbBuilder::AddGshhsFile(const std::string& path, WdbSourceKind kind, std::string& error,
+                              common::Progress* progress) {
+    auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    const int64_t size = file->Size();
+    const bool rim = EndsWithNoCase(path, ".rim");
+    const int headerSize = rim ? 36 : 32;
+    if (progress) {
+        progress->restart(size);
+        progress->setInfo(common::FileTitle(path));
+    }
+    std::vector<uint8_t> raw;
+    std::vector<WdbSeconds> points;
+    uint8_t h[36];
+    int64_t polygon = 0;
+    for (;;) {
+        const int64_t at = file->Position();
+        const int64_t got = file->Read(h, headerSize);
+        if (got == 0) break;
+        if (got != headerSize) {
+            error = path + ": polygon " + std::to_string(polygon) + " at byte " + std::to_string(at) + " is cut short";
+            return false;
+        }
+        auto word = [&](int i) { return int32_t(rim ? LittleU32(h + 4 * i) : BigU32(h + 4 * i)); };
+        const int32_t n = word(1);
+        const int level = rim ? word(2) : (word(2) & 0xFF);
+        if (n < 0 || int64_t(n) * 8 > size - file->Position()) {
+            error = path + ": polygon " + std::to_string(polygon) + " at byte " + std::to_string(at) +
+                    " claims " + std::to_string(n) + " points, more than the file holds";
+            return false;
+        }
+        raw.resize(std::size_t(n) * 8);
+        if (file->Read(raw.data(), int64_t(raw.size())) != int64_t(raw.size())) {
+            error = "cannot read " + path;
+            return false;
+        }
+        points.clear();
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t* p = &raw[std::size_t(i) * 8];
+            const int32_t lon = int32_t(rim ? LittleU32(p) : BigU32(p));
+            const int32_t lat = int32_t(rim ? LittleU32(p + 4) : BigU32(p + 4));
+            if (lat < -90000000 || lat > 90000000 || lon < -540000000 || lon > 540000000) {
+                error = path + ": polygon " + std::to_string(polygon) + " has a point outside the world";
+                return false;
+            }
+            points.push_back({MicroToSeconds(lat), MicroToSeconds(lon)});
+        }
+        // Shorelines are closed outlines; the files do not always repeat the first point.
+        if (kind == WdbSourceKind::Shorelines && points.size() > 2 &&
+            (points.front().lat != points.back().lat || points.front().lon != points.back().lon))
+            points.push_back(points.front());
+        const int layer = WdbLayerOfLevel(kind, level);
+        if (layer < 0) ++skipped_;
+        else AddPolyline(layer, points);
+        ++polygon;
+        if (progress) progress->step(file->Position());
+    }
+    return true;
+}
+
+bool WdbBuilder::AddSegmentsFile(const std::string& path, std::string& error, common::Progress* progress) {
+    auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    if (progress) {
+        progress->restart(file->Size());
+        progress->setInfo(common::FileTitle(path));
+    }
+    std::vector<WdbSeconds> points;
+    int layer = 0;
+    std::string line;
+    int64_t lineNo = 0;
+    auto finish = [&]() {
+        if (!points.empty()) AddPolyline(layer, points);
+        points.clear();
+    };
+    for (;;) {
+        const int64_t got = file->ReadLine(line, 4096);
+        if (got <= 0) break;
+        ++lineNo;
+        std::size_t i = line.find_first_not_of(" \t");
+        if (i == std::string::npos || line[i] == '#') continue;
+        if (line[i] == '>') {
+            finish();
+            // "-L<bit>" or "layer=<bit>" names the layer of the polyline.
+            for (const char* key : {"-L", "layer="}) {
+                std::size_t at = line.find(key, i);
+                if (at == std::string::npos) continue;
+                if (key[0] == '-' && at > 0 && line[at - 1] != ' ' && line[at - 1] != '\t' && line[at - 1] != '>') continue;
+                const char* start = line.c_str() + at + std::strlen(key);
+                char* end = nullptr;
+                const long v = std::strtol(start, &end, 10);
+                if (end == start || v < 0 || v > 27) {
+                    error = path + ": line " + std::to_string(lineNo) + ": the layer must be a bit from 0 to 27";
+                    return false;
+                }
+                layer = int(v);
+                break;
+            }
+            continue;
+        }
+        const char* s = line.c_str() + i;
+        char* end = nullptr;
+        const double lon = std::strtod(s, &end);
+        bool ok = end != s;
+        double lat = 0.0;
+        if (ok) {
+            s = end;
+            while (*s == ' ' || *s == '\t' || *s == ',') ++s;
+            lat = std::strtod(s, &end);
+            ok = end != s;
+        }
+        if (!ok || !std::isfinite(lat) || !std::isfinite(lon) || lat < -90.0 || lat > 90.0 || lon < -540.0 || lon > 540.0) {
+            error = path + ": line " + std::to_string(lineNo) + " is not \"longitude latitude\" in degrees";
+            return false;
+        }
+        points.push_back({int32_t(std::lround(lat * 3600.0)), int32_t(std::lround(lon * 3600.0))});
+        if (progress && (lineNo & 1023) == 0) progress->step(file->Position());
+    }
+    finish();
+    return true;
+}
+
+bool WdbBuilder::Write(const std::string& path, WdbBuildReport& report, std::string& error) const {
+    report = {};
+    report.inputPolylines = inputPolylines_;
+    report.skipped = skipped_;
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> offsets;
+    uint32_t masks[kWdbCells] = {};
+    uint16_t first[kWdbCells] = {};
+    // Blocks go in cell order, then layer order; their offsets are fixed once N is known.
+    std::vector<std::size_t> starts;
+    for (int cell = 0; cell < kWdbCells; ++cell) {
+        first[cell] = uint16_t(std::min<std::size_t>(starts.size(), 0xFFFF));
+        for (int layer = 0; layer < 28; ++layer) {
+            const auto& list = pieces_[std::size_t(cell) * 32 + std::size_t(layer)];
+            if (list.empty()) continue;
+            std::size_t bytes = 0;
+            for (const Piece& p : list) bytes += CodedSize(p.offsets);
+            int distance = 1;
+            std::vector<std::vector<WdbSeconds>> thinned;
+            while (bytes > kMaxBlock) {
+                if (distance >= kTurn) {
+                    error = "cell " + std::to_string(cell) + " layer " + std::to_string(layer) +
+                            " has more polylines than one block can hold";
+                    return false;
+                }
+                distance *= 2;
+                thinned.clear();
+                bytes = 0;
+                for (const Piece& p : list) {
+                    thinned.push_back(Thin(p.offsets, distance));
+                    bytes += CodedSize(thinned.back());
+                }
+            }
+            if (distance > 1)
+                report.thinned.push_back("cell " + std::to_string(cell) + " layer " + std::to_string(layer) +
+                                         ": points closer than " + std::to_string(distance) +
+                                         " seconds dropped to keep the block below 65535 bytes");
+            starts.push_back(data.size());
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                report.points += Code(distance > 1 ? thinned[k] : list[k].offsets, data);
+                ++report.polylines;
+            }
+            masks[cell] |= uint32_t(1) << layer;
+        }
+    }
+    const std::size_t n = starts.size();
+    if (n == 0) {
+        error = "no polylines to write";
+        return false;
+    }
+    if (n > std::size_t(kWdbMaxBlocks)) {
+        error = "the data need " + std::to_string(n) + " blocks, more than the 16383 a database can hold";
+        return false;
+    }
+    const std::size_t base = kWdbHeaderSize + 4 * n;
+    if (base + data.size() > 0xFFFFFFFFu) {
+        error = "the data are too large for a database";
+        return false;
+    }
+    std::vector<uint8_t> head;
+    head.reserve(base);
+    head.insert(head.end(), {'W', 'D', 'B', '2'});
+    PutI16(head, int(n));
+    for (int cell = 0; cell < kWdbCells; ++cell) {
+        for (int k = 0; k < 4; ++k) head.push_back(uint8_t(masks[cell] >> (8 * k)));
+        PutI16(head, first[cell]);
+    }
+    for (std::size_t s : starts) {
+        const uint32_t off = uint32_t(base + s);
+        for (int k = 0; k < 4; ++k) head.push_back(uint8_t(off >> (8 * k)));
+    }
+    report.blocks = int64_t(n);
+    auto save = common::SafeSave::Begin(path);
+    if (!save || save->File().Write(head.data(), int64_t(head.size())) != int64_t(head.size()) ||
+        save->File().Write(data.data(), int64_t(data.size())) != int64_t(data.size()) || !save->Commit()) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orva::geo
