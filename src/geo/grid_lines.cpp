@@ -123,27 +123,15 @@ bool Meridian(const WorkArea& w, double lon, double a, double b) {
     return true;
 }
 
-// Calls f for each meridian of the family in the order the family draws them.
 template <class F>
 bool EachMeridian(const WorkArea& w, double v, F&& f) {
-    const double first = FirstMeridian(w.box, v);
-    double last = LastMeridian(w.box, v);
-    if (w.crossing) {
-        for (double lon = last; lon > -180.0; lon -= v)
-            if (!f(lon)) return false;
-        for (double lon = first; lon <= 180.0; lon += v)
-            if (!f(lon)) return false;
-        return true;
-    }
-    if (first == -180.0 && last == 180.0) last -= v;
-    for (double lon = first; lon <= last; lon += v)
+    for (double lon : GridMeridians(w.box, v))
         if (!f(lon)) return false;
     return true;
 }
 
 bool Parallels(const WorkArea& w, double v, bool traced) {
-    const double first = FirstParallel(w.box, v), last = LastParallel(w.box, v);
-    for (double lat = first; lat <= last; lat += v)
+    for (double lat : GridParallels(w.box, v))
         if (!(traced ? TracedParallel(w, lat) : StraightParallel(w, lat))) return false;
     if (w.cap != 0.0) return TracedParallel(w, w.cap);
     return true;
@@ -169,6 +157,42 @@ bool Meridians(const WorkArea& w, double v) {
 }
 
 }  // namespace
+
+// first, first + v, ... up to last, each computed from its index so that sums do not drift.
+void Steps(double first, double last, double v, std::vector<double>& out) {
+    for (long long i = 0;; ++i) {
+        const double x = first + double(i) * v;
+        if (x > last + 1e-9) break;
+        out.push_back(x);
+    }
+}
+
+std::vector<double> GridParallels(const LatLonBox& box, double v) {
+    std::vector<double> out;
+    if (v > 0.0) Steps(FirstParallel(box, v), LastParallel(box, v), v, out);
+    return out;
+}
+
+std::vector<double> GridMeridians(const LatLonBox& box, double v) {
+    std::vector<double> out;
+    if (!(v > 0.0)) return out;
+    const double first = FirstMeridian(box, v);
+    double last = LastMeridian(box, v);
+    if (box.west > box.east) {
+        // The east part from its last meridian down, then the west part up to 180.
+        for (long long i = 0;; ++i) {
+            const double x = last - double(i) * v;
+            if (x <= -180.0 + 1e-9) break;
+            out.push_back(x);
+        }
+        Steps(first, 180.0, v, out);
+        return out;
+    }
+    // The meridian at ±180 is drawn once.
+    if (first == -180.0 && last == 180.0) last -= v;
+    Steps(first, last, v, out);
+    return out;
+}
 
 bool GridValuesValid(const GridSettings& g, double r, std::string& why) {
     struct Check {

@@ -7,6 +7,7 @@
 // parallel half an interval nearer the pole, which is drawn too.
 
 #include <string>
+#include <vector>
 
 #include "geo/plot_job.h"
 
@@ -42,6 +43,12 @@ void GridClampValues(GridSettings& settings, double r);
 // longitudes every. Cancelled when the user stopped; Failed for "No lines" or a map the plot
 // job refuses.
 PlotOutcome PlotGridLines(const GridSettings& settings, const PlotSetup& setup);
+
+// The parallels of "latitudes every v" over a box (the poles never), and the meridians of
+// "longitudes every v" in the order they are drawn (a box across the 180th meridian from its
+// east part down, then its west part up; the meridian at ±180 once).
+std::vector<double> GridParallels(const LatLonBox& box, double v);
+std::vector<double> GridMeridians(const LatLonBox& box, double v);
 
 // One family inside an open plot job: kind 1 one latitude, 2 one longitude, 3 latitudes every
 // value, 4 longitudes every value. False when cancelled or on a floating-point fault.
