@@ -1,13 +1,16 @@
 // orva-batch project: set up a map projection from its parameters and answer queries on it
 // (pixel of a lat/lon, lat/lon of a pixel, image box, pixel distance, the stored record).
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch_command.h"
+#include "common/buffered_file.h"
 #include "common/safe_save.h"
 #include "geo/projection.h"
 #include "projection_options.h"
@@ -27,12 +30,86 @@ bool IsPixel(double v) {
     return v == std::trunc(v) && v >= -32768.0 && v <= 32767.0;
 }
 
+// Two numbers separated by a comma (and blanks); false for anything else on the line.
+bool ParsePair(const std::string& line, double& a, double& b) {
+    const char* p = line.data();
+    const char* end = p + line.size();
+    auto blanks = [&] {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+    };
+    auto number = [&](double& v) {
+        blanks();
+        if (p < end && *p == '+') ++p;
+        auto r = std::from_chars(p, end, v);
+        if (r.ec != std::errc() || !std::isfinite(v)) return false;
+        p = r.ptr;
+        blanks();
+        return true;
+    };
+    if (!number(a) || p >= end || *p != ',') return false;
+    ++p;
+    return number(b) && p == end;
+}
+
+// Streams FILE through the projection: one result line per line, "error" for a line that
+// cannot be read or transformed. Memory stays flat: points go through in batches.
+bool ProjectPoints(const MapProjection& projection, const std::string& path, bool inverse) {
+    auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
+    if (!file) return false;
+    constexpr size_t kBatch = 4096;
+    std::vector<LatLon> geo(kBatch);
+    std::vector<PixelPoint> pix(kBatch);
+    std::vector<uint8_t> ok(kBatch), read(kBatch);
+    std::string out, line;
+    out.reserve(kBatch * 48);
+    bool more = true;
+    while (more) {
+        size_t n = 0;
+        while (n < kBatch) {
+            if (file->ReadLine(line, 1 << 16) <= 0) {
+                more = false;
+                break;
+            }
+            double a = 0, b = 0;
+            read[n] = ParsePair(line, a, b) && (!inverse || (IsPixel(a) && IsPixel(b)));
+            if (inverse) pix[n] = {read[n] ? int(a) : 0, read[n] ? int(b) : 0};
+            else geo[n] = {read[n] ? a : 0.0, read[n] ? b : 0.0};
+            ++n;
+        }
+        if (inverse) ProjectionPixelsToLatLon(projection, {pix.data(), n}, {geo.data(), n}, {ok.data(), n});
+        else ProjectionLatLonToPixels(projection, {geo.data(), n}, {pix.data(), n}, {ok.data(), n});
+        out.clear();
+        char buf[64];
+        for (size_t i = 0; i < n; ++i) {
+            if (!read[i] || !ok[i]) {
+                out += "error\n";
+                continue;
+            }
+            if (inverse) {
+                auto r = std::to_chars(buf, buf + sizeof buf, geo[i].lat, std::chars_format::fixed, 9);
+                *r.ptr++ = ' ';
+                r = std::to_chars(r.ptr, buf + sizeof buf, geo[i].lon, std::chars_format::fixed, 9);
+                *r.ptr++ = '\n';
+                out.append(buf, r.ptr);
+            } else {
+                auto r = std::to_chars(buf, buf + sizeof buf, pix[i].x);
+                *r.ptr++ = ' ';
+                r = std::to_chars(r.ptr, buf + sizeof buf, pix[i].y);
+                *r.ptr++ = '\n';
+                out.append(buf, r.ptr);
+            }
+        }
+        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return false;
+    }
+    return true;
+}
+
 int RunProject(const std::vector<std::string>& words) {
     std::string error;
     auto args = Args::Parse(words,
                             {"width", "height", "cm", "top", "bottom", "true", "true2", "to-pixel",
-                             "to-latlon", "distance", "record"},
-                            {"box"}, error);
+                             "to-latlon", "distance", "record", "points"},
+                            {"box", "inverse"}, error);
     if (!args) return Usage("project", error);
     if (args->Positional().size() != 1) return Usage("project", "one GEOMETRY is needed");
     auto size = [&](std::string_view name) -> std::optional<int16_t> {
@@ -63,11 +140,12 @@ int RunProject(const std::vector<std::string>& words) {
             queries.push_back({name, *list, {}});
         } else if (name == "box") {
             queries.push_back({name, {}, {}});
-        } else if (name == "record") {
-            if (value.empty()) return Usage("project", "--record needs a FILE");
+        } else if (name == "record" || name == "points") {
+            if (value.empty()) return Usage("project", "--" + name + " needs a FILE");
             queries.push_back({name, {}, value});
         }
     }
+    if (args->Has("inverse") && !args->Has("points")) return Usage("project", "--inverse goes with --points");
 
     std::optional<MapProjection> projection;
     int rc = ProjectionFromOptions(*args, "project", args->Positional()[0], *width, *height,
@@ -104,6 +182,12 @@ int RunProject(const std::vector<std::string>& words) {
                 std::printf("%.6f\n", km);
             else
                 std::printf("fail\n");
+        } else if (q.name == "points") {
+            std::fflush(stdout);
+            if (!ProjectPoints(*projection, q.file, args->Has("inverse"))) {
+                std::fflush(stdout);
+                return Fail("cannot read " + q.file);
+            }
         } else if (q.name == "record") {
             auto save = common::SafeSave::Begin(q.file, "DS");
             bool ok = save && ProjectionWrite(save->File(), *projection) && save->Commit();
@@ -123,7 +207,8 @@ BatchRegistrar r{{"project",
                   "set up a map projection (equirectangular, mercator, north-lambert, "
                   "south-lambert, north-polar, south-polar) and answer the queries in order: "
                   "--to-pixel LAT,LON, --to-latlon X,Y, --box, --distance X1,Y1,X2,Y2, "
-                  "--record FILE",
+                  "--record FILE, --points FILE [--inverse] (a LAT,LON or, with --inverse, an X,Y line "
+                  "each; one result line each, \"error\" where one fails)",
                   30, RunProject}};
 
 }  // namespace
