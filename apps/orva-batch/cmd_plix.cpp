@@ -6,6 +6,7 @@
 #include "batch_command.h"
 #include "common/buffered_file.h"
 #include "data/data_table.h"
+#include "data/table_writer.h"
 #include "data_files.h"
 #include "interrupt_progress.h"
 #include "plix/plix_job.h"
@@ -71,7 +72,18 @@ int RunPlix(const std::vector<std::string>& words) {
         firstError = report.message;
         return plix::ErrorAnswer::kAbort;
     };
-    plix::ProcessResult result = job.Process(progress, onError);
+    // Kept records stream straight into OUT, unless it is an MFD file with text fields, which
+    // needs their number before the first one: those go through a result table.
+    bool ok;
+    data::FileSpec outSpec = SpecToWrite(outPath, *table, nullptr, error, ok);
+    std::unique_ptr<data::TableWriter> writer;
+    if (!data::TableWriter::NeedsExactCount(outSpec, job.resultFields())) {
+        writer =
+            data::TableWriter::Begin(outSpec, job.resultFields(), "", table->recordCount(), &error);
+        if (!writer) return Fail(outPath + ": " + error);
+    }
+    plix::ProcessResult result =
+        writer ? job.ProcessInto(*writer, progress, onError) : job.Process(progress, onError);
     if (result == plix::ProcessResult::kFailed)
         return Fail("the error log or the result table cannot be created");
     if (result == plix::ProcessResult::kAborted || result == plix::ProcessResult::kRejected) {
@@ -81,7 +93,7 @@ int RunPlix(const std::vector<std::string>& words) {
     }
     if (!job.ioFailure().empty()) {
         job.Reject();
-        return Fail(in + ": " + job.ioFailure());
+        return Fail(job.ioFailure());
     }
     if (logPath && !WriteErrorLog(job, *logPath)) {
         job.Reject();
@@ -89,8 +101,12 @@ int RunPlix(const std::vector<std::string>& words) {
     }
     const plix::Counters counters = job.counters();
     auto resultTable = job.Accept();
-    if (!SaveResult(resultTable, outPath, error, &progress))
+    if (writer) {
+        progress.setInfo("writing " + common::FileTitle(outPath));
+        if (!writer->Commit(&error)) return Fail(outPath + ": " + error);
+    } else if (!SaveResult(resultTable, outPath, error, &progress)) {
         return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
+    }
 
     std::printf("Records processed = %ld\n", static_cast<long>(counters.processed));
     std::printf("Percent completion = %ld\n", static_cast<long>(counters.percent()));

@@ -1,6 +1,7 @@
 // Formatting of latitudes, longitudes and numbers for display.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +30,11 @@ Digits SignificantDigits(double value, int count) {
     }
     int n = std::min(count, kMaxSignificant);
     char buf[64];
-    // "d.ddde[+-]x": %e rounds to exactly n digits, moving the exponent on a carry.
-    std::snprintf(buf, sizeof buf, "%.*e", n - 1, std::fabs(value));
+    // "d.ddde[+-]x": rounded to exactly n digits (as printf's "%.*e"), moving the exponent
+    // on a carry.
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value),
+                                   std::chars_format::scientific, n - 1);
+    *(ec == std::errc() ? end : buf) = '\0';
     const char* e = buf;
     while (*e != 'e' && *e != '\0') {
         if (*e >= '0' && *e <= '9') d.digits.push_back(*e);
@@ -62,12 +66,14 @@ Digits FixedDigits(double value, int decimals) {
     if (integerDigits + decimals > kMaxSignificant)
         precision = std::min(decimals, std::max(0, kMaxSignificant - integerDigits));
     char buf[800];  // up to 309 integer digits, the point and at most 341 decimals
-    int n = std::snprintf(buf, sizeof buf, "%.*f", precision, std::fabs(value));
-    if (n <= 0 || n >= static_cast<int>(sizeof buf)) {
+    // The same digits as printf's "%.*f", several times faster.
+    auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, precision);
+    if (ec != std::errc() || end == buf) {
         d.ok = false;
         return d;
     }
-    std::string_view text(buf, static_cast<size_t>(n));
+    std::string_view text(buf, static_cast<size_t>(end - buf));
     size_t dot = text.find('.');
     std::string_view whole = text.substr(0, dot);
     std::string fraction(dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1));

@@ -31,6 +31,8 @@ inline void WriteFlags(unsigned flags) {
 }
 #endif
 
+constexpr unsigned kWatched = kInvalid | kDivByZero | kOverflow;
+
 int FlagsToCode(unsigned flags) {
     if (flags & kInvalid) return kMathInvalid;
     if (flags & kDivByZero) return kMathDivByZero;
@@ -55,15 +57,20 @@ bool DisarmMathTrap(const void* owner) {
 bool MathTrapArmed() { return g_owner != nullptr; }
 int MathTrapLastError() { return g_lastError; }
 
+// Only the flags of the faults we watch are cleared and handed back: the others (inexact,
+// underflow, denormal) are raised by almost every operation and looked at by nobody, and
+// leaving them alone spares a write of the status register on most guards.
 MathGuard::MathGuard() : saved_(ReadFlags()) {
     armed_ = ArmMathTrap(this);
-    WriteFlags(0);
+    if (saved_ & kWatched) WriteFlags(saved_ & ~kWatched);
 }
 
 MathGuard::~MathGuard() {
     // A fault inside the guarded operation became its failure return; what was pending before
     // the guard is handed back, so an enclosing guard still sees its own faults.
-    WriteFlags(saved_);
+    unsigned now = ReadFlags();
+    unsigned want = (now & ~kWatched) | (saved_ & kWatched);
+    if (want != now) WriteFlags(want);
     if (armed_) DisarmMathTrap(this);
 }
 

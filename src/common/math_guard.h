@@ -25,7 +25,7 @@ int MathTrapLastError();
 
 // RAII use of the trap. Faulted() tests the exception flags raised since the guard was made and
 // any fault recorded with Check/Fail. A guard that could not arm still detects faults in its own
-// scope; flags pending before a guard are restored when it ends, so guards nest.
+// scope; the fault flags pending before a guard are restored when it ends, so guards nest.
 class MathGuard {
 public:
     MathGuard();

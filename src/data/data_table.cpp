@@ -8,6 +8,7 @@
 #include "common/safe_save.h"
 #include "common/temp_file.h"
 #include "data/mfd_store.h"
+#include "data/table_writer.h"
 #include "data/text_store.h"
 #include "data/work_store.h"
 
@@ -234,8 +235,7 @@ bool DataTable::getNumber(int32_t r, int f, double& value) {
     const FieldDef& def = fields_[f];
     if (def.type == kText) {
         if (!store->GetText(sr, sf, scratch_)) return ReadFail(r, *store);
-        if (scratch_.empty() || common::ParseValue(scratch_, def.displayStyle, value) != 0)
-            value = kUndefined;
+        value = TextNumber(def, scratch_);
         return true;
     }
     if (!store->GetNumber(sr, sf, value)) return ReadFail(r, *store);
@@ -259,12 +259,7 @@ bool DataTable::getText(int32_t r, int f, std::string& out, size_t capacity) {
     }
     double v;
     if (!getNumber(r, f, v)) return false;
-    if (v != kUndefined) {
-        int size = static_cast<int>(std::min<size_t>(capacity - 1, 4096));
-        if (common::FormatValue(v, out, size, def.displayDecimals, def.displayStyle) != 0)
-            out.clear();
-        if (out.size() >= capacity) out.resize(CutChars(out, capacity - 1).size());
-    }
+    NumberText(def, v, out, capacity);
     return true;
 }
 
@@ -313,9 +308,7 @@ bool DataTable::setNumber(int32_t r, int f, double value) {
     const FieldDef& def = fields_[f];
     if (def.type == kText) {
         std::string text;
-        if (value != kUndefined && common::FormatValue(value, text, kMaxTextLength,
-                                                       def.displayDecimals, def.displayStyle) != 0)
-            text.clear();
+        NumberText(def, value, text);
         if (!work_->SetText(wr, wf, text)) return Fail(work_->error());
         return true;
     }
@@ -362,11 +355,8 @@ bool DataTable::WriteAll(DataTable& t, const FileSpec& where,
         why = "the file is of no kind a table writes";
         return false;
     }
-    std::unique_ptr<RecordStore> out;
-    if (where.kind == kMfdFile)
-        out = MfdStore::Create(std::move(file), t.fields_, t.comment_, t.count_, &why);
-    else
-        out = TextStore::Create(std::move(file), t.fields_, where.format, &why);
+    std::unique_ptr<RecordStore> out =
+        CreateFileStore(where, t.fields_, t.comment_, t.count_, std::move(file), why);
     if (!out) return false;
 
     auto& prog = common::OrNull(progress);

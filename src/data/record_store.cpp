@@ -1,8 +1,11 @@
 #include "data/record_store.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+
+#include "common/display_format.h"
 
 namespace orva::data {
 namespace {
@@ -74,6 +77,21 @@ std::string_view FileText(std::string_view text) {
 
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void NumberText(const FieldDef& def, double value, std::string& out, size_t capacity) {
+    out.clear();
+    if (value == kUndefined || capacity == 0) return;
+    int size = static_cast<int>(std::min<size_t>(capacity - 1, 4096));
+    if (common::FormatValue(value, out, size, def.displayDecimals, def.displayStyle) != 0)
+        out.clear();
+    if (out.size() >= capacity) out.resize(CutChars(out, capacity - 1).size());
+}
+
+double TextNumber(const FieldDef& def, std::string_view text) {
+    double value;
+    if (text.empty() || common::ParseValue(text, def.displayStyle, value) != 0) return kUndefined;
+    return value;
 }
 
 void EncodeNumber(int type, double value, uint8_t* dst) {

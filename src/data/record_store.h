@@ -18,6 +18,13 @@ void EncodeNumber(int type, double value, uint8_t* dst);
 double DecodeNumber(int type, const uint8_t* src);
 // The value as the type will hold it (kUndefined when refused).
 double NumberToCell(int type, double value);
+// A number as the text a cell of the field shows: in the field's display format, at most
+// capacity - 1 characters; empty for the undefined value or one the format cannot show.
+void NumberText(const FieldDef& def, double value, std::string& out,
+                size_t capacity = kMaxTextLength + 1);
+// The number a text cell reads as: parsed in the field's display format, kUndefined for an
+// empty text or one that does not parse.
+double TextNumber(const FieldDef& def, std::string_view text);
 // The part of a text a file can hold: up to its first zero byte or line break. Readers of
 // both file kinds end a string there, and a line break would split a delimited record.
 std::string_view FileText(std::string_view text);

@@ -184,6 +184,16 @@ bool WorkStore::AppendUndefined(int32_t n) {
     if (n <= 0) return n == 0;
     if (n > std::numeric_limits<int32_t>::max() - count_) return Fail("the table is full");
     if (!FlushRecord()) return false;
+    if (n == 1) {
+        // One record, usually about to be written: it stays in the buffer until then, so
+        // appending record by record costs no read back.
+        textField_ = -1;
+        textChanged_ = false;
+        FillUndefined(record_.data());
+        buffered_ = count_++;
+        state_ = 2;
+        return true;
+    }
     std::vector<uint8_t> block(static_cast<size_t>(recordSize_) * std::min<int32_t>(n, 1024));
     for (size_t i = 0; i < block.size(); i += static_cast<size_t>(recordSize_))
         FillUndefined(block.data() + i);

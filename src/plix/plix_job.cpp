@@ -1,6 +1,8 @@
 #include "plix/plix_job.h"
 
 #include "data/data_defaults.h"
+#include "data/record_store.h"
+#include "plix/messages.h"
 
 namespace orva::plix {
 namespace {
@@ -32,6 +34,8 @@ bool PlixJob::Compile(std::string_view algorithm, CompileError& error) {
 
     symbols_ = SymbolTable{};
     textField_.assign(static_cast<size_t>(source_.fieldCount()), false);
+    textLoaded_.assign(textField_.size(), false);
+    texts_.assign(textField_.size(), std::string());
     for (int i = 0; i < source_.fieldCount(); ++i) {
         const auto& f = source_.fields()[i];
         textField_[static_cast<size_t>(i)] = f.type == data::kText;
@@ -41,25 +45,8 @@ bool PlixJob::Compile(std::string_view algorithm, CompileError& error) {
         compilationFailed_ = true;
         return false;
     }
-    compiled_ = true;
-    return true;
-}
-
-const std::string& PlixJob::errorLogPath() const {
-    static const std::string none;
-    return logFile_ ? logFile_->Path() : none;
-}
-
-ProcessResult PlixJob::Process(common::Progress& progress, const ErrorHandler& onError) {
-    if (!compiled_) return ProcessResult::kFailed;
-    Reject();
-    counters_ = Counters{};
-    counters_.recordCount = source_.recordCount();
-    abortRequested_ = lastDiscarded_ = false;
-    ioFailure_.clear();
-
     // The result: the source's fields, then the declared variables that are new fields.
-    data::FieldList fields = source_.fields();
+    resultFields_ = source_.fields();
     resultField_.assign(static_cast<size_t>(symbols_.count()), -1);
     int next = 0;
     for (int i = 0; i < symbols_.count(); ++i) {
@@ -71,10 +58,44 @@ ProcessResult PlixJob::Process(common::Progress& progress, const ErrorHandler& o
             def.name = s.name;
             def.type = s.type;
             data::setDefaultDisplayFormat(def);
-            if (fields.add(def) < 0) return ProcessResult::kFailed;
+            data::FieldError why;
+            if (resultFields_.add(def, &why) < 0) {
+                // The compiler admits only names and counts a field list takes.
+                compilationFailed_ = true;
+                error = CompileError{kErrUnknown, ErrorText(kErrUnknown), 0, 0, false};
+                return false;
+            }
             resultField_[static_cast<size_t>(i)] = next++;
         }
     }
+    compiled_ = true;
+    return true;
+}
+
+const std::string& PlixJob::errorLogPath() const {
+    static const std::string none;
+    return logFile_ ? logFile_->Path() : none;
+}
+
+ProcessResult PlixJob::Process(common::Progress& progress, const ErrorHandler& onError) {
+    return Run(nullptr, progress, onError);
+}
+
+ProcessResult PlixJob::ProcessInto(data::TableWriter& writer, common::Progress& progress,
+                                   const ErrorHandler& onError) {
+    return Run(&writer, progress, onError);
+}
+
+ProcessResult PlixJob::Run(data::TableWriter* writer, common::Progress& progress,
+                           const ErrorHandler& onError) {
+    if (!compiled_) return ProcessResult::kFailed;
+    Reject();
+    counters_ = Counters{};
+    counters_.recordCount = source_.recordCount();
+    abortRequested_ = lastDiscarded_ = false;
+    ioFailure_.clear();
+    writer_ = writer;
+
     logFile_ = common::TempFile::Create("ERR");
     if (logFile_)
         log_ = common::BufferedFile::Open(logFile_->Path(), common::BufferedFile::kReadWrite,
@@ -83,8 +104,8 @@ ProcessResult PlixJob::Process(common::Progress& progress, const ErrorHandler& o
         logFile_.reset();
         return ProcessResult::kFailed;
     }
-    result_ = data::DataTable::createTable(fields);
-    if (!result_) {
+    if (!writer_) result_ = data::DataTable::createTable(resultFields_);
+    if (!writer_ && !result_) {
         CloseLog();
         return ProcessResult::kFailed;
     }
@@ -148,9 +169,19 @@ bool PlixJob::ProcessRecord(int32_t r, RunError& error, bool& kept) {
     const int fields = symbols_.fieldCount();
     for (int i = 0; i < fields; ++i) {
         Symbol& s = symbols_[i];
+        const auto f = static_cast<size_t>(i);
+        textLoaded_[f] = false;
         if (interpreter_->Reads(i)) {
             double v;
-            if (!source_.getNumber(r, i, v)) {
+            if (textField_[f]) {
+                // The text is kept for the copy into the result.
+                if (!source_.getText(r, i, texts_[f])) {
+                    ioFailure_ = source_.lastError();
+                    return false;
+                }
+                textLoaded_[f] = true;
+                v = data::TextNumber(source_.fields()[i], texts_[f]);
+            } else if (!source_.getNumber(r, i, v)) {
                 ioFailure_ = source_.lastError();
                 return false;
             }
@@ -159,12 +190,13 @@ bool PlixJob::ProcessRecord(int32_t r, RunError& error, bool& kept) {
         s.assigned = false;
     }
     kept = interpreter_->Run(r, counters_.recordCount, error) != 0;
-    if (kept && !WriteKept(r, counters_.kept)) return false;
-    return true;
+    if (!kept) return true;
+    return writer_ ? WriteKept(*writer_, r, counters_.kept)
+                   : WriteKept(*result_, r, counters_.kept);
 }
 
-bool PlixJob::WriteKept(int32_t r, int32_t s) {
-    data::DataTable& out = *result_;
+template <class Out>
+bool PlixJob::WriteKept(Out& out, int32_t r, int32_t s) {
     const int fields = symbols_.fieldCount();
     for (int i = 0; i < fields; ++i) {
         const Symbol& sym = symbols_[i];
@@ -172,12 +204,12 @@ bool PlixJob::WriteKept(int32_t r, int32_t s) {
         if (sym.assigned) {
             ok = out.setNumber(s, i, sym.Read());
         } else if (textField_[static_cast<size_t>(i)]) {
-            ok = source_.getText(r, i, text_);
-            if (!ok) {
+            std::string& text = texts_[static_cast<size_t>(i)];
+            if (!textLoaded_[static_cast<size_t>(i)] && !source_.getText(r, i, text)) {
                 ioFailure_ = source_.lastError();
                 return false;
             }
-            ok = out.setText(s, i, text_);
+            ok = out.setText(s, i, text);
         } else {
             double v;
             if (!source_.getNumber(r, i, v)) {
@@ -201,11 +233,6 @@ bool PlixJob::WriteKept(int32_t r, int32_t s) {
             ioFailure_ = out.lastError();
             return false;
         }
-    }
-    // A table without cells to write still gets its record.
-    if (out.recordCount() == s && !out.insertRecords(s, 1)) {
-        ioFailure_ = out.lastError();
-        return false;
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include "common/progress.h"
 #include "common/temp_file.h"
 #include "data/data_table.h"
+#include "data/table_writer.h"
 #include "plix/compiler.h"
 #include "plix/interpreter.h"
 #include "plix/symbol_table.h"
@@ -75,6 +76,14 @@ public:
     // `onError` (may be empty: continue) is asked about each failed record unless warnings
     // are suppressed.
     ProcessResult Process(common::Progress& progress, const ErrorHandler& onError = {});
+    // The same with the kept records written in order to `writer`, made with resultFields(),
+    // instead of a result table: result() stays empty, the counters, the log and the outcome
+    // are those of Process. The caller commits the writer.
+    ProcessResult ProcessInto(data::TableWriter& writer, common::Progress& progress,
+                              const ErrorHandler& onError = {});
+    // The result's fields after a compilation: the table's, then the declared variables that
+    // are not local, in declaration order.
+    const data::FieldList& resultFields() const { return resultFields_; }
 
     // Asks processing to stop after the current record.
     void RequestAbort() { abortRequested_ = true; }
@@ -107,12 +116,17 @@ public:
     const CompiledCode& code() const { return code_; }
 
 private:
+    ProcessResult Run(data::TableWriter* writer, common::Progress& progress,
+                      const ErrorHandler& onError);
     bool ProcessRecord(int32_t r, RunError& error, bool& kept);
-    bool WriteKept(int32_t r, int32_t s);
+    template <class Out>
+    bool WriteKept(Out& out, int32_t r, int32_t s);
     void CloseLog();
 
     data::DataTable& source_;
     std::unique_ptr<data::DataTable> result_;
+    data::TableWriter* writer_ = nullptr;
+    data::FieldList resultFields_;
     SymbolTable symbols_;
     CompiledCode code_;
     std::unique_ptr<Interpreter> interpreter_;
@@ -125,7 +139,8 @@ private:
     std::optional<common::TempFile> logFile_;
     std::unique_ptr<common::BufferedFile> log_;
     std::string ioFailure_;
-    std::string text_;  // scratch for copying text cells
+    std::vector<std::string> texts_;  // per field: its text, read for the code or the copy
+    std::vector<bool> textLoaded_;    // per field: texts_ holds this record's text
 };
 
 }  // namespace orva::plix

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "data/data_table.h"
 #include "plix/plix_codes.h"
@@ -246,6 +248,49 @@ TEST(PlixJob, AbortRequestedWithErrorsEndsAborted) {
     job.setSuppressWarnings(true);
     StopSoon again;
     EXPECT_EQ(job.Process(again), ProcessResult::kRejected);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(PlixJob, StreamingIntoAFileWritesWhatTheResultTableSaves) {
+    auto src = MakeTable(40);
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/orva-plix-job-" +
+                            std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const char* alg =
+        "double z; int w; local c; c = c + 1; if (c == 1) c = 0;\n"
+        "if (mod(x, 3) == 0) return(delete); if (x == 7) z = 1 / 0; z = x / 4; name = k;";
+    data::FileSpec streamed{dir + "/streamed.csv", data::kTextFile, {}};
+    data::FileSpec saved{dir + "/saved.csv", data::kTextFile, {}};
+    Counters a, b;
+    {
+        PlixJob job(*src);
+        CompileError e;
+        ASSERT_TRUE(job.Compile(alg, e)) << e.message;
+        std::string why;
+        auto writer = data::TableWriter::Begin(streamed, job.resultFields(), "", 40, &why);
+        ASSERT_TRUE(writer) << why;
+        common::NullProgress progress;
+        EXPECT_EQ(job.ProcessInto(*writer, progress), ProcessResult::kFinishedWithErrors);
+        EXPECT_FALSE(job.result());
+        ASSERT_TRUE(writer->Commit(&why)) << why;
+        a = job.counters();
+    }
+    auto run = Apply(*src, alg);
+    b = run.counters;
+    std::string why;
+    ASSERT_TRUE(data::DataTable::saveToFile(run.table, saved, &why)) << why;
+    EXPECT_EQ(a.kept, b.kept);
+    EXPECT_EQ(a.errors, 1);
+    EXPECT_EQ(b.errors, 1);
+    EXPECT_EQ(ReadAll(streamed.path), ReadAll(saved.path));
+    // Records 3 and 6 deleted, record 7 failed; the text field got k in its display format.
+    EXPECT_NE(ReadAll(saved.path).find("\r\n5.00,50,50.00,,1.25,\r\n8.00,80,80.00,,2.00,\r\n"),
+              std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PlixJob, CompileErrorSetsTheFlagAndProcessesNothing) {
