@@ -34,7 +34,7 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 // The weight of an other record at normalised distance r (distance / radius): 0 outside
 // [0, 1), 100 below 0.01, otherwise by the method; a method beyond 3 weighs 0.
 double MergeWeight(int method, double r);
-// The great-circle angle between two points given in degrees, in radians.
+// The great-circle angle between two points given in degrees, in radians (0 to pi).
 double AngularDistance(double lat1, double lon1, double lat2, double lon2);
 
 // The longitude half-width in degrees of a circle of angular radius a (radians) at latitude

@@ -77,3 +77,33 @@ TEST_F(DataOpsBatchTest, StatsAsTheDialogShowsThemAndAsJson) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DataOpsBatchTest, MergeOntoTheActiveFileAndItsFailures) {
+    auto a = Write("a.csv", "latitude,longitude,v\n40,40,\n0,0,10\n");
+    auto b = Write("b.csv", "LATITUDE,LONGITUDE,v,w\n0,0.1,20,7\n0.1,0,30,9\n");
+    auto r = RunBatch({"merge", a, b, dir_ / "o.csv", "--radius", "50", "--weighting", "equal",
+                       "--field", "v", "--field", "W"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "o.csv"), "latitude,longitude,v,w\r\n0,0,20.00,8.00\r\n40,40,,\r\n");
+
+    r = RunBatch({"merge", a, b, dir_ / "z.csv", "--radius", "0", "--weighting", "linear",
+                  "--field", "v"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("The merge operation failed!"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "z.csv"));
+
+    for (std::vector<std::string> bad : {
+             std::vector<std::string>{"--radius", "x", "--weighting", "equal", "--field", "v"},
+             {"--radius", "5", "--weighting", "cubic", "--field", "v"},
+             {"--radius", "5", "--weighting", "equal", "--field", "depth"},
+             {"--radius", "5", "--weighting", "equal"},
+         }) {
+        std::vector<std::string> args{"merge", a, b, dir_ / "z.csv"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        EXPECT_EQ(RunBatch(args).exitCode, 2) << bad[1] << " " << bad[3];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/table_merge.h"
+#include "table_ops_util.h"
+
+namespace orva::data {
+namespace {
+
+using test::Column;
+using test::MakeTable;
+using test::Numbers;
+
+constexpr double kU = kUndefined;
+
+TEST(TableMergeTest, WeightsAtTheirSamplePoints) {
+    struct Case {
+        int method;
+        double r, w;
+    };
+    const Case cases[] = {
+        {kMergeEqual, 0, 100},
+        {kMergeEqual, 0.99, 100},
+        {kMergeEqual, 1, 0},
+        {kMergeEqual, -0.1, 0},
+        {kMergeLinear, 0.5, 50},
+        {kMergeLinear, 0.005, 100},
+        {kMergeGaussian, 0.5, 100 * std::exp(-0.125)},
+        {kMergeShepard, 0.25, 4},
+        {kMergeShepard, 0.5, 1.6875},
+        {kMergeShepard, 0.001, 100},
+        {kMergeShepard, 1, 0},
+        {7, 0.5, 0},
+        {kMergeLinear, NAN, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(MergeWeight(c.method, c.r), c.w, 1e-12) << c.method << " at " << c.r;
+    EXPECT_NEAR(MergeWeight(kMergeGaussian, 0.5), 88.2497, 1e-4);
+}
+
+TEST(TableMergeTest, DistancesAndWindows) {
+    EXPECT_DOUBLE_EQ(AngularDistance(0, 0, 0, 90), M_PI / 2);
+    EXPECT_DOUBLE_EQ(AngularDistance(10, 20, 10, 20), 0);
+    EXPECT_DOUBLE_EQ(AngularDistance(90, 0, -90, 0), M_PI);
+    EXPECT_DOUBLE_EQ(AngularDistance(0, -90, 0, 90), M_PI);
+    // Ten metres stay ten metres.
+    EXPECT_NEAR(
+        AngularDistance(45, 7, 45, 7 + 0.01 / (6367.65 * std::cos(M_PI / 4)) * kDegreesPerRadian) /
+            kRadiansPerKm,
+        0.01, 1e-6);
+
+    double a = 50 * kRadiansPerKm, h = a * kDegreesPerRadian;
+    LongitudeHalfWidth hw(a);
+    MergeWindow w;
+    // Near the pole every longitude is inside.
+    ASSERT_TRUE(ComputeMergeWindow(89.9, 10, h, hw, w));
+    EXPECT_EQ(w.highLatitude, 90);
+    EXPECT_TRUE(w.Contains(-170) && w.Contains(10) && w.Contains(180));
+    ASSERT_TRUE(ComputeMergeWindow(-89.9, 10, h, hw, w));
+    EXPECT_EQ(w.lowLatitude, -90);
+    EXPECT_TRUE(w.Contains(-170));
+    // Across the 180th meridian the window wraps.
+    ASSERT_TRUE(ComputeMergeWindow(0, 179.9, h, hw, w));
+    EXPECT_TRUE(w.wraps);
+    EXPECT_TRUE(w.Contains(-179.9) && w.Contains(179.8));
+    EXPECT_FALSE(w.Contains(0) || w.Contains(179));
+    ASSERT_TRUE(ComputeMergeWindow(10, 0, h, hw, w));
+    EXPECT_FALSE(w.wraps);
+    EXPECT_NEAR(w.highLongitude,
+                std::asin(std::sin(a) / std::cos((10 + h) * kRadiansPerDegree)) * kDegreesPerRadian,
+                1e-9);
+    EXPECT_FALSE(w.Contains(1));
+}
+
+TableResult Merge(DataTable& active, DataTable& other, double km, int method,
+                  std::vector<int> fields) {
+    common::NullProgress none;
+    MergeParameters p;
+    p.radiusKm = km;
+    p.weighting = method;
+    p.fields = std::move(fields);
+    return MergeTables(active, other, p, none);
+}
+
+TEST(TableMergeTest, EqualWeightsAverageTheRecordAndItsNeighbours) {
+    auto active = MakeTable({{"latitude", kDouble}, {"longitude", kDouble}, {"v", kDouble}},
+                            {{"0", "0", "10"}, {"40", "40", ""}, {"60", "60", "5"}});
+    auto other =
+        MakeTable({{"LONGITUDE", kDouble}, {"v", kDouble}, {"LATITUDE", kDouble}, {"w", kInt}},
+                  {{"0.1", "20", "0", "7"}, {"0", "30", "0.1", "9"}, {"5", "1000", "0", "1"}});
+    TableResult r = Merge(*active, *other, 50, kMergeEqual, {1, 3});
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.table->fieldCount(), 4);
+    EXPECT_EQ(r.table->fields()[3].name, "w");
+    EXPECT_EQ(r.table->fieldType(3), kInt);
+    // (100*10 + 100*20 + 100*30) / 300; the new field is the plain average of the others;
+    // records without neighbours keep their values (undefined for the new field).
+    EXPECT_EQ(Numbers(*r.table, 2), (std::vector<double>{20, kU, 5}));
+    EXPECT_EQ(Numbers(*r.table, 3), (std::vector<double>{8, kU, kU}));
+    // Neither input changed.
+    EXPECT_EQ(active->fieldCount(), 3);
+    EXPECT_EQ(Numbers(*active, 2), (std::vector<double>{10, kU, 5}));
+    EXPECT_EQ(Numbers(*other, 1), (std::vector<double>{20, 30, 1000}));
+}
+
+TEST(TableMergeTest, ARecordExactlyAtTheRadiusAddsNothing) {
+    auto active = MakeTable({{"latitude", kDouble}, {"longitude", kDouble}, {"v", kDouble}},
+                            {{"0", "0", ""}});
+    auto other = MakeTable({{"latitude", kDouble}, {"longitude", kDouble}, {"v", kDouble}},
+                           {{"0", "0.3", "4"}});
+    double d = AngularDistance(0, 0, 0, 0.3);
+    double km = d / kRadiansPerKm;
+    while (d / (km * kRadiansPerKm) < 1) km = std::nextafter(km, 0.0);
+    while (d / (km * kRadiansPerKm) > 1) km = std::nextafter(km, 1e9);
+    ASSERT_EQ(d / (km * kRadiansPerKm), 1.0);
+    TableResult at = Merge(*active, *other, km, kMergeEqual, {2});
+    ASSERT_TRUE(at.ok()) << at.error;
+    EXPECT_EQ(Numbers(*at.table, 2)[0], kU);
+    TableResult inside = Merge(*active, *other, km * 1.001, kMergeEqual, {2});
+    ASSERT_TRUE(inside.ok()) << inside.error;
+    EXPECT_EQ(Numbers(*inside.table, 2)[0], 4);
+}
+
+TEST(TableMergeTest, WindowsOverThePoleAcross180AndAtHighLatitudes) {
+    auto active = MakeTable({{"latitude", kDouble}, {"longitude", kDouble}},
+                            {{"89.9", "10"}, {"0", "179.9"}, {"80", "0"}, {"-89.95", "0"}});
+    auto other = MakeTable({{"latitude", kDouble}, {"longitude", kDouble}, {"v", kDouble}},
+                           {{"89.9", "-170", "1"},  // 0.2 degrees away over the pole
+                            {"0", "-179.9", "2"},   // 0.2 degrees away across 180
+                            {"80", "30", "3"},      // 5.2 degrees away at 80 N
+                            {"-89.95", "180", "4"},
+                            {"-10", "", "99"}});  // no position: never near anything
+    TableResult r = Merge(*active, *other, 667, kMergeEqual, {2});
+    ASSERT_TRUE(r.ok()) << r.error;
+    // Ordered by latitude, then longitude.
+    EXPECT_EQ(Numbers(*r.table, 0), (std::vector<double>{-89.95, 0, 80, 89.9}));
+    EXPECT_EQ(Numbers(*r.table, 2), (std::vector<double>{4, 2, 3, 1}));
+}
+
+TEST(TableMergeTest, UnorderedTablesAndRecordsWithoutPosition) {
+    auto active =
+        MakeTable({{"latitude", kDouble}, {"longitude", kDouble}, {"id", kText}},
+                  {{"10", "10", "b"}, {"", "10", "nolat"}, {"5", "5", "a"}, {"10", "", "nolon"}});
+    auto other = MakeTable({{"latitude", kDouble}, {"longitude", kDouble}, {"v", kDouble}},
+                           {{"10", "10", "1"}, {"5", "5", "2"}, {"", "", "3"}, {"10", "", "4"}});
+    TableResult r = Merge(*active, *other, 10, kMergeLinear, {2});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(Column(*r.table, 2), (std::vector<std::string>{"nolat", "a", "nolon", "b"}));
+    EXPECT_EQ(Numbers(*r.table, 3), (std::vector<double>{kU, 2, kU, 1}));
+    // The other table was sorted into a copy.
+    EXPECT_EQ(Numbers(*other, 2), (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST(TableMergeTest, Failures) {
+    auto t = MakeTable({{"latitude", kDouble}, {"longitude", kDouble}, {"v", kDouble}},
+                       {{"0", "0", "1"}});
+    auto noPos = MakeTable({{"x", kDouble}, {"v", kDouble}}, {{"0", "0"}});
+    struct Case {
+        DataTable* other;
+        double km;
+        int method;
+        std::vector<int> fields;
+    };
+    const Case cases[] = {
+        {t.get(), 0, kMergeEqual, {2}},      {t.get(), -5, kMergeEqual, {2}},
+        {t.get(), NAN, kMergeEqual, {2}},    {t.get(), 10, 4, {2}},
+        {t.get(), 10, kMergeEqual, {}},      {t.get(), 10, kMergeEqual, {0}},
+        {t.get(), 10, kMergeEqual, {2, 2}},  {t.get(), 10, kMergeEqual, {3}},
+        {noPos.get(), 10, kMergeEqual, {1}},
+    };
+    for (const Case& c : cases) {
+        TableResult r = Merge(*t, *c.other, c.km, c.method, c.fields);
+        EXPECT_TRUE(r.failed()) << c.km;
+        EXPECT_FALSE(r.table);
+        EXPECT_FALSE(r.error.empty());
+    }
+    test::StopAt stop(0);
+    MergeParameters p{10, kMergeEqual, {2}};
+    EXPECT_TRUE(MergeTables(*t, *t, p, stop).cancelled());
+}
+
+}  // namespace
+}  // namespace orva::data
