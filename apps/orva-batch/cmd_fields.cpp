@@ -1,0 +1,108 @@
+// orva-batch fields: a data file rebuilt with new field definitions (names, tags, types, new
+// and removed fields), or with types guessed from its data.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch_command.h"
+#include "common/buffered_file.h"
+#include "data/field_definitions.h"
+#include "data_files.h"
+#include "interrupt_progress.h"
+
+namespace orva::batch {
+namespace {
+
+std::optional<int> TypeByName(const std::string& name) {
+    for (int t = data::kInt; t <= data::kText; ++t)
+        if (data::SameName(name, data::TypeName(t))) return t;
+    return std::nullopt;
+}
+
+// NAME:TYPE[:TAG][=SOURCE]; nullopt with the reason in `why`.
+std::optional<data::FieldEdit> ParseDefinition(const data::DataTable& table, std::string text,
+                                               std::string& why) {
+    std::optional<std::string> source;
+    if (size_t eq = text.rfind('='); eq != std::string::npos) {
+        source = text.substr(eq + 1);
+        text.resize(eq);
+    }
+    size_t c1 = text.find(':');
+    if (c1 == std::string::npos) {
+        why = "--def takes NAME:TYPE[:TAG][=SOURCE], not " + text;
+        return std::nullopt;
+    }
+    size_t c2 = text.find(':', c1 + 1);
+    std::string name = text.substr(0, c1);
+    std::string typeName =
+        text.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
+    auto type = TypeByName(typeName);
+    if (!type) {
+        why = "the type of " + name + " is int, long, float, double or text, not " + typeName;
+        return std::nullopt;
+    }
+    data::FieldEdit e;
+    e.source = table.findField(source ? *source : name);
+    if (source && e.source < 0) {
+        why = "IN has no field named " + *source;
+        return std::nullopt;
+    }
+    if (e.source >= 0) e.def = table.fields()[e.source];
+    e.def.name = name;
+    e.def.type = *type;
+    if (c2 != std::string::npos) e.def.tag = text.substr(c2 + 1);
+    return e;
+}
+
+int RunFields(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, {"def"}, {"infer"}, error);
+    if (!args) return Usage("fields", error);
+    if (args->Positional().size() != 2) return Usage("fields", "IN and OUT are needed");
+    const std::string& in = args->Positional()[0];
+    const std::string& out = args->Positional()[1];
+    if (!IsDataPath(out)) return Usage("fields", "OUT must end in .MFD, .CSV or .TXT");
+    auto defs = args->Values("def");
+    bool infer = args->Has("infer");
+    if (infer == !defs.empty()) return Usage("fields", "give either --def... or --infer");
+    data::LoadDataDefaults();
+
+    InterruptProgress progress("fields");
+    auto table = OpenInput(in, error, &progress);
+    if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
+    data::FieldEdits edits;
+    if (infer) {
+        progress.setInfo("guessing the types of " + common::FileTitle(in));
+        data::OpResult r = data::InferFieldEdits(*table, edits, progress);
+        if (r.cancelled()) return Cancelled();
+        if (!r.ok()) return Fail(in + ": " + r.error);
+    } else {
+        for (const std::string& d : defs) {
+            auto e = ParseDefinition(*table, d, error);
+            if (!e) return Usage("fields", error);
+            edits.push_back(*e);
+        }
+        if (std::string why = data::CheckFieldEdits(table.get(), edits); !why.empty())
+            return Usage("fields", why);
+    }
+    progress.setInfo("Applying Field Definitions");
+    data::FieldApplyResult applied = data::ApplyFieldEdits(*table, edits, progress);
+    if (applied.cancelled()) return Cancelled();
+    if (!applied.ok()) return Fail(in + ": " + applied.error);
+    std::unique_ptr<data::DataTable> result =
+        applied.inPlace ? std::move(table) : std::move(applied.table);
+    table.reset();  // the input may be replaced now
+    if (!SaveResult(result, out, error, &progress))
+        return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
+    return kExitOk;
+}
+
+BatchRegistrar rFields{
+    {"fields", "IN OUT --def NAME:TYPE[:TAG][=SOURCE]... | IN OUT --infer",
+     "a data file with the fields defined in order (types int, long, float, double, text; "
+     "=SOURCE maps a field), or with number types guessed from text fields",
+     20, RunFields}};
+
+}  // namespace
+}  // namespace orva::batch
