@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/progress.h"
 #include "data/data_operation.h"
 #include "data/data_table.h"
 
@@ -69,7 +70,12 @@ CellBlock PasteTarget(const DataTable& table, const CellBlock& selection,
 
 // Writes the target block row by row (rows beyond the table's end append records). Number
 // fields take their values from `values` when given and of the target's size; every other cell
-// takes the next cell of the text. `written` gets the target block.
+// takes the next cell of the text. `written` gets the target block. The progress has one step
+// per row; a cancel or a failure keeps the rows written before it.
+OpResult PasteBlock(DataTable& table, const CellBlock& selection, std::string_view text,
+                    const DataValuesBlock* values, PasteRange range, common::Progress& progress,
+                    CellBlock* written = nullptr);
+// The same without progress.
 OpResult PasteBlock(DataTable& table, const CellBlock& selection, std::string_view text,
                     const DataValuesBlock* values, PasteRange range, CellBlock* written = nullptr);
 

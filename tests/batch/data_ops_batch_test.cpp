@@ -76,10 +76,6 @@ TEST_F(DataOpsBatchTest, StatsAsTheDialogShowsThemAndAsJson) {
               "\"mean\":50001.5,\"stddev\":99999.00000333336}]}\n");
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(DataOpsBatchTest, MergeOntoTheActiveFileAndItsFailures) {
     auto a = Write("a.csv", "latitude,longitude,v\n40,40,\n0,0,10\n");
     auto b = Write("b.csv", "LATITUDE,LONGITUDE,v,w\n0,0.1,20,7\n0.1,0,30,9\n");
@@ -88,8 +84,8 @@ TEST_F(DataOpsBatchTest, MergeOntoTheActiveFileAndItsFailures) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadFile(dir_ / "o.csv"), "latitude,longitude,v,w\r\n0,0,20.00,8.00\r\n40,40,,\r\n");
 
-    r = RunBatch({"merge", a, b, dir_ / "z.csv", "--radius", "0", "--weighting", "linear",
-                  "--field", "v"});
+    r = RunBatch(
+        {"merge", a, b, dir_ / "z.csv", "--radius", "0", "--weighting", "linear", "--field", "v"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("The merge operation failed!"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "z.csv"));
@@ -104,6 +100,61 @@ TEST_F(DataOpsBatchTest, MergeOntoTheActiveFileAndItsFailures) {
         args.insert(args.end(), bad.begin(), bad.end());
         EXPECT_EQ(RunBatch(args).exitCode, 2) << bad[1] << " " << bad[3];
     }
+}
+
+TEST_F(DataOpsBatchTest, FieldsByDefinitionsAndByGuess) {
+    auto in = Write("a.csv", "id,latitude,depth,name\n1,10.5,100.125,x\n2,-5,,y\n");
+    auto r = RunBatch({"fields", in, dir_ / "t.mfd", "--infer"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"info", dir_ / "t.mfd"});
+    EXPECT_NE(r.out.find("\"fields\":[{\"name\":\"id\",\"tag\":\"\",\"type\":\"int\"},"
+                         "{\"name\":\"latitude\",\"tag\":\"\",\"type\":\"double\"},"
+                         "{\"name\":\"depth\",\"tag\":\"\",\"type\":\"double\"},"
+                         "{\"name\":\"name\",\"tag\":\"\",\"type\":\"text\"}]"),
+              std::string::npos)
+        << r.out;
+    r = RunBatch({"stats", dir_ / "t.mfd", "--json"});
+    EXPECT_NE(r.out.find("\"name\":\"depth\",\"defined\":1,\"undefined\":1,\"min\":100.125"),
+              std::string::npos)
+        << r.out;
+
+    r = RunBatch({"fields", dir_ / "t.mfd", dir_ / "t.mfd", "--def", "ident:long:number=id",
+                  "--def", "depth:text", "--def", "new:double"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"cat", dir_ / "t.mfd"});
+    EXPECT_EQ(r.out, "ident\tdepth\tnew\n1\t100.12\t\n2\t\t\n");
+    r = RunBatch({"info", dir_ / "t.mfd"});
+    EXPECT_NE(r.out.find("{\"name\":\"ident\",\"tag\":\"number\",\"type\":\"long\"}"),
+              std::string::npos);
+
+    for (std::vector<std::string> bad : {
+             std::vector<std::string>{"--def", "x:real"},
+             {"--def", "x"},
+             {"--def", "x:int=nothing"},
+             {"--def", "a:int", "--def", "A:int"},
+             {"--infer", "--def", "x:int"},
+             {},
+         }) {
+        std::vector<std::string> args{"fields", in, dir_ / "z.mfd"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        EXPECT_EQ(RunBatch(args).exitCode, 2) << (bad.empty() ? "" : bad[1]);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "z.mfd"));
+}
+
+TEST_F(DataOpsBatchTest, PasteWithEitherRange) {
+    auto in = Write("a.csv", "a,b,c\n1,2,3\n4,5,6\n");
+    auto text = Write("clip.txt", "x\ty\r\nz\tw\r\nq\tv");
+    auto r = RunBatch({"paste", in, dir_ / "o.csv", "--at", "2,b", "--text", text});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "o.csv"), "a,b,c\r\n1,2,3\r\n4,x,y\r\n,z,w\r\n,q,v\r\n");
+    r = RunBatch(
+        {"paste", in, in, "--at", "1,1", "--text", text, "--range", "selection", "--size", "1,3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(in), "a,b,c\r\nx,y,\r\n4,5,6\r\n");
+    EXPECT_EQ(RunBatch({"paste", in, in, "--at", "9,1", "--text", text}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"paste", in, in, "--at", "1,zz", "--text", text}).exitCode, 2);
+    EXPECT_EQ(RunBatch({"paste", in, in, "--at", "1,1", "--text", dir_ / "none"}).exitCode, 1);
 }
 
 }  // namespace
