@@ -1,5 +1,6 @@
 #include "data/table_sort.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/sorter.h"
@@ -50,6 +51,125 @@ std::string SorterFailure(const char* what) {
     return std::string("the sorter cannot ") + what + " (error " + std::to_string(code) + ")";
 }
 
+// Copies the records to the destination in rank order, a block of ranks at a time: the block's
+// records are read from the source in record order (so a file is read forward, not at random)
+// into memory, then written in rank order. A block holds a bounded number of bytes.
+class RankCopier {
+public:
+    RankCopier(DataTable& source, DataTable& destination, common::Sorter* sorter, int elementSize)
+        : src_(source),
+          dst_(destination),
+          sorter_(sorter),
+          nf_(source.fieldCount()),
+          element_(static_cast<size_t>(elementSize)) {}
+
+    // Copies ranks from `first` on (at most up to n); `done` gets how many were copied.
+    bool CopyBlock(int32_t first, int32_t n, int32_t& done) {
+        const int32_t count = std::min(block_, n - first);
+        slots_.resize(static_cast<size_t>(count));
+        for (int32_t k = 0; k < count; ++k) {
+            if (!common::SorterGet(sorter_, first + k, element_.data()))
+                return Fail(SorterFailure("sort the records"));
+            uint32_t rec;
+            std::memcpy(&rec, element_.data(), 4);
+            if (rec >= static_cast<uint32_t>(src_.recordCount()))
+                return Fail("the sorter lost a record");
+            slots_[static_cast<size_t>(k)] = {rec, k};
+        }
+        std::sort(slots_.begin(), slots_.end());
+        cells_.assign(static_cast<size_t>(count) * static_cast<size_t>(nf_), Cell{});
+        loaded_.assign(static_cast<size_t>(count), false);
+        arena_.clear();
+        size_t largest = 0;
+        for (const Slot& s : slots_) {
+            size_t before = arena_.size();
+            if (!Load(s)) return false;
+            largest =
+                std::max(largest, arena_.size() - before + static_cast<size_t>(nf_) * sizeof(Cell));
+            // Records larger than the ones seen so far: write what is complete and go on with
+            // smaller blocks.
+            if (arena_.size() > kArenaLimit) break;
+        }
+        // The ranks from the first whose record is loaded on.
+        int32_t ready = 0;
+        while (ready < count && loaded_[static_cast<size_t>(ready)]) ++ready;
+        if (ready == 0) {
+            if (!Load(Slot{RankRecord(0), 0})) return false;
+            ready = 1;
+        }
+        for (int32_t k = 0; k < ready; ++k)
+            if (!Store(first + k, k)) return false;
+        // The next block takes as many records as the budget holds at the largest size seen.
+        block_ = static_cast<int32_t>(
+            std::clamp<size_t>(kArenaBudget / std::max<size_t>(largest, 1), kMinBlock, kMaxBlock));
+        done = ready;
+        return true;
+    }
+    const std::string& error() const { return error_; }
+
+private:
+    static constexpr size_t kArenaBudget = 8u << 20;  // bytes of cells and texts per block
+    static constexpr size_t kArenaLimit = 24u << 20;  // never more, even if records grow
+    static constexpr int32_t kMinBlock = 64, kMaxBlock = 1 << 17;
+    struct Slot {
+        uint32_t record;
+        int32_t rank;  // within the block
+        bool operator<(const Slot& o) const { return record < o.record; }
+    };
+    struct Cell {
+        double number = kUndefined;
+        uint32_t offset = 0, length = 0;
+    };
+    uint32_t RankRecord(int32_t k) const {
+        for (const Slot& s : slots_)
+            if (s.rank == k) return s.record;
+        return 0;
+    }
+    bool Load(const Slot& s) {
+        Cell* c = &cells_[static_cast<size_t>(s.rank) * static_cast<size_t>(nf_)];
+        int32_t r = static_cast<int32_t>(s.record);
+        for (int f = 0; f < nf_; ++f) {
+            if (src_.fieldType(f) == kText) {
+                if (!src_.getText(r, f, text_)) return Fail(src_.lastError());
+                c[f].offset = static_cast<uint32_t>(arena_.size());
+                c[f].length = static_cast<uint32_t>(text_.size());
+                arena_ += text_;
+            } else if (!src_.getNumber(r, f, c[f].number)) {
+                return Fail(src_.lastError());
+            }
+        }
+        loaded_[static_cast<size_t>(s.rank)] = true;
+        return true;
+    }
+    bool Store(int32_t rank, int32_t k) {
+        const Cell* c = &cells_[static_cast<size_t>(k) * static_cast<size_t>(nf_)];
+        for (int f = 0; f < nf_; ++f) {
+            bool ok = src_.fieldType(f) == kText
+                          ? dst_.setText(rank, f,
+                                         std::string_view(arena_).substr(c[f].offset, c[f].length))
+                          : dst_.setNumber(rank, f, c[f].number);
+            if (!ok) return Fail(dst_.lastError());
+        }
+        return true;
+    }
+    bool Fail(std::string why) {
+        error_ = std::move(why);
+        return false;
+    }
+
+    DataTable& src_;
+    DataTable& dst_;
+    common::Sorter* sorter_;
+    int nf_;
+    std::vector<unsigned char> element_;
+    int32_t block_ = 4096;  // the first block measures the records
+    std::vector<Slot> slots_;
+    std::vector<Cell> cells_;
+    std::vector<bool> loaded_;
+    std::string arena_, text_;
+    std::string error_;
+};
+
 }  // namespace
 
 OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& keys,
@@ -83,17 +203,12 @@ OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& key
         if (!common::SorterAdd(sorter.s, element.data()))
             return OpResult::Failed(SorterFailure("take a record"));
     }
-    std::string scratch, why;
-    for (int32_t i = 0; i < n; ++i) {
-        if (i % kProgressStride == 0 && !progress.step(static_cast<int64_t>(n) + i))
-            return OpResult::Cancelled();
-        if (!common::SorterGet(sorter.s, i, element.data()))
-            return OpResult::Failed(SorterFailure("sort the records"));
-        uint32_t rec;
-        std::memcpy(&rec, element.data(), 4);
-        if (rec >= static_cast<uint32_t>(n)) return OpResult::Failed("the sorter lost a record");
-        if (!CopyRecord(source, static_cast<int32_t>(rec), destination, i, scratch, why))
-            return OpResult::Failed(why);
+    RankCopier copier(source, destination, sorter.s, size);
+    for (int32_t i = 0; i < n;) {
+        if (!progress.step(static_cast<int64_t>(n) + i)) return OpResult::Cancelled();
+        int32_t done;
+        if (!copier.CopyBlock(i, n, done)) return OpResult::Failed(copier.error());
+        i += done;
     }
     progress.step(2 * static_cast<int64_t>(n));
     return OpResult::Done();
