@@ -39,13 +39,13 @@ int RunSort(const std::vector<std::string>& words) {
     if (std::string why = data::CheckSortKeys(*table, keys); !why.empty())
         return Usage("sort", why);
 
+    bool ok;
+    data::FileSpec target = SpecToWrite(out, *table, nullptr, error, ok);
     progress.setInfo("sorting " + common::FileTitle(in));
-    data::TableResult sorted = data::SortTable(*table, keys, progress);
+    // Straight into OUT: the sorted records need no table of their own here.
+    data::OpResult sorted = data::SortToFile(*table, keys, target, progress);
     if (sorted.cancelled()) return Cancelled();
     if (!sorted.ok()) return Fail("the sort failed: " + sorted.error);
-    table.reset();  // the input may be replaced now
-    if (!SaveResult(sorted.table, out, error, &progress))
-        return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
     return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/sorter.h"
+#include "data/table_file_writer.h"
 
 namespace orva::data {
 
@@ -51,12 +52,51 @@ std::string SorterFailure(const char* what) {
     return std::string("the sorter cannot ") + what + " (error " + std::to_string(code) + ")";
 }
 
+// Where the copier writes: a table or the store of a file being written. `text` tells how a
+// field travels: as text (numbers formatted by the source) or as a number.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    virtual bool IsText(int f) const = 0;
+    virtual bool PutText(int32_t r, int f, std::string_view text) = 0;
+    virtual bool PutNumber(int32_t r, int f, double value) = 0;
+    virtual const std::string& Error() const = 0;
+};
+
+class TableSink final : public RecordSink {
+public:
+    explicit TableSink(DataTable& t) : t_(t) {}
+    bool IsText(int f) const override { return t_.fieldType(f) == kText; }
+    bool PutText(int32_t r, int f, std::string_view text) override {
+        return t_.setText(r, f, text);
+    }
+    bool PutNumber(int32_t r, int f, double v) override { return t_.setNumber(r, f, v); }
+    const std::string& Error() const override { return t_.lastError(); }
+
+private:
+    DataTable& t_;
+};
+
+class StoreSink final : public RecordSink {
+public:
+    explicit StoreSink(RecordStore& s) : s_(s) {}
+    bool IsText(int f) const override { return s_.fields().type(f) == kText; }
+    bool PutText(int32_t r, int f, std::string_view text) override {
+        return s_.SetText(r, f, text);
+    }
+    bool PutNumber(int32_t r, int f, double v) override { return s_.SetNumber(r, f, v); }
+    const std::string& Error() const override { return s_.error(); }
+
+private:
+    RecordStore& s_;
+};
+
 // Copies the records to the destination in rank order, a block of ranks at a time: the block's
 // records are read from the source in record order (so a file is read forward, not at random)
 // into memory, then written in rank order. A block holds a bounded number of bytes.
 class RankCopier {
 public:
-    RankCopier(DataTable& source, DataTable& destination, common::Sorter* sorter, int elementSize)
+    RankCopier(DataTable& source, RecordSink& destination, common::Sorter* sorter, int elementSize)
         : src_(source),
           dst_(destination),
           sorter_(sorter),
@@ -129,7 +169,7 @@ private:
         Cell* c = &cells_[static_cast<size_t>(s.rank) * static_cast<size_t>(nf_)];
         int32_t r = static_cast<int32_t>(s.record);
         for (int f = 0; f < nf_; ++f) {
-            if (src_.fieldType(f) == kText) {
+            if (dst_.IsText(f)) {
                 if (!src_.getText(r, f, text_)) return Fail(src_.lastError());
                 c[f].offset = static_cast<uint32_t>(arena_.size());
                 c[f].length = static_cast<uint32_t>(text_.size());
@@ -144,11 +184,11 @@ private:
     bool Store(int32_t rank, int32_t k) {
         const Cell* c = &cells_[static_cast<size_t>(k) * static_cast<size_t>(nf_)];
         for (int f = 0; f < nf_; ++f) {
-            bool ok = src_.fieldType(f) == kText
-                          ? dst_.setText(rank, f,
+            bool ok = dst_.IsText(f)
+                          ? dst_.PutText(rank, f,
                                          std::string_view(arena_).substr(c[f].offset, c[f].length))
-                          : dst_.setNumber(rank, f, c[f].number);
-            if (!ok) return Fail(dst_.lastError());
+                          : dst_.PutNumber(rank, f, c[f].number);
+            if (!ok) return Fail(dst_.Error());
         }
         return true;
     }
@@ -158,7 +198,7 @@ private:
     }
 
     DataTable& src_;
-    DataTable& dst_;
+    RecordSink& dst_;
     common::Sorter* sorter_;
     int nf_;
     std::vector<unsigned char> element_;
@@ -172,23 +212,18 @@ private:
 
 }  // namespace
 
-OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& keys,
-                  common::Progress& progress, std::size_t bufferBytes) {
+namespace {
+
+// Adds the key elements of every record to a new sorter (the first n progress steps).
+OpResult CollectKeys(DataTable& source, const SortKeys& keys, common::Progress& progress,
+                     std::size_t bufferBytes, SortKeys& context, SorterHandle& sorter) {
     if (source.fieldCount() < 1) return OpResult::Failed("the table has no fields");
     if (std::string why = CheckSortKeys(source, keys); !why.empty()) return OpResult::Failed(why);
-    if (destination.recordCount() != 0 || destination.fieldCount() < source.fieldCount())
-        return OpResult::Failed("the destination table does not suit the sort");
-    for (int f = 0; f < source.fieldCount(); ++f)
-        if (destination.fieldType(f) != source.fieldType(f))
-            return OpResult::Failed("the destination table does not suit the sort");
-
     const int32_t n = source.recordCount();
     const int size = SortElementSize(static_cast<int>(keys.size()));
-    SortKeys context = keys;
-    SorterHandle sorter;
+    context = keys;
     sorter.s = common::SorterCreate({}, 0, size, CompareSortElements, &context, bufferBytes);
     if (!sorter.s) return OpResult::Failed(SorterFailure("start"));
-
     progress.restart(2 * static_cast<int64_t>(n));
     std::vector<unsigned char> element(static_cast<size_t>(size));
     for (int32_t r = 0; r < n; ++r) {
@@ -203,7 +238,14 @@ OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& key
         if (!common::SorterAdd(sorter.s, element.data()))
             return OpResult::Failed(SorterFailure("take a record"));
     }
-    RankCopier copier(source, destination, sorter.s, size);
+    return OpResult::Done();
+}
+
+// Copies the records in rank order to the sink (the second n progress steps).
+OpResult CopyRanks(DataTable& source, RecordSink& sink, const SortKeys& keys,
+                   common::Progress& progress, SorterHandle& sorter) {
+    const int32_t n = source.recordCount();
+    RankCopier copier(source, sink, sorter.s, SortElementSize(static_cast<int>(keys.size())));
     for (int32_t i = 0; i < n;) {
         if (!progress.step(static_cast<int64_t>(n) + i)) return OpResult::Cancelled();
         int32_t done;
@@ -211,6 +253,40 @@ OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& key
         i += done;
     }
     progress.step(2 * static_cast<int64_t>(n));
+    return OpResult::Done();
+}
+
+}  // namespace
+
+OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& keys,
+                  common::Progress& progress, std::size_t bufferBytes) {
+    if (destination.recordCount() != 0 || destination.fieldCount() < source.fieldCount())
+        return OpResult::Failed("the destination table does not suit the sort");
+    for (int f = 0; f < source.fieldCount(); ++f)
+        if (destination.fieldType(f) != source.fieldType(f))
+            return OpResult::Failed("the destination table does not suit the sort");
+    SortKeys context;
+    SorterHandle sorter;
+    OpResult r = CollectKeys(source, keys, progress, bufferBytes, context, sorter);
+    if (!r.ok()) return r;
+    TableSink sink(destination);
+    return CopyRanks(source, sink, keys, progress, sorter);
+}
+
+OpResult SortToFile(DataTable& source, const SortKeys& keys, const FileSpec& where,
+                    common::Progress& progress, std::size_t bufferBytes) {
+    SortKeys context;
+    SorterHandle sorter;
+    OpResult r = CollectKeys(source, keys, progress, bufferBytes, context, sorter);
+    if (!r.ok()) return r;
+    std::string why;
+    auto writer = TableFileWriter::Begin(where, source.fields(), source.comment(),
+                                         source.recordCount(), &why);
+    if (!writer) return OpResult::Failed(why);
+    StoreSink sink(writer->Store());
+    r = CopyRanks(source, sink, keys, progress, sorter);
+    if (!r.ok()) return r;  // the writer abandons the new file
+    if (!writer->Commit(&why)) return OpResult::Failed(why);
     return OpResult::Done();
 }
 

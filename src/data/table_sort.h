@@ -43,6 +43,12 @@ std::string CheckSortKeys(const DataTable& table, const SortKeys& keys);
 OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& keys,
                   common::Progress& progress,
                   std::size_t bufferBytes = common::kSorterDefaultBuffer);
+// Sorts `source` straight into a new file (MFD or delimited text, as `where` says) through the
+// safe-save path, without a table in between: the target, which may be the source's own
+// file, is replaced only when the sort succeeded. The progress is that of SortInto.
+OpResult SortToFile(DataTable& source, const SortKeys& keys, const FileSpec& where,
+                    common::Progress& progress,
+                    std::size_t bufferBytes = common::kSorterDefaultBuffer);
 // Sorts `source` into a new table with the same fields (createLike).
 TableResult SortTable(DataTable& source, const SortKeys& keys, common::Progress& progress,
                       std::size_t bufferBytes = common::kSorterDefaultBuffer);
