@@ -26,14 +26,6 @@ void WarnNameChanges(const DataTable& table, const std::string& path) {
         Warn(path + ": " + data::DescribeNameChange(change));
 }
 
-// The characters a save had to write as "?": a warning (or, strict, the refusal it was).
-void WarnUnrepresentable(const data::SaveReport& report, const std::string& path) {
-    if (report.unrepresentable == 0) return;
-    std::string text = path + ": " + data::DescribeUnrepresentable(report) + " and became '?'";
-    if (report.suggestedCharSet == data::kCharSetUtf8) text += "; --charset utf8 keeps them";
-    Warn(text);
-}
-
 const char* FormatName(const FileSpec& file) {
     if (file.kind == data::kMfdFile) return "mfd";
     return ExtensionIs(file.path, "csv") ? "csv" : "txt";

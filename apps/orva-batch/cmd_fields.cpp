@@ -68,6 +68,9 @@ int RunFields(const std::vector<std::string>& words) {
     if (infer == !defs.empty()) return Usage("fields", "give either --def... or --infer");
     data::LoadDataDefaults();
 
+    // OUT may be an input: held from reading to saving.
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
     InterruptProgress progress("fields");
     auto table = OpenInput(in, error, &progress);
     if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);

@@ -44,6 +44,9 @@ int RunMerge(const std::vector<std::string>& words) {
     if (names.empty()) return Usage("merge", "at least one --field is needed");
     data::LoadDataDefaults();
 
+    // OUT may be an input: held from reading to saving.
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
     InterruptProgress progress("merge");
     auto active = OpenInput(activePath, error, &progress);
     if (!active) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);

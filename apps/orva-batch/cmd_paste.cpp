@@ -77,6 +77,9 @@ int RunPaste(const std::vector<std::string>& words) {
     std::string text;
     if (!ReadText(*textFile, text, error)) return Fail(error);
 
+    // OUT may be an input: held from reading to saving.
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
     InterruptProgress progress("paste");
     auto table = OpenInput(in, error, &progress);
     if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);

@@ -43,9 +43,11 @@ int RunSort(const std::vector<std::string>& words) {
     data::FileSpec target = SpecToWrite(out, *table, nullptr, error, ok);
     progress.setInfo("sorting " + common::FileTitle(in));
     // Straight into OUT: the sorted records need no table of their own here.
-    data::OpResult sorted = data::SortToFile(*table, keys, target, progress);
+    data::SaveReport report;
+    data::OpResult sorted = data::SortToFile(*table, keys, target, progress, &report);
     if (sorted.cancelled()) return Cancelled();
     if (!sorted.ok()) return Fail("the sort failed: " + sorted.error);
+    WarnUnrepresentable(report, out);
     return kExitOk;
 }
 

@@ -137,13 +137,22 @@ bool SaveResult(std::unique_ptr<DataTable>& table, const std::string& path, std:
     FileSpec out = SpecToWrite(path, *table, nullptr, why, ok);
     if (progress) progress->setInfo("writing " + common::FileTitle(path));
     std::string reason;
-    auto saved = DataTable::saveToFile(table, out, &reason, progress);
+    data::SaveReport report;
+    auto saved = DataTable::saveToFile(table, out, data::SaveOptions{}, &report, &reason, progress);
     if (!saved) {
         why = path + ": " + reason;
         return false;
     }
     table = std::move(saved);
+    WarnUnrepresentable(report, path);
     return true;
+}
+
+void WarnUnrepresentable(const data::SaveReport& report, const std::string& path) {
+    if (report.unrepresentable == 0) return;
+    std::string text = path + ": " + data::DescribeUnrepresentable(report) + " and became '?'";
+    if (report.suggestedCharSet == data::kCharSetUtf8) text += "; --charset utf8 keeps them";
+    Warn(text);
 }
 
 }  // namespace orva::batch

@@ -33,9 +33,11 @@ std::unique_ptr<data::DataTable> OpenTable(const data::FileSpec& file, std::stri
 std::unique_ptr<data::DataTable> OpenInput(const std::string& path, std::string& why,
                                            common::Progress* progress = nullptr);
 // Saves a result table to `path` (format by extension) through a temporary file beside it,
-// so the target, even the input itself, is replaced only by a complete file. False with the
-// message in `why`.
+// so the target, even the input itself, is replaced only by a complete file; characters the
+// target had to write as "?" give a warning. False with the message in `why`.
 bool SaveResult(std::unique_ptr<data::DataTable>& table, const std::string& path, std::string& why,
                 common::Progress* progress = nullptr);
+// The warning for the characters a save had to write as "?" (none when there were none).
+void WarnUnrepresentable(const data::SaveReport& report, const std::string& path);
 
 }  // namespace orva::batch

@@ -33,7 +33,7 @@ bool TableFileWriter::Commit(std::string* error) {
         if (error) *error = store_->error();
         return false;
     }
-    store_.reset();
+    // The closed store stays for what it counted.
     return save_->Commit(error);
 }
 

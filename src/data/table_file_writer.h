@@ -21,7 +21,8 @@ public:
     static std::unique_ptr<TableFileWriter> Begin(const FileSpec& where, const FieldList& fields,
                                                   const std::string& comment, int32_t count,
                                                   std::string* error);
-    // The store to fill, record after record (a text file's fields are all text).
+    // The store to fill, record after record (a text file's fields are all text); after Commit
+    // it still answers what it counted (unrepresentable characters).
     RecordStore& Store() { return *store_; }
     // Completes the file and puts it in place; false with the reason.
     bool Commit(std::string* error);

@@ -45,9 +45,10 @@ OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& key
                   std::size_t bufferBytes = common::kSorterDefaultBuffer);
 // Sorts `source` straight into a new file (MFD or delimited text, as `where` says) through the
 // safe-save path, without a table in between: the target, which may be the source's own
-// file, is replaced only when the sort succeeded. The progress is that of SortInto.
+// file, is replaced only when the sort succeeded. The progress is that of SortInto; `report`
+// gets what the target's character set could not keep (records numbered as in the target).
 OpResult SortToFile(DataTable& source, const SortKeys& keys, const FileSpec& where,
-                    common::Progress& progress,
+                    common::Progress& progress, SaveReport* report = nullptr,
                     std::size_t bufferBytes = common::kSorterDefaultBuffer);
 // Sorts `source` into a new table with the same fields (createLike).
 TableResult SortTable(DataTable& source, const SortKeys& keys, common::Progress& progress,
