@@ -19,7 +19,9 @@
 #include "resources/command_ids.h"
 #include "resources/menus.h"
 #include "resources/strings.h"
+#include "data/data_defaults.h"
 #include "shell/about_box.h"
+#include "shell/format_dialogs.h"
 #include "shell/close_query.h"
 #include "shell/document_manager.h"
 #include "shell/frame_bars.h"
@@ -393,6 +395,16 @@ bool AppFrame::doCommand(int id) {
                 if (sub->isMinimized()) sub->showMinimized();
             }
             return true;
+        case cmd::kOptionsLatLonFormat: {
+            // The program's current latitude/longitude format (the status panes show it).
+            data::DataDefaults d = data::GetDataDefaults();
+            if (LatLonFormatDialog(this, d.latLon)) {
+                data::DataDefaults now = data::GetDataDefaults();
+                now.latLon = d.latLon;
+                data::SetDataDefaults(now);
+            }
+            return true;
+        }
         case cmd::kHelpContents:
             ShowHelp(0);
             return true;
@@ -444,6 +456,7 @@ bool AppFrame::commandState(int id, CommandState& state) {
         case cmd::kWindowArrangeIcons:
             return needsDocument();
         case cmd::kFileExit:
+        case cmd::kOptionsLatLonFormat:
         case cmd::kHelpContents:
         case cmd::kHelpAbout:
         case cmd::kDebugCommand:

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "common/settings.h"
+#include "data/data_defaults.h"
 #include "resources/strings.h"
 #include "shell/app_frame.h"
 #include "shell/dialogs.h"
@@ -19,6 +20,8 @@ int RunApplication(int argc, char** argv, const RegisterDocumentTypes& registerT
     QApplication::setApplicationVersion(ORVA_VERSION);
     // The default settings file, or the one named by ORVA_INI.
     common::SelectSettingsFile();
+    // The display settings: the formats new fields and the status panes start from.
+    data::LoadDataDefaults();
 
     AppFrame frame;
     if (registerTypes) registerTypes(frame.documents());
