@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "shell/about_box.h"
 #include "shell/dialogs.h"
 #include "shell/help.h"
 #include "shell/progress_dialog.h"
@@ -129,6 +130,27 @@ private slots:
         QCOMPARE(HelpTopicUrl(31999).fileName(), QStringLiteral("index.html"));
         QCOMPARE(HelpTopicUrl(7341).fileName(), QStringLiteral("formats.html"));
         window->close();
+    }
+
+    void aboutBoxNamesTheProgram() {
+        AboutDialog about(nullptr);
+        QCOMPARE(about.windowTitle(), QStringLiteral("About ORVA"));
+        QCOMPARE(about.findChild<QLabel*>("256")->text(), QStringLiteral("ORVA"));
+        QVERIFY(about.findChild<QLabel*>("257")->text().contains("ORVA"));
+        QCOMPARE(about.findChild<QLabel*>("258")->text(), QStringLiteral("Version " ORVA_VERSION));
+        QVERIFY(about.findChild<QLabel*>("259")->text().startsWith(QString::fromUtf8("Copyright ©")));
+        QCOMPARE(VersionValue("Comments"), QStringLiteral("<unknown>"));
+        // The embossed drawing is painted: the face differs from the plain button colour.
+        about.resize(460, 300);
+        const QImage shot = about.grab().toImage();
+        // ORVA_SHOTS=DIR keeps the pictures for the manual.
+        if (qEnvironmentVariableIsSet("ORVA_SHOTS")) shot.save(qEnvironmentVariable("ORVA_SHOTS") + "/about.png");
+        const QColor face = about.palette().color(QPalette::Button);
+        int drawn = 0;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                if (shot.pixelColor(x, y) != face) ++drawn;
+        QVERIFY(drawn > 200);
     }
 
     void everyMenuCommandHasATopic() {
