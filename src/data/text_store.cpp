@@ -146,10 +146,20 @@ size_t ExtractField(std::string_view line, size_t pos, unsigned char d, unsigned
 }
 
 void QuoteField(std::string_view value, unsigned char d, unsigned char q, std::string& line) {
-    const char dc = static_cast<char>(d), qc = static_cast<char>(q);
+    const char qc = static_cast<char>(q);
     // A line break inside qualifiers stays in the value; outside them it would end the record.
-    if (q != 0 && (value.find(dc) != std::string_view::npos ||
-                   value.find(qc) != std::string_view::npos || HasLineBreak(value))) {
+    // One pass over the value: this runs for every cell written.
+    bool quote = false;
+    if (q != 0) {
+        for (char ch : value) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c == d || c == q || c == '\n' || c == '\r') {
+                quote = true;
+                break;
+            }
+        }
+    }
+    if (quote) {
         // Never cut: a value without its closing qualifier would swallow the rest of the line.
         line.push_back(qc);
         for (char c : value) {
@@ -480,9 +490,14 @@ void TextStore::EmitPending() {
     if (pendingField_ < 0) return;
     for (int k = appended_; k <= pendingField_; ++k)
         if (k > 0) lineBuffer_.push_back(static_cast<char>(delimiter_));
-    CountUnrepresentable(Utf8ToFileCounting(pending_, format_.charSet, scratch_), count_,
-                         pendingField_);
-    QuoteField(scratch_, delimiter_, qualifier_, lineBuffer_);
+    // Plain ASCII is the same in every character set: it goes out as it is.
+    std::string_view bytes = pending_;
+    if (!IsAscii(bytes)) {
+        CountUnrepresentable(Utf8ToFileCounting(pending_, format_.charSet, scratch_), count_,
+                             pendingField_);
+        bytes = scratch_;
+    }
+    QuoteField(bytes, delimiter_, qualifier_, lineBuffer_);
     appended_ = pendingField_ + 1;
     pendingField_ = -1;
 }

@@ -1,0 +1,1 @@
+double z; z = x + n;
