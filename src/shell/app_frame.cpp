@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +26,8 @@
 #include "data/data_defaults.h"
 #include "shell/about_box.h"
 #include "shell/format_dialogs.h"
+#include "shell/dialogs.h"
+#include "shell/printing.h"
 #include "shell/close_query.h"
 #include "shell/document_manager.h"
 #include "shell/frame_bars.h"
@@ -65,6 +71,8 @@ AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(mdi_);
     docs_ = new DocumentManager(mdi_, this);
     connect(docs_, &DocumentManager::activeWindowChanged, this, &AppFrame::activeWindowChanged);
+    connect(docs_, &DocumentManager::documentsChanged, this, &AppFrame::watchSystemMenus);
+    setAcceptDrops(true);
     statusBar()->setObjectName("StatusBar");
     statusBar()->show();
     bars_ = new FrameBars(this);
@@ -234,6 +242,19 @@ bool AppFrame::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
+        case QEvent::MouseMove:
+            // Menus do not report hovering a greyed item; its help (why it is grey) shows too.
+            if (auto* menu = qobject_cast<QMenu*>(watched)) {
+                QAction* a = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+                if (a != nullptr && !a->isEnabled() && a != lastGreyed_) {
+                    lastGreyed_ = a;
+                    if (isSystemMenu(menu)) showSystemHelp(a);
+                    else showMenuHelp(a);
+                } else if (a == nullptr || a->isEnabled()) {
+                    lastGreyed_ = nullptr;
+                }
+            }
+            break;
         case QEvent::KeyRelease:
         case QEvent::MouseButtonRelease:
         case QEvent::FocusIn:
@@ -259,6 +280,48 @@ void AppFrame::showMenuHelp(QAction* action) {
     if (queryCommandState(id, state) && state.helpId != 0) id = state.helpId;
     QString text = Text(id).left(80);
     if (!text.isEmpty()) statusBar()->showMessage(text);
+}
+
+bool AppFrame::isSystemMenu(const QMenu* menu) const {
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        if (sub->systemMenu() == menu) return true;
+    }
+    return false;
+}
+
+// The window manager's commands keep their ids in the action order of a document window's
+// system menu; their help texts are the application window's.
+void AppFrame::showSystemHelp(QAction* action) {
+    if (action == nullptr || action->isSeparator()) {
+        showStatusHelp(QStringLiteral(" "));
+        return;
+    }
+    struct Entry {
+        const char* text;
+        int help;
+    };
+    static const Entry kSystem[] = {
+        {"Restore", 24668}, {"Move", 24657}, {"Size", 24656}, {"Minimize", 24658},
+        {"Maximize", 24659}, {"Close", 24662},
+    };
+    const QString text = action->text().remove('&');
+    for (const Entry& e : kSystem) {
+        if (text.startsWith(QLatin1String(e.text))) {
+            showStatusHelp(Text(e.help));
+            return;
+        }
+    }
+    showStatusHelp(Text(cmd::kSystemGroup));
+}
+
+void AppFrame::watchSystemMenus() {
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        QMenu* menu = sub->systemMenu();
+        if (menu == nullptr || menu->property("orvaWatched").toBool()) continue;
+        menu->setProperty("orvaWatched", true);
+        connect(menu, &QMenu::hovered, this, &AppFrame::showSystemHelp);
+        connect(menu, &QMenu::aboutToHide, this, [this] { showStatusHelp({}); });
+    }
 }
 
 void AppFrame::applyState(QAction* action, const CommandState& state) {
@@ -381,6 +444,9 @@ bool AppFrame::doCommand(int id) {
             // Closing goes through the event loop, as a close request from the window manager.
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
             return true;
+        case cmd::kFilePrintSetup:
+            PrintSetupDialog(this);
+            return true;
         case cmd::kWindowNew:
             if (active != nullptr) docs_->OpenDocumentWindow(active);
             return true;
@@ -456,6 +522,7 @@ bool AppFrame::commandState(int id, CommandState& state) {
         case cmd::kWindowArrangeIcons:
             return needsDocument();
         case cmd::kFileExit:
+        case cmd::kFilePrintSetup:
         case cmd::kOptionsLatLonFormat:
         case cmd::kHelpContents:
         case cmd::kHelpAbout:
@@ -511,6 +578,42 @@ bool AppFrame::restorePlacement(int callerShow) {
     return placement.has_value();
 }
 
+void AppFrame::saveDisplaySettings() {
+    const data::DataDefaults& d = data::GetDataDefaults();
+    if (common::SelectSettingsSection(res::String(kAppSection))) {
+        common::WriteLatLonFormat("LatLon Format", d.latLon);
+        common::WriteNumberFormat("Number Format", d.number);
+        common::WriteColumnFormat("Text Format", d.column);
+    }
+}
+
+void AppFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void AppFrame::dropEvent(QDropEvent* event) {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) files << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    // Opened after the drop has ended, as File Open would.
+    QTimer::singleShot(0, this, [this, files] { OpenFiles(*this, files); });
+}
+
+QStringList OpenFiles(AppFrame& frame, const QStringList& files) {
+    QStringList messages;
+    for (const QString& file : files) {
+        QString message;
+        if (frame.documents().OpenDocumentFile(file, false, &message) == nullptr && !message.isEmpty()) {
+            messages << message;
+            WarningBox(&frame, message);
+        }
+        frame.mdiArea()->update();
+    }
+    return messages;
+}
+
 void AppFrame::savePlacement() {
     QRect g = normalGeometry();
     if (!g.isValid()) g = geometry();
@@ -544,7 +647,9 @@ void AppFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    saveDisplaySettings();
     savePlacement();
+    if (QWidget* help = HelpWindowIfOpen()) help->close();
     docs_->DestroyDocumentWindows(nullptr);
     event->accept();
 }

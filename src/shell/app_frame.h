@@ -12,6 +12,8 @@
 #include "shell/command_target.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QMdiArea;
 class QMenu;
 
@@ -64,8 +66,13 @@ public:
     bool doCommand(int id) override;
     bool commandState(int id, CommandState& state) override;
 
+    // Writes the display formats (the program's defaults) to section "App".
+    void saveDisplaySettings();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -83,6 +90,9 @@ private:
     int popupHelpId(QMenu* menu) const;
     CommandTarget* activeDocumentWindow() const;
     void activeWindowChanged(DocumentWindow* window);
+    bool isSystemMenu(const QMenu* menu) const;
+    void showSystemHelp(QAction* action);
+    void watchSystemMenus();
 
     QMdiArea* mdi_ = nullptr;
     FrameBars* bars_ = nullptr;
@@ -93,6 +103,11 @@ private:
     std::map<int, QMap<int, QAction*>> actions_;     // command actions of each built menu
     std::map<int, QMenu*> windowMenus_;              // the Window popup of each menu
     std::vector<QAction*> windowList_;               // entries 5127.. now in a Window popup
+    QAction* lastGreyed_ = nullptr;
 };
+
+// Opens files in order through the document manager (the command line, a drop); one that
+// cannot be opened is reported and skipped. Answers the messages shown.
+QStringList OpenFiles(AppFrame& frame, const QStringList& files);
 
 }  // namespace orva::shell

@@ -15,6 +15,10 @@
 namespace orva::shell {
 
 int RunApplication(int argc, char** argv, const RegisterDocumentTypes& registerTypes) {
+    // A second start in the same process is refused.
+    static bool started = false;
+    if (started) return 1;
+    started = true;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(res::String(20500)));
     QApplication::setApplicationVersion(ORVA_VERSION);
@@ -29,15 +33,7 @@ int RunApplication(int argc, char** argv, const RegisterDocumentTypes& registerT
 
     // Files named on the command line, in order; one that cannot be opened is skipped with
     // its message.
-    const QStringList files = QApplication::arguments().mid(1);
-    for (const QString& file : files) {
-        QString message;
-        if (frame.documents().OpenDocumentFile(file, false, &message) == nullptr &&
-            !message.isEmpty()) {
-            WarningBox(&frame, message);
-        }
-        frame.mdiArea()->update();
-    }
+    OpenFiles(frame, QApplication::arguments().mid(1));
 
     // ORVA_SCREENSHOT=FILE.png: a picture of the frame for the manual, then the program ends.
     const QString shot = qEnvironmentVariable("ORVA_SCREENSHOT");

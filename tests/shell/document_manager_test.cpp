@@ -104,6 +104,19 @@ private slots:
         QCOMPARE(frame_->currentMenuId(), type == kDocTypeMap ? 7501 : 7502);
     }
 
+    void filesOfTheCommandLineOpenInOrder() {
+        const QStringList files = {file("one.mfd", "FAKEDATA\n"), dir_.filePath("missing.o3m"),
+                                   file("two.o3m", "FAKEMAP\n"), file("three.csv", "1,2\n")};
+        const QStringList messages = OpenFiles(*frame_, files);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].contains("missing.o3m"));
+        QCOMPARE(asked_.size(), 1);  // the message was shown, and the others still opened
+        QStringList titles;
+        for (DocumentWindow* w : docs().AllDocumentWindows()) titles.prepend(w->document().title());
+        QCOMPARE(titles, QStringList({"one.mfd", "two.o3m", "three.csv"}));
+        QCOMPARE(docs().ActiveDocument()->title(), QStringLiteral("three.csv"));
+    }
+
     void missingFileOpensNothingAndSaysWhy() {
         QString message;
         QVERIFY(docs().OpenDocumentFile(dir_.filePath("nothing.mfd"), false, &message) == nullptr);

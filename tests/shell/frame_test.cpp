@@ -9,11 +9,14 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "common/settings.h"
 #include "shell/app_frame.h"
+#include "shell/close_query.h"
+#include <QDialog>
 #include "shell/help.h"
 
 using orva::shell::AppFrame;
@@ -168,6 +171,60 @@ private slots:
         QByteArray ini = readIni();
         QVERIFY2(ini.contains("[App]"), ini.constData());
         QVERIFY2(ini.contains("WindowPosition=1,20,30,420,330"), ini.constData());
+    }
+
+    void greyedItemsAndEscapeLeaveNoStaleHelp() {
+        AppFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QMenu* file = frame.menuBar()->actions()[0]->menu();
+        QMenu* fresh = file->actions()[0]->menu();  // New: Map... is grey without a map type
+        fresh->popup(QPoint(50, 50));
+        QTRY_VERIFY(fresh->isVisible());
+        emit fresh->hovered(frame.commandAction(4370));
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Create a new Data document"));
+        QAction* map = frame.commandAction(4369);
+        QVERIFY(!map->isEnabled());
+        QTest::mouseMove(fresh, fresh->actionGeometry(map).center());
+        QTRY_COMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Create a new Map document"));
+        // Escape closes the menu and takes its help away.
+        QTest::keyClick(fresh, Qt::Key_Escape);
+        QTRY_VERIFY(!fresh->isVisible());
+        file->popup(QPoint(50, 50));
+        QTRY_VERIFY(file->isVisible());
+        emit file->hovered(frame.commandAction(4360));
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Terminate the program"));
+        QTest::keyClick(file, Qt::Key_Escape);
+        QTRY_VERIFY(frame.statusBar()->currentMessage().isEmpty());
+        // About has its status help.
+        emit file->hovered(frame.commandAction(5378));
+        QVERIFY(!frame.statusBar()->currentMessage().isEmpty());
+    }
+
+    void displayFormatsAreSavedOnClose() {
+        AppFrame frame;
+        frame.restorePlacement();
+        QVERIFY(frame.close());
+        const QByteArray ini = readIni();
+        QVERIFY2(ini.contains("LatLon Format=1,2,1"), ini.constData());
+        QVERIFY2(ini.contains("Number Format=1,2"), ini.constData());
+        QVERIFY2(ini.contains("Text Format=3,12.00"), ini.constData());
+    }
+
+    void aModelessDialogMayRefuseTheClose() {
+        struct Busy : QDialog, orva::shell::CloseQuery {
+            using QDialog::QDialog;
+            bool queryEndSession() override { return !busy; }
+            bool busy = true;
+        };
+        AppFrame frame;
+        frame.show();
+        auto* dialog = new Busy(&frame);
+        dialog->show();
+        QVERIFY(!frame.close());
+        QVERIFY(frame.isVisible());
+        dialog->busy = false;
+        QVERIFY(frame.close());
     }
 
     void manualIsFound() {
