@@ -238,6 +238,12 @@ bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed) {
 
 std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFormat& format,
                                            std::string* error, common::Progress* progress) {
+    return OpenFirst(path, format, -1, error, progress);
+}
+
+std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const TextFormat& format,
+                                                int64_t bytes, std::string* error,
+                                                common::Progress* progress) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return nullptr;
@@ -270,20 +276,22 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
     std::string record;  // the bytes of the record while the names line is looked for
     int64_t start = at, length = 0;
     std::optional<RecordScanner> scan;
-    for (int64_t pos = at; pos < s->fileSize_ || length > 0;) {
+    // A preview reads the records that end within its first bytes.
+    int64_t end = bytes >= 0 ? std::min(s->fileSize_, bytes) : s->fileSize_;
+    for (int64_t pos = at; pos < end || length > 0;) {
         if (!scan) scan.emplace(s->delimiter_, s->qualifier_);
         const char* p = nullptr;
         size_t n = 0;
-        if (pos < s->fileSize_) {
+        if (pos < end) {
             if (pos < s->windowStart_ || pos >= s->windowStart_ + s->windowLength_) {
                 if (!s->Fill(pos, kWindow)) return fail("the file cannot be read");
                 if (s->windowLength_ == 0) {  // the file is shorter than it was
-                    s->fileSize_ = pos;
+                    end = s->fileSize_ = pos;
                     continue;
                 }
             }
             p = s->window_.data() + (pos - s->windowStart_);
-            n = static_cast<size_t>(s->windowStart_ + s->windowLength_ - pos);
+            n = static_cast<size_t>(std::min(s->windowStart_ + s->windowLength_, end) - pos);
         }
         bool done = false;
         size_t took = n ? scan->Feed(p, n, done) : 0;
@@ -292,7 +300,9 @@ std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFo
         length += static_cast<int64_t>(took);
         pos += static_cast<int64_t>(took);
         if (length > kMaxRecordBytes && tooLongLine == 0) tooLongLine = lineNumber;
-        if (!done && pos < s->fileSize_) continue;
+        if (!done && pos < end) continue;
+        // A preview leaves out the record its bytes end in.
+        if (!done && end < s->fileSize_ && namesTaken) break;
         // A record ends here (at its line feed or at the end of the file).
         std::string_view text;
         if (!namesTaken) {

@@ -30,6 +30,12 @@ public:
     static std::unique_ptr<TextStore> Open(const std::string& path, const TextFormat& format,
                                            std::string* error,
                                            common::Progress* progress = nullptr);
+    // A preview for the Delimited Text dialog: the store as Open makes it from the file's
+    // first `bytes` bytes alone (the records that end within them), with the fields, the
+    // changed names and the records the whole file would start with.
+    static std::unique_ptr<TextStore> OpenFirst(const std::string& path, const TextFormat& format,
+                                                int64_t bytes, std::string* error = nullptr,
+                                                common::Progress* progress = nullptr);
     // Every field is written as text.
     static std::unique_ptr<TextStore> Create(const std::string& path, const FieldList& fields,
                                              const TextFormat& format, std::string* error);

@@ -21,6 +21,7 @@ const Entry kEntries[] = {
 #include "resources/strings_map.inc"
 #include "resources/strings_plix.inc"
 #include "resources/strings_contour.inc"
+#include "resources/strings_safety.inc"
 };
 
 const std::vector<Entry>& Sorted() {

@@ -167,6 +167,43 @@ TEST_F(TextStoreTest, LongLinesAndValuesWithLineBreaksAreReadWhole) {
     EXPECT_EQ(Cells(*open), (Rows{{"no end\nx\n"}}));
 }
 
+// The Delimited Text dialog's preview: the fields, the changed names and the first records,
+// from the first bytes of the file alone.
+TEST_F(TextStoreTest, PreviewFromTheFirstBytes) {
+    std::string path = dir / "p.csv";
+    std::string head = "Station Name,depth,depth\nA,1,2\n\"B\nb\",3,4\n";
+    test::WriteFile(path, head + "C,5,6,7,8\n" + std::string(100000, 'x') + "\n");
+    std::string error;
+    // The bytes end inside the third record: it is left out.
+    auto p = TextStore::OpenFirst(path, {1, kCharSetAnsi, ',', '"'}, head.size() + 4, &error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_EQ(p->recordCount(), 2);
+    EXPECT_EQ(p->fields().count(), 3);
+    EXPECT_EQ(p->nameChanges(),
+              (std::vector<FieldNameChange>{
+                  {0, "Station Name", "FIELD_1", NameProblem::kInvalidCharacter},
+                  {2, "depth", "FIELD_3", NameProblem::kDuplicate}}));
+    std::string s;
+    ASSERT_TRUE(p->GetText(1, 0, s));
+    EXPECT_EQ(s, "B\nb");
+    // The whole file has the wider record too.
+    auto all = TextStore::Open(path, {1, kCharSetAnsi, ',', '"'}, &error);
+    ASSERT_TRUE(all) << error;
+    EXPECT_EQ(all->recordCount(), 4);
+    EXPECT_EQ(all->fields().count(), 5);
+    // The offered way out of an invalid name: letters, digits and "_" kept, 11 characters,
+    // unique; a leading digit and a reserved word made valid.
+    EXPECT_EQ(SuggestFieldName("Station Name", all->fields(), 0), "StationName");
+    EXPECT_EQ(SuggestFieldName("depth", all->fields(), 2), "depth_2");
+    EXPECT_EQ(SuggestFieldName("Contact Phone Number", std::vector<std::string>{}), "ContactPhon");
+    EXPECT_EQ(SuggestFieldName("2x", std::vector<std::string>{}), "_2x");
+    EXPECT_EQ(SuggestFieldName("sin", std::vector<std::string>{}), "sin_");
+    EXPECT_EQ(SuggestFieldName("  ", std::vector<std::string>{"FIELD"}), "FIELD_2");
+    EXPECT_EQ(SuggestFieldName("Temperature_Max", std::vector<std::string>{"Temperature"}),
+              "Temperatu_2");
+    EXPECT_TRUE(isValidFieldName(SuggestFieldName("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", std::vector<std::string>{})));
+}
+
 TEST_F(TextStoreTest, CharacterSets) {
     auto ansi = Open("n\ncaf\xE9\n", {1, kCharSetAnsi, ',', '"'});
     ASSERT_TRUE(ansi);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "data/data_table.h"
+#include "data/text_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -29,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     format.delimiter = delimiters[(o >> 3) & 3];
     format.qualifier = qualifiers[(o >> 5) & 3];
     std::string error;
+    // The dialog's preview reads the records that end within the first bytes.
+    if (auto p = orva::data::TextStore::OpenFirst(path, format, static_cast<int64_t>(size / 2), &error)) {
+        std::string s;
+        for (int32_t r = 0; r < std::min<int32_t>(p->recordCount(), 50); ++r)
+            for (int c = 0; c < p->fields().count(); ++c) p->GetText(r, c, s);
+    }
     auto t = orva::data::DataTable::openFile({path, orva::data::kTextFile, format}, &error);
     if (t) {
         std::string s;
