@@ -87,6 +87,7 @@ AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
     connect(menuBar(), &QMenuBar::hovered, this, &AppFrame::showMenuHelp);
     installMenu(res::kFrameMenu);
+    buildAccelerators();
     // The platform's default size: most of the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect avail = screen->availableGeometry();
@@ -151,6 +152,34 @@ void AppFrame::buildMenu(int menuId) {
     }
 }
 
+// The accelerator tables: shortcuts of the frame window that route their command as a menu
+// item would. The map table is live while a map window is active.
+void AppFrame::buildAccelerators() {
+    for (int table : {res::kFrameAccelerators, res::kMapAccelerators}) {
+        for (const res::AccelEntry& e : res::Accelerators(table)) {
+            auto* a = new QAction(this);
+            a->setObjectName(QStringLiteral("accel%1").arg(e.id));
+            a->setShortcut(QKeySequence(QString::fromLatin1(e.keys)));
+            a->setShortcutContext(Qt::WindowShortcut);
+            a->setData(table);
+            const int id = e.id;
+            connect(a, &QAction::triggered, this, [this, id] {
+                routeCommand(id);
+                updateCommandUi();
+            });
+            addAction(a);
+            accelerators_.push_back(a);
+        }
+    }
+    updateAccelerators();
+}
+
+void AppFrame::updateAccelerators() {
+    for (QAction* a : accelerators_) {
+        a->setEnabled(a->data().toInt() == res::kFrameAccelerators || currentMenu_ == res::kMapMenu);
+    }
+}
+
 void AppFrame::installMenu(int menuId) {
     if (menuId == currentMenu_) return;
     buildMenu(menuId);
@@ -159,6 +188,7 @@ void AppFrame::installMenu(int menuId) {
     bar->clear();
     for (QMenu* m : menus_[menuId]) bar->addMenu(m);
     currentMenu_ = menuId;
+    updateAccelerators();
     updateCommandUi();
 }
 

@@ -82,6 +82,8 @@ private:
     void scheduleIdle();
 
     void buildMenu(int menuId);
+    void buildAccelerators();
+    void updateAccelerators();
     void installMenu(int menuId);
     void updatePopup(QMenu* menu);
     void fillWindowList(QMenu* menu);
@@ -104,6 +106,7 @@ private:
     std::map<int, QMenu*> windowMenus_;              // the Window popup of each menu
     std::vector<QAction*> windowList_;               // entries 5127.. now in a Window popup
     QAction* lastGreyed_ = nullptr;
+    std::vector<QAction*> accelerators_;
 };
 
 // Opens files in order through the document manager (the command line, a drop); one that

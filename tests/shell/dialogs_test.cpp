@@ -1,4 +1,6 @@
 // The shell's small dialogs: progress, message dialogs and their growth, the help window.
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -6,6 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "resources/strings.h"
 #include "shell/about_box.h"
 #include "shell/dialogs.h"
 #include "shell/help.h"
@@ -110,6 +113,49 @@ private slots:
         QCOMPARE(longSize.width() - shortSize.width(), grow);
         QCOMPARE(longButton.x() - shortButton.x(), grow / 2);
         QCOMPARE(longSize.height(), shortSize.height());
+    }
+
+    void openDialogShowsReadOnlyOnlyWhenAsked() {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("towns.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        for (bool readOnly : {false, true}) {
+            bool hasBox = !readOnly;
+            QString title;
+            QTimer::singleShot(0, [&] {
+                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(d != nullptr);
+                title = d->windowTitle();
+                auto* box = d->findChild<QCheckBox*>("1040");
+                hasBox = box != nullptr;
+                if (box) box->setChecked(true);
+                QVERIFY(d->findChild<QPushButton*>("1038") != nullptr);  // Help
+                d->selectFile(dir.filePath("towns.csv"));
+                QMetaObject::invokeMethod(d, "accept");
+            });
+            FileDialogRequest r;
+            r.titleId = 20528;
+            r.filterId = 20529;
+            r.filterIndex = 3;  // Text Data
+            r.readOnly = readOnly;
+            std::optional<QString> path = OpenFileDialog(nullptr, r);
+            QVERIFY(path.has_value());
+            QCOMPARE(QFileInfo(*path).fileName(), QStringLiteral("towns.csv"));
+            QCOMPARE(title, QStringLiteral("Open ORVA Document"));
+            QCOMPARE(hasBox, readOnly);
+            QCOMPARE(r.readOnly, readOnly);  // the box was ticked when shown
+            QCOMPARE(r.filterIndex, 3);
+        }
+    }
+
+    void filtersBecomeDialogFilters() {
+        QCOMPARE(FileDialogFilters(QString::fromUtf8(orva::res::String(20529))),
+                 QStringList({"ORVA Map (*.O3M *.o3m *.IMG *.img)", "ORVA Data (*.MFD *.mfd)",
+                              "Text Data (*.CSV *.csv *.TXT *.txt)", "Bitmap (*.BMP *.bmp)",
+                              "All files (*.*)"}));
+        QCOMPARE(FileDialogFilters(QString::fromUtf8(orva::res::String(20531))),
+                 QStringList({"ORVA Map (*.O3M *.o3m)", "Windows Bitmap (*.BMP *.bmp)"}));
     }
 
     void helpOpensAtTheTopicAndGoesBack() {

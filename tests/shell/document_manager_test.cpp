@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -346,6 +348,48 @@ private slots:
         QVERIFY(frame_->routeCommand(5121));
         QCOMPARE(w->commands, QList<int>({4866, 5121}));
         QCOMPARE(docs().DocumentWindows(doc).size(), size_t(2));
+    }
+
+    void acceleratorsReachTheDocumentFirst() {
+        DocumentRecord* doc = docs().NewDocumentOfType(kDocTypeData);
+        auto* w = static_cast<FakeWindow*>(docs().DocumentWindows(doc)[0]);
+        w->setFocusPolicy(Qt::StrongFocus);
+        QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+        w->setFocus();
+        w->handledId = 4612;
+        QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->commands, QList<int>({4612}));
+        // Shift+F4 is not the window's: it reaches the shell after the window (Tile).
+        QTest::keyClick(w, Qt::Key_F4, Qt::ShiftModifier);
+        QCOMPARE(w->commands, QList<int>({4612, 5123}));
+        // The map table is off while a data window is active.
+        QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(w->commands.size(), 2);
+    }
+
+    void documentMenusHaveTheirTexts() {
+        docs().OpenDocumentFile(file("menu.o3m", "FAKEMAP\n"), false);
+        QCOMPARE(frame_->currentMenuId(), 7501);
+        QStringList titles;
+        for (QAction* a : frame_->menuBar()->actions()) titles << a->text();
+        QCOMPARE(titles, QStringList({"&File", "&Edit", "&Plot", "&Tools", "&Options", "&Window", "&Help"}));
+        QCOMPARE(frame_->commandAction(4609)->text(), QStringLiteral("Can't &Undo\tCtrl+Z"));
+        QCOMPARE(frame_->commandAction(8967)->text(), QStringLiteral("Set &Projection..."));
+        QCOMPARE(frame_->commandAction(9302)->text(), QStringLiteral("Co&nnected line"));
+        QCOMPARE(frame_->commandAction(9745)->text(), QStringLiteral("&Off"));
+        // Window lists the open windows.
+        QMenu* window = frame_->menuBar()->actions()[5]->menu();
+        emit window->aboutToShow();
+        QAction* entry = frame_->commandAction(5127);
+        QVERIFY(window->actions().last()->text().endsWith("menu.o3m"));
+        (void)entry;
+        docs().NewDocumentOfType(kDocTypeData);
+        QCOMPARE(frame_->currentMenuId(), 7502);
+        titles.clear();
+        for (QAction* a : frame_->menuBar()->actions()) titles << a->text();
+        QCOMPARE(titles, QStringList({"&File", "&Edit", "F&ormat", "&Data", "&Options", "&Window", "&Help"}));
+        QCOMPARE(frame_->commandAction(4616)->text(), QStringLiteral("Cl&ear\tDel"));
+        QCOMPARE(frame_->commandAction(13316)->text(), QStringLiteral("S&tatistics"));
     }
 
     void closeAndWindowCommandsNeedADocument() {
