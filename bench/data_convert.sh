@@ -25,21 +25,7 @@ awk -v n="$records" 'BEGIN {
 }' > "$csv"
 echo "input: $records records, $(du -h "$csv" | cut -f1) ($csv)"
 
-# Runs a command under /usr/bin/time; sets secs and kb.
-measure() {
-  local log="$work/time.log"
-  /usr/bin/time -f "%e %M" -o "$log" "$@" > "$work/stdout" 2> "$work/stderr" || {
-    echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 1; }
-  read -r secs kb < "$log"
-}
-best() {  # best of three runs
-  local s=999999 k=0
-  for _ in 1 2 3; do
-    measure "$@"
-    if awk -v a="$secs" -v b="$s" 'BEGIN { exit !(a < b) }'; then s=$secs; k=$kb; fi
-  done
-  secs=$s; kb=$k
-}
+source "$root/bench/timing.sh"
 
 best "$batch" convert "$csv" "$work/out.mfd"; to_mfd=$secs; to_mfd_kb=$kb
 best "$batch" convert "$work/out.mfd" "$work/back.csv"; to_csv=$secs; to_csv_kb=$kb

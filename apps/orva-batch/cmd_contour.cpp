@@ -1,6 +1,7 @@
 // orva-batch contour and grid: a contour setup file plotted onto a map from data files as the
 // Plot button does, or the grid nodes it would draw from written as CSV.
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -140,15 +141,20 @@ int RunContour(const std::vector<std::string>& words) {
     return kExitOk;
 }
 
-// Appends "x,y,value" rows of one grid row.
+// Appends "x,y,value" rows of one grid row: the value in 17 significant digits, as %.17g.
 void FormatRow(const contour::GridFrame& f, int y, const contour::GridRow* row, std::string& text) {
-    char buffer[64];
+    // Room for an int, a comma, an int, a comma, 24 characters of a double and the line end.
+    char buffer[80];
     for (int k = 0; k < f.columns; ++k) {
         const int x = f.x0 + k * f.sx;
         const contour::GridNode* n = row && row->hasData ? &row->nodes[size_t(k)] : nullptr;
-        if (n && n->sides) std::snprintf(buffer, sizeof buffer, "%d,%d,%.17g\n", x, y, n->sum);
-        else std::snprintf(buffer, sizeof buffer, "%d,%d,\n", x, y);
-        text += buffer;
+        char* p = std::to_chars(buffer, buffer + 12, x).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, p + 12, y).ptr;
+        *p++ = ',';
+        if (n && n->sides) p = std::to_chars(p, p + 32, n->sum, std::chars_format::general, 17).ptr;
+        *p++ = '\n';
+        text.append(buffer, size_t(p - buffer));
     }
 }
 

@@ -101,6 +101,7 @@ void GridPipeline::Release() {
     window_.shrink_to_fit();
     weights_.clear();
     weights_.shrink_to_fit();
+    reach_.clear();
     stored_ = read_ = 0;
 }
 
@@ -132,6 +133,13 @@ GridPipeline::Status GridPipeline::Setup(const GridSettings& grid, geo::PixelRec
                     weights_[size_t(dy + r) * size_t(side) + size_t(dx + r)] =
                         PointWeight(dx, dy, r, weighting);
         }
+        // How far a point reaches along a row dy away: the largest |dx| with a weight.
+        reach_.assign(size_t(2 * r + 1), -1);
+        for (int dy = 0; dy < r; ++dy) {
+            int a = int(std::sqrt(double(r) * r - double(dy) * dy)) + 1;
+            while (a >= 0 && PointWeight(a, dy, r, weighting) <= 0.0) --a;
+            reach_[size_t(r + dy)] = reach_[size_t(r - dy)] = a;
+        }
     } catch (const std::bad_alloc&) {
         Release();
         return Status::kNoMemory;
@@ -151,9 +159,13 @@ void GridPipeline::AddPoint(GridRow& row, const DataPoint& p) {
         return;
     const int r = f.radius;
     const int dy = row.y - p.y;
-    const int lastX = std::min(p.x + r, f.x1);
+    // The nodes from x - R up to min(x + R, x1), narrowed to those the point reaches.
+    const int reach = reach_[size_t(dy + r)];
+    if (reach < 0) return;
+    const int lastX = std::min(p.x + reach, f.x1);
     if (lastX < f.x0) return;
-    const int first = std::max(0, (p.x - r - f.x0) / f.sx);
+    const int from = p.x - reach - f.x0;
+    const int first = from <= 0 ? 0 : (from + f.sx - 1) / f.sx;
     const int last = std::min((lastX - f.x0) / f.sx, f.columns - 1);
     const bool tabled = !weights_.empty();
     const double* wrow = tabled ? &weights_[size_t(dy + r) * size_t(2 * r + 1) + size_t(r)] : nullptr;

@@ -114,6 +114,7 @@ private:
     bool cancelled_ = false, failed_ = false;
     SortPoll sortPoll_;
     std::vector<double> weights_;  // by (dy + R) * (2R + 1) + dx + R, when R is small
+    std::vector<int> reach_;       // by dy + R: the largest |dx| with a weight, -1 for none
 };
 
 }  // namespace orva::contour
