@@ -1,5 +1,7 @@
 #include "contour/contour_points.h"
 
+#include "contour/contour_setup.h"
+#include "data/data_defaults.h"
 #include "data/data_table.h"
 #include "data/field_list.h"
 
@@ -27,6 +29,53 @@ std::vector<PointSource> ChoosePointSources(const std::vector<data::DataTable*>&
         add(chosen);
     }
     return out;
+}
+
+std::vector<std::string> ValueFieldChoices(const std::vector<data::DataTable*>& tables,
+                                           data::DataTable* chosen, bool allTables) {
+    std::vector<std::string> names;
+    auto add = [&](const data::DataTable* t) {
+        if (!t) return;
+        for (int f = 0; f < t->fieldCount(); ++f) {
+            const std::string& name = t->fields()[f].name;
+            bool seen = false;
+            for (const std::string& n : names) seen |= data::SameName(n, name);
+            if (!seen) names.push_back(name);
+        }
+    };
+    if (allTables) {
+        for (const data::DataTable* t : tables) add(t);
+    } else {
+        add(chosen);
+    }
+    return names;
+}
+
+std::string ChooseValueField(ContourSetup& setup, const std::vector<data::DataTable*>& tables,
+                             data::DataTable* chosen) {
+    std::vector<data::DataTable*> from;
+    if (setup.allDatasets) from = tables;
+    else if (chosen) from = {chosen};
+    const data::FieldDef* def = nullptr;
+    for (data::DataTable* t : from) {
+        const int f = setup.valueField.empty() ? -1 : t->findField(setup.valueField);
+        if (f >= 0) {
+            def = &t->fields()[f];
+            break;
+        }
+    }
+    for (size_t i = 0; !def && i < from.size(); ++i)
+        for (int f = 0; f < from[i]->fieldCount(); ++f) {
+            const data::FieldDef& d = from[i]->fields()[f];
+            if (!data::IsLatitudeName(d.name) && !data::IsLongitudeName(d.name)) {
+                def = &d;
+                break;
+            }
+        }
+    if (!def) return setup.valueField = std::string();
+    setup.levelStyle = def->displayStyle;
+    setup.levelDecimals = def->displayDecimals;
+    return setup.valueField = def->name;
 }
 
 int64_t TotalRecords(const std::vector<PointSource>& sources) {

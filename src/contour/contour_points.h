@@ -20,6 +20,8 @@ class DataTable;
 
 namespace orva::contour {
 
+class ContourSetup;
+
 // A point on the map: pixel and value (12 bytes when stored).
 struct DataPoint {
     int16_t x = 0;
@@ -57,6 +59,16 @@ std::vector<PointSource> ChoosePointSources(const std::vector<data::DataTable*>&
                                             std::string_view valueField);
 // The total of their record counts.
 int64_t TotalRecords(const std::vector<PointSource>& sources);
+
+// The Field combo's list: the fields of the chosen table, or with allTables of every table
+// (first occurrence order, names compared without letter case).
+std::vector<std::string> ValueFieldChoices(const std::vector<data::DataTable*>& tables,
+                                           data::DataTable* chosen, bool allTables);
+// The value field the setup ends up with for these tables: its stored name when one of them
+// has it, else the first field other than LATITUDE and LONGITUDE (empty when there is none).
+// The level number format follows that field's display format.
+std::string ChooseValueField(ContourSetup& setup, const std::vector<data::DataTable*>& tables,
+                             data::DataTable* chosen);
 
 // Reads the points that fall in rect (right and bottom exclusive), filtered by the box of the
 // rectangle when there is one.

@@ -163,3 +163,20 @@ TEST_F(PlotFixture, MarkersGoToTheBandBelowTheirLevel) {
     EXPECT_EQ(Count(upper), 9);
     EXPECT_EQ(Count(lower), 9);
 }
+
+TEST_F(PlotFixture, ValueFieldFallsBackToTheFirstNonPositionField) {
+    auto other = PointsTable(*map, {{1, 1, 1}});
+    const std::vector<data::DataTable*> tables{table.get(), other.get()};
+    EXPECT_EQ(ValueFieldChoices(tables, table.get(), false),
+              (std::vector<std::string>{"LATITUDE", "LONGITUDE", "VAL", "NAME"}));
+    EXPECT_EQ(ValueFieldChoices(tables, nullptr, true).size(), 4u);  // no repeats
+    setup.valueField = "name";
+    EXPECT_EQ(ChooseValueField(setup, tables, table.get()), "NAME");
+    setup.valueField = "NOPE";
+    EXPECT_EQ(ChooseValueField(setup, tables, table.get()), "VAL");
+    data::FieldDef def;
+    table->getFieldDef(2, def);
+    EXPECT_EQ(setup.levelStyle, def.displayStyle);
+    EXPECT_EQ(setup.levelDecimals, def.displayDecimals);
+    EXPECT_EQ(ChooseValueField(setup, tables, nullptr), "");
+}
