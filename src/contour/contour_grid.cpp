@@ -167,18 +167,33 @@ void GridPipeline::AddPoint(GridRow& row, const DataPoint& p) {
     const int from = p.x - reach - f.x0;
     const int first = from <= 0 ? 0 : (from + f.sx - 1) / f.sx;
     const int last = std::min((lastX - f.x0) / f.sx, f.columns - 1);
-    const bool tabled = !weights_.empty();
-    const double* wrow = tabled ? &weights_[size_t(dy + r) * size_t(2 * r + 1) + size_t(r)] : nullptr;
     uint16_t vertical = 15;
     if (enclosure_) vertical = uint16_t((dy >= 0 ? 8 : 0) | (dy <= 0 ? 4 : 0));
     GridNode* nodes = row.nodes.data();
+    const double v = p.value;
+    if (first > last) return;
+    if (!weights_.empty() && !enclosure_) {
+        // Every node within reach has a weight: no tests in the loop.
+        const double* wrow = &weights_[size_t(dy + r) * size_t(2 * r + 1) + size_t(r)];
+        const int sx = f.sx;
+        int dx = f.x0 + first * sx - p.x;
+        for (int k = first; k <= last; ++k, dx += sx) {
+            const double w = wrow[dx];
+            GridNode& n = nodes[k];
+            n.sum += v * w;
+            n.weight += w;
+            n.sides = 15;
+        }
+        row.hasData = true;
+        return;
+    }
     for (int k = first; k <= last; ++k) {
         const int dx = f.x0 + k * f.sx - p.x;
-        if (dx <= -r || dx >= r) continue;
-        const double w = tabled ? wrow[dx] : PointWeight(dx, dy, r, weighting_);
+        const double w = weights_.empty() ? PointWeight(dx, dy, r, weighting_)
+                                          : weights_[size_t(dy + r) * size_t(2 * r + 1) + size_t(dx + r)];
         if (w <= 0.0) continue;
         GridNode& n = nodes[k];
-        n.sum += p.value * w;
+        n.sum += v * w;
         n.weight += w;
         if (enclosure_) n.sides = uint16_t(n.sides | vertical | (dx >= 0 ? 2 : 0) | (dx <= 0 ? 1 : 0));
         else n.sides = 15;
