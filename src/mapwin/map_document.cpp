@@ -1,0 +1,69 @@
+#include "mapwin/map_document.h"
+
+#include "map/canvas.h"
+#include "map/map_file.h"
+
+namespace orva::mapwin {
+
+MapDocument::MapDocument(std::unique_ptr<map::MapImage> image, QObject* parent)
+    : QObject(parent), image_(std::move(image)) {}
+
+MapDocument::~MapDocument() {
+    map::Canvas& canvas = map::Canvas::Instance();
+    if (canvas.Target() == this) canvas.ReleaseTarget();
+}
+
+void MapDocument::ReplaceImage(std::unique_ptr<map::MapImage> image) {
+    if (!image) return;
+    map::Canvas& canvas = map::Canvas::Instance();
+    bool wasTarget = canvas.Target() == this;
+    if (wasTarget) canvas.ReleaseTarget();
+    image_ = std::move(image);
+    if (wasTarget) canvas.SetTarget(this);
+    emit imageChanged(QRect());
+}
+
+void MapDocument::ImageChanged(const QRect& area) {
+    emit imageChanged(area);
+}
+
+void MapDocument::MarkModified() {
+    ++changes_;
+    emit modifiedChanged(changes_);
+}
+
+void MapDocument::ClearChanges() {
+    changes_ = 0;
+    emit modifiedChanged(0);
+}
+
+void MapDocument::SetPath(const std::string& path, int kind) {
+    path_ = path;
+    kind_ = kind;
+}
+
+bool MapDocument::SaveAs(const std::string& path, int kind) {
+    map::Canvas& canvas = map::Canvas::Instance();
+    if (canvas.Target() == this) {
+        // What is on the screen is what gets saved: a floating selection stays dropped.
+        canvas.PrepareDirectAccess();
+    }
+    if (!map::MapFile_Write(*image_, path, kind)) return false;
+    SetPath(path, kind);
+    ClearChanges();
+    return true;
+}
+
+void MapDocument::MakeTarget() {
+    map::Canvas::Instance().SetTarget(this);
+}
+
+void MapDocument::AddWindow(MapWindow* window) {
+    windows_.push_back(window);
+}
+
+void MapDocument::RemoveWindow(MapWindow* window) {
+    std::erase(windows_, window);
+}
+
+}  // namespace orva::mapwin

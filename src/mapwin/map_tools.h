@@ -1,0 +1,173 @@
+#pragma once
+// The paint and map tools: one current tool for the whole program, the style and colour slots
+// they paint with, the gesture under way and its feedback on the screen, and the two status
+// panes that tell where the cursor is on the map.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include "common/display_format.h"
+
+class QKeyEvent;
+class QPainter;
+
+namespace orva::map {
+class MapImage;
+}
+
+namespace orva::mapwin {
+
+class MapView;
+
+constexpr int kToolNone = 9217;
+constexpr int kToolPen = 9297;
+constexpr int kToolBrush = 9298;
+constexpr int kToolFill = 9299;
+constexpr int kToolText = 9300;
+constexpr int kToolLine = 9301;
+constexpr int kToolConnected = 9302;
+constexpr int kToolPolyline = 9303;
+constexpr int kToolRectangle = 9304;
+constexpr int kToolSquare = 9305;
+constexpr int kToolEllipse = 9306;
+constexpr int kToolCircle = 9307;
+constexpr int kToolPolygon = 9308;
+constexpr int kToolSelect = 9315;
+constexpr int kToolZoom = 9316;
+constexpr int kToolSpy = 9317;
+constexpr int kToolGridRadius = 9318;
+
+constexpr int kSlotLineColour = 291;
+constexpr int kSlotFillColour = 292;
+constexpr int kSlotTextColour = 293;
+
+constexpr int kStatusPaneXY = 16391;
+constexpr int kStatusPaneLatLon = 16392;
+
+constexpr int kMaxVertices = 255;
+
+struct ToolEvent {
+    enum Kind { Press, Move, Release, DoubleClick } kind = Move;
+    MapView* view = nullptr;
+    QPoint image;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class MapTools {
+public:
+    static MapTools& Instance();
+
+    int Current() const { return current_; }
+    static bool IsTool(int id);
+    // Ends the gesture under way (text and floating bitmaps are committed, unfinished figures
+    // abandoned) and makes the tool current. Choosing the current tool again does nothing.
+    void SelectTool(int tool);
+    // Whether a tool can draw anything with the current styles.
+    bool ToolEnabled(int tool) const;
+    // Whether a line style or fill pattern command may be chosen with the current tool.
+    bool StyleEnabled(int style) const;
+    void SetLineStyle(int style);
+    void SetFillPattern(int pattern);
+    int LineStyle() const;
+    int FillPattern() const;
+
+    // Document colour indices of the slots 291-293.
+    int ColourSlot(int slot) const;
+    void SetColourSlot(int slot, int index);
+    // The colour slots the current tool paints with (for the palette pane).
+    std::vector<int> ToolSlots() const;
+
+    // Mouse and keys of a view (true when the key was used).
+    void Handle(const ToolEvent& event);
+    bool Key(MapView* view, QKeyEvent* event);
+    // The rubber band of the gesture, drawn over the view's picture.
+    void PaintFeedback(MapView* view, QPainter& painter);
+    void ViewScrolled(MapView* view);
+    // A view goes away: forget it.
+    void ViewGone(MapView* view);
+    // The drawing target changed or a map closes: the gesture ends and the tool restarts.
+    void TargetChanged();
+
+    // Edit commands while the select or text tool is current; false when not handled.
+    bool EditCommand(int id);
+    bool EditCommandEnabled(int id, bool& enabled) const;
+
+    // The text tool: the text being set (from the edit bar) and its end.
+    void SetText(const QString& text);
+    void AcceptText();
+    void CancelText();
+    QFont TextFont() const { return font_; }
+    void SetTextFont(const QFont& font);
+    bool SettingText() const { return textView_ != nullptr; }
+
+    // Status panes.
+    void MouseAt(const map::MapImage* image, QPoint point);
+    void MouseLeft();
+    QString PaneText(int pane) const;
+    bool PaneEnabled(int pane) const;
+    void SetLatLonFormat(const common::LatLonFormat& format) { latLonFormat_ = format; }
+
+    // Told whenever tools, slots or panes change (the bars refresh).
+    std::function<void()> onChanged;
+    // A beep (tests count them).
+    std::function<void()> onBeep;
+    int beeps = 0;
+
+private:
+    MapTools();
+    void Changed() const;
+    void Beep();
+    void EndGesture(bool commit);
+    bool BeginPass();
+    void EndPass();
+    void DrawLine(QPoint a, QPoint b);
+    void DrawShape(QPoint p, QPoint q);
+    QRect ShapeRect(QPoint p, QPoint q) const;
+    void BrushStroke(QPoint a, QPoint b);
+    void DrawPolyFigure();
+    void RedrawText();
+    void SelectEvent(const ToolEvent& e);
+    void UpdateFeedback(MapView* view);
+    void UpdatePanes();
+
+    int current_ = kToolNone;
+    int slots_[3] = {0, 0, 0};
+    QFont font_;
+    common::LatLonFormat latLonFormat_;
+
+    // The gesture.
+    MapView* view_ = nullptr;
+    bool dragging_ = false;
+    QPoint start_, currentPt_;
+    bool haveLast_ = false;
+    QPoint lastStart_, lastEnd_;
+    bool draggingFigure_ = false;
+    QPoint figureGrab_;
+    std::vector<QPoint> vertices_;
+    bool chain_ = false;
+    // Select tool: 0 none, 1 rubber band, 2 moving the floating bitmap.
+    int selectMode_ = 0;
+    QPoint floatGrab_;
+    QRect floatStart_;
+    // Text tool.
+    MapView* textView_ = nullptr;
+    QPoint textPoint_;
+    QString text_;
+    QRect textDrawn_;
+
+    // Status.
+    const map::MapImage* statusImage_ = nullptr;
+    QPoint statusPoint_{-1, -1};
+    QString paneXY_, paneLatLon_;
+};
+
+}  // namespace orva::mapwin

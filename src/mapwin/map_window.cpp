@@ -1,0 +1,457 @@
+#include "mapwin/map_window.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QEvent>
+#include <QResizeEvent>
+#include <QStyle>
+
+#include "map/canvas.h"
+#include "map/display_palette.h"
+#include "map/fill_pattern.h"
+#include "map/line_style.h"
+#include "map/mask_ops.h"
+#include "map/painting_state.h"
+#include "mapwin/map_document.h"
+#include "mapwin/map_ruler.h"
+#include "mapwin/map_tools.h"
+#include "mapwin/map_view.h"
+#include "mapwin/palette_pane.h"
+
+namespace orva::mapwin {
+
+using map::Canvas;
+
+namespace {
+
+constexpr int kCmdUndo = 4609;
+constexpr int kCmdColourLine = 9233;
+constexpr int kCmdColourText = 9235;
+// Undo menu texts.
+constexpr int kTextCantUndo = 20560;
+constexpr int kTextUndo = 20561;
+constexpr int kTextRedo = 20562;
+
+QPointer<MapWindow>& ActiveWindow() {
+    static QPointer<MapWindow> active;
+    return active;
+}
+
+}  // namespace
+
+MapWindow* MapWindow::Active() {
+    return ActiveWindow().data();
+}
+
+MapWindow::MapWindow(MapDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
+    setObjectName("ORVAMapFrame");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(kMinLayoutWidth, kMinLayoutHeight);
+    viewA_ = new MapView(this, 3);
+    viewB_ = new MapView(this, 4);
+    activeView_ = viewB_;
+    hScroll_ = new QScrollBar(Qt::Horizontal, this);
+    hScroll_->setObjectName("5");
+    vScroll_ = new QScrollBar(Qt::Vertical, this);
+    vScroll_->setObjectName("6");
+    hRuler_ = new MapRuler(this, true);
+    hRuler_->setObjectName("7");
+    vRuler_ = new MapRuler(this, false);
+    vRuler_->setObjectName("8");
+    corner_ = new QWidget(this);
+    corner_->setObjectName("9");
+    corner_->setAutoFillBackground(true);
+    QPalette white = corner_->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    corner_->setPalette(white);
+    label_ = new QLabel(this);
+    label_->setObjectName("2");
+    label_->setAlignment(Qt::AlignCenter);
+    palette_ = new PalettePane(this);
+    viewA_->hide();
+    label_->hide();
+
+    connect(hScroll_, &QScrollBar::valueChanged, this, [this](int v) {
+        if (!syncing_) ScrollView(RulerView(), ScrollAction::Thumb, true, v);
+    });
+    connect(vScroll_, &QScrollBar::valueChanged, this, [this](int v) {
+        if (!syncing_) ScrollView(RulerView(), ScrollAction::Thumb, false, v);
+    });
+    connect(&document_, &MapDocument::imageChanged, this, &MapWindow::ImageChanged);
+    document_.AddWindow(this);
+    ActiveWindow() = this;
+}
+
+MapWindow::~MapWindow() {
+    MapTools::Instance().ViewGone(viewA_);
+    MapTools::Instance().ViewGone(viewB_);
+    document_.RemoveWindow(this);
+    if (ActiveWindow() == this) ActiveWindow() = nullptr;
+}
+
+MapView* MapWindow::RulerView() const {
+    return (layout_ == kLayoutNormal || layout_ == kLayoutFit) ? viewB_ : viewA_;
+}
+
+void MapWindow::Beep() {
+    ++beeps;
+    QApplication::beep();
+}
+
+void MapWindow::Activate() {
+    MapWindow* before = Active();
+    ActiveWindow() = this;
+    Canvas& canvas = Canvas::Instance();
+    if (canvas.Target() != &document_) {
+        MapTools::Instance().TargetChanged();
+        document_.MakeTarget();
+    }
+    document_.Image().SetSelection(selection_);
+    map::DisplayPalette_Select(document_.Image().Palette());
+    if (before != this) emit activated(this);
+}
+
+bool MapWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) Activate();
+    return QWidget::event(e);
+}
+
+void MapWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    DoLayout();
+}
+
+void MapWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    DoLayout();
+}
+
+void MapWindow::DoLayout() {
+    LayoutInput in;
+    in.client = size();
+    in.image = QSize(document_.Image().Width(), document_.Image().Height());
+    in.layout = layout_;
+    in.palette = palettePos_;
+    in.rulers = rulerUnits_ != kRulersOff && layout_ != kLayoutFit;
+    in.scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    MapLayout out;
+    if (!ComputeMapLayout(in, out)) return;
+    placed_ = out;
+    // Centre on what the ruler view showed, unless a centre is pending.
+    auto place = [&](MapView* v, const ViewPlace& p) {
+        if (!p.shown) {
+            v->hide();
+            return;
+        }
+        v->SetPlace(p);
+        if (pendingCentre_.x() >= 0) v->ScrollTo(pendingCentre_ - QPoint(p.visible.width() / 2, p.visible.height() / 2));
+        v->show();
+    };
+    place(viewA_, out.viewA);
+    place(viewB_, out.viewB);
+    if (!out.viewA.shown && focusWidget() == viewA_) viewB_->setFocus();
+    if (!out.viewA.shown) activeView_ = viewB_;
+    auto put = [](QWidget* w, const QRect& r) {
+        if (r.isEmpty()) {
+            w->hide();
+        } else {
+            w->setGeometry(r);
+            w->show();
+        }
+    };
+    put(hScroll_, out.hScroll);
+    put(vScroll_, out.vScroll);
+    put(hRuler_, in.rulers ? out.hRuler : QRect());
+    put(vRuler_, in.rulers ? out.vRuler : QRect());
+    put(corner_, in.rulers ? out.corner : QRect());
+    put(label_, out.label);
+    label_->setText(out.labelText);
+    put(palette_, out.palette);
+    if (!out.hScroll.isValid() || out.hScroll.isEmpty()) {
+        MapView* r = RulerView();
+        if (r->Origin().x() != 0) r->ScrollTo(QPoint(0, r->Origin().y()));
+    }
+    if (!out.vScroll.isValid() || out.vScroll.isEmpty()) {
+        MapView* r = RulerView();
+        if (r->Origin().y() != 0) r->ScrollTo(QPoint(r->Origin().x(), 0));
+    }
+    if (layout_ != kLayoutNormal && layout_ != kLayoutFit) {
+        // B inside A's visible area.
+        viewA_->SetDetailOutline(viewB_->VisibleRect());
+    } else {
+        viewA_->SetDetailOutline(QRect());
+    }
+    pendingCentre_ = QPoint(-1, -1);
+    hRuler_->Configure(in.rulers ? RulerView() : nullptr, rulerUnits_);
+    vRuler_->Configure(in.rulers ? RulerView() : nullptr, rulerUnits_);
+    SyncScrollBars();
+}
+
+void MapWindow::SyncScrollBars() {
+    MapView* v = RulerView();
+    syncing_ = true;
+    const QPoint m = v->MaxOrigin();
+    hScroll_->setRange(0, m.x());
+    hScroll_->setPageStep(std::max(1, v->Visible().width()));
+    hScroll_->setSingleStep(v->Enlarge());
+    hScroll_->setValue(v->Origin().x());
+    vScroll_->setRange(0, m.y());
+    vScroll_->setPageStep(std::max(1, v->Visible().height()));
+    vScroll_->setSingleStep(v->Enlarge());
+    vScroll_->setValue(v->Origin().y());
+    syncing_ = false;
+}
+
+void MapWindow::SetLayout(int layout) {
+    if (pendingCentre_.x() < 0) {
+        QRect r = RulerView()->VisibleRect();
+        pendingCentre_ = r.center();
+        pendingCentre_ = QPoint(r.left() + r.width() / 2, r.top() + r.height() / 2);
+    }
+    layout_ = layout;
+    DoLayout();
+}
+
+void MapWindow::ScrollView(MapView* view, ScrollAction action, bool horizontal, int thumb) {
+    if (!view || layout_ == kLayoutFit) return;
+    const QPoint m = view->MaxOrigin();
+    int d = horizontal ? ScrollDelta(action, view->Origin().x(), m.x(), view->Visible().width(), view->Enlarge(), thumb)
+                       : ScrollDelta(action, view->Origin().y(), m.y(), view->Visible().height(), view->Enlarge(), thumb);
+    if (d == 0) {
+        SyncScrollBars();
+        return;
+    }
+    ScrollViewBy(view, horizontal ? QPoint(d, 0) : QPoint(0, d));
+}
+
+void MapWindow::ScrollViewBy(MapView* view, QPoint delta) {
+    const bool split = layout_ != kLayoutNormal && layout_ != kLayoutFit;
+    if (view == viewA_ && split) {
+        QPoint step = viewA_->ScrollBy(delta);
+        // View B follows the outline's new edge.
+        QRect outline = viewA_->DetailOutline().translated(step);
+        viewB_->ScrollTo(outline.topLeft());
+        viewA_->SetDetailOutline(viewB_->VisibleRect());
+    } else {
+        viewB_->ScrollBy(delta);
+        if (split) {
+            const QRect b = viewB_->VisibleRect(), a = viewA_->VisibleRect();
+            QPoint over;
+            if (b.right() > a.right()) over.rx() = b.right() - a.right();
+            else if (b.left() < a.left()) over.rx() = b.left() - a.left();
+            if (b.bottom() > a.bottom()) over.ry() = b.bottom() - a.bottom();
+            else if (b.top() < a.top()) over.ry() = b.top() - a.top();
+            if (!over.isNull()) viewA_->ScrollBy(over);
+            viewA_->SetDetailOutline(b);
+        }
+    }
+    hRuler_->Scrolled();
+    vRuler_->Scrolled();
+    SyncScrollBars();
+}
+
+bool MapWindow::CentreMainView(QPoint image) {
+    const QPoint want = image - QPoint(viewB_->Visible().width() / 2, viewB_->Visible().height() / 2);
+    const QPoint before = viewB_->Origin();
+    QPoint m = viewB_->MaxOrigin();
+    QPoint clamped(std::clamp(want.x(), 0, m.x()), std::clamp(want.y(), 0, m.y()));
+    if (clamped == before) {
+        Beep();
+        return false;
+    }
+    ScrollViewBy(viewB_, clamped - before);
+    return true;
+}
+
+void MapWindow::ZoomTool(MapView* view, QPoint p, bool in) {
+    if (view == viewA_ && layout_ != kLayoutNormal && layout_ != kLayoutFit) {
+        CentreMainView(p);
+        return;
+    }
+    const QPoint o = view->Origin();
+    const QSize v = view->Visible();
+    if (in)
+        pendingCentre_ = QPoint(o.x() + v.width() / 4 + (p.x() - o.x()) / 2, o.y() + v.height() / 4 + (p.y() - o.y()) / 2);
+    else
+        pendingCentre_ = QPoint(v.width() + 2 * o.x() - p.x(), v.height() + 2 * o.y() - p.y());
+    int next = ZoomStep(layout_, in ? kZoomIn : kZoomOut);
+    if (next == 0) {
+        pendingCentre_ = QPoint(-1, -1);
+        Beep();
+        return;
+    }
+    SetLayout(next);
+}
+
+void MapWindow::SetSelection(const QRect& rect, bool clearFloating) {
+    (void)clearFloating;
+    QRect r = rect.isEmpty() ? QRect() : (rect & document_.Image().Bounds());
+    if (r == selection_) return;
+    const QRect old = selection_;
+    selection_ = r;
+    document_.Image().SetSelection(r);
+    for (MapView* v : {viewA_, viewB_}) {
+        if (!old.isEmpty()) v->update(v->WidgetRect(old).adjusted(-2, -2, 3, 3));
+        if (!r.isEmpty()) v->update(v->WidgetRect(r).adjusted(-2, -2, 3, 3));
+    }
+}
+
+void MapWindow::MouseAt(MapView* view, QPoint image) {
+    (void)view;
+    hRuler_->SetMarker(image);
+    vRuler_->SetMarker(image);
+    MapTools::Instance().MouseAt(&document_.Image(), image);
+}
+
+void MapWindow::MouseLeft() {
+    MapTools::Instance().MouseLeft();
+}
+
+void MapWindow::ViewFocused(MapView* view) {
+    activeView_ = view;
+    Activate();
+}
+
+void MapWindow::ImageChanged(const QRect& area) {
+    viewA_->RepaintImage(area);
+    viewB_->RepaintImage(area);
+    if (area.isEmpty()) {
+        palette_->Reload();
+        DoLayout();
+    }
+}
+
+void MapWindow::updateUi() {
+    palette_->SyncSlots();
+}
+
+bool MapWindow::doCommand(int id) {
+    Activate();
+    MapTools& tools = MapTools::Instance();
+    Canvas& canvas = Canvas::Instance();
+    if (tools.EditCommand(id)) return true;
+    if (palette_->DoCommand(id)) return true;
+    if (MapTools::IsTool(id)) {
+        if (tools.ToolEnabled(id)) tools.SelectTool(id);
+        return true;
+    }
+    if (map::LineStyle::IsStyle(id)) {
+        tools.SetLineStyle(id);
+        return true;
+    }
+    if (map::FillPattern::IsPattern(id)) {
+        tools.SetFillPattern(id);
+        return true;
+    }
+    if (map::IsPaintingCommand(id)) {
+        map::PaintingCommand_Do(canvas, id);
+        tools.onChanged ? tools.onChanged() : void();
+        return true;
+    }
+    if (id >= kLayoutNormal && id <= kLayoutFit) {
+        SetLayout(id);
+        return true;
+    }
+    if (id == kZoomIn || id == kZoomOut) {
+        int next = ZoomStep(layout_, id);
+        if (next == 0) {
+            pendingCentre_ = QPoint(-1, -1);
+            Beep();
+        } else {
+            SetLayout(next);
+        }
+        return true;
+    }
+    if (id >= kRulersOff && id <= kRulersPixels) {
+        rulerUnits_ = id;
+        DoLayout();
+        return true;
+    }
+    if (id >= kPaletteHidden && id <= kPaletteBottom) {
+        palettePos_ = id;
+        DoLayout();
+        return true;
+    }
+    if (id == kCmdUndo) {
+        canvas.UndoRedo();
+        return true;
+    }
+    if (id == map::kCmdMaskShow) {
+        showMask_ = !showMask_;
+        viewA_->update();
+        viewB_->update();
+        return true;
+    }
+    if (id >= map::kCmdMaskAdd && id <= map::kCmdMaskClear) {
+        map::MaskEdit_Apply(canvas, id, selection_);
+        return true;
+    }
+    return false;
+}
+
+bool MapWindow::commandState(int id, shell::CommandState& state) {
+    using shell::CommandState;
+    MapTools& tools = MapTools::Instance();
+    Canvas& canvas = Canvas::Instance();
+    bool enabled = false;
+    if (tools.EditCommandEnabled(id, enabled)) {
+        state.flags = enabled ? CommandState::kEnabled : 0;
+        return true;
+    }
+    if (palette_->CommandState(id, state)) return true;
+    if (MapTools::IsTool(id)) {
+        const bool on = tools.ToolEnabled(id);
+        state.flags = CommandState::kRadio | (on ? CommandState::kEnabled : 0) |
+                      (on && tools.Current() == id ? CommandState::kChecked : 0);
+        return true;
+    }
+    if (map::LineStyle::IsStyle(id) || map::FillPattern::IsPattern(id)) {
+        const int current = map::LineStyle::IsStyle(id) ? tools.LineStyle() : tools.FillPattern();
+        state.flags = CommandState::kRadio | (tools.StyleEnabled(id) ? CommandState::kEnabled : 0) |
+                      (current == id ? CommandState::kChecked : 0);
+        return true;
+    }
+    if (map::IsPaintingCommand(id)) {
+        auto s = map::PaintingCommand_State(canvas.State(), id, canvas.Target() != nullptr);
+        state.flags = (s.enabled ? CommandState::kEnabled : 0) | (s.checked ? CommandState::kChecked : 0);
+        return true;
+    }
+    auto radio = [&](bool checked) {
+        state.flags = CommandState::kEnabled | CommandState::kRadio | (checked ? CommandState::kChecked : 0);
+        return true;
+    };
+    if (id >= kLayoutNormal && id <= kLayoutFit) return radio(layout_ == id);
+    if (id == kZoomIn || id == kZoomOut) {
+        state.flags = ZoomStep(layout_, id) ? CommandState::kEnabled : 0;
+        return true;
+    }
+    if (id >= kRulersOff && id <= kRulersPixels) return radio(rulerUnits_ == id);
+    if (id >= kPaletteHidden && id <= kPaletteBottom) return radio(palettePos_ == id);
+    if (id == kCmdUndo) {
+        const bool have = canvas.HasUndo() && canvas.Target() == &document_;
+        state.flags = have ? CommandState::kEnabled : 0;
+        state.newTextId = !have ? kTextCantUndo : canvas.IsRedo() ? kTextRedo : kTextUndo;
+        return true;
+    }
+    if (id == map::kCmdMaskShow) {
+        state.flags = CommandState::kEnabled | (showMask_ ? CommandState::kChecked : 0);
+        return true;
+    }
+    if (id >= map::kCmdMaskAdd && id <= map::kCmdMaskClear) {
+        state.flags = map::MaskEdit_Enabled(id, selection_) ? CommandState::kEnabled : 0;
+        return true;
+    }
+    if (id == kStatusPaneXY || id == kStatusPaneLatLon) {
+        state.paneText = tools.PaneText(id).toStdString();
+        state.flags = tools.PaneEnabled(id) ? CommandState::kEnabled : 0;
+        return true;
+    }
+    if (id >= kCmdColourLine && id <= kCmdColourText) {
+        state.flags = CommandState::kEnabled;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace orva::mapwin
