@@ -7,7 +7,8 @@
 
 namespace orva::mapwin {
 
-ColourSourceDialog::ColourSourceDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::ColourSourceDialog>()) {
+ColourSourceDialog::ColourSourceDialog(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::ColourSourceDialog>()) {
     ui_->setupUi(this);
     setModal(false);
     for (QSpinBox* s : {ui_->red, ui_->green, ui_->blue})
@@ -68,7 +69,8 @@ void ColourSourceDialog::FromRgb() {
 void ColourSourceDialog::FromHsl() {
     if (updating_) return;
     updating_ = true;
-    QColor c = QColor::fromHsl(ui_->hue->value(), ui_->saturation->value(), ui_->luminosity->value());
+    QColor c =
+        QColor::fromHsl(ui_->hue->value(), ui_->saturation->value(), ui_->luminosity->value());
     ui_->red->setValue(c.red());
     ui_->green->setValue(c.green());
     ui_->blue->setValue(c.blue());
@@ -83,11 +85,14 @@ void ColourSourceDialog::Apply(bool withName) {
     palette_->SetColour(index_, c.blue(), c.red() | (c.green() << 8));
     if (withName) {
         QByteArray n = ui_->tag->text().toUtf8();
-        if (n.isEmpty()) palette_->SetName(index_, std::nullopt);
-        else palette_->SetName(index_, std::string_view(n.constData(), size_t(n.size())));
+        if (n.isEmpty())
+            palette_->SetName(index_, std::nullopt);
+        else
+            palette_->SetName(index_, std::string_view(n.constData(), size_t(n.size())));
     }
     // The map shows the colour being edited at once.
-    map::PaletteChanged::Broadcast(*palette_, index_, map::kPaletteColours | (withName ? map::kPaletteReload : 0));
+    map::PaletteChanged::Broadcast(*palette_, index_,
+                                   map::kPaletteColours | (withName ? map::kPaletteReload : 0));
 }
 
 void ColourSourceDialog::accept() {
@@ -100,7 +105,8 @@ void ColourSourceDialog::accept() {
 void ColourSourceDialog::reject() {
     if (palette_ && index_ >= 0) {
         palette_->SetColour(index_, (original_ >> 16) & 0xFF, original_ & 0xFFFF);
-        map::PaletteChanged::Broadcast(*palette_, index_, map::kPaletteColours | map::kPaletteReload);
+        map::PaletteChanged::Broadcast(*palette_, index_,
+                                       map::kPaletteColours | map::kPaletteReload);
     }
     palette_ = nullptr;
     index_ = -1;

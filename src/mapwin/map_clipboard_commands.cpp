@@ -21,7 +21,8 @@ QByteArray Bytes(const std::vector<uint8_t>& v) {
 
 // An outside picture as an 8-bit DIB with its own colour table.
 std::vector<uint8_t> DibOfPicture(const QImage& picture) {
-    QImage indexed = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    QImage indexed =
+        picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
     if (indexed.isNull()) return {};
     map::DocPalette palette;
     const QList<QRgb> table = indexed.colorTable();
@@ -70,9 +71,10 @@ bool PasteClipboardFloating(map::Canvas& canvas, QPoint at, QRect& placed, int* 
         dib = Bytes(DibOfPicture(qvariant_cast<QImage>(data->imageData())));
     }
     if (dib.isEmpty()) return false;
-    map::PasteError err = map::MapClip_Paste(canvas, reinterpret_cast<const uint8_t*>(dib.constData()), size_t(dib.size()),
-                                             palette.isEmpty() ? nullptr : reinterpret_cast<const uint8_t*>(palette.constData()),
-                                             size_t(palette.size()));
+    map::PasteError err = map::MapClip_Paste(
+        canvas, reinterpret_cast<const uint8_t*>(dib.constData()), size_t(dib.size()),
+        palette.isEmpty() ? nullptr : reinterpret_cast<const uint8_t*>(palette.constData()),
+        size_t(palette.size()));
     if (err != map::PasteError::None) {
         if (message) *message = map::PasteError_MessageId(err);
         return false;

@@ -2,6 +2,8 @@
 
 #include "map/canvas.h"
 #include "map/map_file.h"
+#include "shell/document_manager.h"
+#include "shell/document_record.h"
 
 namespace orva::mapwin {
 
@@ -29,12 +31,20 @@ void MapDocument::ImageChanged(const QRect& area) {
 
 void MapDocument::MarkModified() {
     ++changes_;
-    emit modifiedChanged(changes_);
+    if (record_) {
+        record_->AddChangeCount(1);
+        if (auto* docs = shell::DocumentManager::instance()) docs->ChangeCountChanged(record_);
+    }
+    emit modifiedChanged(ChangeCount());
+}
+
+int MapDocument::ChangeCount() const {
+    return record_ ? record_->changeCount() : changes_;
 }
 
 void MapDocument::ClearChanges() {
     changes_ = 0;
-    emit modifiedChanged(0);
+    emit modifiedChanged(ChangeCount());
 }
 
 void MapDocument::SetPath(const std::string& path, int kind) {

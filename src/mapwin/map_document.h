@@ -11,12 +11,17 @@
 
 #include "map/drawing_target.h"
 #include "map/map_image.h"
+#include "shell/document_type.h"
+
+namespace orva::shell {
+class DocumentRecord;
+}
 
 namespace orva::mapwin {
 
 class MapWindow;
 
-class MapDocument : public QObject, public map::DrawingTarget {
+class MapDocument : public QObject, public map::DrawingTarget, public shell::DocumentContent {
     Q_OBJECT
 public:
     explicit MapDocument(std::unique_ptr<map::MapImage> image, QObject* parent = nullptr);
@@ -32,9 +37,13 @@ public:
     void ImageChanged(const QRect& area) override;
     void MarkModified() override;
 
-    // Changes since the last save (0 = clean).
-    int ChangeCount() const { return changes_; }
+    // Changes since the last save (0 = clean): the record's count when the document is open
+    // in the manager.
+    int ChangeCount() const;
     void ClearChanges();
+    // The document manager's record of this map (none for a map outside the manager).
+    void SetRecord(shell::DocumentRecord* record) { record_ = record; }
+    shell::DocumentRecord* Record() const { return record_; }
 
     const std::string& Path() const { return path_; }
     int FileKind() const { return kind_; }
@@ -58,6 +67,7 @@ signals:
 private:
     std::unique_ptr<map::MapImage> image_;
     std::vector<MapWindow*> windows_;
+    shell::DocumentRecord* record_ = nullptr;
     std::string path_;
     int kind_ = 0;
     int changes_ = 0;

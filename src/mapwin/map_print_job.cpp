@@ -82,7 +82,9 @@ MapPrintResult PrintMapPages(const map::MapImage& map, const MapPrintLayout& lay
             if (notice && !notice(copy, page, pages)) return result;
             QPainter* painter = output.BeginPage();
             if (!painter) return result;
-            QImage bits = BandImage(map, band.source.translated(area.topLeft()), colours);
+            // A layout made for a larger area than the map still prints only the map.
+            const QRect source = band.source.translated(area.topLeft()) & area;
+            QImage bits = source.isEmpty() ? QImage() : BandImage(map, source, colours);
             if (!bits.isNull()) painter->drawImage(band.dest, bits);
             // The lines go over the picture, so that a map printed without margins keeps them.
             DrawLine(*painter, options.header, layout.PageDotsX(), true, layout.PageDotsY());

@@ -12,10 +12,14 @@ namespace orva::mapwin {
 
 RulerScale RulerScaleFor(int units, double dpi) {
     switch (units) {
-    case kRulersCentimetres: return {dpi / 25.4, 10, 5};
-    case kRulersInches: return {dpi / 16.0, 16, 4};
-    case kRulersPixels: return {5.0, 10, 2};
-    default: return {};
+        case kRulersCentimetres:
+            return {dpi / 25.4, 10, 5};
+        case kRulersInches:
+            return {dpi / 16.0, 16, 4};
+        case kRulersPixels:
+            return {5.0, 10, 2};
+        default:
+            return {};
     }
 }
 
@@ -78,14 +82,17 @@ void MapRuler::paintEvent(QPaintEvent* event) {
     p.fillRect(event->rect(), palette().color(QPalette::Window));
     const int thick = horizontal_ ? height() : width();
     p.setPen(palette().color(QPalette::Mid));
-    if (horizontal_) p.drawLine(0, height() - 1, width(), height() - 1);
-    else p.drawLine(width() - 1, 0, width() - 1, height());
+    if (horizontal_)
+        p.drawLine(0, height() - 1, width(), height() - 1);
+    else
+        p.drawLine(width() - 1, 0, width() - 1, height());
     if (!view_) return;
     const RulerScale scale = RulerScaleFor(units_, logicalDpiX());
     if (scale.pixelsPerUnit <= 0) return;
     // Zero is the picture's image edge, wherever it is scrolled to.
     const ViewMapping& m = view_->Mapping();
-    const int zero = (horizontal_ ? m.ToClient(QPoint(0, 0)).x() : m.ToClient(QPoint(0, 0)).y()) + ViewOffset() + m.Grid();
+    const int zero = (horizontal_ ? m.ToClient(QPoint(0, 0)).x() : m.ToClient(QPoint(0, 0)).y()) +
+                     ViewOffset() + m.Grid();
     const QRect r = event->rect();
     const int from = horizontal_ ? r.left() : r.top(), to = horizontal_ ? r.right() : r.bottom();
     const int first = int(std::floor((from - zero) / scale.pixelsPerUnit));
@@ -95,15 +102,19 @@ void MapRuler::paintEvent(QPaintEvent* event) {
         const int at = zero + int(std::lround(i * scale.pixelsPerUnit));
         const int len = thick * RulerTickEighths(scale, i) / 8;
         // From the outer edge inward.
-        if (horizontal_) p.drawLine(at, 0, at, len - 1);
-        else p.drawLine(0, at, len - 1, at);
+        if (horizontal_)
+            p.drawLine(at, 0, at, len - 1);
+        else
+            p.drawLine(0, at, len - 1, at);
     }
     if (marker_ >= 0) {
         const int at = PixelOf(marker_);
         p.setPen(QPen(Qt::red, 1));
         const int len = std::max(3, thick / 4);
-        if (horizontal_) p.drawLine(at, 0, at, len);
-        else p.drawLine(0, at, len, at);
+        if (horizontal_)
+            p.drawLine(at, 0, at, len);
+        else
+            p.drawLine(0, at, len, at);
     }
 }
 

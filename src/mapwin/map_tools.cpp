@@ -28,11 +28,11 @@ using map::LineStyle;
 
 namespace {
 
-constexpr int kCmdUndo = 4609;
-constexpr int kCmdCut = 4610;
-constexpr int kCmdCopy = 4611;
-constexpr int kCmdPaste = 4612;
-constexpr int kCmdClear = 4616;
+constexpr int kCmdUndo = cmd::kEditUndo;
+constexpr int kCmdCut = cmd::kEditCut;
+constexpr int kCmdCopy = cmd::kEditCopy;
+constexpr int kCmdPaste = cmd::kEditPaste;
+constexpr int kCmdClear = cmd::kEditClear;
 
 bool IsLineTool(int t) {
     return t == kToolPen || t == kToolLine || t == kToolConnected || t == kToolPolyline;
@@ -44,7 +44,9 @@ bool Patterned(int style) {
     return style >= LineStyle::kDot && style <= LineStyle::kDashDotDot;
 }
 int BrushWidth(int style) {
-    return style >= LineStyle::kSolid1 && style <= LineStyle::kSolid5 ? style - LineStyle::kSolid1 + 1 : 0;
+    return style >= LineStyle::kSolid1 && style <= LineStyle::kSolid5
+               ? style - LineStyle::kSolid1 + 1
+               : 0;
 }
 
 }  // namespace
@@ -61,7 +63,8 @@ MapTools::MapTools() {
 }
 
 bool MapTools::IsTool(int id) {
-    return id == kToolNone || (id >= kToolPen && id <= kToolPolygon) || (id >= kToolSelect && id <= kToolGridRadius);
+    return id == kToolNone || (id >= kToolPen && id <= kToolPolygon) ||
+           (id >= kToolSelect && id <= kToolGridRadius);
 }
 
 void MapTools::Changed() const {
@@ -70,8 +73,10 @@ void MapTools::Changed() const {
 
 void MapTools::Beep() {
     ++beeps;
-    if (onBeep) onBeep();
-    else QApplication::beep();
+    if (onBeep)
+        onBeep();
+    else
+        QApplication::beep();
 }
 
 int MapTools::LineStyle() const {
@@ -85,29 +90,36 @@ bool MapTools::ToolEnabled(int tool) const {
     const int line = LineStyle(), fill = FillPattern();
     const bool noLine = line == LineStyle::kNone;
     switch (tool) {
-    case kToolPen: return !noLine && !Patterned(line);
-    case kToolBrush: return fill != FillPattern::kNone && !noLine && !Patterned(line);
-    case kToolFill: return fill != FillPattern::kNone;
-    case kToolLine:
-    case kToolConnected:
-    case kToolPolyline: return !noLine;
-    case kToolRectangle:
-    case kToolSquare:
-    case kToolEllipse:
-    case kToolCircle:
-    case kToolPolygon: return !(noLine && fill == FillPattern::kNone);
-    case kToolGridRadius: {
-        map::MapImage* image = Canvas::Instance().TargetImage();
-        return image && image->GetProjection();
-    }
-    default: return IsTool(tool);
+        case kToolPen:
+            return !noLine && !Patterned(line);
+        case kToolBrush:
+            return fill != FillPattern::kNone && !noLine && !Patterned(line);
+        case kToolFill:
+            return fill != FillPattern::kNone;
+        case kToolLine:
+        case kToolConnected:
+        case kToolPolyline:
+            return !noLine;
+        case kToolRectangle:
+        case kToolSquare:
+        case kToolEllipse:
+        case kToolCircle:
+        case kToolPolygon:
+            return !(noLine && fill == FillPattern::kNone);
+        case kToolGridRadius: {
+            map::MapImage* image = Canvas::Instance().TargetImage();
+            return image && image->GetProjection();
+        }
+        default:
+            return IsTool(tool);
     }
 }
 
 bool MapTools::StyleEnabled(int style) const {
     const int t = current_;
     if (style == LineStyle::kNone)
-        return !(t == kToolPen || t == kToolBrush || t == kToolLine || t == kToolConnected || t == kToolPolyline);
+        return !(t == kToolPen || t == kToolBrush || t == kToolLine || t == kToolConnected ||
+                 t == kToolPolyline);
     if (Patterned(style)) return !(t == kToolPen || t == kToolBrush);
     if (style == FillPattern::kNone) return !(t == kToolBrush || t == kToolFill);
     return LineStyle::IsStyle(style) || FillPattern::IsPattern(style);
@@ -162,8 +174,10 @@ void MapTools::SelectTool(int tool) {
 void MapTools::EndGesture(bool commit) {
     Canvas& canvas = Canvas::Instance();
     if (textView_) {
-        if (commit) AcceptText();
-        else CancelText();
+        if (commit)
+            AcceptText();
+        else
+            CancelText();
     }
     if (current_ == kToolSelect && commit && map::MapClip_IsFloating(canvas)) {
         canvas.Commit();
@@ -231,19 +245,22 @@ void MapTools::DrawLine(QPoint a, QPoint b) {
 QRect MapTools::ShapeRect(QPoint p, QPoint q) const {
     const int dx = q.x() - p.x(), dy = q.y() - p.y();
     switch (current_) {
-    case kToolSquare: {
-        int side = std::max(std::abs(dx), std::abs(dy));
-        int x2 = p.x() + (dx < 0 ? -side : side), y2 = p.y() + (dy < 0 ? -side : side);
-        return QRect(QPoint(std::min(p.x(), x2), std::min(p.y(), y2)), QPoint(std::max(p.x(), x2), std::max(p.y(), y2)));
-    }
-    case kToolEllipse:
-        return QRect(QPoint(p.x() - std::abs(dx), p.y() - std::abs(dy)), QPoint(p.x() + std::abs(dx), p.y() + std::abs(dy)));
-    case kToolCircle: {
-        int r = std::max(std::abs(dx), std::abs(dy));
-        return QRect(QPoint(p.x() - r, p.y() - r), QPoint(p.x() + r, p.y() + r));
-    }
-    default:
-        return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())), QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
+        case kToolSquare: {
+            int side = std::max(std::abs(dx), std::abs(dy));
+            int x2 = p.x() + (dx < 0 ? -side : side), y2 = p.y() + (dy < 0 ? -side : side);
+            return QRect(QPoint(std::min(p.x(), x2), std::min(p.y(), y2)),
+                         QPoint(std::max(p.x(), x2), std::max(p.y(), y2)));
+        }
+        case kToolEllipse:
+            return QRect(QPoint(p.x() - std::abs(dx), p.y() - std::abs(dy)),
+                         QPoint(p.x() + std::abs(dx), p.y() + std::abs(dy)));
+        case kToolCircle: {
+            int r = std::max(std::abs(dx), std::abs(dy));
+            return QRect(QPoint(p.x() - r, p.y() - r), QPoint(p.x() + r, p.y() + r));
+        }
+        default:
+            return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())),
+                         QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
     }
 }
 
@@ -254,9 +271,7 @@ void MapTools::DrawShape(QPoint p, QPoint q) {
     if (current_ == kToolEllipse || current_ == kToolCircle) {
         canvas.Ellipse(QRect(r.left(), r.top(), r.width() + 1, r.height() + 1));
     } else {
-        QPoint pts[4] = {r.topLeft(), QPoint(r.right() + 1, r.top()), QPoint(r.right() + 1, r.bottom() + 1),
-                         QPoint(r.left(), r.bottom() + 1)};
-        canvas.Polygon(pts, 4);
+        canvas.Rectangle(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
     }
 }
 
@@ -289,8 +304,10 @@ void MapTools::DrawPolyFigure() {
     if (vertices_.size() < 2) return;
     if (!BeginPass()) return;
     Canvas& canvas = Canvas::Instance();
-    if (current_ == kToolPolygon) canvas.Polygon(vertices_.data(), int(vertices_.size()));
-    else canvas.Polyline(vertices_.data(), int(vertices_.size()), true);
+    if (current_ == kToolPolygon)
+        canvas.Polygon(vertices_.data(), int(vertices_.size()));
+    else
+        canvas.Polyline(vertices_.data(), int(vertices_.size()), true);
     EndPass();
 }
 
@@ -310,241 +327,251 @@ void MapTools::Handle(const ToolEvent& e) {
         if (view_ && view_ != v) return;  // a gesture belongs to its view
     }
     switch (current_) {
-    case kToolNone: return;
-    case kToolPen:
-        if (e.kind == ToolEvent::Press && left) {
-            view_ = v;
-            dragging_ = true;
-            v->grabMouse();
-            start_ = currentPt_ = pt;
-            if (BeginPass()) {
-                DrawLine(pt, pt);
-                EndPass();
-            }
-        } else if (e.kind == ToolEvent::Move && dragging_ && pt != currentPt_) {
-            if (BeginPass()) {
-                DrawLine(currentPt_, pt);
-                EndPass();
-            }
-            currentPt_ = pt;
-        } else if (e.kind == ToolEvent::Release && dragging_ && left) {
-            if (pt != currentPt_ && BeginPass()) {
-                DrawLine(currentPt_, pt);
-                EndPass();
-            }
-            dragging_ = false;
-            v->releaseMouse();
-            view_ = nullptr;
-        }
-        // Each stroke is one change; the pen's segments join the change of its press.
-        return;
-    case kToolBrush:
-        if (e.kind == ToolEvent::Press && left) {
-            view_ = v;
-            dragging_ = true;
-            v->grabMouse();
-            currentPt_ = pt;
-            if (BeginPass()) {
-                BrushStroke(pt, pt);
-                EndPass();
-            }
-        } else if (e.kind == ToolEvent::Move && dragging_ && pt != currentPt_) {
-            if (BeginPass()) {
-                BrushStroke(currentPt_, pt);
-                EndPass();
-            }
-            currentPt_ = pt;
-        } else if (e.kind == ToolEvent::Release && dragging_) {
-            dragging_ = false;
-            v->releaseMouse();
-            view_ = nullptr;
-        }
-        return;
-    case kToolFill:
-        if (e.kind == ToolEvent::Press && left) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            if (BeginPass()) {
-                canvas.FloodFill(pt.x(), pt.y());
-                EndPass();
-            }
-            QApplication::restoreOverrideCursor();
-        }
-        return;
-    case kToolLine:
-        if (e.kind == ToolEvent::Press && left) {
-            view_ = v;
-            dragging_ = true;
-            v->grabMouse();
-            draggingFigure_ = (e.modifiers & Qt::ControlModifier) && haveLast_;
-            if (draggingFigure_) {
-                figureGrab_ = pt;
-                start_ = lastStart_;
-                currentPt_ = lastEnd_;
-            } else {
-                start_ = ((e.modifiers & Qt::ShiftModifier) && haveLast_) ? lastEnd_ : pt;
-                currentPt_ = pt;
-            }
-            UpdateFeedback(v);
-        } else if (e.kind == ToolEvent::Move && dragging_) {
-            if (draggingFigure_) {
-                QPoint d = pt - figureGrab_;
-                start_ = lastStart_ + d;
-                currentPt_ = lastEnd_ + d;
-            } else {
-                currentPt_ = pt;
-            }
-            UpdatePanes();
-            UpdateFeedback(v);
-        } else if (e.kind == ToolEvent::Release && dragging_) {
-            if (!draggingFigure_) currentPt_ = pt;
-            dragging_ = false;
-            v->releaseMouse();
-            if (BeginPass()) {
-                DrawLine(start_, currentPt_);
-                EndPass();
-            }
-            lastStart_ = start_;
-            lastEnd_ = currentPt_;
-            haveLast_ = true;
-            view_ = nullptr;
-            UpdateFeedback(v);
-        }
-        return;
-    case kToolConnected:
-        if (e.kind == ToolEvent::Press && left) {
-            if (!chain_) {
-                chain_ = true;
+        case kToolNone:
+            return;
+        case kToolPen:
+            if (e.kind == ToolEvent::Press && left) {
                 view_ = v;
+                dragging_ = true;
                 v->grabMouse();
                 start_ = currentPt_ = pt;
-                dragging_ = true;
-            } else {
                 if (BeginPass()) {
-                    DrawLine(start_, pt);
+                    DrawLine(pt, pt);
                     EndPass();
                 }
-                start_ = currentPt_ = pt;
+            } else if (e.kind == ToolEvent::Move && dragging_ && pt != currentPt_) {
+                if (BeginPass()) {
+                    DrawLine(currentPt_, pt);
+                    EndPass();
+                }
+                currentPt_ = pt;
+            } else if (e.kind == ToolEvent::Release && dragging_ && left) {
+                if (pt != currentPt_ && BeginPass()) {
+                    DrawLine(currentPt_, pt);
+                    EndPass();
+                }
+                dragging_ = false;
+                v->releaseMouse();
+                view_ = nullptr;
             }
-            UpdateFeedback(v);
-        } else if (e.kind == ToolEvent::Move && chain_) {
-            currentPt_ = pt;
-            UpdateFeedback(v);
-        } else if (e.kind == ToolEvent::DoubleClick && chain_) {
-            chain_ = false;
-            dragging_ = false;
-            v->releaseMouse();
-            view_ = nullptr;
-            UpdateFeedback(v);
-        }
-        return;
-    case kToolPolyline:
-    case kToolPolygon:
-        if (e.kind == ToolEvent::Press && left) {
-            if ((e.modifiers & Qt::ControlModifier) && !vertices_.empty()) {
-                draggingFigure_ = true;
-                figureGrab_ = pt;
-                return;
-            }
-            if (vertices_.empty()) {
-                view_ = v;
-                v->grabMouse();
-            }
-            if (!vertices_.empty() && vertices_.back() == pt) return;
-            if (int(vertices_.size()) >= kMaxVertices) {
-                Beep();
-                return;
-            }
-            vertices_.push_back(pt);
-            currentPt_ = pt;
-            UpdateFeedback(v);
-        } else if (e.kind == ToolEvent::Move && !vertices_.empty()) {
-            if (draggingFigure_ && (e.buttons & Qt::LeftButton)) {
-                QPoint d = pt - figureGrab_;
-                for (QPoint& p : vertices_) p += d;
-                figureGrab_ = pt;
-            }
-            currentPt_ = pt;
-            UpdateFeedback(v);
-        } else if (e.kind == ToolEvent::Release) {
-            draggingFigure_ = false;
-        } else if (e.kind == ToolEvent::DoubleClick && !vertices_.empty()) {
-            if (vertices_.back() != pt && int(vertices_.size()) < kMaxVertices) vertices_.push_back(pt);
-            DrawPolyFigure();
-            vertices_.clear();
-            v->releaseMouse();
-            view_ = nullptr;
-            UpdateFeedback(v);
-        }
-        return;
-    case kToolRectangle:
-    case kToolSquare:
-    case kToolEllipse:
-    case kToolCircle:
-        if (e.kind == ToolEvent::Press && left) {
-            view_ = v;
-            dragging_ = true;
-            v->grabMouse();
-            start_ = currentPt_ = pt;
-        } else if (e.kind == ToolEvent::Move && dragging_) {
-            currentPt_ = pt;
-            UpdatePanes();
-            UpdateFeedback(v);
-        } else if (e.kind == ToolEvent::Release && dragging_) {
-            currentPt_ = pt;
-            dragging_ = false;
-            v->releaseMouse();
-            if (BeginPass()) {
-                DrawShape(start_, currentPt_);
-                EndPass();
-            }
-            view_ = nullptr;
-            UpdateFeedback(v);
-        }
-        return;
-    case kToolSelect: SelectEvent(e); return;
-    case kToolZoom:
-        if (e.kind == ToolEvent::Press && (left || e.button == Qt::RightButton))
-            w->ZoomTool(v, pt, left);
-        return;
-    case kToolSpy:
-        if ((e.kind == ToolEvent::Press && (left || e.button == Qt::RightButton)) ||
-            (e.kind == ToolEvent::Move && (e.buttons & (Qt::LeftButton | Qt::RightButton)))) {
-            const map::MapImage& image = w->Document().Image();
-            if (!image.Bounds().contains(pt)) return;
-            bool useLeft = e.kind == ToolEvent::Press ? left : bool(e.buttons & Qt::LeftButton);
-            SetColourSlot(useLeft ? kSlotLineColour : kSlotFillColour, image.Pixel(pt.x(), pt.y()));
-        }
-        return;
-    case kToolText:
-        if (e.kind == ToolEvent::Press && left) {
-            if (textView_ && textDrawn_.contains(pt)) {
+            // Each stroke is one change; the pen's segments join the change of its press.
+            return;
+        case kToolBrush:
+            if (e.kind == ToolEvent::Press && left) {
                 view_ = v;
                 dragging_ = true;
-                figureGrab_ = pt;
-                return;
+                v->grabMouse();
+                currentPt_ = pt;
+                if (BeginPass()) {
+                    BrushStroke(pt, pt);
+                    EndPass();
+                }
+            } else if (e.kind == ToolEvent::Move && dragging_ && pt != currentPt_) {
+                if (BeginPass()) {
+                    BrushStroke(currentPt_, pt);
+                    EndPass();
+                }
+                currentPt_ = pt;
+            } else if (e.kind == ToolEvent::Release && dragging_) {
+                dragging_ = false;
+                v->releaseMouse();
+                view_ = nullptr;
             }
-            if (textView_) AcceptText();
-            textView_ = v;
-            int ascent = 0;
-            if (auto m = canvas.GetTextMetrics()) ascent = m->ascent;
-            else ascent = QFontMetrics(font_).ascent();
-            // The click marks the baseline.
-            textPoint_ = QPoint(pt.x(), pt.y() - ascent);
-            w->Document().Image().SetTextPoint(std::max(0, textPoint_.x()), std::max(0, textPoint_.y()));
-            text_.clear();
-            textDrawn_ = QRect();
-            Changed();
-        } else if (e.kind == ToolEvent::Move && dragging_ && textView_) {
-            textPoint_ += pt - figureGrab_;
-            figureGrab_ = pt;
-            RedrawText();
-        } else if (e.kind == ToolEvent::Release && dragging_) {
-            dragging_ = false;
-            view_ = nullptr;
-        }
-        return;
-    case kToolGridRadius: return;
-    default: return;
+            return;
+        case kToolFill:
+            if (e.kind == ToolEvent::Press && left) {
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                if (BeginPass()) {
+                    canvas.FloodFill(pt.x(), pt.y());
+                    EndPass();
+                }
+                QApplication::restoreOverrideCursor();
+            }
+            return;
+        case kToolLine:
+            if (e.kind == ToolEvent::Press && left) {
+                view_ = v;
+                dragging_ = true;
+                v->grabMouse();
+                draggingFigure_ = (e.modifiers & Qt::ControlModifier) && haveLast_;
+                if (draggingFigure_) {
+                    figureGrab_ = pt;
+                    start_ = lastStart_;
+                    currentPt_ = lastEnd_;
+                } else {
+                    start_ = ((e.modifiers & Qt::ShiftModifier) && haveLast_) ? lastEnd_ : pt;
+                    currentPt_ = pt;
+                }
+                UpdateFeedback(v);
+            } else if (e.kind == ToolEvent::Move && dragging_) {
+                if (draggingFigure_) {
+                    QPoint d = pt - figureGrab_;
+                    start_ = lastStart_ + d;
+                    currentPt_ = lastEnd_ + d;
+                } else {
+                    currentPt_ = pt;
+                }
+                UpdatePanes();
+                UpdateFeedback(v);
+            } else if (e.kind == ToolEvent::Release && dragging_) {
+                if (!draggingFigure_) currentPt_ = pt;
+                dragging_ = false;
+                v->releaseMouse();
+                if (BeginPass()) {
+                    DrawLine(start_, currentPt_);
+                    EndPass();
+                }
+                lastStart_ = start_;
+                lastEnd_ = currentPt_;
+                haveLast_ = true;
+                view_ = nullptr;
+                UpdateFeedback(v);
+            }
+            return;
+        case kToolConnected:
+            if (e.kind == ToolEvent::Press && left) {
+                if (!chain_) {
+                    chain_ = true;
+                    view_ = v;
+                    v->grabMouse();
+                    start_ = currentPt_ = pt;
+                    dragging_ = true;
+                } else {
+                    if (BeginPass()) {
+                        DrawLine(start_, pt);
+                        EndPass();
+                    }
+                    start_ = currentPt_ = pt;
+                }
+                UpdateFeedback(v);
+            } else if (e.kind == ToolEvent::Move && chain_) {
+                currentPt_ = pt;
+                UpdateFeedback(v);
+            } else if (e.kind == ToolEvent::DoubleClick && chain_) {
+                chain_ = false;
+                dragging_ = false;
+                v->releaseMouse();
+                view_ = nullptr;
+                UpdateFeedback(v);
+            }
+            return;
+        case kToolPolyline:
+        case kToolPolygon:
+            if (e.kind == ToolEvent::Press && left) {
+                if ((e.modifiers & Qt::ControlModifier) && !vertices_.empty()) {
+                    draggingFigure_ = true;
+                    figureGrab_ = pt;
+                    return;
+                }
+                if (vertices_.empty()) {
+                    view_ = v;
+                    v->grabMouse();
+                }
+                if (!vertices_.empty() && vertices_.back() == pt) return;
+                if (int(vertices_.size()) >= kMaxVertices) {
+                    Beep();
+                    return;
+                }
+                vertices_.push_back(pt);
+                currentPt_ = pt;
+                UpdateFeedback(v);
+            } else if (e.kind == ToolEvent::Move && !vertices_.empty()) {
+                if (draggingFigure_ && (e.buttons & Qt::LeftButton)) {
+                    QPoint d = pt - figureGrab_;
+                    for (QPoint& p : vertices_) p += d;
+                    figureGrab_ = pt;
+                }
+                currentPt_ = pt;
+                UpdateFeedback(v);
+            } else if (e.kind == ToolEvent::Release) {
+                draggingFigure_ = false;
+            } else if (e.kind == ToolEvent::DoubleClick && !vertices_.empty()) {
+                if (vertices_.back() != pt && int(vertices_.size()) < kMaxVertices)
+                    vertices_.push_back(pt);
+                DrawPolyFigure();
+                vertices_.clear();
+                v->releaseMouse();
+                view_ = nullptr;
+                UpdateFeedback(v);
+            }
+            return;
+        case kToolRectangle:
+        case kToolSquare:
+        case kToolEllipse:
+        case kToolCircle:
+            if (e.kind == ToolEvent::Press && left) {
+                view_ = v;
+                dragging_ = true;
+                v->grabMouse();
+                start_ = currentPt_ = pt;
+            } else if (e.kind == ToolEvent::Move && dragging_) {
+                currentPt_ = pt;
+                UpdatePanes();
+                UpdateFeedback(v);
+            } else if (e.kind == ToolEvent::Release && dragging_) {
+                currentPt_ = pt;
+                dragging_ = false;
+                v->releaseMouse();
+                if (BeginPass()) {
+                    DrawShape(start_, currentPt_);
+                    EndPass();
+                }
+                view_ = nullptr;
+                UpdateFeedback(v);
+            }
+            return;
+        case kToolSelect:
+            SelectEvent(e);
+            return;
+        case kToolZoom:
+            if (e.kind == ToolEvent::Press && (left || e.button == Qt::RightButton))
+                w->ZoomTool(v, pt, left);
+            return;
+        case kToolSpy:
+            if ((e.kind == ToolEvent::Press && (left || e.button == Qt::RightButton)) ||
+                (e.kind == ToolEvent::Move && (e.buttons & (Qt::LeftButton | Qt::RightButton)))) {
+                const map::MapImage& image = w->Document().Image();
+                if (!image.Bounds().contains(pt)) return;
+                bool useLeft = e.kind == ToolEvent::Press ? left : bool(e.buttons & Qt::LeftButton);
+                SetColourSlot(useLeft ? kSlotLineColour : kSlotFillColour,
+                              image.Pixel(pt.x(), pt.y()));
+            }
+            return;
+        case kToolText:
+            if (e.kind == ToolEvent::Press && left) {
+                if (textView_ && textDrawn_.contains(pt)) {
+                    view_ = v;
+                    dragging_ = true;
+                    figureGrab_ = pt;
+                    return;
+                }
+                if (textView_) AcceptText();
+                textView_ = v;
+                int ascent = 0;
+                if (auto m = canvas.GetTextMetrics())
+                    ascent = m->ascent;
+                else
+                    ascent = QFontMetrics(font_).ascent();
+                // The click marks the baseline.
+                textPoint_ = QPoint(pt.x(), pt.y() - ascent);
+                w->Document().Image().SetTextPoint(std::max(0, textPoint_.x()),
+                                                   std::max(0, textPoint_.y()));
+                text_.clear();
+                textDrawn_ = QRect();
+                Changed();
+            } else if (e.kind == ToolEvent::Move && dragging_ && textView_) {
+                textPoint_ += pt - figureGrab_;
+                figureGrab_ = pt;
+                RedrawText();
+            } else if (e.kind == ToolEvent::Release && dragging_) {
+                dragging_ = false;
+                view_ = nullptr;
+            }
+            return;
+        case kToolGridRadius:
+            return;
+        default:
+            return;
     }
 }
 
@@ -603,8 +630,9 @@ void MapTools::SelectEvent(const ToolEvent& e) {
         v->releaseMouse();
         if (selectMode_ == 1) {
             currentPt_ = pt;
-            QRect r = QRect(QPoint(std::min(start_.x(), pt.x()), std::min(start_.y(), pt.y())),
-                            QPoint(std::max(start_.x(), pt.x()) - 1, std::max(start_.y(), pt.y()) - 1));
+            QRect r =
+                QRect(QPoint(std::min(start_.x(), pt.x()), std::min(start_.y(), pt.y())),
+                      QPoint(std::max(start_.x(), pt.x()) - 1, std::max(start_.y(), pt.y()) - 1));
             if (map::MapClip_IsFloating(canvas)) {
                 canvas.Commit();
                 canvas.Floating().End();
@@ -642,11 +670,20 @@ bool MapTools::Key(MapView* view, QKeyEvent* event) {
         const int dx = fine ? 1 : std::max(1, fm.averageCharWidth()), dy = fine ? 1 : fm.height();
         QPoint d;
         switch (event->key()) {
-        case Qt::Key_Left: d = QPoint(-dx, 0); break;
-        case Qt::Key_Right: d = QPoint(dx, 0); break;
-        case Qt::Key_Up: d = QPoint(0, -dy); break;
-        case Qt::Key_Down: d = QPoint(0, dy); break;
-        default: return false;
+            case Qt::Key_Left:
+                d = QPoint(-dx, 0);
+                break;
+            case Qt::Key_Right:
+                d = QPoint(dx, 0);
+                break;
+            case Qt::Key_Up:
+                d = QPoint(0, -dy);
+                break;
+            case Qt::Key_Down:
+                d = QPoint(0, dy);
+                break;
+            default:
+                return false;
         }
         textPoint_ += d;
         RedrawText();
@@ -668,10 +705,12 @@ void MapTools::RedrawText() {
     const std::string_view sv(utf8.constData(), size_t(utf8.size()));
     QSize extent = canvas.GetTextExtent(sv);
     QRect box(textPoint_, extent);
-    canvas.DrawText(sv, QRect(textPoint_, QSize(32767, 32767)), Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs);
+    canvas.DrawText(sv, QRect(textPoint_, QSize(32767, 32767)),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs);
     canvas.EndDrawing();
     textDrawn_ = box.adjusted(-1, -1, 2, 2);
-    textView_->Owner()->SetSelection(textDrawn_ & textView_->Owner()->Document().Image().Bounds(), false);
+    textView_->Owner()->SetSelection(textDrawn_ & textView_->Owner()->Document().Image().Bounds(),
+                                     false);
 }
 
 void MapTools::SetText(const QString& text) {
@@ -706,46 +745,56 @@ bool MapTools::EditCommandEnabled(int id, bool& enabled) const {
     if (current_ != kToolSelect) return false;
     Canvas& canvas = Canvas::Instance();
     switch (id) {
-    case kCmdCopy: enabled = !canvas.TargetImage() ? false : !canvas.TargetImage()->GetSelection().isEmpty(); return true;
-    case kCmdPaste: enabled = MapClipboardHasBitmap(); return true;
-    case kCmdUndo:
-        if (!map::MapClip_IsFloating(canvas)) return false;
-        enabled = true;
-        return true;
-    case kCmdCut:
-    case kCmdClear: enabled = false; return true;
-    default: return false;
+        case kCmdCopy:
+            enabled =
+                !canvas.TargetImage() ? false : !canvas.TargetImage()->GetSelection().isEmpty();
+            return true;
+        case kCmdPaste:
+            enabled = MapClipboardHasBitmap();
+            return true;
+        case kCmdUndo:
+            if (!map::MapClip_IsFloating(canvas)) return false;
+            enabled = true;
+            return true;
+        case kCmdCut:
+        case kCmdClear:
+            enabled = false;
+            return true;
+        default:
+            return false;
     }
 }
 
 bool MapTools::EditCommand(int id) {
-    if (current_ != kToolSelect || !view_ ) {
+    if (current_ != kToolSelect || !view_) {
         if (current_ != kToolSelect) return false;
     }
     Canvas& canvas = Canvas::Instance();
     map::MapImage* image = canvas.TargetImage();
     switch (id) {
-    case kCmdCopy:
-        if (image) CopySelectionToClipboard(*image, image->GetSelection());
-        return true;
-    case kCmdPaste: {
-        MapWindow* w = MapWindow::Active();
-        if (!w) return true;
-        MapView* v = w->MainView();
-        QRect placed;
-        if (PasteClipboardFloating(canvas, v->Origin(), placed)) w->SetSelection(placed, false);
-        return true;
-    }
-    case kCmdUndo:
-        if (!map::MapClip_IsFloating(canvas)) return false;
-        // The bitmap stays where it was dropped.
-        canvas.Commit();
-        canvas.Floating().End();
-        if (MapWindow* w = MapWindow::Active()) w->SetSelection(QRect());
-        return true;
-    case kCmdCut:
-    case kCmdClear: return true;
-    default: return false;
+        case kCmdCopy:
+            if (image) CopySelectionToClipboard(*image, image->GetSelection());
+            return true;
+        case kCmdPaste: {
+            MapWindow* w = MapWindow::Active();
+            if (!w) return true;
+            MapView* v = w->MainView();
+            QRect placed;
+            if (PasteClipboardFloating(canvas, v->Origin(), placed)) w->SetSelection(placed, false);
+            return true;
+        }
+        case kCmdUndo:
+            if (!map::MapClip_IsFloating(canvas)) return false;
+            // The bitmap stays where it was dropped.
+            canvas.Commit();
+            canvas.Floating().End();
+            if (MapWindow* w = MapWindow::Active()) w->SetSelection(QRect());
+            return true;
+        case kCmdCut:
+        case kCmdClear:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -766,13 +815,16 @@ void MapTools::PaintFeedback(MapView* view, QPainter& painter) {
     if ((current_ == kToolLine || current_ == kToolConnected) && dragging_) {
         painter.drawLine(at(start_), at(currentPt_));
     } else if ((current_ == kToolPolyline || current_ == kToolPolygon) && !vertices_.empty()) {
-        for (size_t i = 1; i < vertices_.size(); ++i) painter.drawLine(at(vertices_[i - 1]), at(vertices_[i]));
+        for (size_t i = 1; i < vertices_.size(); ++i)
+            painter.drawLine(at(vertices_[i - 1]), at(vertices_[i]));
         painter.drawLine(at(vertices_.back()), at(currentPt_));
         if (current_ == kToolPolygon) painter.drawLine(at(currentPt_), at(vertices_.front()));
     } else if (current_ >= kToolRectangle && current_ <= kToolCircle && dragging_) {
         QRect r = view->WidgetRect(ShapeRect(start_, currentPt_));
-        if (current_ == kToolEllipse || current_ == kToolCircle) painter.drawEllipse(r);
-        else painter.drawRect(r);
+        if (current_ == kToolEllipse || current_ == kToolCircle)
+            painter.drawEllipse(r);
+        else
+            painter.drawRect(r);
     } else if (current_ == kToolSelect && selectMode_ == 1) {
         painter.drawRect(view->WidgetRect(ShapeRect(start_, currentPt_)).adjusted(0, 0, -1, -1));
     }
@@ -794,7 +846,8 @@ void MapTools::MouseLeft() {
 
 void MapTools::UpdatePanes() {
     const bool drag = dragging_ && selectMode_ != 2 &&
-                      (current_ == kToolLine || current_ == kToolConnected || (current_ >= kToolRectangle && current_ <= kToolCircle) ||
+                      (current_ == kToolLine || current_ == kToolConnected ||
+                       (current_ >= kToolRectangle && current_ <= kToolCircle) ||
                        (current_ == kToolSelect && selectMode_ == 1));
     const bool selDrag = current_ == kToolSelect && selectMode_ == 1;
     if (!statusImage_) {
@@ -805,7 +858,8 @@ void MapTools::UpdatePanes() {
     }
     const QPoint p = statusPoint_;
     if (drag || selDrag)
-        paneXY_ = QString::asprintf("%d,%d->%d,%d", start_.x(), start_.y(), currentPt_.x(), currentPt_.y());
+        paneXY_ = QString::asprintf("%d,%d->%d,%d", start_.x(), start_.y(), currentPt_.x(),
+                                    currentPt_.y());
     else
         paneXY_ = QString::asprintf("%d,%d", p.x(), p.y());
     const geo::MapProjection* proj = statusImage_->GetProjection();
@@ -819,12 +873,15 @@ void MapTools::UpdatePanes() {
             auto lat = common::LatLonFormatToFlags(latLonFormat_, true);
             auto lon = common::LatLonFormatToFlags(latLonFormat_, false);
             std::string a, b;
-            common::FormatLatLon(ll.lat, a, 32, lat.decimals, (lat.flags & ~common::kFmtLongitude) | common::kFmtLatitude);
-            common::FormatLatLon(ll.lon, b, 32, lon.decimals, (lon.flags & ~common::kFmtLatitude) | common::kFmtLongitude);
+            common::FormatLatLon(ll.lat, a, 32, lat.decimals,
+                                 (lat.flags & ~common::kFmtLongitude) | common::kFmtLatitude);
+            common::FormatLatLon(ll.lon, b, 32, lon.decimals,
+                                 (lon.flags & ~common::kFmtLatitude) | common::kFmtLongitude);
             paneLatLon_ = QString::fromStdString(a + "," + b);
             if (drag || selDrag) {
                 double km = 0;
-                if (geo::ProjectionPixelDistanceKm(*proj, {start_.x(), start_.y()}, {currentPt_.x(), currentPt_.y()}, km)) {
+                if (geo::ProjectionPixelDistanceKm(*proj, {start_.x(), start_.y()},
+                                                   {currentPt_.x(), currentPt_.y()}, km)) {
                     std::string d;
                     common::FormatNumber(km, d, 20, 3, common::kFmtFixed);
                     paneLatLon_ += QString::fromStdString(" " + d + " km");

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "common/display_format.h"
+#include "resources/command_ids.h"
 
 class QKeyEvent;
 class QPainter;
@@ -26,30 +27,30 @@ namespace orva::mapwin {
 
 class MapView;
 
-constexpr int kToolNone = 9217;
-constexpr int kToolPen = 9297;
-constexpr int kToolBrush = 9298;
-constexpr int kToolFill = 9299;
-constexpr int kToolText = 9300;
-constexpr int kToolLine = 9301;
-constexpr int kToolConnected = 9302;
-constexpr int kToolPolyline = 9303;
-constexpr int kToolRectangle = 9304;
-constexpr int kToolSquare = 9305;
-constexpr int kToolEllipse = 9306;
-constexpr int kToolCircle = 9307;
-constexpr int kToolPolygon = 9308;
-constexpr int kToolSelect = 9315;
-constexpr int kToolZoom = 9316;
-constexpr int kToolSpy = 9317;
-constexpr int kToolGridRadius = 9318;
+constexpr int kToolNone = cmd::kToolNone;
+constexpr int kToolPen = cmd::kToolPen;
+constexpr int kToolBrush = cmd::kToolBrush;
+constexpr int kToolFill = cmd::kToolFloodFill;
+constexpr int kToolText = cmd::kToolText;
+constexpr int kToolLine = cmd::kToolLine;
+constexpr int kToolConnected = cmd::kToolConnectedLine;
+constexpr int kToolPolyline = cmd::kToolPolyline;
+constexpr int kToolRectangle = cmd::kToolRectangle;
+constexpr int kToolSquare = cmd::kToolSquare;
+constexpr int kToolEllipse = cmd::kToolEllipse;
+constexpr int kToolCircle = cmd::kToolCircle;
+constexpr int kToolPolygon = cmd::kToolPolygon;
+constexpr int kToolSelect = cmd::kToolSelect;
+constexpr int kToolZoom = cmd::kToolZoom;
+constexpr int kToolSpy = cmd::kToolSpy;
+constexpr int kToolGridRadius = cmd::kToolGridRadius;
 
-constexpr int kSlotLineColour = 291;
-constexpr int kSlotFillColour = 292;
-constexpr int kSlotTextColour = 293;
+constexpr int kSlotLineColour = cmd::kSlotLineColour;
+constexpr int kSlotFillColour = cmd::kSlotFillColour;
+constexpr int kSlotTextColour = cmd::kSlotTextColour;
 
-constexpr int kStatusPaneXY = 16391;
-constexpr int kStatusPaneLatLon = 16392;
+constexpr int kStatusPaneXY = cmd::kPaneMapXY;
+constexpr int kStatusPaneLatLon = cmd::kPaneMapLatLon;
 
 constexpr int kMaxVertices = 255;
 

@@ -39,14 +39,17 @@ void MapView::SetPlace(const ViewPlace& place) {
     QPoint o = mapping_.origin;
     QPoint m = MaxOrigin();
     o = QPoint(std::clamp(o.x(), 0, m.x()), std::clamp(o.y(), 0, m.y()));
-    if (mapping_.reduce >= 2) o = QPoint(o.x() / mapping_.reduce * mapping_.reduce, o.y() / mapping_.reduce * mapping_.reduce);
+    if (mapping_.reduce >= 2)
+        o = QPoint(o.x() / mapping_.reduce * mapping_.reduce,
+                   o.y() / mapping_.reduce * mapping_.reduce);
     mapping_.origin = o;
     update();
 }
 
 QPoint MapView::MaxOrigin() const {
     const map::MapImage& image = owner_->Document().Image();
-    return QPoint(std::max(0, image.Width() - visible_.width()), std::max(0, image.Height() - visible_.height()));
+    return QPoint(std::max(0, image.Width() - visible_.width()),
+                  std::max(0, image.Height() - visible_.height()));
 }
 
 QPoint MapView::ScrollTo(QPoint origin) {
@@ -118,8 +121,9 @@ void MapView::paintEvent(QPaintEvent* event) {
         }
         map::DisplayPalette_Prepare(image.Palette());
         const int zoom = mapping_.reduce < 2 ? mapping_.enlarge : -mapping_.reduce;
-        map::DisplayPalette_Render(frame_, image.Palette(), device, mapping_.origin.x(), mapping_.origin.y(),
-                                   zoom, image.Image(), owner_->ShowMask() ? &image.Mask() : nullptr);
+        map::DisplayPalette_Render(frame_, image.Palette(), device, mapping_.origin.x(),
+                                   mapping_.origin.y(), zoom, image.Image(),
+                                   owner_->ShowMask() ? &image.Mask() : nullptr);
         painter.drawImage(exposed.topLeft(), frame_, device);
     }
     painter.setPen(kBorderColour);
@@ -140,10 +144,12 @@ void MapView::paintEvent(QPaintEvent* event) {
         for (int y = 0; y < 8; ++y) *stripe.scanLine(y) = rows[y];
         stripe.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
         QBrush brush(QPixmap::fromImage(stripe));
-        brush.setTransform(QTransform::fromTranslate(-mapToGlobal(QPoint(0, 0)).x() % 8, -mapToGlobal(QPoint(0, 0)).y() % 8));
+        brush.setTransform(QTransform::fromTranslate(-mapToGlobal(QPoint(0, 0)).x() % 8,
+                                                     -mapToGlobal(QPoint(0, 0)).y() % 8));
         QRect r = WidgetRect(sel);
         if (mapping_.enlarge > 4) r.adjust(0, 0, 1, 1);
-        QRegion frame = QRegion(r.adjusted(0, 0, 1, 1)).subtracted(QRegion(r.adjusted(1, 1, -1, 0)));
+        QRegion frame =
+            QRegion(r.adjusted(0, 0, 1, 1)).subtracted(QRegion(r.adjusted(1, 1, -1, 0)));
         for (const QRect& part : frame) painter.fillRect(part, brush);
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -181,10 +187,18 @@ void MapView::Mouse(QMouseEvent* event, MouseKind kind) {
     e.buttons = event->buttons();
     e.modifiers = event->modifiers();
     switch (kind) {
-    case MouseKind::Press: e.kind = ToolEvent::Press; break;
-    case MouseKind::Move: e.kind = ToolEvent::Move; break;
-    case MouseKind::Release: e.kind = ToolEvent::Release; break;
-    case MouseKind::Double: e.kind = ToolEvent::DoubleClick; break;
+        case MouseKind::Press:
+            e.kind = ToolEvent::Press;
+            break;
+        case MouseKind::Move:
+            e.kind = ToolEvent::Move;
+            break;
+        case MouseKind::Release:
+            e.kind = ToolEvent::Release;
+            break;
+        case MouseKind::Double:
+            e.kind = ToolEvent::DoubleClick;
+            break;
     }
     if (kind == MouseKind::Press || kind == MouseKind::Double) setFocus(Qt::MouseFocusReason);
     tools.Handle(e);
@@ -218,37 +232,47 @@ void MapView::keyPressEvent(QKeyEvent* event) {
     ScrollAction a;
     bool horizontal = false;
     switch (event->key()) {
-    case Qt::Key_PageUp: a = ScrollAction::PageUp; break;
-    case Qt::Key_PageDown: a = ScrollAction::PageDown; break;
-    case Qt::Key_Home:
-        if (ctrl) {
-            owner_->ScrollView(this, ScrollAction::Top, true);
-            owner_->ScrollView(this, ScrollAction::Top, false);
+        case Qt::Key_PageUp:
+            a = ScrollAction::PageUp;
+            break;
+        case Qt::Key_PageDown:
+            a = ScrollAction::PageDown;
+            break;
+        case Qt::Key_Home:
+            if (ctrl) {
+                owner_->ScrollView(this, ScrollAction::Top, true);
+                owner_->ScrollView(this, ScrollAction::Top, false);
+                return;
+            }
+            a = ScrollAction::PageUp;
+            horizontal = true;
+            break;
+        case Qt::Key_End:
+            if (ctrl) {
+                owner_->ScrollView(this, ScrollAction::Bottom, true);
+                owner_->ScrollView(this, ScrollAction::Bottom, false);
+                return;
+            }
+            a = ScrollAction::PageDown;
+            horizontal = true;
+            break;
+        case Qt::Key_Up:
+            a = ctrl ? ScrollAction::Top : ScrollAction::LineUp;
+            break;
+        case Qt::Key_Down:
+            a = ctrl ? ScrollAction::Bottom : ScrollAction::LineDown;
+            break;
+        case Qt::Key_Left:
+            a = ctrl ? ScrollAction::Top : ScrollAction::LineUp;
+            horizontal = true;
+            break;
+        case Qt::Key_Right:
+            a = ctrl ? ScrollAction::Bottom : ScrollAction::LineDown;
+            horizontal = true;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
             return;
-        }
-        a = ScrollAction::PageUp;
-        horizontal = true;
-        break;
-    case Qt::Key_End:
-        if (ctrl) {
-            owner_->ScrollView(this, ScrollAction::Bottom, true);
-            owner_->ScrollView(this, ScrollAction::Bottom, false);
-            return;
-        }
-        a = ScrollAction::PageDown;
-        horizontal = true;
-        break;
-    case Qt::Key_Up: a = ctrl ? ScrollAction::Top : ScrollAction::LineUp; break;
-    case Qt::Key_Down: a = ctrl ? ScrollAction::Bottom : ScrollAction::LineDown; break;
-    case Qt::Key_Left:
-        a = ctrl ? ScrollAction::Top : ScrollAction::LineUp;
-        horizontal = true;
-        break;
-    case Qt::Key_Right:
-        a = ctrl ? ScrollAction::Bottom : ScrollAction::LineDown;
-        horizontal = true;
-        break;
-    default: QWidget::keyPressEvent(event); return;
     }
     owner_->ScrollView(this, a, horizontal);
 }

@@ -12,7 +12,8 @@ int CeilDiv(int a, int b) {
 
 // A view with scroll bars (and rulers when on) in box, showing reduce image pixels per screen
 // pixel.
-void ScrolledView(const LayoutInput& in, const QRect& box, int reduce, ViewPlace& view, MapLayout& out) {
+void ScrolledView(const LayoutInput& in, const QRect& box, int reduce, ViewPlace& view,
+                  MapLayout& out) {
     const int t = in.scrollBar - 1;
     const int iw = in.image.width(), ih = in.image.height();
     int x = box.x(), y = box.y();
@@ -42,7 +43,8 @@ void ScrolledView(const LayoutInput& in, const QRect& box, int reduce, ViewPlace
     view.enlarge = 1;
     view.reduce = reduce;
     view.visible = QSize(std::min(visW * reduce, iw), std::min(visH * reduce, ih));
-    const QSize screen(CeilDiv(view.visible.width(), reduce), CeilDiv(view.visible.height(), reduce));
+    const QSize screen(CeilDiv(view.visible.width(), reduce),
+                       CeilDiv(view.visible.height(), reduce));
     view.window = QRect(x, y, screen.width() + 2, screen.height() + 2);
     const QRect inner = box.adjusted(1, 1, -1, -1);
     if (in.rulers) {
@@ -51,9 +53,11 @@ void ScrolledView(const LayoutInput& in, const QRect& box, int reduce, ViewPlace
         out.vRuler = QRect(inner.left(), view.window.top() + 1, t + 1, screen.height());
     }
     if (needH)
-        out.hScroll = QRect(inner.left(), view.window.bottom() + 1, view.window.right() - inner.left(), in.scrollBar);
+        out.hScroll = QRect(inner.left(), view.window.bottom() + 1,
+                            view.window.right() - inner.left(), in.scrollBar);
     if (needV)
-        out.vScroll = QRect(view.window.right() + 1, inner.top(), in.scrollBar, view.window.bottom() - inner.top());
+        out.vScroll = QRect(view.window.right() + 1, inner.top(), in.scrollBar,
+                            view.window.bottom() - inner.top());
 }
 
 void EnlargedView(const LayoutInput& in, const QRect& box, int enlarge, ViewPlace& view) {
@@ -61,9 +65,11 @@ void EnlargedView(const LayoutInput& in, const QRect& box, int enlarge, ViewPlac
     view.shown = true;
     view.enlarge = enlarge;
     view.reduce = 1;
-    view.visible = QSize(std::max(1, std::min(enlarge * in.image.width(), box.width() - f) / enlarge),
-                         std::max(1, std::min(enlarge * in.image.height(), box.height() - f) / enlarge));
-    view.window = QRect(box.topLeft(), QSize(view.visible.width() * enlarge + f, view.visible.height() * enlarge + f));
+    view.visible =
+        QSize(std::max(1, std::min(enlarge * in.image.width(), box.width() - f) / enlarge),
+              std::max(1, std::min(enlarge * in.image.height(), box.height() - f) / enlarge));
+    view.window = QRect(box.topLeft(), QSize(view.visible.width() * enlarge + f,
+                                             view.visible.height() * enlarge + f));
 }
 
 void FitView(const LayoutInput& in, const QRect& box, ViewPlace& view) {
@@ -101,56 +107,71 @@ bool ComputeMapLayout(const LayoutInput& in, MapLayout& out) {
     const QRect whole(-1, -1, w + 2, h + 2);
     const int s = in.scrollBar;
     switch (in.layout) {
-    case kLayoutFit:
-        FitView(in, whole, out.viewB);
-        out.scrolledView = 1;
-        return true;
-    case kLayoutQuarter:
-    case kLayoutTwo:
-    case kLayoutFour:
-    case kLayoutEight: {
-        int ha = h;
-        if (in.layout != kLayoutQuarter) ha = ((h + 1) / 8) * 8 - 1;
-        const QRect boxA(-1, -1, w / 3 + 1, ha - s + 3);
-        ScrolledView(in, boxA, in.layout == kLayoutQuarter ? 4 : 1, out.viewA, out);
-        const QRect boxB(boxA.width() - 2, -1, w - boxA.width() + 3, h + 2);
-        if (in.layout == kLayoutQuarter) {
-            EnlargedView(in, boxB, 1, out.viewB);
-        } else {
-            EnlargedView(in, boxB, in.layout == kLayoutTwo ? 2 : in.layout == kLayoutFour ? 4 : 8, out.viewB);
+        case kLayoutFit:
+            FitView(in, whole, out.viewB);
+            out.scrolledView = 1;
+            return true;
+        case kLayoutQuarter:
+        case kLayoutTwo:
+        case kLayoutFour:
+        case kLayoutEight: {
+            int ha = h;
+            if (in.layout != kLayoutQuarter) ha = ((h + 1) / 8) * 8 - 1;
+            const QRect boxA(-1, -1, w / 3 + 1, ha - s + 3);
+            ScrolledView(in, boxA, in.layout == kLayoutQuarter ? 4 : 1, out.viewA, out);
+            const QRect boxB(boxA.width() - 2, -1, w - boxA.width() + 3, h + 2);
+            if (in.layout == kLayoutQuarter) {
+                EnlargedView(in, boxB, 1, out.viewB);
+            } else {
+                EnlargedView(in, boxB,
+                             in.layout == kLayoutTwo    ? 2
+                             : in.layout == kLayoutFour ? 4
+                                                        : 8,
+                             out.viewB);
+            }
+            out.label =
+                QRect(0, boxA.bottom() + 1, boxA.width() - 2, std::max(1, h - boxA.bottom() - 1));
+            out.labelText = in.layout == kLayoutQuarter ? "1/4x : 1x"
+                            : in.layout == kLayoutTwo   ? "1x : 2x"
+                            : in.layout == kLayoutFour  ? "1x : 4x"
+                                                        : "1x : 8x";
+            out.scrolledView = 0;
+            return true;
         }
-        out.label = QRect(0, boxA.bottom() + 1, boxA.width() - 2, std::max(1, h - boxA.bottom() - 1));
-        out.labelText = in.layout == kLayoutQuarter ? "1/4x : 1x"
-                        : in.layout == kLayoutTwo   ? "1x : 2x"
-                        : in.layout == kLayoutFour  ? "1x : 4x"
-                                                    : "1x : 8x";
-        out.scrolledView = 0;
-        return true;
-    }
-    default:
-        ScrolledView(in, whole, 1, out.viewB, out);
-        out.scrolledView = 1;
-        return true;
+        default:
+            ScrolledView(in, whole, 1, out.viewB, out);
+            out.scrolledView = 1;
+            return true;
     }
 }
 
 int ZoomStep(int layout, int command) {
     if (command == kZoomIn) {
         switch (layout) {
-        case kLayoutNormal: return kLayoutTwo;
-        case kLayoutTwo: return kLayoutFour;
-        case kLayoutFour: return kLayoutEight;
-        case kLayoutQuarter: return kLayoutNormal;
-        default: return 0;
+            case kLayoutNormal:
+                return kLayoutTwo;
+            case kLayoutTwo:
+                return kLayoutFour;
+            case kLayoutFour:
+                return kLayoutEight;
+            case kLayoutQuarter:
+                return kLayoutNormal;
+            default:
+                return 0;
         }
     }
     if (command == kZoomOut) {
         switch (layout) {
-        case kLayoutEight: return kLayoutFour;
-        case kLayoutFour: return kLayoutTwo;
-        case kLayoutTwo: return kLayoutNormal;
-        case kLayoutNormal: return kLayoutQuarter;
-        default: return 0;
+            case kLayoutEight:
+                return kLayoutFour;
+            case kLayoutFour:
+                return kLayoutTwo;
+            case kLayoutTwo:
+                return kLayoutNormal;
+            case kLayoutNormal:
+                return kLayoutQuarter;
+            default:
+                return 0;
         }
     }
     return 0;
@@ -160,13 +181,27 @@ int ScrollDelta(ScrollAction action, int origin, int maximum, int visible, int e
     const int page = visible * 9 / 10;
     int d = 0;
     switch (action) {
-    case ScrollAction::LineUp: d = -enlarge; break;
-    case ScrollAction::LineDown: d = enlarge; break;
-    case ScrollAction::PageUp: d = -(page + 1); break;
-    case ScrollAction::PageDown: d = page + 1; break;
-    case ScrollAction::Top: d = -origin; break;
-    case ScrollAction::Bottom: d = maximum - origin; break;
-    case ScrollAction::Thumb: d = thumb - origin; break;
+        case ScrollAction::LineUp:
+            d = -enlarge;
+            break;
+        case ScrollAction::LineDown:
+            d = enlarge;
+            break;
+        case ScrollAction::PageUp:
+            d = -(page + 1);
+            break;
+        case ScrollAction::PageDown:
+            d = page + 1;
+            break;
+        case ScrollAction::Top:
+            d = -origin;
+            break;
+        case ScrollAction::Bottom:
+            d = maximum - origin;
+            break;
+        case ScrollAction::Thumb:
+            d = thumb - origin;
+            break;
     }
     return std::clamp(origin + d, 0, std::max(0, maximum)) - origin;
 }

@@ -6,26 +6,28 @@
 #include <QRect>
 #include <QSize>
 
+#include "resources/command_ids.h"
+
 namespace orva::mapwin {
 
 // Layout commands.
-constexpr int kLayoutNormal = 9473;
-constexpr int kLayoutQuarter = 9474;  // 1/4x : 1x
-constexpr int kLayoutTwo = 9475;      // 1x : 2x
-constexpr int kLayoutFour = 9476;     // 1x : 4x
-constexpr int kLayoutEight = 9477;    // 1x : 8x
-constexpr int kLayoutFit = 9478;
-constexpr int kZoomIn = 9479;
-constexpr int kZoomOut = 9480;
+constexpr int kLayoutNormal = cmd::kViewNormal;
+constexpr int kLayoutQuarter = cmd::kViewQuarter;  // 1/4x : 1x
+constexpr int kLayoutTwo = cmd::kView2x;           // 1x : 2x
+constexpr int kLayoutFour = cmd::kView4x;          // 1x : 4x
+constexpr int kLayoutEight = cmd::kView8x;         // 1x : 8x
+constexpr int kLayoutFit = cmd::kViewFit;
+constexpr int kZoomIn = cmd::kViewZoomIn;
+constexpr int kZoomOut = cmd::kViewZoomOut;
 // Palette pane positions.
-constexpr int kPaletteHidden = 9761;
-constexpr int kPaletteRight = 9762;
-constexpr int kPaletteBottom = 9763;
+constexpr int kPaletteHidden = cmd::kPaletteHidden;
+constexpr int kPaletteRight = cmd::kPaletteRight;
+constexpr int kPaletteBottom = cmd::kPaletteBottom;
 // Ruler units.
-constexpr int kRulersOff = 9745;
-constexpr int kRulersCentimetres = 9746;
-constexpr int kRulersInches = 9747;
-constexpr int kRulersPixels = 9748;
+constexpr int kRulersOff = cmd::kRulerOff;
+constexpr int kRulersCentimetres = cmd::kRulerCentimetres;
+constexpr int kRulersInches = cmd::kRulerInches;
+constexpr int kRulersPixels = cmd::kRulerPixels;
 
 // The smallest client the layout works in.
 constexpr int kMinLayoutWidth = 210;
@@ -35,8 +37,8 @@ constexpr int kMinLayoutHeight = 110;
 // screen pixel (reduce); one of them is 1.
 struct ViewPlace {
     bool shown = false;
-    QRect window;      // the view's window in the map window's client
-    QSize visible;     // image pixels shown
+    QRect window;   // the view's window in the map window's client
+    QSize visible;  // image pixels shown
     int enlarge = 1;
     int reduce = 1;
 };
@@ -93,6 +95,7 @@ struct ViewMapping {
 
 // The scroll amount of a scroll-bar action for a view along one axis.
 enum class ScrollAction { LineUp, LineDown, PageUp, PageDown, Top, Bottom, Thumb };
-int ScrollDelta(ScrollAction action, int origin, int maximum, int visible, int enlarge, int thumb = 0);
+int ScrollDelta(ScrollAction action, int origin, int maximum, int visible, int enlarge,
+                int thumb = 0);
 
 }  // namespace orva::mapwin

@@ -10,14 +10,18 @@
 #include "map/canvas.h"
 #include "map/display_palette.h"
 #include "map/fill_pattern.h"
+#include "map/floating_selection.h"
 #include "map/line_style.h"
 #include "map/mask_ops.h"
 #include "map/painting_state.h"
 #include "mapwin/map_document.h"
+#include "mapwin/map_print_dialog.h"
 #include "mapwin/map_ruler.h"
 #include "mapwin/map_tools.h"
 #include "mapwin/map_view.h"
 #include "mapwin/palette_pane.h"
+#include "resources/menus.h"
+#include "shell/document_record.h"
 
 namespace orva::mapwin {
 
@@ -25,9 +29,9 @@ using map::Canvas;
 
 namespace {
 
-constexpr int kCmdUndo = 4609;
-constexpr int kCmdColourLine = 9233;
-constexpr int kCmdColourText = 9235;
+constexpr int kCmdUndo = cmd::kEditUndo;
+constexpr int kCmdColourLine = cmd::kToolLineColour;
+constexpr int kCmdColourText = cmd::kToolTextColour;
 // Undo menu texts.
 constexpr int kTextCantUndo = 20560;
 constexpr int kTextUndo = 20561;
@@ -44,10 +48,9 @@ MapWindow* MapWindow::Active() {
     return ActiveWindow().data();
 }
 
-MapWindow::MapWindow(MapDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
+MapWindow::MapWindow(shell::DocumentRecord& doc, MapDocument& document, QWidget* parent)
+    : QWidget(parent), shell::DocumentWindow(doc), document_(document) {
     setObjectName("ORVAMapFrame");
-    setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumSize(kMinLayoutWidth, kMinLayoutHeight);
     viewA_ = new MapView(this, 3);
     viewB_ = new MapView(this, 4);
     activeView_ = viewB_;
@@ -90,6 +93,17 @@ MapWindow::~MapWindow() {
     if (ActiveWindow() == this) ActiveWindow() = nullptr;
 }
 
+QSize MapWindow::sizeHint() const {
+    // The whole map and the palette pane, as far as the frame's document area allows.
+    const int s = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize want(document_.Image().Width() + 4 + s + (palettePos_ == kPaletteRight ? 200 : 0),
+               document_.Image().Height() + 4 + s + (palettePos_ == kPaletteBottom ? 100 : 0));
+    QSize room(900, 600);
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+        if (p->inherits("QMdiArea")) room = p->size() * 9 / 10;
+    return want.boundedTo(room).expandedTo(QSize(kMinLayoutWidth + 200, kMinLayoutHeight + 150));
+}
+
 MapView* MapWindow::RulerView() const {
     return (layout_ == kLayoutNormal || layout_ == kLayoutFit) ? viewB_ : viewA_;
 }
@@ -109,7 +123,7 @@ void MapWindow::Activate() {
     }
     document_.Image().SetSelection(selection_);
     map::DisplayPalette_Select(document_.Image().Palette());
-    if (before != this) emit activated(this);
+    if (before != this) emit windowActivated(this);
 }
 
 bool MapWindow::event(QEvent* e) {
@@ -145,7 +159,8 @@ void MapWindow::DoLayout() {
             return;
         }
         v->SetPlace(p);
-        if (pendingCentre_.x() >= 0) v->ScrollTo(pendingCentre_ - QPoint(p.visible.width() / 2, p.visible.height() / 2));
+        if (pendingCentre_.x() >= 0)
+            v->ScrollTo(pendingCentre_ - QPoint(p.visible.width() / 2, p.visible.height() / 2));
         v->show();
     };
     place(viewA_, out.viewA);
@@ -216,8 +231,10 @@ void MapWindow::SetLayout(int layout) {
 void MapWindow::ScrollView(MapView* view, ScrollAction action, bool horizontal, int thumb) {
     if (!view || layout_ == kLayoutFit) return;
     const QPoint m = view->MaxOrigin();
-    int d = horizontal ? ScrollDelta(action, view->Origin().x(), m.x(), view->Visible().width(), view->Enlarge(), thumb)
-                       : ScrollDelta(action, view->Origin().y(), m.y(), view->Visible().height(), view->Enlarge(), thumb);
+    int d = horizontal ? ScrollDelta(action, view->Origin().x(), m.x(), view->Visible().width(),
+                                     view->Enlarge(), thumb)
+                       : ScrollDelta(action, view->Origin().y(), m.y(), view->Visible().height(),
+                                     view->Enlarge(), thumb);
     if (d == 0) {
         SyncScrollBars();
         return;
@@ -238,10 +255,14 @@ void MapWindow::ScrollViewBy(MapView* view, QPoint delta) {
         if (split) {
             const QRect b = viewB_->VisibleRect(), a = viewA_->VisibleRect();
             QPoint over;
-            if (b.right() > a.right()) over.rx() = b.right() - a.right();
-            else if (b.left() < a.left()) over.rx() = b.left() - a.left();
-            if (b.bottom() > a.bottom()) over.ry() = b.bottom() - a.bottom();
-            else if (b.top() < a.top()) over.ry() = b.top() - a.top();
+            if (b.right() > a.right())
+                over.rx() = b.right() - a.right();
+            else if (b.left() < a.left())
+                over.rx() = b.left() - a.left();
+            if (b.bottom() > a.bottom())
+                over.ry() = b.bottom() - a.bottom();
+            else if (b.top() < a.top())
+                over.ry() = b.top() - a.top();
             if (!over.isNull()) viewA_->ScrollBy(over);
             viewA_->SetDetailOutline(b);
         }
@@ -252,7 +273,8 @@ void MapWindow::ScrollViewBy(MapView* view, QPoint delta) {
 }
 
 bool MapWindow::CentreMainView(QPoint image) {
-    const QPoint want = image - QPoint(viewB_->Visible().width() / 2, viewB_->Visible().height() / 2);
+    const QPoint want =
+        image - QPoint(viewB_->Visible().width() / 2, viewB_->Visible().height() / 2);
     const QPoint before = viewB_->Origin();
     QPoint m = viewB_->MaxOrigin();
     QPoint clamped(std::clamp(want.x(), 0, m.x()), std::clamp(want.y(), 0, m.y()));
@@ -272,7 +294,8 @@ void MapWindow::ZoomTool(MapView* view, QPoint p, bool in) {
     const QPoint o = view->Origin();
     const QSize v = view->Visible();
     if (in)
-        pendingCentre_ = QPoint(o.x() + v.width() / 4 + (p.x() - o.x()) / 2, o.y() + v.height() / 4 + (p.y() - o.y()) / 2);
+        pendingCentre_ = QPoint(o.x() + v.width() / 4 + (p.x() - o.x()) / 2,
+                                o.y() + v.height() / 4 + (p.y() - o.y()) / 2);
     else
         pendingCentre_ = QPoint(v.width() + 2 * o.x() - p.x(), v.height() + 2 * o.y() - p.y());
     int next = ZoomStep(layout_, in ? kZoomIn : kZoomOut);
@@ -322,6 +345,30 @@ void MapWindow::ImageChanged(const QRect& area) {
     }
 }
 
+int MapWindow::menuId() const {
+    return res::kMapMenu;
+}
+
+void MapWindow::documentChanged(int hint) {
+    (void)hint;
+    palette_->Reload();
+    DoLayout();
+    update();
+}
+
+void MapWindow::activated(bool active) {
+    if (active) {
+        Activate();
+        return;
+    }
+    // Leaving the window ends a floating selection where it lies.
+    Canvas& canvas = Canvas::Instance();
+    if (canvas.Target() == &document_ && canvas.Floating().HasBitmap()) {
+        canvas.Commit();
+        canvas.Floating().End();
+    }
+}
+
 void MapWindow::updateUi() {
     palette_->SyncSlots();
 }
@@ -332,6 +379,10 @@ bool MapWindow::doCommand(int id) {
     Canvas& canvas = Canvas::Instance();
     if (tools.EditCommand(id)) return true;
     if (palette_->DoCommand(id)) return true;
+    if (id == cmd::kFilePrint) {
+        PrintMapCommand(this, document_, document().title());
+        return true;
+    }
     if (MapTools::IsTool(id)) {
         if (tools.ToolEnabled(id)) tools.SelectTool(id);
         return true;
@@ -396,55 +447,62 @@ bool MapWindow::commandState(int id, shell::CommandState& state) {
     Canvas& canvas = Canvas::Instance();
     bool enabled = false;
     if (tools.EditCommandEnabled(id, enabled)) {
-        state.flags = enabled ? CommandState::kEnabled : 0;
+        state.flags = enabled ? unsigned(CommandState::kEnabled) : 0u;
         return true;
     }
     if (palette_->CommandState(id, state)) return true;
+    if (id == cmd::kFilePrint) {
+        state.flags = CommandState::kEnabled;
+        return true;
+    }
     if (MapTools::IsTool(id)) {
         const bool on = tools.ToolEnabled(id);
-        state.flags = CommandState::kRadio | (on ? CommandState::kEnabled : 0) |
-                      (on && tools.Current() == id ? CommandState::kChecked : 0);
+        state.flags = CommandState::kRadio | (on ? CommandState::kEnabled : 0u) |
+                      (on && tools.Current() == id ? CommandState::kChecked : 0u);
         return true;
     }
     if (map::LineStyle::IsStyle(id) || map::FillPattern::IsPattern(id)) {
         const int current = map::LineStyle::IsStyle(id) ? tools.LineStyle() : tools.FillPattern();
-        state.flags = CommandState::kRadio | (tools.StyleEnabled(id) ? CommandState::kEnabled : 0) |
-                      (current == id ? CommandState::kChecked : 0);
+        state.flags = CommandState::kRadio |
+                      (tools.StyleEnabled(id) ? CommandState::kEnabled : 0u) |
+                      (current == id ? CommandState::kChecked : 0u);
         return true;
     }
     if (map::IsPaintingCommand(id)) {
         auto s = map::PaintingCommand_State(canvas.State(), id, canvas.Target() != nullptr);
-        state.flags = (s.enabled ? CommandState::kEnabled : 0) | (s.checked ? CommandState::kChecked : 0);
+        state.flags =
+            (s.enabled ? CommandState::kEnabled : 0u) | (s.checked ? CommandState::kChecked : 0u);
         return true;
     }
     auto radio = [&](bool checked) {
-        state.flags = CommandState::kEnabled | CommandState::kRadio | (checked ? CommandState::kChecked : 0);
+        state.flags =
+            CommandState::kEnabled | CommandState::kRadio | (checked ? CommandState::kChecked : 0u);
         return true;
     };
     if (id >= kLayoutNormal && id <= kLayoutFit) return radio(layout_ == id);
     if (id == kZoomIn || id == kZoomOut) {
-        state.flags = ZoomStep(layout_, id) ? CommandState::kEnabled : 0;
+        state.flags = ZoomStep(layout_, id) ? unsigned(CommandState::kEnabled) : 0u;
         return true;
     }
     if (id >= kRulersOff && id <= kRulersPixels) return radio(rulerUnits_ == id);
     if (id >= kPaletteHidden && id <= kPaletteBottom) return radio(palettePos_ == id);
     if (id == kCmdUndo) {
         const bool have = canvas.HasUndo() && canvas.Target() == &document_;
-        state.flags = have ? CommandState::kEnabled : 0;
+        state.flags = have ? unsigned(CommandState::kEnabled) : 0u;
         state.newTextId = !have ? kTextCantUndo : canvas.IsRedo() ? kTextRedo : kTextUndo;
         return true;
     }
     if (id == map::kCmdMaskShow) {
-        state.flags = CommandState::kEnabled | (showMask_ ? CommandState::kChecked : 0);
+        state.flags = CommandState::kEnabled | (showMask_ ? CommandState::kChecked : 0u);
         return true;
     }
     if (id >= map::kCmdMaskAdd && id <= map::kCmdMaskClear) {
-        state.flags = map::MaskEdit_Enabled(id, selection_) ? CommandState::kEnabled : 0;
+        state.flags = map::MaskEdit_Enabled(id, selection_) ? unsigned(CommandState::kEnabled) : 0u;
         return true;
     }
     if (id == kStatusPaneXY || id == kStatusPaneLatLon) {
         state.paneText = tools.PaneText(id).toStdString();
-        state.flags = tools.PaneEnabled(id) ? CommandState::kEnabled : 0;
+        state.flags = tools.PaneEnabled(id) ? unsigned(CommandState::kEnabled) : 0u;
         return true;
     }
     if (id >= kCmdColourLine && id <= kCmdColourText) {

@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "mapwin/map_view_layout.h"
-#include "shell/command_target.h"
+#include "shell/document_window.h"
 
 namespace orva::mapwin {
 
@@ -19,10 +19,11 @@ class MapView;
 class MapRuler;
 class PalettePane;
 
-class MapWindow : public QWidget, public shell::CommandTarget {
+class MapWindow : public QWidget, public shell::DocumentWindow {
     Q_OBJECT
 public:
-    explicit MapWindow(MapDocument& document, QWidget* parent = nullptr);
+    // doc holds a MapDocument.
+    MapWindow(shell::DocumentRecord& doc, MapDocument& document, QWidget* parent = nullptr);
     ~MapWindow() override;
 
     // The map window activated last (null when none is open).
@@ -31,6 +32,7 @@ public:
     MapDocument& Document() const { return document_; }
     MapView* ViewA() const { return viewA_; }
     MapView* ViewB() const { return viewB_; }
+    QSize sizeHint() const override;
     // The view the scroll bars and rulers follow (B in the normal and fit layouts, else A).
     MapView* RulerView() const;
     // The view that shows the map at its largest (B).
@@ -65,6 +67,12 @@ public:
     // Centres view B on an image point (clicks in view A); false (a beep) when nothing moves.
     bool CentreMainView(QPoint image);
 
+    // --- DocumentWindow ---
+    QWidget* widget() override { return this; }
+    int menuId() const override;
+    void documentChanged(int hint) override;
+    void activated(bool active) override;
+
     // --- CommandTarget ---
     bool doCommand(int id) override;
     bool commandState(int id, shell::CommandState& state) override;
@@ -74,7 +82,7 @@ public:
     int beeps = 0;
 
 signals:
-    void activated(MapWindow* window);
+    void windowActivated(MapWindow* window);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -46,7 +46,7 @@ PalettePane::PalettePane(MapWindow* owner) : QWidget(owner), owner_(owner) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
-    auto* slots = new QHBoxLayout;
+    auto* slotRow = new QHBoxLayout;
     const char* names[3] = {"Line", "Fill", "Text"};
     for (int i = 0; i < 3; ++i) {
         auto* b = new QToolButton(this);
@@ -58,27 +58,27 @@ PalettePane::PalettePane(MapWindow* owner) : QWidget(owner), owner_(owner) {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(b, &QToolButton::clicked, this, [this, i] { SetActiveSlot(kSlotLineColour + i); });
         slotButtons_[i] = b;
-        slots->addWidget(b);
+        slotRow->addWidget(b);
     }
     slotButtons_[0]->setChecked(true);
-    layout->addLayout(slots);
+    layout->addLayout(slotRow);
     list_ = new QListWidget(this);
     list_->setObjectName("colourList");
     list_->setIconSize(QSize(24, 16));
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(list_);
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        Choose(item->data(Qt::UserRole).toInt());
-    });
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        OpenColourSource(item->data(Qt::UserRole).toInt());
-    });
+    connect(list_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { Choose(item->data(Qt::UserRole).toInt()); });
+    connect(list_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { OpenColourSource(item->data(Qt::UserRole).toInt()); });
     connect(list_, &QListWidget::customContextMenuRequested, this, &PalettePane::ContextMenu);
-    paletteListener_ = map::PaletteChanged::Subscribe([this](const map::DocPalette& palette, int, unsigned flags) {
-        if (&palette != &owner_->Document().Image().Palette()) return;
-        if (flags & (map::kPaletteReload | map::kPaletteUsageOne | map::kPaletteColours)) Reload();
-        if (flags & map::kPaletteColours) owner_->update();
-    });
+    paletteListener_ =
+        map::PaletteChanged::Subscribe([this](const map::DocPalette& palette, int, unsigned flags) {
+            if (&palette != &owner_->Document().Image().Palette()) return;
+            if (flags & (map::kPaletteReload | map::kPaletteUsageOne | map::kPaletteColours))
+                Reload();
+            if (flags & map::kPaletteColours) owner_->update();
+        });
     Reload();
 }
 
@@ -91,8 +91,9 @@ void PalettePane::Reload() {
     std::vector<int> order;
     for (int i = 0; i < map::kPaletteSize; ++i)
         if (!pal.IsFree(i)) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return map::DocPalette::Compare(pal.Entry(a), pal.Entry(b)) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return map::DocPalette::Compare(pal.Entry(a), pal.Entry(b)) < 0;
+    });
     const int current = IndexAt(list_->currentRow());
     list_->clear();
     for (int i : order) {
@@ -159,15 +160,18 @@ void PalettePane::Choose(int index) {
 }
 
 void PalettePane::Broadcast() {
-    map::PaletteChanged::Broadcast(owner_->Document().Image().Palette(), 0, map::kPaletteReload | map::kPaletteColours);
+    map::PaletteChanged::Broadcast(owner_->Document().Image().Palette(), 0,
+                                   map::kPaletteReload | map::kPaletteColours);
     owner_->Document().MarkModified();
 }
 
 int PalettePane::AddColour(const QString& name, QRgb colour) {
     map::DocPalette& pal = owner_->Document().Image().Palette();
     const QByteArray n = name.toUtf8();
-    int i = pal.FindOrAdd(name.isEmpty() ? std::nullopt : std::optional<std::string_view>(std::string_view(n.constData(), n.size())),
-                          qRed(colour) | (qGreen(colour) << 8), qBlue(colour));
+    int i = pal.FindOrAdd(
+        name.isEmpty() ? std::nullopt
+                       : std::optional<std::string_view>(std::string_view(n.constData(), n.size())),
+        qRed(colour) | (qGreen(colour) << 8), qBlue(colour));
     if (i < 0) return -1;
     Broadcast();
     list_->setCurrentRow(RowOf(i));
@@ -200,7 +204,8 @@ bool PalettePane::CopyPalette() {
     auto block = map::PaletteBlock_Write(pal, count);
     if (block.empty()) return false;
     auto* data = new QMimeData;
-    data->setData(map::kPaletteBlockMime, QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
+    data->setData(map::kPaletteBlockMime,
+                  QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
     QApplication::clipboard()->setMimeData(data);
     return true;
 }
@@ -209,7 +214,8 @@ bool PalettePane::PastePalette() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data || !data->hasFormat(map::kPaletteBlockMime)) return false;
     const QByteArray bytes = data->data(map::kPaletteBlockMime);
-    auto incoming = map::PaletteBlock_Read(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    auto incoming = map::PaletteBlock_Read(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                           size_t(bytes.size()));
     if (!incoming) return false;
     map::DocPalette& pal = owner_->Document().Image().Palette();
     auto merged = map::DocPalette::MergeColours(pal, *incoming);

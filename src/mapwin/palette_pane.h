@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "resources/command_ids.h"
 #include "shell/command_target.h"
 
 class QListWidget;
@@ -19,10 +20,10 @@ namespace orva::mapwin {
 class MapWindow;
 class ColourSourceDialog;
 
-// Palette pane commands (their ids live in the map window's own range).
-constexpr int kCmdColourSelectLine = 9233;
-constexpr int kCmdColourSelectFill = 9234;
-constexpr int kCmdColourSelectText = 9235;
+// Ctrl+L, Ctrl+F, Ctrl+T: the slot a click in the list sets.
+constexpr int kCmdColourSelectLine = cmd::kToolLineColour;
+constexpr int kCmdColourSelectFill = cmd::kToolFillColour;
+constexpr int kCmdColourSelectText = cmd::kToolTextColour;
 
 class PalettePane : public QWidget {
     Q_OBJECT

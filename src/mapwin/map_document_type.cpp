@@ -1,0 +1,124 @@
+#include "mapwin/map_document_type.h"
+
+#include <atomic>
+#include <thread>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QThread>
+
+#include "map/canvas.h"
+#include "map/map_file.h"
+#include "mapwin/map_document.h"
+#include "mapwin/map_tools.h"
+#include "mapwin/map_window.h"
+#include "mapwin/new_map_dialog.h"
+#include "mapwin/style_list.h"
+#include "resources/command_ids.h"
+#include "shell/bars.h"
+#include "shell/document_manager.h"
+#include "shell/document_record.h"
+#include "shell/progress_dialog.h"
+
+namespace orva::mapwin {
+
+namespace {
+
+// Reads a map; a large one on a worker thread while the progress dialog turns, so the window
+// stays alive. Cancel abandons the map once the reader is done.
+std::unique_ptr<map::MapImage> ReadWithProgress(const std::string& path, int kind,
+                                                QWidget* parent) {
+    const qint64 size = QFileInfo(QString::fromStdString(path)).size();
+    if (size < kProgressReadBytes || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return map::MapFile_Read(path, kind);
+    std::unique_ptr<map::MapImage> result;
+    std::atomic<bool> done{false};
+    bool canceled = false;
+    std::thread reader([&] {
+        result = map::MapFile_Read(path, kind);
+        done = true;
+    });
+    {
+        shell::ProgressDialog progress(
+            parent, "Open", "Reading " + QFileInfo(QString::fromStdString(path)).fileName(), 100);
+        // The reader tells no count of its work: the bar creeps toward its end.
+        int64_t ticks = 0;
+        while (!done) {
+            ticks = std::min<int64_t>(ticks + 1, 99);
+            if (!progress.step(ticks)) {
+                canceled = true;
+                break;
+            }
+            QThread::msleep(30);
+        }
+    }
+    reader.join();
+    if (canceled) return nullptr;
+    return result;
+}
+
+}  // namespace
+
+MapDocumentType::MapDocumentType() = default;
+MapDocumentType::~MapDocumentType() = default;
+
+bool MapDocumentType::open(shell::OpenRequest& request) {
+    const std::string path = request.path.toStdString();
+    const int kind = map::MapFile_Sniff(path);
+    if (kind == map::kMapFileUnknown) return false;
+    auto image = ReadWithProgress(path, kind, request.parent);
+    if (!image) return false;
+    auto doc = std::make_unique<MapDocument>(std::move(image));
+    doc->SetPath(path, kind);
+    // Save goes back in the file's own form; an IMG file is saved as O3M through Save As.
+    request.formatIndex = kind == map::kMapFileO3m ? 1 : kind == map::kMapFileBmp ? 2 : 0;
+    request.content = std::move(doc);
+    return true;
+}
+
+shell::DocumentWindow* MapDocumentType::createWindow(shell::DocumentRecord& doc, QWidget* parent) {
+    MapDocument* map = doc.contentAs<MapDocument>();
+    if (!map) return nullptr;
+    map->SetRecord(&doc);
+    return new MapWindow(doc, *map, parent);
+}
+
+shell::SaveResult MapDocumentType::save(shell::DocumentRecord& doc,
+                                        const shell::SaveRequest& request) {
+    MapDocument* map = doc.contentAs<MapDocument>();
+    if (!map) return {false, {}};
+    const int kind = request.formatIndex == 2 ? map::kMapFileBmp : map::kMapFileO3m;
+    if (!map->SaveAs(request.path.toStdString(), kind))
+        return {false, QString("Cannot save the map to %1.").arg(request.path)};
+    return {true, {}};
+}
+
+void MapDocumentType::release(shell::DocumentRecord& doc) {
+    MapDocument* map = doc.contentAs<MapDocument>();
+    if (!map) return;
+    map::Canvas& canvas = map::Canvas::Instance();
+    if (canvas.Target() == map) {
+        MapTools::Instance().TargetChanged();
+        canvas.ReleaseTarget();
+    }
+    map->SetRecord(nullptr);
+}
+
+bool MapDocumentType::doCommand(int id) {
+    if (id != cmd::kFileNewMap) return false;
+    RunNewMapCommand(QApplication::activeWindow());
+    return true;
+}
+
+bool MapDocumentType::commandState(int id, shell::CommandState& state) {
+    if (id != cmd::kFileNewMap) return false;
+    state.flags = shell::CommandState::kEnabled;
+    return true;
+}
+
+void RegisterMapDocuments(shell::DocumentManager& manager) {
+    manager.registerType(std::make_unique<MapDocumentType>());
+    RegisterStyleBarControls();
+}
+
+}  // namespace orva::mapwin

@@ -1,0 +1,196 @@
+#include "mapwin/style_list.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStylePainter>
+
+#include "map/canvas.h"
+#include "map/fill_pattern.h"
+#include "map/line_style.h"
+#include "mapwin/map_tools.h"
+#include "mapwin/map_window.h"
+#include "resources/command_ids.h"
+#include "shell/bars.h"
+
+namespace orva::mapwin {
+
+using map::FillPattern;
+using map::LineStyle;
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kEnabledRole = Qt::UserRole + 1;
+
+void DrawSample(QPainter& p, const QRect& box, int id, const QColor& colour) {
+    if (LineStyle::IsStyle(id)) {
+        map::PenDesc pen;
+        if (id == LineStyle::kNone || !LineStyle::ToPen(id, pen)) return;
+        QPen qp(colour, pen.width, pen.style, Qt::FlatCap);
+        p.setPen(qp);
+        const int y = box.center().y();
+        p.drawLine(box.left() + 1, y, box.right() - 1, y);
+    } else {
+        map::BrushDesc brush;
+        if (id == FillPattern::kNone || !FillPattern::ToBrush(id, brush)) return;
+        p.setPen(colour);
+        p.setBrush(QBrush(colour, brush.style));
+        p.drawRect(box.adjusted(1, 2, -2, -3));
+    }
+}
+
+}  // namespace
+
+void StyleItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const int id = index.data(kIdRole).toInt();
+    const bool enabled = index.data(kEnabledRole).toBool();
+    const bool selected = option.state & QStyle::State_Selected;
+    p->save();
+    p->fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
+    QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    if (!enabled) text = option.palette.color(QPalette::Disabled, QPalette::Text);
+    const char* desc =
+        LineStyle::IsStyle(id) ? LineStyle::Description(id) : FillPattern::Description(id);
+    const int sampleWidth = option.rect.width() / 2 - 2;
+    DrawSample(*p, QRect(option.rect.left(), option.rect.top(), sampleWidth, option.rect.height()),
+               id, text);
+    p->setPen(text);
+    p->drawText(option.rect.adjusted(sampleWidth + 1, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                QString::fromUtf8(desc));
+    p->restore();
+}
+
+QSize StyleItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(option.fontMetrics.horizontalAdvance("Dash-dot-dotted lines 1 pixel wide") * 2,
+                 option.fontMetrics.height() + 2);
+}
+
+StyleList::StyleList(int slot, QWidget* parent, std::function<bool(int)> enabled,
+                     std::function<void(int)> chosen)
+    : QComboBox(parent),
+      slot_(slot),
+      line_(slot != FillPattern::kSlotPaintTool),
+      enabled_(std::move(enabled)),
+      chosen_(std::move(chosen)) {
+    setObjectName(QString::number(slot));
+    setItemDelegate(new StyleItemDelegate(this));
+    const int first = line_ ? LineStyle::kFirst : FillPattern::kFirst;
+    const int last = line_ ? LineStyle::kLast : FillPattern::kLast;
+    for (int id = first; id <= last; ++id) {
+        addItem(
+            QString::fromUtf8(line_ ? LineStyle::Description(id) : FillPattern::Description(id)));
+        setItemData(count() - 1, id, kIdRole);
+        setItemData(count() - 1, true, kEnabledRole);
+    }
+    setMinimumContentsLength(12);
+    connect(this, &QComboBox::activated, this, &StyleList::Picked);
+    Sync();
+}
+
+void StyleList::Sync() {
+    const int current = line_ ? LineStyle::Get(slot_) : FillPattern::Get(slot_);
+    for (int row = 0; row < count(); ++row) {
+        setItemData(row, IdEnabled(itemData(row, kIdRole).toInt()), kEnabledRole);
+        if (itemData(row, kIdRole).toInt() == current && currentIndex() != row) {
+            QSignalBlocker block(this);
+            setCurrentIndex(row);
+        }
+    }
+}
+
+void StyleList::Picked(int row) {
+    const int id = itemData(row, kIdRole).toInt();
+    if (!IdEnabled(id)) {
+        Sync();
+        return;
+    }
+    if (line_)
+        LineStyle::Set(slot_, id);
+    else
+        FillPattern::Set(slot_, id);
+    if (chosen_) chosen_(id);
+    Sync();
+}
+
+void StyleList::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.currentText.clear();
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const QRect box =
+        style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    DrawSample(p, box.adjusted(2, 0, -2, 0), itemData(currentIndex(), kIdRole).toInt(),
+               palette().color(QPalette::Text));
+}
+
+namespace {
+
+// The colour of a tool slot, chosen from the drawing target's colours.
+class ColourSlotList : public QComboBox {
+public:
+    ColourSlotList(int slot, QWidget* parent) : QComboBox(parent), slot_(slot) {
+        setObjectName(QString::number(slot));
+        setMinimumContentsLength(10);
+        connect(this, &QComboBox::activated, this, [this](int row) {
+            MapTools::Instance().SetColourSlot(slot_, itemData(row).toInt());
+        });
+    }
+    void showPopup() override {
+        Fill();
+        QComboBox::showPopup();
+    }
+    void Fill() {
+        QSignalBlocker block(this);
+        clear();
+        map::MapImage* image = map::Canvas::Instance().TargetImage();
+        if (!image) return;
+        const map::DocPalette& pal = image->Palette();
+        for (int i = 0; i < map::kPaletteSize; ++i) {
+            if (pal.IsFree(i)) continue;
+            const map::ColourEntry& e = pal.Entry(i);
+            QPixmap pm(16, 12);
+            pm.fill(QColor(e.red, e.green, e.blue));
+            const std::string* name = pal.GetName(i);
+            addItem(QIcon(pm), name ? QString::fromStdString(*name) : QString("(%1)").arg(i), i);
+        }
+        setCurrentIndex(findData(MapTools::Instance().ColourSlot(slot_)));
+    }
+
+private:
+    int slot_;
+};
+
+}  // namespace
+
+void RegisterStyleBarControls() {
+    auto refresh = [] {
+        if (MapWindow* w = MapWindow::Active()) w->updateUi();
+    };
+    shell::RegisterBarControl(cmd::kSlotLineStyle, [refresh](int, QWidget* parent) -> QWidget* {
+        auto* list = new StyleList(
+            LineStyle::kSlotPaintTool, parent,
+            [](int id) { return MapTools::Instance().StyleEnabled(id); },
+            [refresh](int id) {
+                MapTools::Instance().SetLineStyle(id);
+                refresh();
+            });
+        return list;
+    });
+    shell::RegisterBarControl(cmd::kSlotFillPattern, [refresh](int, QWidget* parent) -> QWidget* {
+        return new StyleList(
+            FillPattern::kSlotPaintTool, parent,
+            [](int id) { return MapTools::Instance().StyleEnabled(id); },
+            [refresh](int id) {
+                MapTools::Instance().SetFillPattern(id);
+                refresh();
+            });
+    });
+    for (int slot : {cmd::kSlotLineColour, cmd::kSlotFillColour, cmd::kSlotTextColour})
+        shell::RegisterBarControl(slot, [](int id, QWidget* parent) -> QWidget* {
+            return new ColourSlotList(id, parent);
+        });
+}
+
+}  // namespace orva::mapwin

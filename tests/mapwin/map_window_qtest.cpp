@@ -1,0 +1,513 @@
+// The map window driven as a user would: New Map, painting with the tools, undo and redo, the
+// mask, the clipboard, zoom, the status panes, saving and reopening, printing to PDF.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "common/display_format.h"
+#include "common/settings.h"
+#include "geo/projection.h"
+#include "geo/projection_choice.h"
+#include "map/canvas.h"
+#include "map/fill_pattern.h"
+#include "map/line_style.h"
+#include "map/map_clipboard.h"
+#include "map/map_file.h"
+#include "mapwin/map_document.h"
+#include "mapwin/map_document_type.h"
+#include "mapwin/map_print_dialog.h"
+#include "mapwin/map_ruler.h"
+#include "mapwin/map_tools.h"
+#include "mapwin/map_view.h"
+#include "mapwin/map_window.h"
+#include "mapwin/new_map_dialog.h"
+#include "mapwin/palette_pane.h"
+#include "resources/command_ids.h"
+#include "shell/app_frame.h"
+#include "shell/dialogs.h"
+#include "shell/document_manager.h"
+#include "shell/document_record.h"
+
+using namespace orva;
+using namespace orva::mapwin;
+
+namespace {
+
+QPoint At(MapView* view, QPoint image) {
+    return view->WidgetRect(QRect(image, QSize(1, 1))).center();
+}
+
+void Drag(MapView* view, QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
+    QTest::mousePress(view, Qt::LeftButton, mods, At(view, from));
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i) {
+        QPoint p = from + (to - from) * i / steps;
+        QMouseEvent move(QEvent::MouseMove, At(view, p), view->mapToGlobal(At(view, p)),
+                         Qt::NoButton, Qt::LeftButton, mods);
+        QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, mods, At(view, to));
+}
+
+void Hover(MapView* view, QPoint image) {
+    QMouseEvent move(QEvent::MouseMove, At(view, image), view->mapToGlobal(At(view, image)),
+                     Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(view, &move);
+}
+
+// Answers the next modal dialog from inside its event loop.
+void WhenModal(std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, [act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w) act(w);
+    });
+}
+
+int PdfPages(const QString& path) {
+    QProcess p;
+    p.start("pdfinfo", {path});
+    if (!p.waitForFinished(20000)) return -1;
+    auto m =
+        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+}  // namespace
+
+class MapWindowTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<shell::AppFrame> frame_;
+    QString shots_;
+
+    shell::DocumentManager& docs() { return frame_->documents(); }
+    MapWindow* window() { return dynamic_cast<MapWindow*>(docs().ActiveDocumentWindow()); }
+    MapDocument* doc() { return docs().ActiveDocument()->contentAs<MapDocument>(); }
+    bool run(int id) { return frame_->routeCommand(id); }
+    shell::CommandState state(int id) {
+        shell::CommandState s;
+        frame_->queryCommandState(id, s);
+        return s;
+    }
+    void shot(QWidget* w, const QString& name) {
+        if (shots_.isEmpty()) return;
+        w->grab().save(shots_ + "/" + name);
+    }
+
+    // File > New > Map through the dialog, width x height.
+    MapWindow* newMap(int width, int height) {
+        WhenModal([width, height](QWidget* dialog) {
+            auto* w = dialog->findChild<QLineEdit*>("1060");
+            auto* h = dialog->findChild<QLineEdit*>("1061");
+            w->selectAll();
+            QTest::keyClicks(w, QString::number(width));
+            QTest::keyClick(w, Qt::Key_Return);
+            h->selectAll();
+            QTest::keyClicks(h, QString::number(height));
+            QTest::keyClick(h, Qt::Key_Return);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+        });
+        run(cmd::kFileNewMap);
+        return window();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        QFile ini(dir_.filePath("ORVA.INI"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Intl]\niMeasure=1\n");
+        ini.close();
+        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
+        common::SelectSettingsFile();
+        shots_ = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
+        shell::SetMessageDialogHook([](int, const QString&) { return shell::kIdOk; });
+        MapTools::Instance().onBeep = [] {};
+    }
+    void init() {
+        frame_ = std::make_unique<shell::AppFrame>();
+        RegisterMapDocuments(frame_->documents());
+        frame_->resize(1200, 800);
+        frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        NewMapDialog::ResetRemembered();
+        MapTools::Instance().SelectTool(kToolNone);
+        map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
+        map::FillPattern::Set(map::FillPattern::kSlotPaintTool, map::FillPattern::kSolid);
+    }
+    void cleanup() {
+        MapTools::Instance().SelectTool(kToolNone);
+        frame_.reset();
+    }
+
+    void paintMaskCopyZoomSaveAndReopen() {
+        MapWindow* w = newMap(200, 150);
+        QVERIFY(w);
+        QCOMPARE(docs().ActiveDocument()->title(), QString("<New Map 1>"));
+        map::MapImage& image = doc()->Image();
+        QCOMPARE(image.Width(), 200);
+        QCOMPARE(image.Height(), 150);
+        QCOMPARE(*image.Palette().GetName(0), std::string("Background"));
+        // Mercator over the map, and a named colour.
+        auto* choice = geo::FindProjectionChoice("mercator");
+        auto proj = geo::ProjectionCreateChoice(*choice, 200, 150, 10.0, 60.0, -60.0, std::nullopt,
+                                                std::nullopt);
+        QVERIFY(proj);
+        QVERIFY(image.AttachProjection(*proj));
+        PalettePane* pane = w->Palette();
+        const int red = pane->AddColour("Red", qRgb(255, 0, 0));
+        const int blue = pane->AddColour("Blue", qRgb(0, 0, 255));
+        QCOMPARE(red, 1);
+        QCOMPARE(blue, 2);
+        QVERIFY(pane->RowOf(red) >= 0);
+        MapView* v = w->ViewB();
+
+        // A line in red: the palette pane chooses the line colour.
+        run(cmd::kToolLine);
+        QCOMPARE(MapTools::Instance().Current(), kToolLine);
+        pane->SetActiveSlot(kSlotLineColour);
+        QListWidget* list = pane->List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(pane->RowOf(red))).center());
+        QCOMPARE(MapTools::Instance().ColourSlot(kSlotLineColour), red);
+        Drag(v, {10, 10}, {60, 10});
+        for (int x = 10; x <= 60; ++x) QCOMPARE(int(image.Pixel(x, 10)), red);
+        QCOMPARE(int(image.Pixel(10, 11)), 0);
+        QVERIFY(docs().ActiveDocument()->changeCount() > 0);
+
+        // A filled rectangle, red outline and blue fill.
+        run(cmd::kToolRectangle);
+        pane->SetActiveSlot(kSlotFillColour);
+        pane->Choose(blue);
+        Drag(v, {20, 30}, {50, 60});
+        QCOMPARE(int(image.Pixel(35, 45)), blue);
+        QCOMPARE(int(image.Pixel(20, 30)), red);
+        QCOMPARE(int(image.Pixel(51, 61)), red);  // the outline runs on the edge one beyond
+        QCOMPARE(int(image.Pixel(52, 62)), 0);
+
+        // A flood fill of the background in red, undone and redone.
+        run(cmd::kToolFloodFill);
+        pane->Choose(red);
+        QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {150, 100}));
+        QCOMPARE(int(image.Pixel(150, 100)), red);
+        QCOMPARE(int(image.Pixel(35, 45)), blue);  // inside the rectangle: not reached
+        QCOMPARE(state(cmd::kEditUndo).newTextId, 20561);
+        run(cmd::kEditUndo);
+        QCOMPARE(int(image.Pixel(150, 100)), 0);
+        QCOMPARE(state(cmd::kEditUndo).newTextId, 20562);
+        run(cmd::kEditUndo);
+        QCOMPARE(int(image.Pixel(150, 100)), red);
+        run(cmd::kEditUndo);  // back to the background for what follows
+        QCOMPARE(int(image.Pixel(150, 100)), 0);
+
+        // Mask a region and see it protected.
+        run(cmd::kToolSelect);
+        Drag(v, {100, 100}, {140, 130});
+        QCOMPARE(w->SelectionOutline(), QRect(QPoint(100, 100), QPoint(139, 129)));
+        QVERIFY(state(cmd::kMaskAdd).flags & shell::CommandState::kEnabled);
+        run(cmd::kMaskAdd);
+        QVERIFY(image.Masked(120, 110));
+        QVERIFY(!image.Masked(99, 110));
+        run(cmd::kMaskUse);
+        QVERIFY(map::Canvas::Instance().State().useMask);
+        run(cmd::kToolRectangle);
+        Drag(v, {90, 90}, {150, 140});
+        QCOMPARE(int(image.Pixel(120, 110)), 0);  // protected
+        QCOMPARE(int(image.Pixel(95, 95)), red);  // not masked: painted
+        run(cmd::kMaskUse);
+        run(cmd::kEditUndo);
+
+        // Select, copy and paste as a floating selection, drag it and drop it.
+        run(cmd::kToolSelect);
+        Drag(v, {20, 30}, {52, 62});
+        QVERIFY(state(cmd::kEditCopy).flags & shell::CommandState::kEnabled);
+        run(cmd::kEditCopy);
+        v->ScrollTo({0, 0});
+        run(cmd::kEditPaste);
+        QVERIFY(map::MapClip_IsFloating(map::Canvas::Instance()));
+        QCOMPARE(w->SelectionOutline().topLeft(), QPoint(0, 0));
+        Drag(v, {5, 5}, {125, 15});  // the bitmap follows the mouse
+        QCOMPARE(map::MapClip_GetRect(map::Canvas::Instance()).topLeft(), QPoint(120, 10));
+        QTest::keyClick(v, Qt::Key_Escape);  // drops it for good
+        QVERIFY(!map::MapClip_IsFloating(map::Canvas::Instance()));
+        QCOMPARE(int(image.Pixel(135, 25)), blue);  // the rectangle's inside, moved by (100, -20)
+        QCOMPARE(int(image.Pixel(120, 10)), red);
+        QCOMPARE(int(image.Pixel(35, 45)), blue);  // the original stays
+
+        // Zoom in and out.
+        run(cmd::kViewZoomIn);
+        QCOMPARE(w->Layout(), int(cmd::kView2x));
+        QCOMPARE(w->ViewB()->Enlarge(), 2);
+        QVERIFY(w->ViewA()->isVisible());
+        run(cmd::kToolZoom);
+        QTest::mouseClick(w->ViewB(), Qt::LeftButton, {},
+                          At(w->ViewB(), w->ViewB()->VisibleRect().center()));
+        QCOMPARE(w->Layout(), int(cmd::kView4x));
+        run(cmd::kViewZoomOut);
+        run(cmd::kViewZoomOut);
+        QCOMPARE(w->Layout(), int(cmd::kViewNormal));
+        QCOMPARE(w->ViewB()->Enlarge(), 1);
+
+        // The status panes at a known pixel.
+        run(cmd::kToolNone);
+        v = w->ViewB();
+        Hover(v, {40, 75});
+        QCOMPARE(QString::fromStdString(state(cmd::kPaneMapXY).paneText), QString("40,75"));
+        geo::LatLon ll;
+        QVERIFY(geo::ProjectionPixelToLatLon(*image.GetProjection(), 40, 75, ll));
+        std::string lat, lon;
+        common::LatLonFormat f;
+        auto fl = common::LatLonFormatToFlags(f, true), fo = common::LatLonFormatToFlags(f, false);
+        common::FormatLatLon(ll.lat, lat, 32, fl.decimals, fl.flags);
+        common::FormatLatLon(ll.lon, lon, 32, fo.decimals, fo.flags);
+        QCOMPARE(QString::fromStdString(state(cmd::kPaneMapLatLon).paneText),
+                 QString::fromStdString(lat + "," + lon));
+        QVERIFY(std::abs(ll.lat) < 1.0);  // the map's middle row is near the equator
+        QVERIFY(state(cmd::kPaneMapLatLon).flags & shell::CommandState::kEnabled);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(v, &leave);
+        QCOMPARE(QString::fromStdString(state(cmd::kPaneMapLatLon).paneText),
+                 QString("< Map Lat,Lon >"));
+        QVERIFY(!(state(cmd::kPaneMapLatLon).flags & shell::CommandState::kEnabled));
+
+        shot(frame_.get(), "map-window-painted.png");
+
+        // Save as O3M, reopen, compare the pixels.
+        const QString path = dir_.filePath("painted.o3m");
+        QVERIFY(docs().SaveDocumentTo(docs().ActiveDocument(), path, 1));
+        QCOMPARE(docs().ActiveDocument()->changeCount(), 0);
+        auto back = map::MapFile_Read(path.toStdString());
+        QVERIFY(back);
+        QCOMPARE(back->Width(), 200);
+        for (int y = 0; y < 150; ++y)
+            QVERIFY(std::memcmp(back->Image().constScanLine(y), image.Image().constScanLine(y),
+                                200) == 0);
+        QCOMPARE(*back->Palette().GetName(red), std::string("Red"));
+        QVERIFY(back->GetProjection() != nullptr);
+        QVERIFY(back->Masked(120, 110));
+    }
+
+    void layoutsAndScrolling() {
+        // A small map in a 600 x 400 client with the palette on the right: no scroll bars;
+        // fit enlarges it 4 times.
+        LayoutInput in;
+        in.client = {600, 400};
+        in.image = {100, 80};
+        MapLayout out;
+        QVERIFY(ComputeMapLayout(in, out));
+        QVERIFY(out.hScroll.isEmpty());
+        QVERIFY(out.vScroll.isEmpty());
+        in.layout = cmd::kViewFit;
+        QVERIFY(ComputeMapLayout(in, out));
+        QCOMPARE(out.viewB.enlarge, 4);
+        in.client = {209, 400};
+        QVERIFY(!ComputeMapLayout(in, out));
+        QCOMPARE(ZoomStep(cmd::kView8x, cmd::kViewZoomIn), 0);
+
+        MapWindow* w = newMap(2000, 1500);
+        QVERIFY(w);
+        MapView* v = w->ViewB();
+        QVERIFY(w->HorizontalScrollBar()->isVisible());
+        // Ctrl+End: the bottom-right corner.
+        QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(v->Origin(), v->MaxOrigin());
+        QCOMPARE(w->HorizontalScrollBar()->value(), v->MaxOrigin().x());
+        QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(v->Origin(), QPoint(0, 0));
+        QTest::keyClick(v, Qt::Key_PageDown);
+        QCOMPARE(v->Origin().y(), v->Visible().height() * 9 / 10 + 1);
+        // Zoom in from 1x:8x beeps and changes nothing.
+        run(cmd::kView8x);
+        const int beeps = w->beeps;
+        run(cmd::kViewZoomIn);
+        QCOMPARE(w->beeps, beeps + 1);
+        QCOMPARE(w->Layout(), int(cmd::kView8x));
+        // In 1x:4x scrolling view B far right drags view A along.
+        run(cmd::kView4x);
+        MapView* a = w->ViewA();
+        MapView* b = w->ViewB();
+        for (int i = 0; i < 200; ++i) QTest::keyClick(b, Qt::Key_End);
+        QVERIFY(a->Origin().x() > 0);
+        QVERIFY(a->VisibleRect().contains(b->VisibleRect()));
+        QCOMPARE(a->DetailOutline(), b->VisibleRect());
+        // Resizing below the smallest client leaves the layout as it was.
+        const QRect before = b->geometry();
+        w->resize(200, 100);
+        QCOMPARE(b->geometry(), before);
+    }
+
+    void rulersFollowTheMouse() {
+        MapWindow* w = newMap(800, 600);
+        QVERIFY(w);
+        run(cmd::kRulerInches);
+        MapRuler* h = w->HorizontalRuler();
+        MapRuler* vr = w->VerticalRuler();
+        QVERIFY(h->isVisible());
+        // An inch: one long tick, three medium and twelve short.
+        RulerScale s = RulerScaleFor(cmd::kRulerInches, 96);
+        int counts[5] = {};
+        for (int i = 0; i < 16; ++i) counts[RulerTickEighths(s, i)]++;
+        QCOMPARE(counts[4], 1);
+        QCOMPARE(counts[2], 3);
+        QCOMPARE(counts[1], 12);
+        RulerScale cm = RulerScaleFor(cmd::kRulerCentimetres, 96);
+        QCOMPARE(RulerTickEighths(cm, 10), 4);
+        QCOMPARE(RulerTickEighths(cm, 5), 2);
+        Hover(w->ViewB(), {30, 40});
+        QCOMPARE(h->Marker(), 30);
+        QCOMPARE(vr->Marker(), 40);
+        QCoreApplication::processEvents();
+        const int paints = h->paints;
+        Hover(w->ViewB(), {30, 45});  // only y changed
+        QCoreApplication::processEvents();
+        QCOMPARE(h->paints, paints);
+        QCOMPARE(vr->Marker(), 45);
+        shot(frame_.get(), "map-window-rulers.png");
+        run(cmd::kRulerOff);
+        QVERIFY(!h->isVisible());
+        QVERIFY(!vr->isVisible());
+    }
+
+    void toolAndStyleRules() {
+        MapTools& t = MapTools::Instance();
+        newMap(100, 100);
+        map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kDot);
+        QVERIFY(!(state(cmd::kToolPen).flags & shell::CommandState::kEnabled));
+        QVERIFY(!(state(cmd::kToolPen).flags & shell::CommandState::kChecked));
+        run(cmd::kLineStyle1);
+        QVERIFY(state(cmd::kToolPen).flags & shell::CommandState::kEnabled);
+        run(cmd::kToolPen);
+        QVERIFY(state(cmd::kToolPen).flags & shell::CommandState::kChecked);
+        for (int id : {cmd::kLineStyleNone, cmd::kLineStyleDot, cmd::kLineStyleDash,
+                       cmd::kLineStyleDashDot, cmd::kLineStyleDashDotDot})
+            QVERIFY(!(state(id).flags & shell::CommandState::kEnabled));
+        QVERIFY(state(cmd::kLineStyle3).flags & shell::CommandState::kEnabled);
+        // The 256th vertex of a polyline beeps and is not added.
+        run(cmd::kToolPolyline);
+        MapView* v = window()->ViewB();
+        const int beeps = t.beeps;
+        for (int i = 0; i < 256; ++i)
+            QTest::mousePress(v, Qt::LeftButton, {}, At(v, {i % 90 + 1, i / 90 + 1}));
+        QCOMPARE(t.beeps, beeps + 1);
+        QTest::keyClick(v, Qt::Key_Escape);
+        // Without a projection the Lat/Lon pane reads "No Projection".
+        Hover(v, {5, 5});
+        QCOMPARE(QString::fromStdString(state(cmd::kPaneMapLatLon).paneText),
+                 QString("No Projection"));
+        // The circle tool dragged 10 right and 3 down draws a circle of radius 10 round P.
+        run(cmd::kToolCircle);
+        window()->Palette()->SetActiveSlot(kSlotLineColour);
+        int c = window()->Palette()->AddColour("Green", qRgb(0, 255, 0));
+        t.SetColourSlot(kSlotLineColour, c);
+        t.SetColourSlot(kSlotFillColour, 0);
+        Drag(v, {50, 50}, {60, 53});
+        map::MapImage& image = doc()->Image();
+        QCOMPARE(int(image.Pixel(50, 40)), c);
+        QCOMPARE(int(image.Pixel(50, 39)), 0);
+        QCOMPARE(int(image.Pixel(40, 50)), c);
+    }
+
+    void newMapDialogRules() {
+        NewMapEnvironment env;
+        env.screen = {1600, 1000};
+        env.window = {1000, 700};
+        env.printer.exists = env.printer.bitmaps = true;
+        env.printer.resX = env.printer.resY = 300;
+        env.printer.pageX = 2480;
+        env.printer.pageY = 3508;
+        env.freeMemory = uint64_t(1) << 33;
+        env.unitSystem = 0;
+        {
+            NewMapDialog d(frame_.get(), env);
+            d.show();
+            // First use with no map: the screen size.
+            QCOMPARE(d.MapWidth(), 1600);
+            auto* w = d.findChild<QLineEdit*>("1060");
+            w->selectAll();
+            QTest::keyClicks(w, "5");
+            QTest::keyClick(w, Qt::Key_Return);
+            QVERIFY(d.isVisible());  // a changed entry: Enter does not end the dialog
+            QCOMPARE(d.MapWidth(), 10);
+            QCOMPARE(d.beeps, 1);
+            w->selectAll();
+            QTest::keyClicks(w, "12000");
+            QTest::keyClick(w, Qt::Key_Return);
+            QCOMPARE(d.MapWidth(), 9999);
+            w->selectAll();
+            QTest::keyClicks(w, "960");
+            QTest::keyClick(w, Qt::Key_Return);
+            QCOMPARE(d.findChild<QLineEdit*>("1062")->text(), QString("25.40"));
+            QTest::mouseClick(d.findChild<QPushButton*>("1008"), Qt::LeftButton);
+            QCOMPARE(d.MapWidth(), 2480);
+            QVERIFY(d.findChild<QPushButton*>("1008")->isChecked());
+            shot(&d, "new-map-dialog.png");
+        }
+        env.unitSystem = 1;
+        env.printer = PrinterValues();
+        env.freeMemory = 1000000;  // far too little
+        {
+            NewMapDialog d(frame_.get(), env);
+            QCOMPARE(d.findChild<QLineEdit*>("1062")->text(), QString("25.83"));  // 2480 / 96
+            QVERIFY(!d.findChild<QPushButton*>("1")->isEnabled());
+            QCOMPARE(d.MemoryPercent(), 999);
+            QVERIFY(!d.findChild<QPushButton*>("1008")->isEnabled());
+            QVERIFY(!d.findChild<QLineEdit*>("1064")->isEnabled() ||
+                    d.findChild<QLineEdit*>("1064")->text().isEmpty());
+            QCOMPARE(d.findChild<QLabel*>("1010")->text(), QString("Printer not found"));
+        }
+        // With a map as the drawing target, its size and colours are proposed.
+        MapWindow* w = newMap(321, 123);
+        QVERIFY(w);
+        w->Palette()->AddColour("Sea", qRgb(0, 0, 200));
+        MapWindow* w2 = newMap(321, 123);  // OK at once: the proposed size
+        QVERIFY(w2 != w);
+        QCOMPARE(docs().ActiveDocument()->title(), QString("<New Map 2>"));
+        QCOMPARE(*doc()->Image().Palette().GetName(1), std::string("Sea"));
+        QCOMPARE(doc()->Image().Palette().GetCount(1), 0);
+    }
+
+    void printTwoCopiesToPdf() {
+        MapWindow* w = newMap(640, 480);
+        QVERIFY(w);
+        // The dialog: on-screen 6.66 x 5.00 inches; OK keeps the header in the map.
+        WhenModal([this](QWidget* dialog) {
+            QCOMPARE(dialog->findChild<QLabel*>("1005")->text(), QString("6.66 x 5.00 in"));
+            auto* header = dialog->findChild<QLineEdit*>("1397");
+            QTest::keyClicks(header, "Top line");
+            shot(dialog, "print-dialog.png");
+            QTest::mouseClick(dialog->findChild<QPushButton*>("2"), Qt::LeftButton);
+        });
+        QVERIFY(!PrintMapCommand(w, *doc(), "m"));
+        // A map one and a half printable widths wide, two copies: four pages.
+        // At 400 % a map pixel takes four dots whatever the printer's resolution.
+        PrinterValues printer = ReadCurrentPrinter();
+        const int width = printer.pageX * 3 / 8;
+        MapPrintLayout layout(QSize(width, 200), 96, 96);
+        layout.SetPrinter(printer);
+        layout.SetScale(400);
+        QCOMPARE(layout.Pages(), 2);
+        MapWindow* wide = newMap(width, 200);
+        QVERIFY(wide);
+        MapPrintOptions options;
+        options.copies = 2;
+        options.footer = "Footer";
+        const QString pdf = dir_.filePath("two-copies.pdf");
+        MapPrintResult r = PrintMapPagesToJob(*doc(), layout, options, "wide", pdf);
+        QVERIFY(r.complete);
+        QCOMPARE(r.pagesPrinted, 4);
+        if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
+            QSKIP("pdfinfo is not installed: the PDF's pages are not counted");
+        QCOMPARE(PdfPages(pdf), 4);
+    }
+};
+
+QTEST_MAIN(MapWindowTest)
+#include "map_window_qtest.moc"
