@@ -63,9 +63,10 @@ void ScrollFrame(benchmark::State& state, int layout, int step) {
         if (v->Origin().y() + step > v->MaxOrigin().y()) dir = -1;
         if (v->Origin().y() - step < 0) dir = 1;
         Map().window->ScrollView(v, ScrollAction::Thumb, false, v->Origin().y() + dir * step);
-        Map().window->ViewB()->repaint();
-        if (Map().window->ViewA()->isVisible()) Map().window->ViewA()->repaint();
+        // Paints what the scroll left to paint, as the event loop would.
+        QApplication::processEvents();
     }
+    state.counters["paint_ms"] = Map().window->ViewB()->LastPaintNanoseconds() / 1e6;
 }
 
 void FullRepaint(benchmark::State& state, int layout) {
@@ -75,15 +76,14 @@ void FullRepaint(benchmark::State& state, int layout) {
     state.counters["view_px"] = double(v->width()) * v->height();
 }
 
-// One zoom step in and one out: two layouts, each repainted.
+// One zoom step in and one out: two layouts, each painted.
 void ZoomStep(benchmark::State& state) {
     Layout(cmd::kViewNormal);
     for (auto _ : state) {
         Map().window->doCommand(cmd::kViewZoomIn);
-        Map().window->ViewB()->repaint();
-        Map().window->ViewA()->repaint();
+        QApplication::processEvents();
         Map().window->doCommand(cmd::kViewZoomOut);
-        Map().window->ViewB()->repaint();
+        QApplication::processEvents();
     }
 }
 
