@@ -25,21 +25,7 @@ awk -v n="$records" 'BEGIN {
 }' > "$csv"
 echo "input: $records records, $(du -h "$csv" | cut -f1)"
 
-# Runs a command under /usr/bin/time with stdout to $2; sets secs.
-measure() {
-  local out=$1; shift
-  /usr/bin/time -f "%e" -o "$work/time.log" "$@" > "$out" 2> "$work/stderr" || {
-    echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 1; }
-  secs=$(tail -1 "$work/time.log")
-}
-best() {  # best of three runs
-  local s=999999 out=$1; shift
-  for _ in 1 2 3; do
-    measure "$out" "$@"
-    if awk -v a="$secs" -v b="$s" 'BEGIN { exit !(a < b) }'; then s=$secs; fi
-  done
-  secs=$s
-}
+source "$root/bench/timing.sh"
 # The last column of every record of two CSV files agrees to 0.01 (ORVA shows two decimals).
 agree() {
   paste -d, <(tail -n +2 "$1" | tr -d '\r' | awk -F, '{ print $NF }') \
@@ -53,10 +39,12 @@ printf "%-28s %10s %10s %10s %12s %12s\n" "algorithm" "orva s" "mawk s" "mlr s" 
 run() {  # name, plix text, awk action, mlr expression
   local name=$1
   printf '%s' "$2" > "$work/alg.plx"
-  best "$work/orva.log" "$batch" plix "$csv" "$work/alg.plx" "$work/orva.csv"; local o=$secs
-  best "$work/mawk.csv" mawk -F, "NR == 1 { print \$0 \",z\"; next } { $3; print \$0 \",\" z }" "$csv"
+  bench_stdout="$work/orva.log" best "$batch" plix "$csv" "$work/alg.plx" "$work/orva.csv"
+  local o=$secs
+  bench_stdout="$work/mawk.csv" best mawk -F, "NR == 1 { print \$0 \",z\"; next } { $3; print \$0 \",\" z }" "$csv"
   local m=$secs
-  best "$work/mlr.csv" mlr --icsv --ocsv put "$4" "$csv"; local l=$secs
+  bench_stdout="$work/mlr.csv" best mlr --icsv --ocsv put "$4" "$csv"
+  local l=$secs
   agree "$work/orva.csv" "$work/mawk.csv" || { echo "plix_apply: $name: ORVA and mawk differ" >&2; status=1; }
   agree "$work/orva.csv" "$work/mlr.csv" || { echo "plix_apply: $name: ORVA and Miller differ" >&2; status=1; }
   printf "%-28s %10.2f %10.2f %10.2f %12.2f %12.2f\n" "$name" "$o" "$m" "$l" \

@@ -6,7 +6,7 @@
 #include "batch_command.h"
 #include "common/buffered_file.h"
 #include "data/data_table.h"
-#include "data/table_writer.h"
+#include "data/table_file_writer.h"
 #include "data_files.h"
 #include "interrupt_progress.h"
 #include "plix/plix_job.h"
@@ -76,10 +76,10 @@ int RunPlix(const std::vector<std::string>& words) {
     // needs their number before the first one: those go through a result table.
     bool ok;
     data::FileSpec outSpec = SpecToWrite(outPath, *table, nullptr, error, ok);
-    std::unique_ptr<data::TableWriter> writer;
-    if (!data::TableWriter::NeedsExactCount(outSpec, job.resultFields())) {
+    std::unique_ptr<data::TableFileWriter> writer;
+    if (!data::TableFileWriter::NeedsExactCount(outSpec, job.resultFields())) {
         writer =
-            data::TableWriter::Begin(outSpec, job.resultFields(), "", table->recordCount(), &error);
+            data::TableFileWriter::Begin(outSpec, job.resultFields(), "", table->recordCount(), &error);
         if (!writer) return Fail(outPath + ": " + error);
     }
     plix::ProcessResult result =

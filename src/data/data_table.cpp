@@ -8,7 +8,7 @@
 #include "common/safe_save.h"
 #include "common/temp_file.h"
 #include "data/mfd_store.h"
-#include "data/table_writer.h"
+#include "data/table_file_writer.h"
 #include "data/text_store.h"
 #include "data/work_store.h"
 

@@ -5,6 +5,15 @@
 
 namespace orva::data {
 
+std::unique_ptr<RecordStore> CreateFileStore(const FileSpec& where, const FieldList& fields,
+                                             const std::string& comment, int32_t count,
+                                             std::unique_ptr<common::BufferedFile> file,
+                                             std::string& why) {
+    if (where.kind == kMfdFile)
+        return MfdStore::Create(std::move(file), fields, comment, count, &why);
+    return TextStore::Create(std::move(file), fields, where.format, &why);
+}
+
 std::unique_ptr<TableFileWriter> TableFileWriter::Begin(const FileSpec& where,
                                                         const FieldList& fields,
                                                         const std::string& comment, int32_t count,
@@ -17,14 +26,33 @@ std::unique_ptr<TableFileWriter> TableFileWriter::Begin(const FileSpec& where,
     if (where.kind != kMfdFile && where.kind != kTextFile)
         return fail("the file is of no kind a table writes");
     std::unique_ptr<TableFileWriter> w(new TableFileWriter());
+    w->fields_ = fields;
+    w->textFile_ = where.kind == kTextFile;
     w->save_ = common::SafeSave::Begin(where.path, "DS", &why);
     if (!w->save_) return fail(why);
-    if (where.kind == kMfdFile)
-        w->store_ = MfdStore::Create(w->save_->OpenAnother(), fields, comment, count, &why);
-    else
-        w->store_ = TextStore::Create(w->save_->OpenAnother(), fields, where.format, &why);
+    w->store_ = CreateFileStore(where, fields, comment, count, w->save_->OpenAnother(), why);
     if (!w->store_) return fail(why);
     return w;
+}
+
+bool TableFileWriter::Failed(int32_t r, int f) {
+    error_ =
+        "record " + std::to_string(r + 1) + ", field " + fields_[f].name + ": " + store_->error();
+    return false;
+}
+
+bool TableFileWriter::setNumber(int32_t r, int f, double value) {
+    const int type = fields_.type(f);
+    if (type == kText || textFile_) {
+        // A number field of a text file shows the number its cell would hold.
+        NumberText(fields_[f], type == kText ? value : NumberToCell(type, value), text_);
+        return setText(r, f, text_);
+    }
+    return store_->SetNumber(r, f, value) || Failed(r, f);
+}
+
+bool TableFileWriter::setText(int32_t r, int f, std::string_view text) {
+    return store_->SetText(r, f, text) || Failed(r, f);
 }
 
 bool TableFileWriter::Commit(std::string* error) {

@@ -81,12 +81,12 @@ ProcessResult PlixJob::Process(common::Progress& progress, const ErrorHandler& o
     return Run(nullptr, progress, onError);
 }
 
-ProcessResult PlixJob::ProcessInto(data::TableWriter& writer, common::Progress& progress,
+ProcessResult PlixJob::ProcessInto(data::TableFileWriter& writer, common::Progress& progress,
                                    const ErrorHandler& onError) {
     return Run(&writer, progress, onError);
 }
 
-ProcessResult PlixJob::Run(data::TableWriter* writer, common::Progress& progress,
+ProcessResult PlixJob::Run(data::TableFileWriter* writer, common::Progress& progress,
                            const ErrorHandler& onError) {
     if (!compiled_) return ProcessResult::kFailed;
     Reject();

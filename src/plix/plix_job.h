@@ -15,7 +15,7 @@
 #include "common/progress.h"
 #include "common/temp_file.h"
 #include "data/data_table.h"
-#include "data/table_writer.h"
+#include "data/table_file_writer.h"
 #include "plix/compiler.h"
 #include "plix/interpreter.h"
 #include "plix/symbol_table.h"
@@ -79,7 +79,7 @@ public:
     // The same with the kept records written in order to `writer`, made with resultFields(),
     // instead of a result table: result() stays empty, the counters, the log and the outcome
     // are those of Process. The caller commits the writer.
-    ProcessResult ProcessInto(data::TableWriter& writer, common::Progress& progress,
+    ProcessResult ProcessInto(data::TableFileWriter& writer, common::Progress& progress,
                               const ErrorHandler& onError = {});
     // The result's fields after a compilation: the table's, then the declared variables that
     // are not local, in declaration order.
@@ -116,7 +116,7 @@ public:
     const CompiledCode& code() const { return code_; }
 
 private:
-    ProcessResult Run(data::TableWriter* writer, common::Progress& progress,
+    ProcessResult Run(data::TableFileWriter* writer, common::Progress& progress,
                       const ErrorHandler& onError);
     bool ProcessRecord(int32_t r, RunError& error, bool& kept);
     template <class Out>
@@ -125,7 +125,7 @@ private:
 
     data::DataTable& source_;
     std::unique_ptr<data::DataTable> result_;
-    data::TableWriter* writer_ = nullptr;
+    data::TableFileWriter* writer_ = nullptr;
     data::FieldList resultFields_;
     SymbolTable symbols_;
     CompiledCode code_;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "../data/data_test_util.h"
 #include "run_batch.h"
 
 using orva::test::RunBatch;
@@ -13,28 +13,19 @@ namespace {
 class PlixBatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("orva-plix-batch-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         ::setenv("ORVA_INI", Path("orva.ini").c_str(), 1);
         in_ = Write("in.csv", "x,y,name\n1,2,a\n3,4,b\n5,0,c\n7,0,d\n9,1,e\n");
     }
-    void TearDown() override {
-        ::unsetenv("ORVA_INI");
-        std::filesystem::remove_all(dir_);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    void TearDown() override { ::unsetenv("ORVA_INI"); }
+    std::string Path(const std::string& name) const { return dir_ / name; }
     std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
+        orva::data::test::WriteFile(Path(name), bytes);
         return Path(name);
     }
     std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return orva::data::test::ReadFile(Path(name));
     }
-    std::filesystem::path dir_;
+    orva::data::test::TempDir dir_;
     std::string in_;
 };
 

@@ -271,7 +271,7 @@ TEST(PlixJob, StreamingIntoAFileWritesWhatTheResultTableSaves) {
         CompileError e;
         ASSERT_TRUE(job.Compile(alg, e)) << e.message;
         std::string why;
-        auto writer = data::TableWriter::Begin(streamed, job.resultFields(), "", 40, &why);
+        auto writer = data::TableFileWriter::Begin(streamed, job.resultFields(), "", 40, &why);
         ASSERT_TRUE(writer) << why;
         common::NullProgress progress;
         EXPECT_EQ(job.ProcessInto(*writer, progress), ProcessResult::kFinishedWithErrors);

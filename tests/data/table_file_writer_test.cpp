@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/data_table.h"
-#include "data/table_writer.h"
+#include "data/table_file_writer.h"
 #include "data_test_util.h"
 
 namespace orva::data {
@@ -26,7 +26,7 @@ FieldList Fields() {
     return fields;
 }
 
-TEST(TableWriter, WritesWhatASaveWrites) {
+TEST(TableFileWriter, WritesWhatASaveWrites) {
     TempDir dir;
     const double rows[][2] = {{3.9, 0.1}, {-40000, 1e31}, {kUndefined, 2.5}};
     auto table = DataTable::createTable(Fields());
@@ -41,7 +41,7 @@ TEST(TableWriter, WritesWhatASaveWrites) {
         spec.kind = std::string(name).ends_with("mfd") ? kMfdFile : kTextFile;
         spec.format.charSet = kCharSetUtf8;
         std::string why;
-        auto w = TableWriter::Begin(spec, Fields(), "", 3, &why);
+        auto w = TableFileWriter::Begin(spec, Fields(), "", 3, &why);
         ASSERT_TRUE(w) << why;
         for (int r = 0; r < 3; ++r)
             for (int f = 0; f < 3; ++f) ASSERT_TRUE(w->setNumber(r, f, rows[r][f == 0 ? 0 : 1]));
@@ -64,7 +64,7 @@ TEST(TableWriter, WritesWhatASaveWrites) {
               "i,f,t\r\n3,0.10,0.10\r\n,,9999999999999999635896294965248.00\r\n,2.50,2.50\r\n");
 }
 
-TEST(TableWriter, NothingReplacedWithoutCommit) {
+TEST(TableFileWriter, NothingReplacedWithoutCommit) {
     TempDir dir;
     FileSpec spec;
     spec.path = dir / "keep.csv";
@@ -72,13 +72,13 @@ TEST(TableWriter, NothingReplacedWithoutCommit) {
     WriteFile(spec.path, "old\r\n");
     {
         std::string why;
-        auto w = TableWriter::Begin(spec, Fields(), "", 1, &why);
+        auto w = TableFileWriter::Begin(spec, Fields(), "", 1, &why);
         ASSERT_TRUE(w) << why;
         ASSERT_TRUE(w->setText(0, 2, "new"));
     }
     EXPECT_EQ(ReadFile(spec.path), "old\r\n");
-    EXPECT_TRUE(TableWriter::NeedsExactCount({spec.path, kMfdFile, {}}, Fields()));
-    EXPECT_FALSE(TableWriter::NeedsExactCount(spec, Fields()));
+    EXPECT_TRUE(TableFileWriter::NeedsExactCount({spec.path, kMfdFile, {}}, Fields()));
+    EXPECT_FALSE(TableFileWriter::NeedsExactCount(spec, Fields()));
 }
 
 }  // namespace
