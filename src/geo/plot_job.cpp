@@ -1,5 +1,7 @@
 #include "geo/plot_job.h"
 
+#include <vector>
+
 #include <QPoint>
 #include <QRegion>
 
@@ -21,7 +23,19 @@ struct PlotJob {
     bool cancelled = false;
     int lastX = 0;
     int lastY = 0;
+    // The line being drawn, from its move on: drawn as one polyline when it ends, when it
+    // grows long, or before anything else is drawn.
+    std::vector<QPoint> path;
+    // Points waiting for their transform: they go through the projection in batches.
+    std::vector<LatLon> points;
+    std::vector<uint8_t> draws;
+    std::vector<PixelPoint> pixels;
+    std::vector<uint8_t> converted;
 };
+
+constexpr std::size_t kPointBatch = 1024;
+
+constexpr std::size_t kPathChunk = 4096;
 
 std::optional<PlotJob> g_job;
 PlotError g_lastError = PlotError::None;
@@ -31,12 +45,40 @@ bool Refuse(PlotError why) {
     return false;
 }
 
+// Draws the buffered line; a line ending here gets its end pixel when one is pending.
+void DrawPath(PlotJob& job, bool lineEnds) {
+    std::vector<QPoint>& path = job.path;
+    if (path.empty()) return;
+    const QPoint last = path.back();
+    // A path ending on a repeated vertex spares the canvas working out whether an earlier
+    // segment covers its end point, which would cost it a second drawing of the path.
+    bool endPixel = false;
+    if (!lineEnds) {
+        // The next piece starts on the last point and paints it.
+        if (path.size() >= 2) path.push_back(last);
+    } else if (job.endPixelPending) {
+        if (path.size() >= 2) path.push_back(last);
+        endPixel = true;
+    }
+    if (lineEnds) job.endPixelPending = false;
+    if (path.size() >= 2) job.canvas->Polyline(path.data(), int(path.size()));
+    if (endPixel) {
+        // A line leaves its end point out: a step one pixel to the right paints it (a lone
+        // point so becomes one pixel).
+        const QPoint step[2] = {last, {last.x() + 1, last.y()}};
+        job.canvas->Polyline(step, 2);
+    }
+    job.canvas->MoveTo(last.x(), last.y());
+    path.clear();
+    if (!lineEnds) path.push_back(last);
+}
+
 void CompleteEndPixel(PlotJob& job) {
-    if (!job.endPixelPending) return;
-    // A line leaves its end point out: a step one pixel to the right paints it.
-    job.canvas->LineTo(job.lastX + 1, job.lastY);
+    DrawPath(job, true);
     job.endPixelPending = false;
 }
+
+void FlushPoints(PlotJob& job);
 
 }  // namespace
 
@@ -88,6 +130,7 @@ bool PlotIsOpen() { return g_job.has_value(); }
 
 void PlotEndPixelMode(bool on) {
     if (!g_job) return;
+    FlushPoints(*g_job);
     g_job->endPixelMode = on;
     g_job->endPixelPending = false;
 }
@@ -105,26 +148,18 @@ void PlotProgressText(std::string_view text, int64_t position) {
     if (!g_job->cancelled && !g_job->progress->step(position)) g_job->cancelled = true;
 }
 
-void PlotPoint(LatLon point, bool draw) {
-    if (!g_job) return;
-    PixelPoint px;
-    if (!ProjectionLatLonToPixel(g_job->projection, point, px)) {
-        g_job->penUp = true;
-        g_job->endPixelPending = false;
-        return;
-    }
-    PlotPixel(px.x, px.y, draw);
-}
+namespace {
 
-void PlotPixel(int x, int y, bool draw) {
-    if (!g_job) return;
-    PlotJob& job = *g_job;
+void PixelStep(PlotJob& job, int x, int y, bool draw) {
     if (!draw || job.penUp) {
         CompleteEndPixel(job);
         job.canvas->MoveTo(x, y);
+        job.path.emplace_back(x, y);
         job.penUp = false;
     } else {
-        job.canvas->LineTo(x, y);
+        if (job.path.empty()) job.path.push_back(job.canvas->CurrentPosition());
+        if (job.path.back() != QPoint(x, y)) job.path.emplace_back(x, y);
+        if (job.path.size() >= kPathChunk) DrawPath(job, false);
     }
     if (job.endPixelMode) {
         job.lastX = x;
@@ -133,14 +168,52 @@ void PlotPixel(int x, int y, bool draw) {
     }
 }
 
+// Transforms the waiting points and plots them in order.
+void FlushPoints(PlotJob& job) {
+    const std::size_t n = job.points.size();
+    if (n == 0) return;
+    job.pixels.resize(n);
+    job.converted.resize(n);
+    ProjectionLatLonToPixels(job.projection, job.points, job.pixels, job.converted);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (job.converted[i]) {
+            PixelStep(job, job.pixels[i].x, job.pixels[i].y, job.draws[i] != 0);
+            continue;
+        }
+        // The broken line is drawn without its end pixel; the next point is a move.
+        job.endPixelPending = false;
+        DrawPath(job, true);
+        job.penUp = true;
+    }
+    job.points.clear();
+    job.draws.clear();
+}
+
+}  // namespace
+
+void PlotPoint(LatLon point, bool draw) {
+    if (!g_job) return;
+    g_job->points.push_back(point);
+    g_job->draws.push_back(draw ? 1 : 0);
+    if (g_job->points.size() >= kPointBatch) FlushPoints(*g_job);
+}
+
+void PlotPixel(int x, int y, bool draw) {
+    if (!g_job) return;
+    FlushPoints(*g_job);
+    PixelStep(*g_job, x, y, draw);
+}
+
 void PlotLabel(LatLon point, std::string_view text) {
     if (!g_job) return;
     PlotJob& job = *g_job;
+    FlushPoints(job);
     if (!BoxContains(point, job.imageBox)) return;
     PixelPoint p;
     if (!ProjectionLatLonToPixel(job.projection, point, p)) return;
     map::Canvas& c = *job.canvas;
     if (!c.PtVisible(p.x, p.y)) return;
+    DrawPath(job, false);
     if (!text.empty()) {
         const QSize extent = c.GetTextExtent(text);
         const QRect rect(QPoint(p.x + 2, p.y - extent.height()), QPoint(p.x + 1 + extent.width(), p.y - 1));
@@ -153,13 +226,20 @@ void PlotLabel(LatLon point, std::string_view text) {
 void PlotEnd() {
     if (!g_job) return;
     PlotJob& job = *g_job;
+    FlushPoints(job);
     CompleteEndPixel(job);
     job.canvas->EndDrawing();
     job.canvas->UpdateColourCounts();
     g_job.reset();
 }
 
-map::Canvas* PlotCanvas() { return g_job ? g_job->canvas : nullptr; }
+map::Canvas* PlotCanvas() {
+    if (!g_job) return nullptr;
+    // Whatever the caller draws or selects comes after the lines plotted so far.
+    FlushPoints(*g_job);
+    DrawPath(*g_job, false);
+    return g_job->canvas;
+}
 const MapProjection* PlotProjection() { return g_job ? &g_job->projection : nullptr; }
 LatLonBox PlotImageBox() { return g_job ? g_job->imageBox : LatLonBox{}; }
 QRect PlotClipBox() { return g_job ? g_job->canvas->GetClipBox() : QRect(); }

@@ -84,7 +84,9 @@ void PlotLabel(LatLon point, std::string_view text);
 // Undo takes back), brings the colour counts up to date and releases the job.
 void PlotEnd();
 
-// While a job is open: the canvas it draws on, the projection and the image box.
+// While a job is open: the canvas it draws on, the projection and the image box. Lines are
+// gathered and drawn as polylines; PlotCanvas() draws what is gathered first, so select tools
+// and draw on the canvas through it (not through a canvas reference kept from before).
 map::Canvas* PlotCanvas();
 const MapProjection* PlotProjection();
 LatLonBox PlotImageBox();

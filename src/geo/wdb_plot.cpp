@@ -38,7 +38,7 @@ PlotOutcome WdbPlot(const WdbDatabase& database, uint32_t selectedLayers, int li
     pen.colour = colour;
     WdbCellReader reader(database, selectedLayers & kWdbPlottableLayers);
     if (!PlotBegin(kWdbPlotCaption, database.Path(), avail.totalCells, setup)) return PlotOutcome::Failed;
-    canvas.SelectTools(map::Canvas::CreatePen(pen));
+    PlotCanvas()->SelectTools(map::Canvas::CreatePen(pen));
     PlotEndPixelMode(lineStyle == map::LineStyle::kSolid1);
     int counter = 0;
     const LatLonBox area = avail.area;
