@@ -1,5 +1,8 @@
 #include "geo/plot_job.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include <QPoint>
@@ -31,6 +34,8 @@ struct PlotJob {
     std::vector<uint8_t> draws;
     std::vector<PixelPoint> pixels;
     std::vector<uint8_t> converted;
+    // The clip the job set on the canvas: the selection, or the whole image.
+    QRect clip;
 };
 
 constexpr std::size_t kPointBatch = 1024;
@@ -45,8 +50,91 @@ bool Refuse(PlotError why) {
     return false;
 }
 
+// Solid lines one pixel wide are the lines of nearly every plot; they go straight into the
+// planes (what the canvas's own lines do, without its per-call cost). Each segment paints its
+// start and leaves its end, so a polyline's last point stays out unless a segment covers it.
+class DirectLines {
+public:
+    explicit DirectLines(PlotJob& job) : canvas_(*job.canvas), clip_(job.clip) {
+        map::MapImage& image = *canvas_.TargetImage();
+        const map::PaintingState& st = canvas_.State();
+        if (st.paintToImage) image_ = &image.Image();
+        if (st.maskMode != 0) mask_ = &image.Mask();
+        setMask_ = st.maskMode > 0;
+        index_ = uchar(canvas_.Pen().index);
+        canvas_.PrepareDirectAccess();
+    }
+    ~DirectLines() {
+        if (right_ < left_) return;
+        if (image_) canvas_.NoteImageChanged();
+        canvas_.AddBounds(QRect(QPoint(left_, top_), QPoint(right_, bottom_)));
+    }
+    static bool Applies(const PlotJob& job) {
+        const map::CanvasPen& pen = job.canvas->Pen();
+        return pen.style == Qt::SolidLine && pen.width <= 1;
+    }
+    void Segment(QPoint a, QPoint b) {
+        int x0 = a.x(), y0 = a.y();
+        const int x1 = b.x(), y1 = b.y();
+        if (std::max(x0, x1) < clip_.left() || std::min(x0, x1) > clip_.right() ||
+            std::max(y0, y1) < clip_.top() || std::min(y0, y1) > clip_.bottom())
+            return;
+        const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+        const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+        int err = dx + dy;
+        while (x0 != x1 || y0 != y1) {
+            Pixel(x0, y0);
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
+        }
+    }
+    void Pixel(int x, int y) {
+        if (!clip_.contains(x, y)) return;
+        if (image_) image_->scanLine(y)[x] = index_;
+        if (mask_) {
+            uchar& byte = mask_->scanLine(y)[x >> 3];
+            const uchar bit = uchar(0x80 >> (x & 7));
+            byte = setMask_ ? uchar(byte | bit) : uchar(byte & ~bit);
+        }
+        left_ = std::min(left_, x);
+        right_ = std::max(right_, x);
+        top_ = std::min(top_, y);
+        bottom_ = std::max(bottom_, y);
+    }
+
+private:
+    map::Canvas& canvas_;
+    QRect clip_;
+    QImage* image_ = nullptr;
+    QImage* mask_ = nullptr;
+    bool setMask_ = false;
+    uchar index_ = 0;
+    int left_ = INT_MAX, right_ = INT_MIN, top_ = INT_MAX, bottom_ = INT_MIN;
+};
+
 // Draws the buffered line; a line ending here gets its end pixel when one is pending.
 void DrawPath(PlotJob& job, bool lineEnds) {
+    if (job.path.empty()) return;
+    if (DirectLines::Applies(job)) {
+        const QPoint last = job.path.back();
+        {
+            DirectLines lines(job);
+            for (std::size_t i = 1; i < job.path.size(); ++i) lines.Segment(job.path[i - 1], job.path[i]);
+            if (lineEnds && job.endPixelPending) lines.Pixel(last.x(), last.y());
+        }
+        if (lineEnds) job.endPixelPending = false;
+        job.canvas->MoveTo(last.x(), last.y());
+        job.path.clear();
+        if (!lineEnds) job.path.push_back(last);
+        return;
+    }
     std::vector<QPoint>& path = job.path;
     if (path.empty()) return;
     const QPoint last = path.back();
@@ -104,10 +192,11 @@ bool PlotBegin(std::string_view caption, std::string_view fileName, int64_t tota
     if (!canvas.BeginDrawing()) return Refuse(PlotError::NoDrawing);
     if (setup.flushMilliseconds > 0) canvas.StartFlushTimer(setup.flushMilliseconds);
     // The pass puts back the clip it found when it ends.
-    if (region) canvas.SetClip(region);
+    canvas.SetClip(region);
 
     PlotJob job;
     job.canvas = &canvas;
+    job.clip = region ? region->boundingRect() : image->Bounds();
     job.projection = *projection;
     job.imageBox = box;
     job.progress = setup.progress;

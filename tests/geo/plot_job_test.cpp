@@ -256,3 +256,26 @@ TEST_F(PlotJobTest, LabelOutsideTheSelectionIsNotDrawn) {
     EXPECT_EQ(Count(), 16);
     EXPECT_EQ(CountPixels(*pc.map, 5, QRect(78, 39, 4, 4)), 16);
 }
+
+// Lines paint the mask in the mask mode of the moment, and spare protected pixels.
+TEST_F(PlotJobTest, LinesFollowTheMaskSettings) {
+    pc.canvas.State().maskMode = 1;
+    Begin(true);
+    PlotPixel(10, 20, false);
+    PlotPixel(30, 20, true);
+    PlotEnd();
+    EXPECT_EQ(CountMasked(*pc.map), 21);
+    EXPECT_TRUE(pc.map->Masked(30, 20));
+    // With the mask protecting, the masked row keeps its pixels; a line across it paints
+    // only the unmasked ones.
+    pc.canvas.State().maskMode = 0;
+    pc.canvas.State().useMask = true;
+    pc.Pen(map::LineStyle::kSolid1, 6);
+    Begin(true);
+    PlotPixel(0, 20, false);
+    PlotPixel(40, 20, true);
+    PlotEnd();
+    EXPECT_EQ(CountPixels(*pc.map, 5, QRect(0, 20, 358, 1)), 21);
+    EXPECT_EQ(CountPixels(*pc.map, 6, QRect(0, 20, 358, 1)), 20);
+    EXPECT_TRUE(CountsExact(*pc.map));
+}
