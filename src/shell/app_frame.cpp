@@ -68,6 +68,8 @@ AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/7400.svg")));
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName("MDICLIENT");
+    // However narrow the frame, the documents keep 100 by 100 pixels.
+    mdi_->setMinimumSize(100, 100);
     setCentralWidget(mdi_);
     docs_ = new DocumentManager(mdi_, this);
     connect(docs_, &DocumentManager::activeWindowChanged, this, &AppFrame::activeWindowChanged);
@@ -615,6 +617,7 @@ void AppFrame::saveDisplaySettings() {
         common::WriteNumberFormat("Number Format", d.number);
         common::WriteColumnFormat("Text Format", d.column);
     }
+    data::StoreTextFormatSetting(d.text);
 }
 
 void AppFrame::dragEnterEvent(QDragEnterEvent* event) {

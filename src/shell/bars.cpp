@@ -29,6 +29,10 @@ void ShowStatusHelp(const QString& text) {
 }
 
 void RegisterBarControl(int id, BarControlFactory factory) {
+    if (!factory) {
+        Factories().erase(id);
+        return;
+    }
     Factories()[id] = std::move(factory);
     if (FrameBars* bars = FrameBars::instance()) bars->refreshControls();
 }

@@ -36,6 +36,7 @@ void ShowStatusHelp(const QString& text);
 // frame is created (at type registration is fine: the bars ask when they are built, and again
 // when a factory arrives later).
 using BarControlFactory = std::function<QWidget*(int id, QWidget* parent)>;
+// An empty factory takes the registration back (for bars built later).
 void RegisterBarControl(int id, BarControlFactory factory);
 // The bars' side: whether a factory exists, and a new control from it (none without one).
 bool HasBarControl(int id);

@@ -197,6 +197,23 @@ private slots:
         }
     }
 
+    void registeredControlsTakeTheirPlace() {
+        QVERIFY(frame_->findChild<QWidget*>("291") != nullptr);  // a placeholder until then
+        RegisterBarControl(291, [](int, QWidget* parent) { return new QLabel("colours", parent); });
+        auto* label = bars().styleBar()->findChild<QLabel*>("291");
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->text(), QStringLiteral("colours"));
+        QStringList order;
+        for (QAction* a : bars().styleBar()->actions()) {
+            if (!a->isSeparator()) order << a->objectName();
+        }
+        QCOMPARE(order, QStringList({"control289", "control291", "control290", "control292"}));
+        // Its state comes from the command state of its id, like a button's.
+        frame_->idleStep();
+        QVERIFY(!label->isEnabled());
+        RegisterBarControl(291, {});
+    }
+
     void statusBarPanesAndToggle() {
         QStatusBar* status = frame_->statusBar();
         QVERIFY(bars().pane(16400) != nullptr && bars().pane(16391) && bars().pane(16392));
