@@ -68,8 +68,6 @@ AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/7400.svg")));
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName("MDICLIENT");
-    // However narrow the frame, the documents keep 100 by 100 pixels.
-    mdi_->setMinimumSize(100, 100);
     setCentralWidget(mdi_);
     docs_ = new DocumentManager(mdi_, this);
     connect(docs_, &DocumentManager::activeWindowChanged, this, &AppFrame::activeWindowChanged);
