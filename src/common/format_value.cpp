@@ -198,6 +198,31 @@ int FormatFixed(double value, std::string& out, int width, int decimals) {
     return 0;
 }
 
+// The common case of a fixed number: the digits the double holds, all of them shown, and room
+// for them and the sign. One conversion gives exactly what the general path would build, the
+// minus sign dropped when no digit but zero shows; false leaves the case to that path.
+bool FormatFixedShort(double value, std::string& out, int width, int decimals, int sign) {
+    // Below 10^k, k the room for integer digits beside the sign and a point, the integer part
+    // fits however the value rounds (the general path's own test).
+    const int k = std::min(width - sign - 1, 15);
+    if (decimals > 15 || k < 0 || !(std::fabs(value) < kPowersOfTen[k])) return false;
+    int exponent2 = 0;
+    std::frexp(value, &exponent2);
+    int integerDigits = static_cast<int>(std::floor((exponent2 - 1) * 0.30102999566398120)) + 1;
+    if (integerDigits + decimals > format_detail::kMaxSignificant) return false;
+    char buf[40];
+    auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, decimals);
+    const int n = static_cast<int>(end - buf);
+    if (ec != std::errc() || n + sign > width) return false;
+    bool nonZero = false;
+    for (const char* p = buf; p < end && !nonZero; ++p) nonZero = *p >= '1' && *p <= '9';
+    out.clear();
+    if (sign && nonZero) out.push_back('-');
+    out.append(buf, static_cast<size_t>(n));
+    return true;
+}
+
 }  // namespace
 
 FlagsAndDecimals LatLonFormatToFlags(const LatLonFormat& format, bool isLatitude) {
@@ -239,6 +264,7 @@ int FormatNumber(double value, std::string& out, int width, int decimals, int mo
     decimals = std::clamp(decimals, 0, std::min(width, kMaxDecimals));
     const int sign = std::signbit(value) ? 1 : 0;
     const bool scientific = (mode & kFmtScientific) != 0;
+    if (!scientific && FormatFixedShort(value, out, width, decimals, sign)) return 0;
     // The integer digits at decimals + 1 significant digits decide whether the integer part
     // fits. Below 10^k it has at most k + 1 digits however it rounds, which spares the
     // conversion in the common case.
