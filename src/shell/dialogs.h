@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QWidget;
@@ -68,6 +69,12 @@ std::optional<QFont> ChooseFontDialog(QWidget* owner, const QFont& font);
 // Moves `window` so that its centre is over the centre of `reference` (the screen when none),
 // kept inside the screen.
 void CenterWindowOver(QWidget* window, const QWidget* reference);
+
+// Enables or disables the dialog's controls with these ids; when the focused control is
+// disabled, the focus moves to the next enabled control in tab order.
+void EnableDialogControls(QWidget* dialog, bool enable, std::initializer_list<int> ids);
+// Sets the text of control `id` (a label, an edit, a button); false when there is none.
+bool SetDialogItemText(QWidget* dialog, int id, const QString& text);
 
 // --- Test hooks: while set, the dialogs above do not show; the hook answers instead. ---
 

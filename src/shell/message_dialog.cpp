@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -198,6 +199,43 @@ void WarningBox(QWidget* window, const QString& text) {
 
 void WarningBox(QWidget* window, int stringId) {
     WarningBox(window, Text(stringId));
+}
+
+void EnableDialogControls(QWidget* dialog, bool enable, std::initializer_list<int> ids) {
+    if (dialog == nullptr) return;
+    for (int id : ids) {
+        QWidget* w = dialog->findChild<QWidget*>(QString::number(id));
+        if (w == nullptr) continue;
+        const bool hadFocus = w->hasFocus();
+        w->setEnabled(enable);
+        if (!enable && hadFocus) {
+            for (QWidget* next = w->nextInFocusChain(); next != nullptr && next != w;
+                 next = next->nextInFocusChain()) {
+                if (next->isEnabled() && next->isVisible() && (next->focusPolicy() & Qt::TabFocus) &&
+                    dialog->isAncestorOf(next)) {
+                    next->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+bool SetDialogItemText(QWidget* dialog, int id, const QString& text) {
+    QWidget* w = dialog != nullptr ? dialog->findChild<QWidget*>(QString::number(id)) : nullptr;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setText(text);
+        return true;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        button->setText(text);
+        return true;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(text);
+        return true;
+    }
+    return false;
 }
 
 void CenterWindowOver(QWidget* window, const QWidget* reference) {

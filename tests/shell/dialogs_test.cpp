@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -156,6 +157,27 @@ private slots:
                               "All files (*.*)"}));
         QCOMPARE(FileDialogFilters(QString::fromUtf8(orva::res::String(20531))),
                  QStringList({"ORVA Map (*.O3M *.o3m)", "Windows Bitmap (*.BMP *.bmp)"}));
+    }
+
+    void disablingTheFocusedControlMovesTheFocusOn() {
+        QDialog d;
+        auto* a = new QLineEdit(&d);
+        a->setObjectName("101");
+        auto* b = new QLineEdit(&d);
+        b->setObjectName("102");
+        auto* c = new QLineEdit(&d);
+        c->setObjectName("103");
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        a->setFocus();
+        EnableDialogControls(&d, false, {101, 102});
+        QVERIFY(!a->isEnabled() && !b->isEnabled());
+        QVERIFY(c->hasFocus());
+        EnableDialogControls(&d, true, {101, 102, 999});
+        QVERIFY(a->isEnabled() && b->isEnabled());
+        QVERIFY(SetDialogItemText(&d, 102, "x"));
+        QCOMPARE(b->text(), QStringLiteral("x"));
+        QVERIFY(!SetDialogItemText(&d, 999, "x"));
     }
 
     void helpOpensAtTheTopicAndGoesBack() {
