@@ -4,7 +4,10 @@
 #include <QPushButton>
 
 #include "common/display_format.h"
+#include "data/data_defaults.h"
 #include "map/map_image.h"
+#include "shell/dialog_ids.h"
+#include "shell/format_edits.h"
 #include "shell/help.h"
 #include "ui_projection_dialog.h"
 
@@ -18,11 +21,9 @@ ProjectionParams& Remembered() {
     return params;
 }
 
-unsigned EditFlags(bool latitude) {
-    return common::LatLonFormatToFlags(common::LatLonFormat{}, latitude).flags;
-}
-int EditDecimals(bool latitude) {
-    return common::LatLonFormatToFlags(common::LatLonFormat{}, latitude).decimals;
+// The program's latitude/longitude display format, forced to latitude or longitude.
+common::FlagsAndDecimals EditFormat(bool latitude) {
+    return common::LatLonFormatToFlags(data::GetDataDefaults().latLon, latitude);
 }
 
 }  // namespace
@@ -32,13 +33,8 @@ struct ProjectionDialog::Ui : ::Ui::ProjectionDialog {};
 ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui>()), map_(map), form_(Remembered()) {
     ui_->setupUi(this);
+    shell::ApplyResourceIds(this);
     setObjectName("MAPDLG_SETPROJECTION");
-    ui_->choice->setObjectName("1080");
-    ui_->editCentral->setObjectName("1079");
-    ui_->editTop->setObjectName("1075");
-    ui_->editTrue->setObjectName("1076");
-    ui_->editTrue2->setObjectName("1077");
-    ui_->editBottom->setObjectName("1078");
     setWindowTitle(QString("Set Map Projection [%1]").arg(mapTitle));
 
     ProjectionParams params = Remembered();
@@ -49,13 +45,20 @@ ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, 
     }
     form_ = ProjectionForm(params);
 
-    for (const ProjectionFormChoice& c : ProjectionFormChoices()) ui_->choice->addItem(c.text);
-    ui_->choice->setCurrentIndex(form_.choice());
-    connect(ui_->choice, &QComboBox::activated, this, &ProjectionDialog::choose);
-    for (QLineEdit* e : {ui_->editCentral, ui_->editTop, ui_->editTrue, ui_->editTrue2,
-                         ui_->editBottom}) {
+    for (const ProjectionFormChoice& c : ProjectionFormChoices()) ui_->c1080->addItem(c.text);
+    ui_->c1080->setCurrentIndex(form_.choice());
+    connect(ui_->c1080, &QComboBox::activated, this, &ProjectionDialog::choose);
+    for (QLineEdit* e : edits()) {
+        const bool latitude = e != ui_->c1079;
+        shell::AttachLatLonEdit(e, EditFormat(latitude).flags);
         e->setMaxLength(20);
-        connect(e, &QLineEdit::editingFinished, this, [this, e] { takeEdit(e); });
+        // Leaving the edit, or Enter and Tab after a change, validate it (the default button is
+        // not pressed while the text is modified).
+        connect(shell::FormatEditOf(e), &shell::FormatEdit::validateRequested, this,
+                [this, e] { takeEdit(e); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] {
+            if (e->isModified()) takeEdit(e);
+        });
     }
     connect(ui_->buttons, &QDialogButtonBox::accepted, this, &ProjectionDialog::accept);
     connect(ui_->buttons, &QDialogButtonBox::rejected, this, &ProjectionDialog::reject);
@@ -80,48 +83,51 @@ void ProjectionDialog::choose(int index) {
 }
 
 void ProjectionDialog::showValues() {
-    const bool edits = form_.showsEdits();
-    ui_->labelCentral->setVisible(edits);
-    ui_->editCentral->setVisible(edits);
-    ui_->groupReference->setVisible(edits);
+    const bool shown = form_.showsEdits();
+    ui_->labelCentral->setVisible(shown);
+    ui_->c1079->setVisible(shown);
+    ui_->groupReference->setVisible(shown);
     ui_->labelTrue->setVisible(form_.showsTrue());
-    ui_->editTrue->setVisible(form_.showsTrue());
+    ui_->c1076->setVisible(form_.showsTrue());
     ui_->labelTrue2->setVisible(form_.showsSecondTrue());
-    ui_->editTrue2->setVisible(form_.showsSecondTrue());
+    ui_->c1077->setVisible(form_.showsSecondTrue());
     const ProjectionParams& p = form_.params();
     auto show = [](QLineEdit* e, double v, bool latitude) {
         std::string text;
-        if (common::FormatLatLon(v, text, 31, EditDecimals(latitude), EditFlags(latitude)) != 0)
-            text.clear();
+        const common::FlagsAndDecimals f = EditFormat(latitude);
+        if (common::FormatLatLon(v, text, 31, f.decimals, f.flags) != 0) text.clear();
         e->setText(QString::fromStdString(text));
         e->setModified(false);
     };
-    show(ui_->editCentral, p.centralMeridian, false);
-    show(ui_->editTop, p.top, true);
-    show(ui_->editTrue, p.trueLat, true);
-    show(ui_->editTrue2, p.trueLat2, true);
-    show(ui_->editBottom, p.bottom, true);
+    show(ui_->c1079, p.centralMeridian, false);
+    show(ui_->c1075, p.top, true);
+    show(ui_->c1076, p.trueLat, true);
+    show(ui_->c1077, p.trueLat2, true);
+    show(ui_->c1078, p.bottom, true);
 }
 
 void ProjectionDialog::takeEdit(QLineEdit* e) {
-    const bool latitude = e != ui_->editCentral;
+    const bool latitude = e != ui_->c1079;
     double v = 0;
     const std::string text = e->text().toStdString();
-    bool taken = common::ParseLatLon(text, EditFlags(latitude), v) == 0;
+    bool taken = common::ParseLatLon(text, EditFormat(latitude).flags, v) == 0;
     if (taken) {
-        if (e == ui_->editCentral) taken = form_.setCentralMeridian(v);
-        else if (e == ui_->editTop) taken = form_.setTop(v);
-        else if (e == ui_->editTrue) taken = form_.setTrue(v);
-        else if (e == ui_->editTrue2) taken = form_.setSecondTrue(v);
+        if (e == ui_->c1079) taken = form_.setCentralMeridian(v);
+        else if (e == ui_->c1075) taken = form_.setTop(v);
+        else if (e == ui_->c1076) taken = form_.setTrue(v);
+        else if (e == ui_->c1077) taken = form_.setSecondTrue(v);
         else taken = form_.setBottom(v);
     }
     if (!taken) QApplication::beep();
     showValues();  // a refused value goes back to the one in force
 }
 
+std::array<QLineEdit*, 5> ProjectionDialog::edits() const {
+    return {ui_->c1079, ui_->c1075, ui_->c1076, ui_->c1077, ui_->c1078};
+}
+
 bool ProjectionDialog::takeAllEdits() {
-    for (QLineEdit* e : {ui_->editCentral, ui_->editTop, ui_->editTrue, ui_->editTrue2,
-                         ui_->editBottom}) {
+    for (QLineEdit* e : edits()) {
         if (e->isVisible() && e->isModified()) takeEdit(e);
     }
     return true;

@@ -4,6 +4,7 @@
 // on OK and attaches it to the map, or removes the map's projection for "No Projection".
 
 #include <QDialog>
+#include <array>
 #include <memory>
 
 #include "geo/ui/projection_form.h"
@@ -42,6 +43,7 @@ private:
     void showValues();
     void takeEdit(QLineEdit* edit);
     bool takeAllEdits();
+    std::array<QLineEdit*, 5> edits() const;
 
     struct Ui;
     std::unique_ptr<Ui> ui_;
