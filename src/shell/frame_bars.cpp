@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -118,6 +119,7 @@ QToolBar* FrameBars::makeToolBar(const char* name, Qt::ToolBarArea area,
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->toggleViewAction()->setVisible(false);
     askers_[bar] = asker;
+    bar->installEventFilter(this);
     for (int id : ids) {
         if (id == kSeparator) {
             bar->addSeparator();
@@ -239,6 +241,7 @@ void FrameBars::buildStatusBar() {
             pane->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("NUM")) + 12);
         }
         pane->setEnabled(false);
+        pane->installEventFilter(this);
         status->addWidget(pane, s.stretch);
         panes_[s.id] = pane;
     }
@@ -672,13 +675,32 @@ bool FrameBars::eventFilter(QObject* watched, QEvent* event) {
         toEdit();
         return false;
     }
+    // A double click on a pane routes its command (the lock panes switch their lock).
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (auto& [id, pane] : panes_) {
+            if (watched == pane) {
+                frame_->routeCommand(id);
+                updateUi();
+                return true;
+            }
+        }
+    }
+    // A press on a grey button reaches its bar: it shows the button's help and beeps.
+    if (auto* bar = qobject_cast<QToolBar*>(watched); bar != nullptr && event->type() == QEvent::MouseButtonPress) {
+        auto* button = qobject_cast<QToolButton*>(bar->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+        bool ok = false;
+        const int id = button != nullptr ? button->objectName().toInt(&ok) : 0;
+        if (ok && !button->isEnabled()) {
+            showItemHelp(id, 0);
+            QApplication::beep();
+        }
+    }
     if (auto* button = qobject_cast<QToolButton*>(watched)) {
         bool ok = false;
         const int id = button->objectName().toInt(&ok);
         if (ok) {
             if (event->type() == QEvent::MouseButtonPress) {
                 showItemHelp(id, 0);
-                if (!button->isEnabled()) QApplication::beep();
             } else if (event->type() == QEvent::Leave) {
                 showStatusHelp({});
             }

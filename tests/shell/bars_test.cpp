@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "fake_documents.h"
+#include "resources/strings.h"
 #include "shell/app_frame.h"
 #include "shell/frame_bars.h"
 
@@ -226,6 +227,25 @@ private slots:
         QTRY_VERIFY(frame_->mdiArea()->height() > before);
         frame_->routeCommand(4865);
         QVERIFY(status->isVisible());
+    }
+
+    void doubleClickOnALockPaneSwitchesIt() {
+        frame_->idleStep();
+        QLabel* caps = bars().pane(16389);
+        const bool before = caps->isEnabled();
+        QTest::mouseDClick(caps, Qt::LeftButton);
+        QCOMPARE(caps->isEnabled(), !before);
+        QTest::mouseDClick(caps, Qt::LeftButton);
+        QCOMPARE(caps->isEnabled(), before);
+    }
+
+    void pressOnAGreyButtonShowsWhy() {
+        frame_->idleStep();
+        QAction* newMap = bars().barAction(4369);  // grey: no map type answers for it
+        QVERIFY(!newMap->isEnabled());
+        QWidget* button = bars().mainBar()->widgetForAction(newMap);
+        QTest::mousePress(bars().mainBar(), Qt::LeftButton, {}, button->geometry().center());
+        QCOMPARE(frame_->statusBar()->currentMessage(), QStringLiteral("Create a new Map document"));
     }
 
     void buttonHelpShowsInTheStatusBar() {
