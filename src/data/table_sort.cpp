@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <future>
 
 #include "common/sorter.h"
 #include "data/table_file_writer.h"
@@ -91,9 +93,23 @@ private:
     RecordStore& s_;
 };
 
+// The cells of a block of ranks, read from the source and waiting to be written.
+struct CellBlock {
+    struct Cell {
+        double number = kUndefined;
+        uint32_t offset = 0, length = 0;
+    };
+    int32_t first = 0;  // the block's first rank
+    int32_t ready = 0;  // ranks from `first` on that are loaded
+    std::vector<Cell> cells;
+    std::string arena;  // the texts
+};
+
 // Copies the records to the destination in rank order, a block of ranks at a time: the block's
 // records are read from the source in record order (so a file is read forward, not at random)
-// into memory, then written in rank order. A block holds a bounded number of bytes.
+// into memory, then written in rank order. A block holds a bounded number of bytes. Fill uses
+// the source and the sorter, Store only the sink, so one block can be written while the next
+// is read.
 class RankCopier {
 public:
     RankCopier(DataTable& source, RecordSink& destination, common::Sorter* sorter, int elementSize)
@@ -103,8 +119,8 @@ public:
           nf_(source.fieldCount()),
           element_(static_cast<size_t>(elementSize)) {}
 
-    // Copies ranks from `first` on (at most up to n); `done` gets how many were copied.
-    bool CopyBlock(int32_t first, int32_t n, int32_t& done) {
+    // Reads ranks from `first` on (at most up to n) into the block.
+    bool Fill(int32_t first, int32_t n, CellBlock& b) {
         const int32_t count = std::min(block_, n - first);
         slots_.resize(static_cast<size_t>(count));
         for (int32_t k = 0; k < count; ++k) {
@@ -117,32 +133,49 @@ public:
             slots_[static_cast<size_t>(k)] = {rec, k};
         }
         std::sort(slots_.begin(), slots_.end());
-        cells_.assign(static_cast<size_t>(count) * static_cast<size_t>(nf_), Cell{});
+        b.first = first;
+        b.cells.assign(static_cast<size_t>(count) * static_cast<size_t>(nf_), CellBlock::Cell{});
+        b.arena.clear();
         loaded_.assign(static_cast<size_t>(count), false);
-        arena_.clear();
         size_t largest = 0;
         for (const Slot& s : slots_) {
-            size_t before = arena_.size();
-            if (!Load(s)) return false;
-            largest =
-                std::max(largest, arena_.size() - before + static_cast<size_t>(nf_) * sizeof(Cell));
+            size_t before = b.arena.size();
+            if (!Load(s, b)) return false;
+            largest = std::max(largest, b.arena.size() - before +
+                                            static_cast<size_t>(nf_) * sizeof(CellBlock::Cell));
             // Records larger than the ones seen so far: write what is complete and go on with
             // smaller blocks.
-            if (arena_.size() > kArenaLimit) break;
+            if (b.arena.size() > kArenaLimit) break;
         }
         // The ranks from the first whose record is loaded on.
         int32_t ready = 0;
         while (ready < count && loaded_[static_cast<size_t>(ready)]) ++ready;
         if (ready == 0) {
-            if (!Load(Slot{RankRecord(0), 0})) return false;
+            if (!Load(Slot{RankRecord(0), 0}, b)) return false;
             ready = 1;
         }
-        for (int32_t k = 0; k < ready; ++k)
-            if (!Store(first + k, k)) return false;
         // The next block takes as many records as the budget holds at the largest size seen.
         block_ = static_cast<int32_t>(
             std::clamp<size_t>(kArenaBudget / std::max<size_t>(largest, 1), kMinBlock, kMaxBlock));
-        done = ready;
+        b.ready = ready;
+        return true;
+    }
+    // Writes the loaded ranks of the block; false with the reason in `why`.
+    bool Store(const CellBlock& b, std::string& why) {
+        for (int32_t k = 0; k < b.ready; ++k) {
+            const CellBlock::Cell* c = &b.cells[static_cast<size_t>(k) * static_cast<size_t>(nf_)];
+            for (int f = 0; f < nf_; ++f) {
+                bool ok =
+                    dst_.IsText(f)
+                        ? dst_.PutText(b.first + k, f,
+                                       std::string_view(b.arena).substr(c[f].offset, c[f].length))
+                        : dst_.PutNumber(b.first + k, f, c[f].number);
+                if (!ok) {
+                    why = dst_.Error();
+                    return false;
+                }
+            }
+        }
         return true;
     }
     const std::string& error() const { return error_; }
@@ -156,40 +189,25 @@ private:
         int32_t rank;  // within the block
         bool operator<(const Slot& o) const { return record < o.record; }
     };
-    struct Cell {
-        double number = kUndefined;
-        uint32_t offset = 0, length = 0;
-    };
     uint32_t RankRecord(int32_t k) const {
         for (const Slot& s : slots_)
             if (s.rank == k) return s.record;
         return 0;
     }
-    bool Load(const Slot& s) {
-        Cell* c = &cells_[static_cast<size_t>(s.rank) * static_cast<size_t>(nf_)];
+    bool Load(const Slot& s, CellBlock& b) {
+        CellBlock::Cell* c = &b.cells[static_cast<size_t>(s.rank) * static_cast<size_t>(nf_)];
         int32_t r = static_cast<int32_t>(s.record);
         for (int f = 0; f < nf_; ++f) {
             if (dst_.IsText(f)) {
                 if (!src_.getText(r, f, text_)) return Fail(src_.lastError());
-                c[f].offset = static_cast<uint32_t>(arena_.size());
+                c[f].offset = static_cast<uint32_t>(b.arena.size());
                 c[f].length = static_cast<uint32_t>(text_.size());
-                arena_ += text_;
+                b.arena += text_;
             } else if (!src_.getNumber(r, f, c[f].number)) {
                 return Fail(src_.lastError());
             }
         }
         loaded_[static_cast<size_t>(s.rank)] = true;
-        return true;
-    }
-    bool Store(int32_t rank, int32_t k) {
-        const Cell* c = &cells_[static_cast<size_t>(k) * static_cast<size_t>(nf_)];
-        for (int f = 0; f < nf_; ++f) {
-            bool ok = dst_.IsText(f)
-                          ? dst_.PutText(rank, f,
-                                         std::string_view(arena_).substr(c[f].offset, c[f].length))
-                          : dst_.PutNumber(rank, f, c[f].number);
-            if (!ok) return Fail(dst_.Error());
-        }
         return true;
     }
     bool Fail(std::string why) {
@@ -204,12 +222,35 @@ private:
     std::vector<unsigned char> element_;
     int32_t block_ = 4096;  // the first block measures the records
     std::vector<Slot> slots_;
-    std::vector<Cell> cells_;
     std::vector<bool> loaded_;
-    std::string arena_, text_;
+    std::string text_;
     std::string error_;
 };
 
+// Runs work beside the caller on a second thread, one piece at a time; where no thread can be
+// had, the work runs at once on the caller's thread.
+class Beside {
+public:
+    ~Beside() { Wait(); }
+    // Waits for the piece before, then starts this one.
+    bool Start(std::function<bool()> work) {
+        if (!Wait()) return false;
+        try {
+            pending_ = std::async(std::launch::async, work);
+            return true;
+        } catch (...) {
+            return work();
+        }
+    }
+    // Waits for the running piece; its answer.
+    bool Wait() {
+        if (!pending_.valid()) return true;
+        return pending_.get();
+    }
+
+private:
+    std::future<bool> pending_;
+};
 }  // namespace
 
 namespace {
@@ -225,19 +266,43 @@ OpResult CollectKeys(DataTable& source, const SortKeys& keys, common::Progress& 
     sorter.s = common::SorterCreate({}, 0, size, CompareSortElements, &context, bufferBytes);
     if (!sorter.s) return OpResult::Failed(SorterFailure("start"));
     progress.restart(2 * static_cast<int64_t>(n));
-    std::vector<unsigned char> element(static_cast<size_t>(size));
-    for (int32_t r = 0; r < n; ++r) {
-        if (r % kProgressStride == 0 && !progress.step(r)) return OpResult::Cancelled();
-        uint32_t rec = static_cast<uint32_t>(r);
-        std::memcpy(element.data(), &rec, 4);
-        for (size_t k = 0; k < keys.size(); ++k) {
-            double v;
-            if (!source.getNumber(r, keys[k].field, v)) return OpResult::Failed(source.lastError());
-            std::memcpy(element.data() + 4 + 8 * k, &v, 8);
+    // The keys of one batch are read while the sorter takes the batch before.
+    constexpr int32_t kBatch = 16384;
+    std::vector<unsigned char> batches[2];
+    int sorterError = 0;
+    Beside adder;
+    int cur = 0;
+    for (int32_t start = 0; start < n; start += kBatch) {
+        if (!progress.step(start)) return OpResult::Cancelled();
+        const int32_t count = std::min(kBatch, n - start);
+        std::vector<unsigned char>& batch = batches[cur];
+        batch.resize(static_cast<size_t>(count) * static_cast<size_t>(size));
+        for (int32_t k = 0; k < count; ++k) {
+            unsigned char* e = batch.data() + static_cast<size_t>(k) * static_cast<size_t>(size);
+            uint32_t rec = static_cast<uint32_t>(start + k);
+            std::memcpy(e, &rec, 4);
+            for (size_t j = 0; j < keys.size(); ++j) {
+                double v;
+                if (!source.getNumber(start + k, keys[j].field, v))
+                    return OpResult::Failed(source.lastError());
+                std::memcpy(e + 4 + 8 * j, &v, 8);
+            }
         }
-        if (!common::SorterAdd(sorter.s, element.data()))
-            return OpResult::Failed(SorterFailure("take a record"));
+        bool ok = adder.Start([&sorter, &batch, &sorterError, count, size] {
+            for (int32_t k = 0; k < count; ++k)
+                if (!common::SorterAdd(sorter.s, batch.data() + static_cast<size_t>(k) *
+                                                                    static_cast<size_t>(size))) {
+                    sorterError = common::SorterLastError();
+                    return false;
+                }
+            return true;
+        });
+        if (!ok) break;
+        cur ^= 1;
     }
+    if (!adder.Wait() || sorterError != 0)
+        return OpResult::Failed("the sorter cannot take a record (error " +
+                                std::to_string(sorterError) + ")");
     return OpResult::Done();
 }
 
@@ -246,12 +311,21 @@ OpResult CopyRanks(DataTable& source, RecordSink& sink, const SortKeys& keys,
                    common::Progress& progress, SorterHandle& sorter) {
     const int32_t n = source.recordCount();
     RankCopier copier(source, sink, sorter.s, SortElementSize(static_cast<int>(keys.size())));
+    // One block is written while the next is read.
+    CellBlock blocks[2];
+    std::string writeError;
+    Beside writer;
+    int cur = 0;
     for (int32_t i = 0; i < n;) {
         if (!progress.step(static_cast<int64_t>(n) + i)) return OpResult::Cancelled();
-        int32_t done;
-        if (!copier.CopyBlock(i, n, done)) return OpResult::Failed(copier.error());
-        i += done;
+        CellBlock& b = blocks[cur];
+        if (!copier.Fill(i, n, b)) return OpResult::Failed(copier.error());
+        i += b.ready;
+        if (!writer.Start([&copier, &b, &writeError] { return copier.Store(b, writeError); }))
+            return OpResult::Failed(writeError);
+        cur ^= 1;
     }
+    if (!writer.Wait()) return OpResult::Failed(writeError);
     progress.step(2 * static_cast<int64_t>(n));
     return OpResult::Done();
 }
