@@ -21,21 +21,7 @@ awk -v n="$records" -f "$root/bench/records.awk" > "$csv"
 awk -v n="$merged" -f "$root/bench/records.awk" > "$work/active.csv"
 awk -v n="$merged" -v seed=7 -f "$root/bench/records.awk" > "$work/other.csv"
 
-# Runs a command under /usr/bin/time; sets secs and kb.
-measure() {
-  local log="$work/time.log"
-  /usr/bin/time -f "%e %M" -o "$log" "$@" > "$work/stdout" 2> "$work/stderr" || {
-    echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 1; }
-  read -r secs kb < "$log"
-}
-best() {  # best of three runs
-  local s=999999 k=0
-  for _ in 1 2 3; do
-    measure "$@"
-    if awk -v a="$secs" -v b="$s" 'BEGIN { exit !(a < b) }'; then s=$secs; k=$kb; fi
-  done
-  secs=$s; kb=$k
-}
+. "$root/bench/timing.sh"
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
