@@ -5,6 +5,7 @@
 
 #include "common/sorter.h"
 #include "data/table_sort.h"
+#include "data_test_util.h"
 #include "table_ops_util.h"
 
 namespace orva::data {
@@ -154,6 +155,36 @@ TEST(TableSortTest, ElementComparison) {
     EXPECT_EQ(CompareSortElements(y.data(), x.data(), &keys), common::kSortBefore);
     EXPECT_EQ(CompareSortElements(z.data(), x.data(), &keys), common::kSortBefore);
     EXPECT_EQ(CompareSortElements(x.data(), x.data(), &keys), common::kSortEqual);
+}
+
+TEST(TableSortTest, StraightIntoAFileEvenTheSourceOwn) {
+    test::TempDir dir;
+    auto t = Sample();
+    FileSpec mfd{dir / "t.mfd", kMfdFile, {}};
+    std::string why;
+    auto saved = DataTable::saveToFile(t, mfd, &why);
+    ASSERT_TRUE(saved) << why;
+    common::NullProgress none;
+    // A cancel leaves the file as it was.
+    test::StopAt stop(5);  // the first step of the copy
+    EXPECT_TRUE(SortToFile(*saved, {{1, false}}, mfd, stop).cancelled());
+    auto same = DataTable::openFile(mfd, &why);
+    ASSERT_TRUE(same) << why;
+    EXPECT_EQ(Column(*same, 2), (std::vector<std::string>{"b", "a", "c", "10", "9"}));
+    // Sorted over its own file; as text with every field written as text.
+    ASSERT_TRUE(SortToFile(*saved, {{1, false}}, mfd, none).ok());
+    FileSpec csv{dir / "t.csv", kTextFile, {}};
+    csv.format.charSet = kCharSetUtf8;
+    SaveReport report;
+    ASSERT_TRUE(SortToFile(*saved, {{0, true}, {1, true}}, csv, none, &report).ok());
+    EXPECT_EQ(report.unrepresentable, 0);
+    saved.reset();
+    auto back = DataTable::openFile(mfd, &why);
+    ASSERT_TRUE(back) << why;
+    EXPECT_EQ(Column(*back, 2), (std::vector<std::string>{"b", "c", "10", "9", "a"}));
+    EXPECT_EQ(test::ReadFile(dir / "t.csv"),
+              "a,x,t\r\n,1.00,c\r\n1,,a\r\n1,-3.00,9\r\n2,0.50,10\r\n2,5.50,b\r\n");
+    EXPECT_EQ(dir.Files().size(), 2u) << "no temporary file is left";
 }
 
 }  // namespace
