@@ -16,13 +16,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/orva-bench-data.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 csv="$work/input.csv"
-awk -v n="$records" 'BEGIN {
-  srand(20261222);
-  print "id,station,latitude,longitude,depth,note";
-  for (i = 1; i <= n; i++)
-    printf "%d,ST%05d,%.5f,%.5f,%.2f,\"sample %d, lot %d\"\n", i, i % 4999, rand() * 180 - 90,
-           rand() * 360 - 180, rand() * 5000, i, i % 97;
-}' > "$csv"
+awk -v n="$records" -f "$root/bench/records.awk" > "$csv"
 echo "input: $records records, $(du -h "$csv" | cut -f1) ($csv)"
 
 source "$root/bench/timing.sh"

@@ -21,7 +21,7 @@ awk -v n="$records" -f "$root/bench/records.awk" > "$csv"
 awk -v n="$merged" -f "$root/bench/records.awk" > "$work/active.csv"
 awk -v n="$merged" -v seed=7 -f "$root/bench/records.awk" > "$work/other.csv"
 
-. "$root/bench/timing.sh"
+source "$root/bench/timing.sh"
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 

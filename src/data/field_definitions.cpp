@@ -114,7 +114,9 @@ FieldApplyResult ApplyFieldEdits(DataTable& source, FieldEdits edits, common::Pr
             for (size_t i = 0; i < edits.size(); ++i) {
                 if (done[i]) continue;
                 FieldDef tmp = source.fields()[static_cast<int>(i)];
-                tmp.name = "ORVA_TMP_" + std::to_string(i);
+                // A name no field has, so this step cannot fail halfway.
+                for (int k = 0; tmp.name.empty() || source.findField(tmp.name) >= 0; ++k)
+                    tmp.name = "SWAP_" + std::to_string(k);
                 if (!source.setFieldDef(static_cast<int>(i), tmp))
                     return TableResult(OpResult::Failed(source.lastError()));
             }
