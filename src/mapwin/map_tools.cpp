@@ -69,6 +69,12 @@ bool MapTools::IsTool(int id) {
 
 void MapTools::Changed() const {
     if (onChanged) onChanged();
+    // The tool bar's lists and the palette pane show the slots.
+    if (MapWindow* w = MapWindow::Active()) w->updateUi();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (int id : {cmd::kSlotLineStyle, cmd::kSlotFillPattern, cmd::kSlotLineColour,
+                       cmd::kSlotFillColour, cmd::kSlotTextColour})
+            if (QWidget* c = top->findChild<QWidget*>(QString::number(id))) c->update();
 }
 
 void MapTools::Beep() {
@@ -201,6 +207,7 @@ void MapTools::TargetChanged() {
 }
 
 void MapTools::ViewGone(MapView* view) {
+    if (gridView_ == view) gridView_ = nullptr;
     if (view_ == view) {
         dragging_ = false;
         vertices_.clear();
@@ -309,6 +316,39 @@ void MapTools::DrawPolyFigure() {
     else
         canvas.Polyline(vertices_.data(), int(vertices_.size()), true);
     EndPass();
+}
+
+Qt::CursorShape MapTools::CursorAt(const MapView* view, QPoint image) const {
+    switch (current_) {
+        case kToolPen:
+        case kToolBrush:
+        case kToolLine:
+        case kToolConnected:
+        case kToolPolyline:
+        case kToolRectangle:
+        case kToolSquare:
+        case kToolEllipse:
+        case kToolCircle:
+        case kToolPolygon:
+        case kToolGridRadius:
+            return Qt::CrossCursor;
+        case kToolFill:
+            return Qt::PointingHandCursor;
+        case kToolSpy:
+            return Qt::WhatsThisCursor;
+        case kToolZoom:
+            return Qt::SizeAllCursor;
+        case kToolSelect: {
+            // The arrow over the selection (a drag there moves it), the select cursor elsewhere.
+            QRect sel = view->Owner()->SelectionOutline();
+            return !sel.isEmpty() && sel.contains(image) ? Qt::ArrowCursor : Qt::CrossCursor;
+        }
+        case kToolText:
+            return textView_ == view && textDrawn_.contains(image) ? Qt::SizeAllCursor
+                                                                   : Qt::IBeamCursor;
+        default:
+            return Qt::ArrowCursor;
+    }
 }
 
 void MapTools::UpdateFeedback(MapView* view) {
@@ -569,10 +609,69 @@ void MapTools::Handle(const ToolEvent& e) {
             }
             return;
         case kToolGridRadius:
+            GridEvent(e);
             return;
         default:
             return;
     }
+}
+
+void MapTools::GridChanged(MapView* view) {
+    auto clamp = [](int v) { return int16_t(std::clamp(v, 1, contour::kMaxGridPixels)); };
+    grid_.stepX = clamp(grid_.stepX);
+    grid_.stepY = clamp(grid_.stepY);
+    grid_.radius = uint16_t(clamp(grid_.radius));
+    const double km = view->Owner()->Document().Image().GetKmPerPixel();
+    grid_.stepXKm = grid_.stepX * km;
+    grid_.stepYKm = grid_.stepY * km;
+    grid_.radiusKm = grid_.radius * km;
+    if (gridView_ && gridView_ != view) gridView_->update();
+    gridView_ = view;
+    view->update();
+    Changed();
+}
+
+void MapTools::GridEvent(const ToolEvent& e) {
+    MapView* v = e.view;
+    const map::MapImage& image = v->Owner()->Document().Image();
+    if (!image.GetProjection()) return;
+    const QPoint pt = e.image;
+    if (e.kind == ToolEvent::Press && (e.button == Qt::LeftButton || e.button == Qt::RightButton)) {
+        gridButton_ = e.button;
+        view_ = v;
+        start_ = pt;
+        if (gridButton_ == Qt::LeftButton) {
+            grid_.originX = int16_t(pt.x());
+            grid_.originY = int16_t(pt.y());
+        }
+        GridChanged(v);
+        return;
+    }
+    if (e.kind == ToolEvent::Release && gridButton_ != Qt::NoButton) {
+        gridButton_ = Qt::NoButton;
+        view_ = nullptr;
+        return;
+    }
+    if (e.kind != ToolEvent::Move) return;
+    if (gridButton_ == Qt::LeftButton) {
+        // The dragged rectangle is the cell.
+        grid_.originX = int16_t(std::min(start_.x(), pt.x()));
+        grid_.originY = int16_t(std::min(start_.y(), pt.y()));
+        grid_.stepX = int16_t(std::max(1, std::abs(pt.x() - start_.x())));
+        grid_.stepY = int16_t(std::max(1, std::abs(pt.y() - start_.y())));
+    } else if (gridButton_ == Qt::RightButton) {
+        grid_.radius = uint16_t(
+            std::max(std::abs(pt.x() - grid_.originX), std::abs(pt.y() - grid_.originY)) + 1);
+    } else {
+        // The cell moves to the grid position nearest below the cursor.
+        auto snap = [](int origin, int step, int cursor) {
+            const int o = ((origin % step) + step) % step;
+            return o + step * ((step + cursor - o) / step - 1);
+        };
+        grid_.originX = int16_t(snap(grid_.originX, grid_.stepX, pt.x()));
+        grid_.originY = int16_t(snap(grid_.originY, grid_.stepY, pt.y()));
+    }
+    GridChanged(v);
 }
 
 void MapTools::SelectEvent(const ToolEvent& e) {
@@ -713,6 +812,10 @@ void MapTools::RedrawText() {
                                      false);
 }
 
+MapWindow* MapTools::TextWindow() const {
+    return textView_ ? textView_->Owner() : nullptr;
+}
+
 void MapTools::SetText(const QString& text) {
     if (!textView_) return;
     if (textDrawn_.isEmpty()) Canvas::Instance().Commit();
@@ -803,6 +906,19 @@ void MapTools::ViewScrolled(MapView* view) {
 }
 
 void MapTools::PaintFeedback(MapView* view, QPainter& painter) {
+    if (current_ == kToolGridRadius && view == gridView_) {
+        painter.save();
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(QPen(Qt::white, 0));
+        painter.setBrush(Qt::NoBrush);
+        const QPoint o(grid_.originX, grid_.originY);
+        painter.drawRect(
+            view->WidgetRect(QRect(o, QSize(grid_.stepX, grid_.stepY))).adjusted(0, 0, -1, -1));
+        const int r = grid_.radius;
+        painter.drawEllipse(view->WidgetRect(QRect(o - QPoint(r, r), QSize(2 * r, 2 * r))));
+        painter.restore();
+        return;
+    }
     if (view != view_) return;
     painter.save();
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "common/display_format.h"
+#include "contour/contour_setup.h"
 #include "resources/command_ids.h"
 
 class QKeyEvent;
@@ -26,6 +27,7 @@ class MapImage;
 namespace orva::mapwin {
 
 class MapView;
+class MapWindow;
 
 constexpr int kToolNone = cmd::kToolNone;
 constexpr int kToolPen = cmd::kToolPen;
@@ -87,6 +89,9 @@ public:
     // The colour slots the current tool paints with (for the palette pane).
     std::vector<int> ToolSlots() const;
 
+    // The cursor over a view at an image point.
+    Qt::CursorShape CursorAt(const MapView* view, QPoint image) const;
+
     // Mouse and keys of a view (true when the key was used).
     void Handle(const ToolEvent& event);
     bool Key(MapView* view, QKeyEvent* event);
@@ -109,6 +114,12 @@ public:
     QFont TextFont() const { return font_; }
     void SetTextFont(const QFont& font);
     bool SettingText() const { return textView_ != nullptr; }
+    // The window whose text is being set (none).
+    MapWindow* TextWindow() const;
+
+    // The grid and radius of the contour gridding, shown and set by the Grid-Radius tool
+    // (shared with the contour dialog). Pixels, with the km equivalents of the map.
+    contour::GridSettings& GridRadius() { return grid_; }
 
     // Status panes.
     void MouseAt(const map::MapImage* image, QPoint point);
@@ -164,6 +175,13 @@ private:
     QPoint textPoint_;
     QString text_;
     QRect textDrawn_;
+
+    // Grid-Radius tool: the view that shows the grid, the button being dragged.
+    contour::GridSettings grid_;
+    MapView* gridView_ = nullptr;
+    Qt::MouseButton gridButton_ = Qt::NoButton;
+    void GridEvent(const ToolEvent& e);
+    void GridChanged(MapView* view);
 
     // Status.
     const map::MapImage* statusImage_ = nullptr;

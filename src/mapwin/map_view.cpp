@@ -180,6 +180,8 @@ void MapView::Mouse(QMouseEvent* event, MouseKind kind) {
     QPoint image = Constrain(ImagePoint(event->position().toPoint()), event->modifiers());
     owner_->MouseAt(this, image);
     MapTools& tools = MapTools::Instance();
+    const Qt::CursorShape shape = tools.CursorAt(this, image);
+    if (cursor().shape() != shape) setCursor(shape);
     ToolEvent e;
     e.view = this;
     e.image = image;

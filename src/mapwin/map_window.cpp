@@ -21,6 +21,8 @@
 #include "mapwin/map_view.h"
 #include "mapwin/palette_pane.h"
 #include "resources/menus.h"
+#include "shell/bars.h"
+#include "shell/dialogs.h"
 #include "shell/document_record.h"
 
 namespace orva::mapwin {
@@ -383,6 +385,29 @@ bool MapWindow::doCommand(int id) {
         PrintMapCommand(this, document_, document().title());
         return true;
     }
+    if (tools.Current() == kToolText) {
+        // The edit bar's owner protocol while a text is being set in this window.
+        switch (id) {
+            case cmd::kEditBarStart:
+                tools.SetText(shell::GetEditBarText());
+                return true;
+            case cmd::kEditBarAcceptText:
+                tools.AcceptText();
+                return true;
+            case cmd::kEditBarUndoText:
+                tools.CancelText();
+                return true;
+            case cmd::kEditBarLeave:
+                if (!isAncestorOf(QApplication::focusWidget())) tools.AcceptText();
+                return true;
+            case cmd::kOptionsFont:
+                if (auto font = shell::ChooseFontDialog(this, tools.TextFont()))
+                    tools.SetTextFont(*font);
+                return true;
+            default:
+                break;
+        }
+    }
     if (MapTools::IsTool(id)) {
         if (tools.ToolEnabled(id)) tools.SelectTool(id);
         return true;
@@ -452,6 +477,21 @@ bool MapWindow::commandState(int id, shell::CommandState& state) {
     }
     if (palette_->CommandState(id, state)) return true;
     if (id == cmd::kFilePrint) {
+        state.flags = CommandState::kEnabled;
+        return true;
+    }
+    if (id >= cmd::kSlotLineStyle && id <= cmd::kSlotTextColour) {
+        // The style and colour lists of the tool bar: live while a map is active.
+        state.flags = CommandState::kEnabled;
+        return true;
+    }
+    if (id == cmd::kEditBarWouldOwn || id == cmd::kEditBarStart) {
+        state.flags = tools.Current() == kToolText && tools.TextWindow() == this
+                          ? unsigned(CommandState::kEnabled)
+                          : 0u;
+        return true;
+    }
+    if (id == cmd::kOptionsFont && tools.Current() == kToolText) {
         state.flags = CommandState::kEnabled;
         return true;
     }

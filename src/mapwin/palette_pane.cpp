@@ -20,6 +20,8 @@
 #include "mapwin/colour_source_dialog.h"
 #include "mapwin/map_document.h"
 #include "mapwin/map_tools.h"
+#include "mapwin/map_view.h"
+
 #include "mapwin/map_window.h"
 
 namespace orva::mapwin {
@@ -77,7 +79,10 @@ PalettePane::PalettePane(MapWindow* owner) : QWidget(owner), owner_(owner) {
             if (&palette != &owner_->Document().Image().Palette()) return;
             if (flags & (map::kPaletteReload | map::kPaletteUsageOne | map::kPaletteColours))
                 Reload();
-            if (flags & map::kPaletteColours) owner_->update();
+            if (flags & map::kPaletteColours) {
+                owner_->ViewA()->update();
+                owner_->ViewB()->update();
+            }
         });
     Reload();
 }

@@ -121,8 +121,9 @@ void StyleList::paintEvent(QPaintEvent*) {
     p.drawComplexControl(QStyle::CC_ComboBox, opt);
     const QRect box =
         style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-    DrawSample(p, box.adjusted(2, 0, -2, 0), itemData(currentIndex(), kIdRole).toInt(),
-               palette().color(QPalette::Text));
+    // The slot's value, also when a menu command changed it.
+    const int current = line_ ? LineStyle::Get(slot_) : FillPattern::Get(slot_);
+    DrawSample(p, box.adjusted(2, 0, -2, 0), current, palette().color(QPalette::Text));
 }
 
 namespace {
@@ -156,6 +157,30 @@ public:
             addItem(QIcon(pm), name ? QString::fromStdString(*name) : QString("(%1)").arg(i), i);
         }
         setCurrentIndex(findData(MapTools::Instance().ColourSlot(slot_)));
+    }
+
+protected:
+    // Always the slot's current colour of the drawing target, whatever the list holds.
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText.clear();
+        opt.currentIcon = QIcon();
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        map::MapImage* image = map::Canvas::Instance().TargetImage();
+        if (!image) return;
+        const int i = MapTools::Instance().ColourSlot(slot_);
+        const map::ColourEntry& e = image->Palette().Entry(i);
+        const QRect box =
+            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        const QRect swatch(box.left() + 2, box.center().y() - 6, 16, 12);
+        p.fillRect(swatch, QColor(e.red, e.green, e.blue));
+        p.setPen(palette().color(QPalette::Text));
+        p.drawRect(swatch.adjusted(0, 0, -1, -1));
+        const std::string* name = image->Palette().GetName(i);
+        p.drawText(box.adjusted(22, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   name ? QString::fromStdString(*name) : QString("(%1)").arg(i));
     }
 
 private:

@@ -13,6 +13,7 @@
 
 #include "common/display_format.h"
 #include "common/settings.h"
+#include "contour/contour_setup.h"
 #include "geo/projection.h"
 #include "geo/projection_choice.h"
 #include "map/canvas.h"
@@ -278,7 +279,9 @@ private slots:
                  QString("< Map Lat,Lon >"));
         QVERIFY(!(state(cmd::kPaneMapLatLon).flags & shell::CommandState::kEnabled));
 
-        shot(frame_.get(), "map-window-painted.png");
+        run(cmd::kRulerCentimetres);
+        shot(frame_.get(), "map-window.png");
+        run(cmd::kRulerOff);
 
         // Save as O3M, reopen, compare the pixels.
         const QString path = dir_.filePath("painted.o3m");
@@ -413,6 +416,58 @@ private slots:
         QCOMPARE(int(image.Pixel(50, 40)), c);
         QCOMPARE(int(image.Pixel(50, 39)), 0);
         QCOMPARE(int(image.Pixel(40, 50)), c);
+    }
+
+    void textAndGridRadiusTools() {
+        MapTools& t = MapTools::Instance();
+        MapWindow* w = newMap(200, 150);
+        QVERIFY(w);
+        map::MapImage& image = doc()->Image();
+        MapView* v = w->ViewB();
+        const int ink = w->Palette()->AddColour("Ink", qRgb(0, 0, 0));
+        t.SetColourSlot(kSlotTextColour, ink);
+        // The click marks the baseline: the text's top lies one ascent above it.
+        run(cmd::kToolText);
+        QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {20, 100}));
+        QVERIFY(t.SettingText());
+        QVERIFY(state(cmd::kEditBarWouldOwn).flags & shell::CommandState::kEnabled);
+        t.SetText("Hi");
+        const int ascent = QFontMetrics(t.TextFont()).ascent();
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (image.Pixel(x, y) == ink) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        QVERIFY(top >= 100 - ascent);
+        QVERIFY(top < 100);
+        QVERIFY(bottom < 100 + QFontMetrics(t.TextFont()).descent());
+        run(cmd::kEditBarUndoText);  // the text being set is erased
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) QVERIFY(image.Pixel(x, y) != ink);
+
+        // Grid-Radius needs a projection.
+        QVERIFY(!(state(cmd::kToolGridRadius).flags & shell::CommandState::kEnabled));
+        auto proj = geo::ProjectionCreateChoice(*geo::FindProjectionChoice("mercator"), 200, 150,
+                                                0.0, 60.0, -60.0, std::nullopt, std::nullopt);
+        QVERIFY(image.AttachProjection(*proj));
+        QVERIFY(state(cmd::kToolGridRadius).flags & shell::CommandState::kEnabled);
+        run(cmd::kToolGridRadius);
+        Drag(v, {10, 10}, {30, 25});  // the dragged rectangle is the cell
+        contour::GridSettings& g = t.GridRadius();
+        QCOMPARE(QPoint(g.originX, g.originY), QPoint(10, 10));
+        QCOMPARE(QSize(g.stepX, g.stepY), QSize(20, 15));
+        QCOMPARE(g.stepXKm, 20 * image.GetKmPerPixel());
+        QTest::mousePress(v, Qt::RightButton, {}, At(v, {10, 10}));
+        QMouseEvent move(QEvent::MouseMove, At(v, {17, 13}), v->mapToGlobal(At(v, {17, 13})),
+                         Qt::NoButton, Qt::RightButton, {});
+        QApplication::sendEvent(v, &move);
+        QTest::mouseRelease(v, Qt::RightButton, {}, At(v, {17, 13}));
+        QCOMPARE(int(g.radius), 8);  // the larger of 7 and 3, plus one
+        Hover(v, {75, 52});          // the cell follows to the grid position below the cursor
+        QCOMPARE(QPoint(g.originX, g.originY), QPoint(70, 40));
+        QCOMPARE(QSize(g.stepX, g.stepY), QSize(20, 15));
     }
 
     void newMapDialogRules() {
