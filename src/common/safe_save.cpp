@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "common/temp_cleanup.h"
 
@@ -17,38 +16,6 @@ bool SyncDescriptor(int fd) {
     while (::fsync(fd) != 0)
         if (errno != EINTR) return false;
     return true;
-}
-
-// Copies the whole content of `from` into the new file `to` (used when an anonymous file
-// cannot be linked into the folder).
-bool CopyInto(int from, const std::string& to) {
-    int out = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out < 0) return false;
-    std::vector<char> buf(1 << 20);
-    off_t at = 0;
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::pread(from, buf.data(), buf.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok) break;
-        at += n;
-    }
-    ok = ok && SyncDescriptor(out);
-    return ::close(out) == 0 && ok;
 }
 
 }  // namespace
@@ -124,22 +91,13 @@ std::unique_ptr<BufferedFile> SafeSave::OpenAnother(std::size_t bufferSize) {
 
 // Gives the anonymous file a name in the target's folder; `linked` is that name.
 bool SafeSave::LinkIn(std::string& linked, std::string& why) {
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
     for (int attempt = 0; attempt < 20; ++attempt) {
         linked = UniqueTempName(folder_, prefix_);
-        if (::linkat(AT_FDCWD, proc, AT_FDCWD, linked.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno == EEXIST) continue;
-        break;
+        if (NameAnonymousFile(fd_, linked)) return true;
+        if (errno != EEXIST) break;
     }
-    // No /proc or no links on this file system: copy into a named file instead.
-    auto copy = TempFile::CreateIn(folder_, prefix_);
-    if (!copy || !CopyInto(fd_, copy->Path())) {
-        why = "the new file cannot be put into " + folder_;
-        return false;
-    }
-    linked = copy->Release();
-    return true;
+    why = "the new file cannot be put into " + folder_;
+    return false;
 }
 
 bool SafeSave::Commit() { return Commit(nullptr); }

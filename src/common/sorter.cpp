@@ -55,7 +55,7 @@ struct Run {
 struct Sorter {
     uint32_t magic = kMagic;
     std::string path;
-    std::optional<TempFile> ownedFile;  // the sorted file, when the sorter made it
+    bool owned = false;  // the sorter made the (anonymous) sorted file
     std::unique_ptr<BufferedFile> file;
     int64_t baseOffset = 0;
     int64_t recordSize = 0;
@@ -478,13 +478,11 @@ Sorter* SorterCreate(const std::string& fileName, int64_t baseOffset, int record
         s->runStarts.reserve(static_cast<size_t>(s->half / kMinRun + 2));
 
         if (fileName.empty()) {
-            s->ownedFile = TempFile::Create("RYX");
-            if (!s->ownedFile) {
-                Fail(kSorterCannotCreate);
-                return nullptr;
-            }
-            s->path = s->ownedFile->Path();
-            s->file = BufferedFile::Open(s->path, BufferedFile::kReadWrite, kFileBuffer);
+            // Anonymous, so a killed program leaves no sorted file behind; it gets its name
+            // only when its owner keeps it (SorterDestroy without deleting).
+            s->file = OpenScratchFile("RYX", kFileBuffer);
+            if (s->file) s->path = s->file->Path();
+            s->owned = true;
         } else {
             s->path = fileName;
             s->file = BufferedFile::Open(s->path, BufferedFile::kReadWrite, kFileBuffer);
@@ -561,11 +559,11 @@ void SorterDestroy(Sorter* sorter, bool deleteFile) {
     s->magic = 0;
     DropScratch(*s);
     if (deleteFile) {
-        s->file->CloseAndDelete();
-        s->ownedFile.reset();
+        s->file->CloseAndDelete();  // an anonymous file only goes away
     } else {
-        if (!s->file->Close()) Fail(kSorterCannotClose);
-        if (s->ownedFile) s->ownedFile->Release();
+        bool ok = s->file->Flush();
+        if (ok && s->owned) ok = NameAnonymousFile(s->file->Descriptor(), s->path);
+        if (!s->file->Close() || !ok) Fail(kSorterCannotClose);
     }
 }
 

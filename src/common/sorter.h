@@ -60,7 +60,9 @@ bool SorterAdd(Sorter* sorter, const void* record);
 bool SorterGet(Sorter* sorter, int64_t index, void* destination);
 // The number of records added so far.
 int64_t SorterCount(const Sorter* sorter);
-// The file that holds the sorted records.
+// The file that holds the sorted records. A file the sorter made itself is anonymous while
+// the sorter lives (nothing is left if the program is killed): the name is where
+// SorterDestroy without deleting puts it.
 std::string SorterFilePath(const Sorter* sorter);
 // Frees everything; with deleteFile the sorter's file is deleted, otherwise it is kept.
 void SorterDestroy(Sorter* sorter, bool deleteFile);

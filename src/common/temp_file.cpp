@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "common/temp_cleanup.h"
 
@@ -107,6 +108,52 @@ void TempFile::Remove() {
     }
     UnregisterTempPath(token_);
     token_ = -1;
+}
+
+namespace {
+
+// Copies the whole content of `from` into the new file `to`.
+bool CopyInto(int from, const std::string& to) {
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) return false;
+    std::vector<char> buf(1 << 20);
+    off_t at = 0;
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::pread(from, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += w;
+        }
+        if (!ok) break;
+        at += n;
+    }
+    while (ok && ::fsync(out) != 0)
+        if (errno != EINTR) ok = false;
+    ok = ::close(out) == 0 && ok;
+    if (!ok) ::unlink(to.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool NameAnonymousFile(int fd, const std::string& path) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno == EEXIST) return false;
+    // No /proc, no links on this file system, or an unlinked (not O_TMPFILE) file: a copy.
+    int token = RegisterTempPath(path);
+    bool ok = CopyInto(fd, path);
+    UnregisterTempPath(token);
+    return ok;
 }
 
 std::unique_ptr<BufferedFile> OpenScratchFile(std::string_view prefix, std::size_t bufferSize,

@@ -46,6 +46,11 @@ std::unique_ptr<BufferedFile> OpenScratchFile(std::string_view prefix,
                                               std::size_t bufferSize = BufferedFile::kDefaultBufferSize,
                                               const std::string& folder = {});
 
+// Gives an anonymous file (OpenScratchFile, an O_TMPFILE descriptor) the name `path`, which
+// must not exist: linked in where the system allows, else a copy of its content, synced, is
+// made there. False when neither can be done.
+bool NameAnonymousFile(int fd, const std::string& path);
+
 // A file name <folder>/<prefix><unique>.TMP that did not exist when asked.
 std::string UniqueTempName(const std::string& folder, std::string_view prefix);
 

@@ -148,7 +148,11 @@ TEST(SorterTest, HundredOneByteRecords) {
         ASSERT_TRUE(SorterGet(s.get(), i, &c));
         EXPECT_EQ(c, in[i]);
     }
-    EXPECT_EQ(std::filesystem::file_size(SorterFilePath(s.get())), 100u);
+    // Kept, the sorted file holds exactly the records.
+    std::string path = SorterFilePath(s.get());
+    SorterDestroy(s.release(), false);
+    EXPECT_EQ(std::filesystem::file_size(path), 100u);
+    std::filesystem::remove(path);
 }
 
 // A 1 KB buffer holds 64 records and spills every 32.
@@ -296,14 +300,13 @@ TEST(SorterTest, TemporaryFilesAreRemoved) {
         return n;
     };
     {
-        // The sorted file is named (a caller may keep it); the spilled runs are anonymous.
+        // The sorted file and the spilled runs are anonymous: nothing shows, even mid-sort.
         auto s = Make(1024);
-        EXPECT_EQ(count(), 1);
         for (const Rec& r : Input("random", 500, 100, 6)) ASSERT_TRUE(SorterAdd(s.get(), &r));
-        EXPECT_EQ(count(), 1);
+        EXPECT_EQ(count(), 0);
         Rec r{};
         ASSERT_TRUE(SorterGet(s.get(), 0, &r));
-        EXPECT_EQ(count(), 1);
+        EXPECT_EQ(count(), 0);
     }
     EXPECT_EQ(count(), 0);
     if (old) {
@@ -315,7 +318,10 @@ TEST(SorterTest, TemporaryFilesAreRemoved) {
 }
 
 TEST(SorterTest, DestroyDeletesOrKeepsTheTemporaryFile) {
-    for (bool deleteFile : {true, false}) {
+    // Also where the file system refuses O_TMPFILE: the kept file is then a copy.
+    for (int mode = 0; mode < 4; ++mode) {
+        bool deleteFile = mode & 1;
+        ForceNamedTemporaryFiles(mode & 2);
         Sorter* s = SorterCreate({}, 0, sizeof(Rec), CompareRec, nullptr, 1024);
         ASSERT_NE(s, nullptr);
         std::string path = SorterFilePath(s);
@@ -323,8 +329,18 @@ TEST(SorterTest, DestroyDeletesOrKeepsTheTemporaryFile) {
         for (const Rec& r : Input("random", 500, 100, 6)) ASSERT_TRUE(SorterAdd(s, &r));
         Rec r{};
         ASSERT_TRUE(SorterGet(s, 0, &r));
+        EXPECT_FALSE(std::filesystem::exists(path));  // anonymous until kept
         SorterDestroy(s, deleteFile);
         EXPECT_EQ(std::filesystem::exists(path), !deleteFile);
-        if (!deleteFile) std::filesystem::remove(path);
+        if (!deleteFile) {
+            // Kept, it holds the sorted records.
+            std::ifstream in(path, std::ios::binary);
+            Rec first{};
+            in.read(reinterpret_cast<char*>(&first), sizeof first);
+            EXPECT_TRUE(in.good());
+            EXPECT_EQ(std::memcmp(&first, &r, sizeof r), 0);
+            std::filesystem::remove(path);
+        }
     }
+    ForceNamedTemporaryFiles(false);
 }
