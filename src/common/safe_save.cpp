@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/temp_cleanup.h"
@@ -33,7 +34,15 @@ std::optional<SafeSave> SafeSave::Begin(const std::string& target, std::string_v
     if (target.empty()) return fail("no file name was given");
     SafeSave s;
     s.target_ = target;
-    s.folder_ = FolderOf(target);
+    // Saving over a symbolic link replaces the file it leads to, not the link.
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(target.c_str(), nullptr);
+        if (!real) return fail(target + " leads to no file");
+        s.target_ = real;
+        std::free(real);
+    }
+    s.folder_ = FolderOf(s.target_);
     s.prefix_ = std::string(prefix);
     if (!NamedTemporaryFilesForced()) {
         s.fd_ = ::open(s.folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

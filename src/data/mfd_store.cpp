@@ -367,7 +367,7 @@ bool MfdStore::SetText(int32_t r, int f, std::string_view text) {
     }
     // A text field holds one line of at most 255 characters: a value that does not fit is
     // refused, never cut.
-    if (text.find('\0') != std::string_view::npos || HasLineBreak(text)) {
+    if (FileText(text).size() != text.size()) {  // a line break or a zero byte
         textPending_ = false;
         return Fail("its text holds a line break, which an MFD text field cannot hold");
     }

@@ -76,7 +76,12 @@ std::string_view FileText(std::string_view text) {
 }
 
 bool HasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
+    // One comparison for most bytes, as in FileText.
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= '\r' && (c == '\n' || c == '\r')) return true;
+    }
+    return false;
 }
 
 void NumberText(const FieldDef& def, double value, std::string& out, size_t capacity) {

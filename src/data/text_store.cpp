@@ -212,8 +212,9 @@ bool TextStore::Fill(int64_t at, int64_t want) {
 
 // The record starting at `at`: its text and the bytes it takes (line feed included; 0 at the
 // end of the file). No record is longer than the longest one the index pass saw, so a window
-// of that size holds it whole.
-bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed) {
+// of that size holds it whole. With `length` known (from where the next record starts) the
+// record is not scanned again.
+bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed, int64_t length) {
     int64_t windowEnd = windowStart_ + windowLength_;
     int64_t need = std::max<int64_t>(longest_, 1);
     bool covered = at >= windowStart_ && at <= windowEnd &&
@@ -229,6 +230,15 @@ bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed) {
     }
     const char* p = window_.data() + (at - windowStart_);
     int64_t avail = windowEnd - at;
+    if (length >= 0 && length <= avail) {
+        consumed = length;
+        size_t n = static_cast<size_t>(length);
+        // It ends in its line feed (the next record starts after it), CR LF or LF alone.
+        if (n > 0 && p[n - 1] == '\n') --n;
+        if (n > 0 && p[n - 1] == '\r') --n;
+        text = std::string_view(p, n);
+        return true;
+    }
     RecordScanner scan(delimiter_, qualifier_);
     bool done;
     consumed = static_cast<int64_t>(scan.Feed(p, static_cast<size_t>(avail), done));
@@ -404,10 +414,14 @@ bool TextStore::Offset(int32_t r, int64_t& at) {
 bool TextStore::LoadLine(int32_t r) {
     if (r == current_) return true;
     current_ = -1;
-    int64_t at, consumed;
+    int64_t at, consumed, next = -1;
+    // Records follow one another: one ends where the next begins. The last one (or the last
+    // of a preview) is scanned for its end.
     if (!Offset(r, at)) return false;
+    if (r + 1 < count_ && !Offset(r + 1, next)) return false;
     std::string_view text;
-    if (!LineAt(at, text, consumed)) return Fail("its line cannot be read");
+    if (!LineAt(at, text, consumed, next >= at ? next - at : -1))
+        return Fail("its line cannot be read");
     line_ = text;
     current_ = r;
     lastField_ = -1;

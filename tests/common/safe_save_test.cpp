@@ -107,6 +107,20 @@ TEST_P(SafeSaveModes, CommitReplacesTheTargetAndLeavesNothingElse) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+TEST_P(SafeSaveModes, SavingOverALinkReplacesTheFileItLeadsTo) {
+    Folder dir;
+    std::string real = dir / "real.csv", link = dir / "link.csv";
+    Spit(real, "old");
+    fs::create_symlink(real, link);
+    auto s = SafeSave::Begin(link, "DS");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->File().Write("new", 3), 3);
+    ASSERT_TRUE(s->Commit());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Slurp(real), "new");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.csv", "real.csv"}));
+}
+
 TEST_P(SafeSaveModes, AbandonedSaveLeavesTheTargetAlone) {
     Folder dir;
     std::string target = dir / "map.o3m";
