@@ -9,6 +9,7 @@
 
 #include "geo/wdb_builder.h"
 #include "geo/wdb_file.h"
+#include "geo/wdb_plot.h"
 #include "geo_test_support.h"
 
 using namespace orva::geo;
@@ -525,4 +526,27 @@ TEST(WdbWorld, DefaultDatabaseHoldsTheWorld) {
     EXPECT_TRUE(europe & (1u << 23));
     // The middle of the Pacific (0..10S, 130..120W) has nothing.
     EXPECT_EQ(db.CellLayers(8 * 36 + 5), 0u);
+}
+
+// The scan covers the cells under the map, or under the selection when one is given.
+TEST_F(WdbTest, AvailabilityScanOfTheMapOrSelection) {
+    WdbMaker m;
+    m.Polyline(9 * 36 + 18, 0, 0, 0, {{1, 0}});   // 0..10N, 0..10E
+    m.Polyline(9 * 36 + 0, 23, 0, 0, {{1, 0}});   // 0..10N, 180..170W
+    WdbDatabase db;
+    ASSERT_TRUE(db.Open(Write("a.wdb", m.Bytes())));
+    auto world = orva::test::WorldMap();
+    WdbAvailability a;
+    ASSERT_TRUE(WdbAvailabilityScan(db, *world, std::nullopt, a));
+    EXPECT_EQ(a.totalCells, 648);
+    EXPECT_EQ(a.layers, 0x800001u);
+    // Pixels 179..188 by 80..89 hold 0..9E, 1..10N: one cell, the coast only.
+    ASSERT_TRUE(WdbAvailabilityScan(db, *world, QRect(180, 81, 8, 8), a));
+    EXPECT_EQ(a.totalCells, 1);
+    EXPECT_EQ(a.layers, 0x1u);
+    // An empty selection means the whole map.
+    ASSERT_TRUE(WdbAvailabilityScan(db, *world, QRect(), a));
+    EXPECT_EQ(a.totalCells, 648);
+    auto plain = orva::test::NewMap(10, 10);
+    EXPECT_FALSE(WdbAvailabilityScan(db, *plain, std::nullopt, a));
 }
