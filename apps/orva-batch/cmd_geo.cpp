@@ -56,6 +56,8 @@ public:
         if (auto s = args_.Value("select")) {
             auto v = ParseRealList(*s, 4);
             if (!v) return Usage(command_, "--select takes L,T,R,B");
+            for (double d : *v)
+                if (d < -100000 || d > 100000 || d != int(d)) return Usage(command_, "--select takes whole pixels");
             const int l = int((*v)[0]), t = int((*v)[1]), right = int((*v)[2]), bottom = int((*v)[3]);
             const QRect r = QRect(l, t, right - l, bottom - t).normalized() & map_->Bounds();
             if (r.isEmpty()) return Fail("the selection lies outside the map");
@@ -229,9 +231,7 @@ int RunPlotGrid(const std::vector<std::string>& words) {
     if (!GridValuesValid(grid, 1.0 / 3600.0, why)) return Usage("plot-grid", why);
     PlotSession session("plot-grid", *args);
     if ((rc = session.Open(args->Positional()[0], args->Positional()[1])) != kExitOk) return rc;
-    int style = 0;
     if ((rc = session.Style("style", LineStyle::kFirst, LineStyle::kLast, grid.lineStyle)) != kExitOk) return rc;
-    (void)style;
     if (grid.lineStyle == LineStyle::kNone) return Fail("\"No lines\" plots nothing");
     if ((rc = session.Colour("colour", grid.colour)) != kExitOk) return rc;
     common::TerminalProgress progress("plot-grid");
