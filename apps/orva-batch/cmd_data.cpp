@@ -7,9 +7,11 @@
 #include "batch_command.h"
 #include "common/buffered_file.h"
 #include "common/code_page.h"
+#include "common/display_format.h"
 #include "common/terminal_progress.h"
 #include "data/data_table.h"
 #include "data/mfd_store.h"
+#include "data/record_store.h"
 #include "data_files.h"
 #include "json_text.h"
 
@@ -197,7 +199,24 @@ bool ApplySet(DataTable& t, const Args& args, std::string& why) {
         why = "no field named " + *args.Value("field");
         return false;
     }
-    if (!t.setText(*r, f, *args.Value("value"))) {
+    // The table reads text a number field cannot take as undefined; asked to store a value,
+    // the command refuses it instead of quietly storing nothing.
+    const data::FieldDef& def = t.fields()[f];
+    const std::string value = *args.Value("value");
+    if (def.type != data::kText && !value.empty()) {
+        double v;
+        if (common::ParseValue(value, def.displayStyle, v) != 0) {
+            why = "\"" + value + "\" is no value the " + data::TypeName(def.type) + " field " +
+                  def.name + " can hold";
+            return false;
+        }
+        if (data::NumberToCell(def.type, v) == data::kUndefined) {
+            why = value + " is outside the range of the " + data::TypeName(def.type) + " field " +
+                  def.name;
+            return false;
+        }
+    }
+    if (!t.setText(*r, f, value)) {
         why = t.lastError();
         return false;
     }

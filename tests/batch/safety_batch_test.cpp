@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/file_lock.h"
+#include "../data/data_test_util.h"
 #include "run_batch.h"
 
 namespace {
@@ -302,13 +303,35 @@ TEST_F(SafetyBatchTest, EditsKeepLongCellsLongLinesAndLineBreaksWhole) {
                          ": record 1, field B: its text is 300 characters long; an MFD text field "
                          "holds 255\n");
     EXPECT_EQ(Read("t.mfd"), mfdBytes);
+    // A number field takes numbers within its range; anything else is refused, not stored as
+    // undefined.
+    using orva::data::test::Chunk;
+    using orva::data::test::FieldRecord;
+    using orva::data::test::MfdFile;
+    auto ints = Write("i.mfd", MfdFile(Chunk("FLDS", FieldRecord("count", "", 1)) +
+                                       Chunk("DATA", std::string("\x07\0", 2))));
+    std::string intBytes = Read("i.mfd");
+    for (const auto& [value, error] :
+         {std::pair<std::string, std::string>{"many", "\"many\" is no value the int field count can hold"},
+          {"99999", "99999 is outside the range of the int field count"}}) {
+        r = RunBatch({"set", ints, "--record", "1", "--field", "count", "--value", value});
+        EXPECT_EQ(r.exitCode, 1) << value;
+        EXPECT_EQ(r.err, "orva-batch: " + error + "\n");
+    }
+    EXPECT_EQ(Read("i.mfd"), intBytes);
+    r = RunBatch({"set", ints, "--record", "1", "--field", "count", "--value", "-12"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(RunBatch({"cat", ints}).out, "count\n-12\n");
+    r = RunBatch({"set", ints, "--record", "1", "--field", "count", "--value", ""});  // undefined
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(RunBatch({"cat", ints}).out, "count\n\n");
     // Converting the long file to MFD is refused the same way, and leaves no file.
     r = RunBatch({"convert", csv, Data("long.mfd")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "orva-batch: " + Data("long.mfd") +
                          ": record 1, field B: its text is 10000 characters long; an MFD text "
                          "field holds 255\n");
-    EXPECT_EQ(Names(root_ / "data"), (std::vector<std::string>{"long.csv", "s.csv", "t.mfd"}));
+    EXPECT_EQ(Names(root_ / "data"), (std::vector<std::string>{"i.mfd", "long.csv", "s.csv", "t.mfd"}));
 }
 
 // What an import or a save changed is said: replaced names with the reason, characters the
