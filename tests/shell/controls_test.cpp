@@ -161,6 +161,14 @@ private slots:
         QCOMPARE(d.format().style, 1);
         QCOMPARE(d.format().hemisphere, 3);
         QCOMPARE(d.format().precision, 0);
+        // ORVA_SHOTS=DIR keeps a picture for the manual.
+        if (qEnvironmentVariableIsSet("ORVA_SHOTS")) {
+            control<QRadioButton>(&d, 12369)->click();
+            control<QRadioButton>(&d, 12372)->click();
+            control<QRadioButton>(&d, 12376)->click();
+            d.adjustSize();
+            d.grab().save(qEnvironmentVariable("ORVA_SHOTS") + "/latlon_format.png");
+        }
     }
 
     void latLonSampleIsCheckedOnEnter() {
