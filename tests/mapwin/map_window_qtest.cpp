@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +22,7 @@
 #include "map/line_style.h"
 #include "map/map_clipboard.h"
 #include "map/map_file.h"
+#include "mapwin/colour_source_dialog.h"
 #include "mapwin/map_document.h"
 #include "mapwin/map_document_type.h"
 #include "mapwin/map_print_dialog.h"
@@ -468,6 +470,67 @@ private slots:
         Hover(v, {75, 52});          // the cell follows to the grid position below the cursor
         QCOMPARE(QPoint(g.originX, g.originY), QPoint(70, 40));
         QCOMPARE(QSize(g.stepX, g.stepY), QSize(20, 15));
+    }
+
+    void palettePaneAndColourSource() {
+        MapWindow* w = newMap(100, 80);
+        QVERIFY(w);
+        PalettePane* pane = w->Palette();
+        map::MapImage& image = doc()->Image();
+        const int green = pane->AddColour("Green", qRgb(0, 200, 0));
+        QVERIFY(green > 0);
+        // A colour in use cannot be deleted; an unused one can.
+        QVERIFY(!pane->DeleteColour(0));
+        QVERIFY(pane->DeleteColour(green));
+        QVERIFY(image.Palette().IsFree(green));
+        const int sea = pane->AddColour("Sea", qRgb(0, 0, 180));
+        QVERIFY(pane->RenameColour(sea, "Ocean"));
+        QCOMPARE(*image.Palette().GetName(sea), std::string("Ocean"));
+        // Palette copy and paste into another map.
+        QVERIFY(pane->CopyPalette());
+        MapWindow* other = newMap(50, 40);
+        QVERIFY(other != w);
+        QVERIFY(other->Palette()->PastePalette());
+        QVERIFY(doc()->Image().Palette().FindByNameColour("Ocean", 180, 0) >= 0);
+        // The Colour Source dialog shows the edited colour live; Cancel puts it back.
+        ColourSourceDialog* source = pane->OpenColourSource(sea);
+        QVERIFY(source && source->isVisible());
+        source->findChild<QSpinBox*>("red")->setValue(250);
+        QCOMPARE(image.Palette().GetColour(sea) & 0xFF, 250u);
+        source->reject();
+        QCOMPARE(image.Palette().GetColour(sea), uint32_t(180) << 16);
+        source = pane->OpenColourSource(sea);
+        source->findChild<QSpinBox*>("green")->setValue(100);
+        source->findChild<QLineEdit*>("tag")->setText("Deep sea");
+        source->accept();
+        QCOMPARE((image.Palette().GetColour(sea) >> 8) & 0xFF, 100u);
+        QCOMPARE(*image.Palette().GetName(sea), std::string("Deep sea"));
+    }
+
+    void newWindowAndOpenByContent() {
+        MapWindow* w = newMap(120, 90);
+        QVERIFY(w);
+        shell::DocumentRecord* record = docs().ActiveDocument();
+        run(cmd::kWindowNew);
+        QCOMPARE(int(docs().DocumentWindows(record).size()), 2);
+        auto* second = dynamic_cast<MapWindow*>(docs().ActiveDocumentWindow());
+        QVERIFY(second && second != w);
+        QCOMPARE(&second->Document(), &w->Document());
+        // Saved as a bitmap and opened again by its content, whatever its name says.
+        const int red = w->Palette()->AddColour("Red", qRgb(255, 0, 0));
+        w->Document().Image().Image().scanLine(5)[7] = uint8_t(red);
+        const QString bmp = dir_.filePath("saved.bmp");
+        QVERIFY(docs().SaveDocumentTo(record, bmp, 2));
+        const QString renamed = dir_.filePath("saved-as.o3m");
+        QVERIFY(QFile::copy(bmp, renamed));
+        shell::DocumentRecord* opened = docs().OpenDocumentFile(renamed, false);
+        QVERIFY(opened);
+        auto* map = opened->contentAs<MapDocument>();
+        QVERIFY(map);
+        QCOMPARE(map->FileKind(), int(map::kMapFileBmp));
+        QCOMPARE(map->Image().Width(), 120);
+        QCOMPARE(map->Image().Palette().GetColour(map->Image().Pixel(7, 5)), 0x0000FFu);  // red
+        QCOMPARE(map->Image().Palette().GetColour(map->Image().Pixel(8, 5)), 0xFFFFFFu);
     }
 
     void newMapDialogRules() {
