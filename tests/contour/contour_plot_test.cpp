@@ -1,5 +1,8 @@
 #include "contour/contour_plot.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -179,4 +182,76 @@ TEST_F(PlotFixture, ValueFieldFallsBackToTheFirstNonPositionField) {
     EXPECT_EQ(setup.levelStyle, def.displayStyle);
     EXPECT_EQ(setup.levelDecimals, def.displayDecimals);
     EXPECT_EQ(ChooseValueField(setup, tables, nullptr), "");
+}
+
+TEST_F(PlotFixture, MarkerValuesGoAroundTheMarkerInTheirFieldsPlaces) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        static int argc = 1;
+        static char name[] = "orva_contour_tests";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication* app = new QGuiApplication(argc, argv);
+        (void)app;
+    }
+    table = PointsTable(*map, {{20, 20, 15.0}});
+    setup.SetStyle(kStyleMarkers);
+    setup.InsertLevel(20);
+    setup.InsertLevel(10);
+    setup.SetColour(0, {"Mark", 9, 9, 9});
+    setup.valuesOn = true;
+    setup.markerFields[3] = "NAME";  // right of and below the point
+    ContourPlotRequest rq;
+    rq.setup = &setup;
+    rq.tables = {table.get()};
+    rq.chosen = table.get();
+    rq.canvas = &canvas;
+    rq.fillPattern = map::FillPattern::kSolid;
+    rq.textColour = -1;
+    QFont font;
+    font.setPixelSize(10);
+    rq.textFont = font;
+    bool asked = false;
+    rq.makeTextToolCurrent = [&] { return asked = true; };
+    const ContourPlotResult r = PlotContours(rq);
+    ASSERT_TRUE(r.ok()) << r.why;
+    EXPECT_TRUE(asked);
+    const int mark = Slot("Mark");
+    int below = 0, elsewhere = 0;
+    for (int y = 0; y < map->Height(); ++y)
+        for (int x = 0; x < map->Width(); ++x) {
+            if (map->Pixel(x, y) != mark || (std::abs(x - 20) <= 0 && std::abs(y - 20) <= 0)) continue;
+            if (x >= 22 && y >= 22) ++below;
+            else ++elsewhere;
+        }
+    EXPECT_GT(below, 5);  // the text "p0"
+    EXPECT_EQ(elsewhere, 0);
+    // A refused Text tool plots nothing.
+    canvas.UndoRedo();
+    rq.makeTextToolCurrent = [] { return false; };
+    EXPECT_EQ(PlotContours(rq).status, ContourPlotStatus::kNoTextTool);
+    EXPECT_EQ(Count(mark), 0);
+}
+
+TEST_F(PlotFixture, CancelStopsTheDrawingAndKeepsWhatWasDrawn) {
+    struct StopAfter final : common::Progress {
+        int64_t left;
+        explicit StopAfter(int64_t n) : left(n) {}
+        void restart(int64_t) override {}
+        bool step(int64_t done) override { return done == 0 || --left > 0; }  // sorting polls with 0
+        void setInfo(std::string_view) override {}
+    };
+    setup.SetStyle(kStyleFilled);
+    setup.InsertLevel(100);
+    setup.InsertLevel(-100);
+    ContourPlotRequest rq;
+    rq.setup = &setup;
+    rq.tables = {table.get()};
+    rq.chosen = table.get();
+    rq.canvas = &canvas;
+    rq.fillPattern = map::FillPattern::kSolid;
+    StopAfter stop(3);  // the end of the reading, then two rows of cells
+    rq.progress = &stop;
+    const ContourPlotResult r = PlotContours(rq);
+    EXPECT_EQ(r.status, ContourPlotStatus::kCancelled);
+    // Two of the four rows of 10-pixel cells were filled before the Cancel.
+    EXPECT_EQ(Count(Slot("New")), 60 * 20);
 }
