@@ -38,15 +38,16 @@ struct PlotFixture : ::testing::Test {
         pts.push_back({30, 20, data::kUndefined});
         table = PointsTable(*map, pts);
     }
-    ContourPlotResult Plot(int pattern = map::FillPattern::kSolid) {
+    ContourPlotRequest Request(int pattern = map::FillPattern::kSolid) {
         ContourPlotRequest rq;
         rq.setup = &setup;
         rq.tables = {table.get()};
         rq.chosen = table.get();
         rq.canvas = &canvas;
         rq.fillPattern = pattern;
-        return PlotContours(rq);
+        return rq;
     }
+    ContourPlotResult Plot(int pattern = map::FillPattern::kSolid) { return PlotContours(Request(pattern)); }
     int Count(int index) const {
         int n = 0;
         for (int y = 0; y < map->Height(); ++y)
@@ -199,12 +200,7 @@ TEST_F(PlotFixture, MarkerValuesGoAroundTheMarkerInTheirFieldsPlaces) {
     setup.SetColour(0, {"Mark", 9, 9, 9});
     setup.valuesOn = true;
     setup.markerFields[3] = "NAME";  // right of and below the point
-    ContourPlotRequest rq;
-    rq.setup = &setup;
-    rq.tables = {table.get()};
-    rq.chosen = table.get();
-    rq.canvas = &canvas;
-    rq.fillPattern = map::FillPattern::kSolid;
+    ContourPlotRequest rq = Request();
     rq.textColour = -1;
     QFont font;
     font.setPixelSize(10);
@@ -242,12 +238,7 @@ TEST_F(PlotFixture, CancelStopsTheDrawingAndKeepsWhatWasDrawn) {
     setup.SetStyle(kStyleFilled);
     setup.InsertLevel(100);
     setup.InsertLevel(-100);
-    ContourPlotRequest rq;
-    rq.setup = &setup;
-    rq.tables = {table.get()};
-    rq.chosen = table.get();
-    rq.canvas = &canvas;
-    rq.fillPattern = map::FillPattern::kSolid;
+    ContourPlotRequest rq = Request();
     StopAfter stop(3);  // the end of the reading, then two rows of cells
     rq.progress = &stop;
     const ContourPlotResult r = PlotContours(rq);
