@@ -188,6 +188,7 @@ TEST_F(PlotFixture, ValueFieldFallsBackToTheFirstNonPositionField) {
 TEST_F(PlotFixture, MarkerValuesGoAroundTheMarkerInTheirFieldsPlaces) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         static int argc = 1;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static char name[] = "orva_contour_tests";
         static char* argv[] = {name, nullptr};
         static QGuiApplication* app = new QGuiApplication(argc, argv);
