@@ -348,6 +348,17 @@ std::string DescribeUnrepresentable(const SaveReport& r) {
     return text + ")";
 }
 
+SaveReport ReportOfStore(const RecordStore& out, const FieldList& fields, int kind) {
+    SaveReport report;
+    report.unrepresentable = out.unrepresentable();
+    report.firstRecord = out.firstUnrepresentableRecord();
+    report.firstField = out.firstUnrepresentableField();
+    if (report.firstField >= 0 && report.firstField < fields.count())
+        report.firstFieldName = fields[report.firstField].name;
+    if (report.unrepresentable > 0 && kind == kTextFile) report.suggestedCharSet = kCharSetUtf8;
+    return report;
+}
+
 bool DataTable::WriteAll(DataTable& t, const FileSpec& where,
                          std::unique_ptr<common::BufferedFile> file, SaveReport* report,
                          std::string& why, common::Progress* progress) {
@@ -396,16 +407,7 @@ bool DataTable::WriteAll(DataTable& t, const FileSpec& where,
         why = out->error();
         return false;
     }
-    if (report) {
-        *report = SaveReport{};
-        report->unrepresentable = out->unrepresentable();
-        report->firstRecord = out->firstUnrepresentableRecord();
-        report->firstField = out->firstUnrepresentableField();
-        if (report->firstField >= 0 && report->firstField < t.fields_.count())
-            report->firstFieldName = t.fields_[report->firstField].name;
-        if (report->unrepresentable > 0 && where.kind == kTextFile)
-            report->suggestedCharSet = kCharSetUtf8;
-    }
+    if (report) *report = ReportOfStore(*out, t.fields_, where.kind);
     return true;
 }
 

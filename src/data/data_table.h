@@ -34,6 +34,8 @@ struct SaveReport {
 // "3 characters cannot be stored in this file's character set (the first in record 2, field
 // NAME)"; records counted from 1.
 std::string DescribeUnrepresentable(const SaveReport& report);
+// The report of a finished writer store of a table with `fields` (the kind of file written).
+SaveReport ReportOfStore(const RecordStore& out, const FieldList& fields, int kind);
 
 struct SaveOptions {
     // Refuse the save (nothing is written) when any character would become "?".

@@ -361,17 +361,7 @@ OpResult SortToFile(DataTable& source, const SortKeys& keys, const FileSpec& whe
     r = CopyRanks(source, sink, keys, progress, sorter);
     if (!r.ok()) return r;  // the writer abandons the new file
     if (!writer->Commit(&why)) return OpResult::Failed(why);
-    if (report) {
-        const RecordStore& out = writer->Store();
-        *report = SaveReport{};
-        report->unrepresentable = out.unrepresentable();
-        report->firstRecord = out.firstUnrepresentableRecord();
-        report->firstField = out.firstUnrepresentableField();
-        if (report->firstField >= 0 && report->firstField < source.fieldCount())
-            report->firstFieldName = source.fields()[report->firstField].name;
-        if (report->unrepresentable > 0 && where.kind == kTextFile)
-            report->suggestedCharSet = kCharSetUtf8;
-    }
+    if (report) *report = ReportOfStore(writer->Store(), source.fields(), where.kind);
     return OpResult::Done();
 }
 
