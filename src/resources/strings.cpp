@@ -17,6 +17,7 @@ const Entry kEntries[] = {
 #include "resources/strings_common.inc"
 #include "resources/strings_shell.inc"
 #include "resources/strings_data.inc"
+#include "resources/strings_dataui.inc"
 #include "resources/strings_geo.inc"
 #include "resources/strings_map.inc"
 #include "resources/strings_plix.inc"
