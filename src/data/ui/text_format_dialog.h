@@ -1,0 +1,51 @@
+#pragma once
+// Dialog 7343 "Delimited Text File Format [%s]": the names flag, character set, delimiter and
+// qualifier of a delimited text file being opened or saved, with a preview of the file's first
+// bytes when opening.
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+#include "data/data_defaults.h"
+
+namespace Ui {
+class TextFormatDialog;
+}
+
+namespace orva::data::ui {
+
+class TextFormatDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `import` enables the preview and the typed-fields choice.
+    TextFormatDialog(const QString& path, const TextFormat& format, bool import,
+                     QWidget* parent = nullptr);
+    ~TextFormatDialog() override;
+
+    TextFormat format() const { return format_; }
+    // Columns that hold only numbers become number fields after the import.
+    bool inferTypes() const;
+    // The Preview button: the full height, the pane filled.
+    void showPreview();
+    bool previewShown() const;
+
+private:
+    void load();
+    void onDelimiterChosen();
+    void onQualifierChosen();
+    void fillPreview();
+    void updateOk();
+
+    std::unique_ptr<Ui::TextFormatDialog> ui_;
+    QString path_;
+    TextFormat format_;
+    bool import_;
+};
+
+// Runs the dialog over `format`; true when the user pressed OK (the format then holds the
+// choice).
+bool EditTextFormat(QWidget* parent, const QString& path, TextFormat& format, bool import,
+                    bool* inferTypes = nullptr);
+
+}  // namespace orva::data::ui
