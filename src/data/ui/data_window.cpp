@@ -5,12 +5,26 @@
 #include <QFontDialog>
 #include <QMimeData>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "data/data_table.h"
 #include "data/ui/data_clipboard.h"
 #include "data/ui/data_commands.h"
 #include "data/ui/data_document.h"
 #include "data/ui/data_view.h"
+#include "data/ui/algorithm_editor.h"
+#include "data/ui/edit_fields_dialog.h"
+#include "data/ui/merge_dialog.h"
+#include "data/ui/paste_data_dialog.h"
+#include "data/ui/sort_keys_dialog.h"
+#include "data/ui/statistics_dialog.h"
+#include "data/field_definitions.h"
+#include "data/table_merge.h"
+#include "data/table_paste.h"
+#include "data/table_sort.h"
+#include "data/table_statistics.h"
+#include "resources/strings.h"
+#include <QMessageBox>
 
 namespace orva::data::ui {
 
@@ -151,6 +165,24 @@ bool DataWindow::doCommand(int id) {
         case kCmdFieldTags:
             toggleTags();
             return true;
+        case kCmdPaste:
+            paste();
+            return true;
+        case kCmdEditFields:
+            editFields();
+            return true;
+        case kCmdSort:
+            sort();
+            return true;
+        case kCmdStatistics:
+            statistics();
+            return true;
+        case kCmdMerge:
+            merge();
+            return true;
+        case kCmdAlgorithm:
+            applyAlgorithm();
+            return true;
         default:
             return false;
     }
@@ -218,6 +250,130 @@ void DataWindow::chooseFont() {
 
 void DataWindow::toggleTags() {
     doc_->setShowTags(!doc_->showTags());
+}
+
+namespace {
+QString Text(int id) {
+    return QString::fromUtf8(res::String(id));
+}
+}  // namespace
+
+QString DataWindow::caption() const {
+    return windowTitle();
+}
+
+std::unique_ptr<common::Progress> DataWindow::beginProgress(int titleId, const QString& info) {
+    (void)titleId;
+    (void)info;
+    return std::make_unique<common::NullProgress>();
+}
+
+void DataWindow::showError(int titleId, int textId, const std::string& detail) {
+    QString text = Text(textId);
+    if (!detail.empty()) text += "\n\n" + QString::fromStdString(detail);
+    QMessageBox::critical(this, Text(titleId), text);
+}
+
+void DataWindow::paste() {
+    DataTable* t = table();
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (!t || !mime || !mime->hasText()) return;
+    const std::string text = mime->text().toStdString();
+    std::optional<DataValuesBlock> values;
+    if (mime->hasFormat(QString::fromLatin1(kDataValuesMime))) {
+        const QByteArray bytes = mime->data(QString::fromLatin1(kDataValuesMime));
+        values = DecodeDataValues(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+    const Selection& s = selection();
+    const CellBlock block{s.firstRecord, s.lastRecord, s.firstField, s.lastField};
+    const BlockSize clip = MeasurePasteText(text);
+    PasteRange range = PasteRange::kSelection;
+    if (PasteNeedsChoice(*t, block, clip)) {
+        PasteDataDialog dialog(SelectionSize(*t, block, clip), clip, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        range = dialog.range();
+    }
+    CellBlock written;
+    const OpResult r = PasteBlock(*t, block, text, values ? &*values : nullptr, range, &written);
+    doc_->model()->refresh();
+    if (!r.ok()) {
+        if (r.failed()) QApplication::beep();
+        view_->setSelection(s);
+        return;
+    }
+    view_->setSelection(MakeSelection(kSelectBlock, written.firstRecord, written.firstField,
+                                      written.lastRecord, written.lastField, view_->rowCount(),
+                                      view_->fieldCount()));
+    doc_->markChanged();
+}
+
+void DataWindow::sort() {
+    DataTable* t = table();
+    if (!t) return;
+    SortKeysDialog dialog(*t, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    auto progress = beginProgress(22620, caption().left(28));
+    TableResult r = SortTable(*t, dialog.keys(), *progress);
+    progress.reset();
+    if (r.ok()) replaceTable(std::move(r.table));
+    else if (r.failed()) showError(22622, 22621);
+}
+
+void DataWindow::statistics() {
+    DataTable* t = table();
+    if (!t || t->recordCount() < 2) return;
+    TableStatistics stats;
+    auto progress = beginProgress(22623, caption().left(28));
+    const OpResult r = ComputeStatistics(*t, stats, *progress);
+    progress.reset();
+    if (!r.ok()) return;
+    StatisticsDialog dialog(std::move(stats), this);
+    dialog.exec();
+}
+
+void DataWindow::merge() {
+    DataTable* t = table();
+    if (!t) return;
+    std::vector<MergeSource> sources = otherDocuments ? otherDocuments() : std::vector<MergeSource>{};
+    if (sources.empty()) {
+        QMessageBox::warning(this, Text(22611), Text(22628));
+        return;
+    }
+    MergeDialog dialog(sources, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.source() < 0) return;
+    const MergeSource& other = sources[static_cast<size_t>(dialog.source())];
+    auto progress = beginProgress(22624, Text(22625).arg(other.name.left(23), caption().left(23)));
+    TableResult r = MergeTables(*t, *other.table, dialog.parameters(), *progress);
+    progress.reset();
+    if (r.ok()) replaceTable(std::move(r.table));
+    else if (r.failed()) showError(22627, 22626);
+}
+
+void DataWindow::editFields() {
+    DataTable* t = table();
+    if (!t) return;
+    EditFieldsDialog dialog(t, selection().anchorField, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    auto progress = beginProgress(22629, Text(22630));
+    FieldApplyResult r = ApplyFieldEdits(*t, dialog.edits(), *progress);
+    progress.reset();
+    if (r.failed()) {
+        showError(22629, 22631, r.error);
+        return;
+    }
+    if (!r.ok()) return;
+    if (r.table) {
+        replaceTable(std::move(r.table));
+    } else {
+        doc_->model()->refresh();
+        view_->fieldsChanged();
+        doc_->markChanged();
+    }
+}
+
+void DataWindow::applyAlgorithm() {
+    AlgorithmEditor editor(this, this);
+    editor.exec();
 }
 
 }  // namespace orva::data::ui

@@ -5,8 +5,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "data/ui/data_selection.h"
+#include "common/progress.h"
 #include "shell/command_target.h"
 
 namespace orva::data {
@@ -37,6 +39,11 @@ public:
     const Selection& selection() const;
     void setSelection(const Selection& s);
 
+    // The other open data documents, for Merge (set by the document type).
+    std::function<std::vector<struct MergeSource>()> otherDocuments;
+    // The window's caption as long operations name it.
+    QString caption() const;
+
 signals:
     // A message for the status bar (a refused edit).
     void statusMessage(const QString& text);
@@ -49,6 +56,15 @@ private:
     void insertRecords();
     void chooseFont();
     void toggleTags();
+    void paste();
+    void sort();
+    void statistics();
+    void merge();
+    void editFields();
+    void applyAlgorithm();
+    // The progress of a long operation (the progress dialog with Cancel).
+    std::unique_ptr<common::Progress> beginProgress(int titleId, const QString& info);
+    void showError(int titleId, int textId, const std::string& detail = {});
 
     DataDocument* doc_;
     DataView* view_;
