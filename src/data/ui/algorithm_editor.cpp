@@ -10,6 +10,10 @@
 #include "common/settings.h"
 #include "data/data_table.h"
 #include "data/ui/data_window.h"
+#include "data/ui/process_report_dialog.h"
+#include "plix/plix_job.h"
+#include <QTextBlock>
+#include <QTextCursor>
 #include "resources/strings.h"
 #include "shell/help.h"
 #include "ui_algorithm_editor.h"
@@ -220,7 +224,37 @@ void AlgorithmEditor::reject() {
 }
 
 bool AlgorithmEditor::run() {
-    return false;
+    DataTable* table = window_ ? window_->table() : nullptr;
+    if (!table) return false;
+    plix::PlixJob job(*table);
+    job.setSuppressWarnings(ui_->c1802->isChecked());
+    const QString text = ui_->c1799->toPlainText();
+    const std::string source = common::Utf8ToCp1252(text.toStdString());
+    plix::CompileError error;
+    if (!job.Compile(source, error)) {
+        QTextCursor line(ui_->c1799->document());
+        const QTextBlock block = ui_->c1799->document()->findBlockByNumber(error.line);
+        if (error.hasPosition && block.isValid()) {
+            line.setPosition(block.position());
+            line.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            ui_->c1799->setTextCursor(line);
+        }
+        QMessageBox::warning(this, Text(22641), QString::fromStdString(plix::FormatCompileError(error)));
+        if (error.hasPosition && block.isValid()) {
+            QTextCursor caret(block);
+            caret.setPosition(block.position() + std::min(error.column, block.length() - 1));
+            ui_->c1799->setTextCursor(caret);
+        }
+        ui_->c1799->setFocus();
+        return false;
+    }
+    ProcessReportDialog report(job, windowTitle(), window_->caption(), this);
+    const bool accepted = report.exec() == QDialog::Accepted;
+    ui_->c1802->setChecked(job.suppressWarnings());
+    if (!accepted) return false;
+    window_->replaceTable(job.Accept());
+    fillFields();
+    return true;
 }
 
 }  // namespace orva::data::ui

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "data/data_table.h"
+#include "shell/document_record.h"
 
 namespace orva::data::ui {
 
@@ -34,7 +35,12 @@ void DataDocument::setShowTags(bool on) {
 
 void DataDocument::markChanged() {
     ++changes_;
+    if (record_) record_->AddChangeCount(1);
     emit changed();
+}
+
+void DataDocument::attach(shell::DocumentRecord* record) {
+    record_ = record;
 }
 
 void DataDocument::clearChanged() {

@@ -7,14 +7,19 @@
 #include <memory>
 
 #include "data/ui/data_table_model.h"
+#include "shell/document_type.h"
 
 namespace orva::data {
 class DataTable;
 }
 
+namespace orva::shell {
+class DocumentRecord;
+}
+
 namespace orva::data::ui {
 
-class DataDocument : public QObject {
+class DataDocument : public QObject, public shell::DocumentContent {
     Q_OBJECT
 public:
     explicit DataDocument(std::unique_ptr<DataTable> table, QObject* parent = nullptr);
@@ -36,6 +41,10 @@ public:
     int changeCount() const { return changes_; }
     void markChanged();
     void clearChanged();
+    // The document manager's record: every change then counts there (captions, the question
+    // before closing).
+    void attach(shell::DocumentRecord* record);
+    shell::DocumentRecord* record() const { return record_; }
 
 signals:
     void changed();
@@ -47,6 +56,7 @@ private:
     DataTableModel model_;
     QFont font_;
     int changes_ = 0;
+    shell::DocumentRecord* record_ = nullptr;
 };
 
 }  // namespace orva::data::ui

@@ -10,6 +10,14 @@
 #include "data/data_table.h"
 #include "data/ui/data_clipboard.h"
 #include "data/ui/data_commands.h"
+#include "resources/command_ids.h"
+#include "resources/menus.h"
+#include "shell/bars.h"
+#include "shell/document_manager.h"
+#include "shell/document_record.h"
+#include "shell/progress_dialog.h"
+#include "shell/dialogs.h"
+#include <QLineEdit>
 #include "data/ui/data_document.h"
 #include "data/ui/data_view.h"
 #include "data/ui/algorithm_editor.h"
@@ -30,8 +38,8 @@ namespace orva::data::ui {
 
 using shell::CommandState;
 
-DataWindow::DataWindow(DataDocument* document, QWidget* parent)
-    : QWidget(parent), doc_(document), view_(new DataView(this)) {
+DataWindow::DataWindow(shell::DocumentRecord& record, DataDocument* document, QWidget* parent)
+    : QWidget(parent), shell::DocumentWindow(record), doc_(document), view_(new DataView(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
@@ -41,6 +49,84 @@ DataWindow::DataWindow(DataDocument* document, QWidget* parent)
     connect(doc_, &DataDocument::tableReplaced, view_, &DataView::resetSelection);
     connect(doc_, &DataDocument::fontChanged, this, [this] { view_->setGridFont(doc_->gridFont()); });
     connect(view_, &DataView::editRefused, this, &DataWindow::statusMessage);
+    connect(view_, &DataView::editRefused, this, [](const QString& text) { shell::ShowStatusHelp(text); });
+    connect(view_, &DataView::currentCellChanged, this, &DataWindow::showCellInEditBar);
+    connect(doc_->model(), &QAbstractItemModel::dataChanged, this, &DataWindow::showCellInEditBar);
+    connect(doc_->model(), &QAbstractItemModel::modelReset, this, &DataWindow::showCellInEditBar);
+    otherDocuments = [this] {
+        std::vector<MergeSource> out;
+        shell::DocumentManager* m = shell::DocumentManager::instance();
+        if (!m) return out;
+        for (shell::DocumentRecord* d : m->Documents(shell::kDocTypeData)) {
+            auto* other = d->contentAs<DataDocument>();
+            if (!other || other == doc_ || !other->table()) continue;
+            out.push_back({d->title(), other->table()});
+        }
+        return out;
+    };
+}
+
+int DataWindow::menuId() const {
+    return res::kDataMenu;
+}
+
+void DataWindow::activated(bool active) {
+    view_->setActive(active);
+}
+
+bool DataWindow::queryClose() {
+    // An edit being typed in a cell is stored or given up first.
+    if (view_->isEditing() && !view_->commitEditing()) return false;
+    return true;
+}
+
+QString DataWindow::caption() const {
+    return document().title();
+}
+
+void DataWindow::showCellInEditBar() {
+    if (!view_->hasFocus() && !(view_->cellEditor() && view_->cellEditor()->hasFocus())) return;
+    if (shell::GetEditBarState() == shell::EditBarState::kEnter ||
+        shell::GetEditBarState() == shell::EditBarState::kEdit)
+        return;
+    shell::SetEditBarText(doc_->model()->cellText(view_->currentRecord(), view_->currentField()));
+}
+
+bool DataWindow::editBarCommand(int id) {
+    DataTableModel* model = doc_->model();
+    const int32_t r = view_->currentRecord();
+    const int f = view_->currentField();
+    switch (id) {
+        case cmd::kEditBarStart:  // editing started or the text changed: preview it in the cell
+            model->setPreview(r, f, shell::GetEditBarText());
+            view_->ensureVisible(r, f);
+            return true;
+        case cmd::kEditBarAcceptText: {
+            const QString text = shell::GetEditBarText();
+            model->clearPreview();
+            const CellEditResult res = model->commitText(r, f, text);
+            if (!res.ok) {
+                // The typed text stays in the edit bar for another try; the value is kept.
+                QApplication::beep();
+                shell::ShowStatusHelp(res.message);
+                emit statusMessage(res.message);
+                shell::SetEditBarText(text);
+                return true;
+            }
+            view_->fieldsChanged();
+            shell::SetEditBarText(model->cellText(r, f));
+            return true;
+        }
+        case cmd::kEditBarUndoText:
+            model->clearPreview();
+            shell::SetEditBarText(model->cellText(r, f));
+            return true;
+        case cmd::kEditBarLeave:
+            model->clearPreview();
+            return true;
+        default:
+            return false;
+    }
 }
 
 DataWindow::~DataWindow() = default;
@@ -89,48 +175,52 @@ bool DataWindow::commandState(int id, CommandState& state) {
         return true;
     };
     switch (id) {
-        case kCmdUndo:
+        case cmd::kEditBarWouldOwn:
+            return enable(view_->hasFocus() || (view_->cellEditor() && view_->cellEditor()->hasFocus()));
+        case cmd::kEditBarStart:
+            return enable(hasCells && view_->rowCount() > 0 && !view_->isEditing());
+        case cmd::kEditUndo:
             return enable(false);
-        case kCmdCut:
-        case kCmdCopy:
+        case cmd::kEditCut:
+        case cmd::kEditCopy:
             return enable(hasCells && s.firstRecord < count);
-        case kCmdPaste:
+        case cmd::kEditPaste:
             return enable(hasCells && QApplication::clipboard()->mimeData() &&
                           QApplication::clipboard()->mimeData()->hasText());
-        case kCmdClear:
+        case cmd::kEditClear:
             return enable(hasCells && s.firstRecord < count);
-        case kCmdDeleteRecords:
+        case cmd::kEditDeleteRecords:
             return enable(hasCells && s.kind == kSelectRecords && s.firstRecord < count);
-        case kCmdInsertRecords:
+        case cmd::kEditInsertRecords:
             return enable(hasCells && s.kind == kSelectRecords);
-        case kCmdMoveSelection:
+        case cmd::kEditMoveSelection:
             return enable(hasCells && s.kind == kSelectFields && s.fieldSpan() < t->fieldCount());
-        case kCmdEditFields:
-        case kCmdFont:
+        case cmd::kEditFields:
+        case cmd::kOptionsFont:
             return enable(true);
-        case kCmdNumberFormat: {
+        case cmd::kFormatNumber: {
             bool latLon = false;
             const bool on = wholeFieldsOneFamily(latLon);
             FieldDef d;
             const bool firstIsLatLon = t && t->getFieldDef(s.firstField, d) &&
                                        (IsLatitudeName(d.name) || IsLongitudeName(d.name));
-            state.newId = kCmdNumberFormat;
+            state.newId = cmd::kFormatNumber;
             state.newTextId = firstIsLatLon ? kTextLatLonMenu : kTextNumberMenu;
             if (firstIsLatLon) state.helpId = kTextLatLonHelp;
             return enable(on);
         }
-        case kCmdColumnFormat:
+        case cmd::kFormatColumn:
             return enable(hasCells && s.kind == kSelectFields);
-        case kCmdSort:
-        case kCmdStatistics:
+        case cmd::kDataSort:
+        case cmd::kDataStatistics:
             return enable(count > 1);
-        case kCmdMerge:
+        case cmd::kDataMerge:
             return enable(count >= 1 && t->latitudeField() >= 0 && t->longitudeField() >= 0);
-        case kCmdAlgorithm:
+        case cmd::kDataAlgorithm:
             return enable(count >= 1);
-        case kCmdFieldTags:
-            state.newId = kCmdFieldTags;
-            state.newTextId = doc_->showTags() ? kTextHideTags : kCmdFieldTags;
+        case cmd::kDataFieldTags:
+            state.newId = cmd::kDataFieldTags;
+            state.newTextId = doc_->showTags() ? kTextHideTags : cmd::kDataFieldTags;
             return enable(true);
         default:
             return false;
@@ -138,49 +228,50 @@ bool DataWindow::commandState(int id, CommandState& state) {
 }
 
 bool DataWindow::doCommand(int id) {
+    if (id >= cmd::kEditBarStart && id <= cmd::kEditBarLeave) return editBarCommand(id);
     switch (id) {
-        case kCmdUndo:
-        case kCmdMoveSelection:
+        case cmd::kEditUndo:
+        case cmd::kEditMoveSelection:
             QApplication::beep();
             return true;
-        case kCmdCut:
+        case cmd::kEditCut:
             copy();
             clear();
             return true;
-        case kCmdCopy:
+        case cmd::kEditCopy:
             copy();
             return true;
-        case kCmdClear:
+        case cmd::kEditClear:
             clear();
             return true;
-        case kCmdDeleteRecords:
+        case cmd::kEditDeleteRecords:
             deleteRecords();
             return true;
-        case kCmdInsertRecords:
+        case cmd::kEditInsertRecords:
             insertRecords();
             return true;
-        case kCmdFont:
+        case cmd::kOptionsFont:
             chooseFont();
             return true;
-        case kCmdFieldTags:
+        case cmd::kDataFieldTags:
             toggleTags();
             return true;
-        case kCmdPaste:
+        case cmd::kEditPaste:
             paste();
             return true;
-        case kCmdEditFields:
+        case cmd::kEditFields:
             editFields();
             return true;
-        case kCmdSort:
+        case cmd::kDataSort:
             sort();
             return true;
-        case kCmdStatistics:
+        case cmd::kDataStatistics:
             statistics();
             return true;
-        case kCmdMerge:
+        case cmd::kDataMerge:
             merge();
             return true;
-        case kCmdAlgorithm:
+        case cmd::kDataAlgorithm:
             applyAlgorithm();
             return true;
         default:
@@ -243,9 +334,7 @@ void DataWindow::insertRecords() {
 }
 
 void DataWindow::chooseFont() {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, doc_->gridFont(), this);
-    if (ok) doc_->setGridFont(font);
+    if (auto font = shell::ChooseFontDialog(this, doc_->gridFont())) doc_->setGridFont(*font);
 }
 
 void DataWindow::toggleTags() {
@@ -258,20 +347,17 @@ QString Text(int id) {
 }
 }  // namespace
 
-QString DataWindow::caption() const {
-    return windowTitle();
-}
-
 std::unique_ptr<common::Progress> DataWindow::beginProgress(int titleId, const QString& info) {
-    (void)titleId;
-    (void)info;
-    return std::make_unique<common::NullProgress>();
+    const int32_t n = table() ? table()->recordCount() : 0;
+    return std::make_unique<shell::ProgressDialog>(this, Text(titleId), info, std::max<int32_t>(1, n));
 }
 
 void DataWindow::showError(int titleId, int textId, const std::string& detail) {
     QString text = Text(textId);
     if (!detail.empty()) text += "\n\n" + QString::fromStdString(detail);
-    QMessageBox::critical(this, Text(titleId), text);
+    QMessageBox box(QMessageBox::Critical, Text(titleId), text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("errorBox"));
+    box.exec();
 }
 
 void DataWindow::paste() {
@@ -336,7 +422,8 @@ void DataWindow::merge() {
     if (!t) return;
     std::vector<MergeSource> sources = otherDocuments ? otherDocuments() : std::vector<MergeSource>{};
     if (sources.empty()) {
-        QMessageBox::warning(this, Text(22611), Text(22628));
+        QMessageBox box(QMessageBox::Warning, Text(22611), Text(22628), QMessageBox::Ok, this);
+        box.exec();
         return;
     }
     MergeDialog dialog(sources, this);

@@ -9,7 +9,7 @@
 
 #include "data/ui/data_selection.h"
 #include "common/progress.h"
-#include "shell/command_target.h"
+#include "shell/document_window.h"
 
 namespace orva::data {
 class DataTable;
@@ -20,10 +20,10 @@ namespace orva::data::ui {
 class DataDocument;
 class DataView;
 
-class DataWindow : public QWidget, public shell::CommandTarget {
+class DataWindow : public QWidget, public shell::DocumentWindow {
     Q_OBJECT
 public:
-    explicit DataWindow(DataDocument* document, QWidget* parent = nullptr);
+    DataWindow(shell::DocumentRecord& record, DataDocument* document, QWidget* parent = nullptr);
     ~DataWindow() override;
 
     DataDocument* document() const { return doc_; }
@@ -32,6 +32,12 @@ public:
     // Installs a table built by a command (sort, merge, fields, algorithm) and marks the
     // document changed.
     void replaceTable(std::unique_ptr<DataTable> table);
+
+    // DocumentWindow
+    QWidget* widget() override { return this; }
+    int menuId() const override;
+    void activated(bool active) override;
+    bool queryClose() override;
 
     bool doCommand(int id) override;
     bool commandState(int id, shell::CommandState& state) override;
@@ -62,6 +68,11 @@ private:
     void merge();
     void editFields();
     void applyAlgorithm();
+    void numberFormat();
+    void columnFormat();
+    // The edit bar's owner protocol (commands 261 to 265).
+    bool editBarCommand(int id);
+    void showCellInEditBar();
     // The progress of a long operation (the progress dialog with Cancel).
     std::unique_ptr<common::Progress> beginProgress(int titleId, const QString& info);
     void showError(int titleId, int textId, const std::string& detail = {});

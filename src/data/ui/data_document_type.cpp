@@ -1,0 +1,138 @@
+#include "data/ui/data_document_type.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include "data/data_table.h"
+#include "data/field_definitions.h"
+#include "data/ui/data_document.h"
+#include "data/ui/data_window.h"
+#include "data/ui/edit_fields_dialog.h"
+#include "data/ui/text_format_dialog.h"
+#include "resources/strings.h"
+#include "shell/document_manager.h"
+#include "shell/document_record.h"
+#include "shell/progress_dialog.h"
+
+namespace orva::data::ui {
+
+namespace {
+
+bool IsCsv(const QString& path) {
+    return QFileInfo(path).suffix().compare(QLatin1String("CSV"), Qt::CaseInsensitive) == 0;
+}
+
+QString Text(int id) {
+    return QString::fromUtf8(res::String(id));
+}
+
+// The global delimited-text format becomes the one the user chose.
+void RememberTextFormat(const TextFormat& f) {
+    DataDefaults d = GetDataDefaults();
+    d.text = f;
+    SetDataDefaults(d);
+    StoreTextFormatSetting(f);
+}
+
+}  // namespace
+
+bool DataDocumentType::open(shell::OpenRequest& request) {
+    std::string error;
+    auto table = DataTable::openFile({request.path.toStdString(), kMfdFile, {}}, &error);
+    if (!table) return false;
+    request.content = std::make_unique<DataDocument>(std::move(table));
+    request.formatIndex = kFormatMfd;
+    return true;
+}
+
+bool DataDocumentType::openAsText(shell::OpenRequest& request) {
+    TextFormat format = GetDataDefaults().text;
+    const bool csv = IsCsv(request.path);
+    if (csv) {
+        format.delimiter = 44;
+        format.qualifier = 34;
+    }
+    bool infer = false;
+    if (!EditTextFormat(request.parent, request.path, format, true, &infer)) {
+        request.cancelled = true;
+        return false;
+    }
+    RememberTextFormat(format);
+    std::unique_ptr<DataTable> table;
+    std::string error;
+    {
+        shell::ProgressDialog progress(request.parent, Text(22650), QFileInfo(request.path).fileName(), 0);
+        table = DataTable::openFile({request.path.toStdString(), kTextFile, format}, &error, &progress);
+        if (table && infer) {
+            FieldEdits edits;
+            if (InferFieldEdits(*table, edits, progress).ok()) {
+                FieldApplyResult typed = ApplyFieldEdits(*table, edits, progress);
+                if (typed.ok() && typed.table) table = std::move(typed.table);
+            }
+        }
+        if (progress.canceled()) {
+            request.cancelled = true;
+            return false;
+        }
+    }
+    if (!table) {
+        request.message = Text(22651).arg(QFileInfo(request.path).fileName(), QString::fromStdString(error));
+        return false;
+    }
+    request.content = std::make_unique<DataDocument>(std::move(table));
+    request.formatIndex = csv && format.delimiter == 44 && format.qualifier == 34 ? kFormatCsv : kFormatTxt;
+    return true;
+}
+
+std::unique_ptr<shell::DocumentContent> DataDocumentType::newDocument(QWidget* parent) {
+    EditFieldsDialog dialog(nullptr, 0, parent);
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    TableResult made = CreateFromFieldEdits(dialog.edits());
+    if (!made.ok() || !made.table) return nullptr;
+    return std::make_unique<DataDocument>(std::move(made.table));
+}
+
+shell::DocumentWindow* DataDocumentType::createWindow(shell::DocumentRecord& doc, QWidget* parent) {
+    auto* content = doc.contentAs<DataDocument>();
+    if (!content) return nullptr;
+    content->attach(&doc);
+    auto* window = new DataWindow(doc, content, parent);
+    window->setObjectName(windowClassName());
+    return window;
+}
+
+shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell::SaveRequest& request) {
+    auto* content = doc.contentAs<DataDocument>();
+    if (!content || !content->table()) return {false, {}};
+    FileSpec spec;
+    spec.path = request.path.toStdString();
+    if (request.formatIndex == kFormatCsv || request.formatIndex == kFormatTxt) {
+        TextFormat format = content->table()->getTextFormat();
+        if (request.formatIndex == kFormatCsv) {
+            format.delimiter = 44;
+            format.qualifier = 34;
+        }
+        if (!EditTextFormat(request.parent, request.path, format, false)) return {false, {}, true};
+        RememberTextFormat(format);
+        spec.kind = kTextFile;
+        spec.format = format;
+    } else {
+        spec.kind = kMfdFile;
+    }
+    std::string error;
+    bool ok = false;
+    {
+        shell::ProgressDialog progress(request.parent, Text(22652), QFileInfo(request.path).fileName(),
+                                       content->table()->recordCount());
+        auto saved = DataTable::saveToFile(content->tableSlot(), spec, &error, &progress);
+        // The old table is released now: the views get the reopened one at once.
+        if (saved) {
+            content->replaceTable(std::move(saved));
+            ok = true;
+        }
+    }
+    if (!ok) return {false, Text(22653).arg(QFileInfo(request.path).fileName(), QString::fromStdString(error))};
+    return {true, {}};
+}
+
+}  // namespace orva::data::ui
