@@ -171,6 +171,8 @@ DocumentRecord* DocumentManager::OpenDocumentFile(const QString& path, bool read
     request.parent = frame_;
     int code = DetectAndOpen(request);
     DocumentType* t = findType(code);
+    if (request.cancelled) return nullptr;
+    if ((t == nullptr || !request.content) && !request.message.isEmpty()) return fail(request.message);
     if (t == nullptr || !request.content) {
         return fail(Text(kNotRecognised).replace("%s", QDir::toNativeSeparators(full)));
     }
@@ -201,6 +203,7 @@ int DocumentManager::DetectAndOpen(OpenRequest& request) {
         request.formatIndex = 0;
         bool ok = asText ? t->openAsText(request) : t->open(request);
         if (ok && request.content) return true;
+        if (request.cancelled) return false;
         request.content.reset();
         return false;
     };
@@ -217,14 +220,17 @@ int DocumentManager::DetectAndOpen(OpenRequest& request) {
             if (!t->extensions().contains(ext, Qt::CaseInsensitive)) continue;
             asked.push_back(t);
             if (ask(t, false)) return t->code();
+            if (request.cancelled) return 0;
         }
     }
     for (DocumentType* t : byContent) {
         if (std::find(asked.begin(), asked.end(), t) != asked.end()) continue;
         if (ask(t, false)) return t->code();
+        if (request.cancelled) return 0;
     }
     for (DocumentType* t : byContent) {
         if (t->opensText() && ask(t, true)) return t->code();
+        if (request.cancelled) return 0;
     }
     return 0;
 }
@@ -489,6 +495,7 @@ bool DocumentManager::SaveDocumentTo(DocumentRecord* doc, const QString& target,
     request.formatIndex = formatIndex;
     request.parent = frame_;
     SaveResult result = doc->documentType().save(*doc, request);
+    if (!result.ok && result.cancelled) return false;
     if (!result.ok) {
         QString text = result.message;
         if (text.isEmpty()) text = Text(kCouldNotSave).replace("%s", QDir::toNativeSeparators(path));

@@ -39,6 +39,8 @@ struct OpenRequest {
     QWidget* parent = nullptr;  // in: owner for any dialog the handler shows (text format...)
     std::unique_ptr<DocumentContent> content;  // out: the new object; must be set on success
     int formatIndex = 0;     // out: 1-based index into the type's save-as filter list
+    bool cancelled = false;  // out: the user cancelled a dialog of the handler: stop quietly
+    QString message;         // out: why a file of this type could not be opened (empty: generic)
 };
 
 // What a type's save handler is given.
@@ -51,6 +53,7 @@ struct SaveRequest {
 struct SaveResult {
     bool ok = false;
     QString message;  // on failure: the text the shell shows the user (empty: a generic text)
+    bool cancelled = false;  // the user cancelled a dialog of the handler: nothing to show
 };
 
 // Where a type stands in the open-by-content order. The manager asks, for a file:
