@@ -1,4 +1,7 @@
 // orva: the desktop program.
+#include <memory>
+
+#include "data/ui/data_document_type.h"
 #include "mapwin/map_document_type.h"
 #include "shell/application.h"
 #include "shell/document_manager.h"
@@ -6,6 +9,7 @@
 int main(int argc, char** argv) {
     return orva::shell::RunApplication(argc, argv, [](orva::shell::DocumentManager& docs) {
         // Each kind of document registers its type here, data first.
+        docs.registerType(std::make_unique<orva::data::ui::DataDocumentType>());
         orva::mapwin::RegisterMapDocuments(docs);
     });
 }

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include "resources/strings.h"
+#include "shell/dialogs.h"
 #include "shell/help.h"
 #include "ui_algorithm_editor.h"
 
@@ -175,11 +176,9 @@ void AlgorithmEditor::newText() {
 bool AlgorithmEditor::askToSave() {
     if (!changed_) return true;
     const QString title = path_.isEmpty() ? Text(22610) : QFileInfo(path_).fileName();
-    const auto answer = QMessageBox::question(
-        this, Text(21264), Text(22613).arg(title),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Cancel) return false;
-    if (answer == QMessageBox::No) return true;
+    const int answer = shell::MessageDialog(this, shell::kMsgSaveChanges, 21264, title, 13315);
+    if (answer == shell::kIdNo) return true;
+    if (answer != shell::kIdYes) return false;
     return saveClicked();
 }
 

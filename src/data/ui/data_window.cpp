@@ -81,7 +81,7 @@ bool DataWindow::queryClose() {
 }
 
 QString DataWindow::caption() const {
-    return document().title();
+    return shell::DocumentWindow::document().title();
 }
 
 void DataWindow::showCellInEditBar() {

@@ -26,7 +26,7 @@ public:
     DataWindow(shell::DocumentRecord& record, DataDocument* document, QWidget* parent = nullptr);
     ~DataWindow() override;
 
-    DataDocument* document() const { return doc_; }
+    DataDocument* dataDocument() const { return doc_; }
     DataView* view() const { return view_; }
     DataTable* table() const;
     // Installs a table built by a command (sort, merge, fields, algorithm) and marks the

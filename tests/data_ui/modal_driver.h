@@ -1,0 +1,82 @@
+#pragma once
+// Answers modal dialogs as a user would: each step waits for the modal dialog with the given
+// object name (the dialog's resource id) to come up, then acts on it. Steps run in order; a
+// step that never sees its dialog fails the test through `missed`.
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <deque>
+#include <functional>
+
+namespace orva::data::ui::testing {
+
+class ModalDriver {
+public:
+    using Action = std::function<void(QDialog&)>;
+    ~ModalDriver() { timer_.stop(); }
+
+    // Waits for dialog `name`, then runs `action` on it.
+    void then(const QString& name, Action action) {
+        steps_.push_back({name, std::move(action)});
+        if (!timer_.isActive()) start();
+    }
+    // Presses button `id` of dialog `name`.
+    void press(const QString& name, int id) {
+        then(name, [id](QDialog& d) { Click(d, id); });
+    }
+    bool done() const { return steps_.empty(); }
+    QStringList missed;
+
+    static void Click(QWidget& w, int id) {
+        auto* b = w.findChild<QPushButton*>(QString::number(id));
+        if (!b) qWarning("no button %d in %s", id, qPrintable(w.objectName()));
+        else if (!b->isEnabled()) qWarning("button %d of %s is disabled", id, qPrintable(w.objectName()));
+        else b->click();
+    }
+
+private:
+    struct Step {
+        QString name;
+        Action action;
+    };
+    void start() {
+        ticks_ = 0;
+        timer_.setInterval(10);
+        QObject::disconnect(&timer_, nullptr, nullptr, nullptr);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    void poll() {
+        if (steps_.empty()) {
+            timer_.stop();
+            return;
+        }
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (modal && modal->objectName() == steps_.front().name && modal->isVisible()) {
+            Step step = std::move(steps_.front());
+            steps_.pop_front();
+            ticks_ = 0;
+            // The action may open further modal dialogs: run it outside this timer's slot, so
+            // the polling goes on inside their event loops.
+            QPointer<QDialog> target(modal);
+            QTimer::singleShot(0, modal, [target, action = std::move(step.action)] {
+                if (target) action(*target);
+            });
+            return;
+        }
+        if (++ticks_ > 500) {  // five seconds
+            missed << steps_.front().name;
+            steps_.clear();
+            if (modal) modal->reject();
+        }
+    }
+    std::deque<Step> steps_;
+    QTimer timer_;
+    int ticks_ = 0;
+};
+
+}  // namespace orva::data::ui::testing
