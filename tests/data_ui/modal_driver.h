@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QtTest>
+
 #include <deque>
 #include <functional>
 
