@@ -443,6 +443,18 @@ private slots:
         QVERIFY(!Enabled(w, cmd::kDataStatistics));
         QVERIFY(Enabled(w, cmd::kDataMerge));
         QVERIFY(Enabled(w, cmd::kDataAlgorithm));
+        // Lat/Lon... gives both fields degrees, minutes and seconds, each of its own kind.
+        Select(w, kSelectFields, 0, 0, 0, 1);
+        ModalDriver formats;
+        formats.then("7340", [](QDialog& d) {
+            Control<QRadioButton>(d, 12369)->click();
+            ModalDriver::Click(d, 1);
+        });
+        QVERIFY(w->doCommand(cmd::kFormatNumber));
+        QVERIFY(formats.done());
+        QCOMPARE(Cell(w, 0, 0), QString::fromUtf8("1\xC2\xB0" "00'00.00\""));
+        QCOMPARE(Cell(w, 0, 1), QString::fromUtf8("2\xC2\xB0" "00'00.00\""));
+        QCOMPARE(Cell(w, 0, 2), QString("3.00"));  // not a latitude or longitude field
         const int header = w->view()->headerHeight();
         s = {};
         w->commandState(cmd::kDataFieldTags, s);

@@ -17,6 +17,7 @@
 #include "shell/document_record.h"
 #include "shell/progress_dialog.h"
 #include "shell/dialogs.h"
+#include "shell/format_dialogs.h"
 #include <QLineEdit>
 #include "data/ui/data_document.h"
 #include "data/ui/data_view.h"
@@ -274,6 +275,12 @@ bool DataWindow::doCommand(int id) {
         case cmd::kDataAlgorithm:
             applyAlgorithm();
             return true;
+        case cmd::kFormatNumber:
+            numberFormat();
+            return true;
+        case cmd::kFormatColumn:
+            columnFormat();
+            return true;
         default:
             return false;
     }
@@ -456,6 +463,75 @@ void DataWindow::editFields() {
         view_->fieldsChanged();
         doc_->markChanged();
     }
+}
+
+void DataWindow::numberFormat() {
+    DataTable* t = table();
+    bool latLon = false;
+    if (!t || !wholeFieldsOneFamily(latLon)) return;
+    const Selection s = selection();
+    FieldDef first;
+    t->getFieldDef(s.firstField, first);
+    bool changed = false;
+    auto store = [&](int f, FieldDef d) {
+        FieldDef old;
+        t->getFieldDef(f, old);
+        if (d == old) return;
+        if (t->setFieldDef(f, d)) changed = true;
+    };
+    if (latLon) {
+        common::LatLonFormat format = common::FlagsToLatLonFormat(first.displayStyle, first.displayDecimals);
+        if (!shell::LatLonFormatDialog(this, format)) return;
+        for (int f = s.firstField; f <= s.lastField; ++f) {
+            FieldDef d;
+            t->getFieldDef(f, d);
+            if (!IsLatitudeName(d.name) && !IsLongitudeName(d.name)) continue;
+            const common::FlagsAndDecimals fd = common::LatLonFormatToFlags(format, IsLatitudeName(d.name));
+            d.displayStyle = fd.flags;
+            d.displayDecimals = fd.decimals;
+            store(f, d);
+        }
+    } else {
+        common::NumberFormat format;
+        format.notation = (first.displayStyle & common::kFmtScientific) ? 2 : 1;
+        format.decimals = first.displayDecimals;
+        if (!shell::NumberFormatDialog(this, format)) return;
+        for (int f = s.firstField; f <= s.lastField; ++f) {
+            FieldDef d;
+            t->getFieldDef(f, d);
+            if (IsLatitudeName(d.name) || IsLongitudeName(d.name)) continue;
+            d.displayStyle = format.notation == 2 ? common::kFmtScientific : common::kFmtFixed;
+            d.displayDecimals = format.decimals;
+            store(f, d);
+        }
+    }
+    if (!changed) return;
+    doc_->model()->refresh();
+    view_->setSelection(s);
+    doc_->markChanged();
+}
+
+void DataWindow::columnFormat() {
+    DataTable* t = table();
+    const Selection s = selection();
+    if (!t || s.kind != kSelectFields) return;
+    FieldDef first;
+    t->getFieldDef(s.firstField, first);
+    common::ColumnFormat format{first.alignment, first.width};
+    if (!shell::ColumnFormatDialog(this, format)) return;
+    bool changed = false;
+    for (int f = s.firstField; f <= s.lastField; ++f) {
+        FieldDef d;
+        t->getFieldDef(f, d);
+        if (d.alignment == format.alignment && d.width == format.width) continue;
+        d.alignment = format.alignment;
+        d.width = format.width;
+        if (t->setFieldDef(f, d)) changed = true;
+    }
+    if (!changed) return;
+    doc_->model()->refresh();
+    view_->setSelection(s);
+    doc_->markChanged();
 }
 
 void DataWindow::applyAlgorithm() {
