@@ -37,6 +37,8 @@ const Template kTemplates[] = {
     {kMsgCannotSave, {kIdOk}},
     {kMsgText, {kIdOk, kIdHelp}},
     {kMsgChangedOnDisk, {kIdOk, kIdCancel}},
+    {kMsgUnrepresentable, {kIdOk, kIdCancel}},
+    {kMsgUnrepresentableUtf8, {kIdYes, kIdNo, kIdCancel}},
 };
 
 const Template* FindTemplate(int id) {
