@@ -416,6 +416,54 @@ private slots:
         QCOMPARE(QFile(dir_.filePath("u.csv")).size(), qint64(kStations.size()));  // not written
     }
 
+    void fileNamesThatCannotBeFieldsAreOfferedValidOnes() {
+        DataWindow* w = openCsv("n.csv", "Contact Phone,Cities\r\n555,Oslo\r\n");
+        QVERIFY(w);
+        QCOMPARE(w->dataDocument()->model()->fieldName(0), QString("FIELD_1"));
+        ModalDriver driver;
+        driver.then("7350", [](QDialog& d) {
+            auto* hint = d.findChild<QLabel*>("suggestion");
+            QVERIFY(hint->isVisible());
+            emit hint->linkActivated("use");
+            QCOMPARE(Control<QLineEdit>(d, 13319)->text(), QString("ContactPhon"));
+            ModalDriver::Click(d, 13312);
+            ModalDriver::Click(d, 1);
+        });
+        w->doCommand(cmd::kEditFields);
+        QVERIFY(driver.done());
+        QCOMPARE(w->dataDocument()->model()->fieldName(0), QString("ContactPhon"));
+    }
+
+    void saveAsksBeforeCharactersBecomeQuestionMarks() {
+        ModalDriver driver;
+        driver.then("7343", [](QDialog& d) {
+            Control<QComboBox>(d, 12417)->setCurrentIndex(2);  // UTF-8
+            ModalDriver::Click(d, 1);
+        });
+        const QByteArray text = "NAME\r\nd\xCA\xA4" "ango\r\n";  // "ʤ" is in no code page of MFD
+        shell::DocumentRecord* doc = docs().OpenDocumentFile(file("ch.csv", text), false);
+        QVERIFY(doc);
+        const QString mfd = dir_.filePath("ch.mfd");
+        QCOMPARE(Cell(window(doc), 0, 0), QString::fromUtf8("d\xCA\xA4" "ango"));
+        answers_ = {shell::kIdCancel};
+        QVERIFY(!docs().SaveDocumentTo(doc, mfd, kFormatMfd));
+        QCOMPARE(asked_.last().first, shell::kMsgUnrepresentable);
+        QVERIFY(asked_.last().second.startsWith("1 character"));
+        QVERIFY(!QFile::exists(mfd));
+        // A text file in ANSI: No saves it in UTF-8 instead, keeping the character.
+        const QString csv = dir_.filePath("ch2.csv");
+        driver.then("7343", [](QDialog& d) {
+            Control<QComboBox>(d, 12417)->setCurrentIndex(1);  // ANSI
+            ModalDriver::Click(d, 1);
+        });
+        answers_ = {shell::kIdNo};
+        QVERIFY(docs().SaveDocumentTo(doc, csv, kFormatCsv));
+        QCOMPARE(asked_.last().first, shell::kMsgUnrepresentableUtf8);
+        QFile saved(csv);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("d\xCA\xA4" "ango"));
+    }
+
     void enablingRules() {
         DataWindow* w = openCsv("rules.csv", "LATITUDE,LONGITUDE,V\r\n1,2,3\r\n");
         QVERIFY(w);

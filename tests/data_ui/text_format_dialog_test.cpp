@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -99,6 +100,25 @@ private slots:
         QVERIFY(pane->toPlainText().contains(QString::fromUtf8("M\xC3\xBCnchen")));
         Control<QComboBox>(d, 12417)->setCurrentIndex(1);  // ANSI: 0x81 is no letter there
         QVERIFY(!pane->toPlainText().contains(QString::fromUtf8("M\xC3\xBCnchen")));
+    }
+
+    void previewNamesTheReplacedFieldNames() {
+        const QString path = dir.filePath("names.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\r\nContact Phone Number,Cities,cities\r\n1,2,3\r\n");
+        file.close();
+        TextFormatDialog d(path, TextFormat{1, kCharSetAnsi, 44, 34}, true);
+        d.show();
+        d.showPreview();
+        auto* report = d.findChild<QLabel*>("nameReport");
+        QVERIFY(report->isVisible());
+        QVERIFY2(report->text().contains("Contact Phone Number"), qPrintable(report->text()));
+        QVERIFY(report->text().contains("FIELD_1"));
+        QVERIFY(report->text().contains("FIELD_3"));  // the duplicate
+        QVERIFY(!report->text().contains("FIELD_2"));
+        Control<QCheckBox>(d, 12416)->setChecked(false);  // no names line: nothing to report
+        QVERIFY(!report->isVisible());
     }
 
     void exportHasNoPreview() {

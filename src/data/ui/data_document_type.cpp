@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include "common/file_lock.h"
 #include "data/data_table.h"
 #include "data/field_definitions.h"
 #include "data/ui/data_document.h"
@@ -12,6 +13,7 @@
 #include "resources/strings.h"
 #include "shell/document_manager.h"
 #include "shell/document_record.h"
+#include "shell/dialogs.h"
 #include "shell/progress_dialog.h"
 
 namespace orva::data::ui {
@@ -120,6 +122,31 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
         spec.kind = kMfdFile;
     }
     std::string error;
+    // Another program changing the file meanwhile would lose its changes or ours.
+    auto lock = common::FileLock::Acquire(spec.path, &error);
+    if (!lock) return {false, QString::fromStdString(error)};
+    if (!(spec.kind == kTextFile && spec.format.charSet == kCharSetUtf8)) {
+        SaveReport report;
+        bool checked;
+        {
+            shell::ProgressDialog progress(request.parent, Text(22652), QFileInfo(request.path).fileName(),
+                                           content->table()->recordCount());
+            checked = DataTable::checkSave(*content->table(), spec, report, &error, &progress);
+            if (progress.canceled()) return {false, {}, true};
+        }
+        if (!checked)
+            return {false, Text(22653).arg(QFileInfo(request.path).fileName(), QString::fromStdString(error))};
+        if (report.unrepresentable > 0) {
+            const QString what = QString::fromStdString(DescribeUnrepresentable(report));
+            if (report.suggestedCharSet == kCharSetUtf8) {
+                const int answer = shell::MessageDialog(request.parent, shell::kMsgUnrepresentableUtf8, 0, what);
+                if (answer == shell::kIdNo) spec.format.charSet = kCharSetUtf8;
+                else if (answer != shell::kIdYes) return {false, {}, true};
+            } else if (shell::MessageDialog(request.parent, shell::kMsgUnrepresentable, 0, what) != shell::kIdOk) {
+                return {false, {}, true};
+            }
+        }
+    }
     bool ok = false;
     {
         shell::ProgressDialog progress(request.parent, Text(22652), QFileInfo(request.path).fileName(),

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 
 #include "data/data_table.h"
+#include "data/field_names.h"
+#include "resources/strings.h"
 #include "shell/help.h"
 #include "ui_edit_fields_dialog.h"
 
@@ -31,6 +33,7 @@ EditFieldsDialog::EditFieldsDialog(const DataTable* source, int selectField, QWi
     connect(ui_->c13319, &QLineEdit::textChanged, this, &EditFieldsDialog::updateButtons);
     connect(ui_->c13320, &QLineEdit::textChanged, this, &EditFieldsDialog::updateButtons);
     connect(ui_->c13321, &QComboBox::currentIndexChanged, this, &EditFieldsDialog::updateButtons);
+    connect(ui_->suggestion, &QLabel::linkActivated, this, [this] { ui_->c13319->setText(suggested_); });
     connect(ui_->c13312, &QPushButton::clicked, this, &EditFieldsDialog::apply);
     connect(ui_->c13313, &QPushButton::clicked, this, &EditFieldsDialog::insert);
     connect(ui_->c13314, &QPushButton::clicked, this, &EditFieldsDialog::remove);
@@ -87,10 +90,39 @@ bool EditFieldsDialog::nameTakenByOther(const std::string& name, int self) const
     return false;
 }
 
+void EditFieldsDialog::updateSuggestion(const FieldDef& def, bool nameValid) {
+    // A name the file gave but no field can carry, or one typed that is no valid name: offer
+    // a valid one made from it.
+    std::string wanted;
+    if (!def.name.empty() && !nameValid) {
+        wanted = TrimBlanks(ui_->c13319->text().toStdString());
+    } else if (source_ && selected_ >= 0) {
+        const FieldEdit& e = edits_[static_cast<size_t>(selected_)];
+        for (const FieldNameChange& c : source_->nameChanges())
+            if (c.field == e.source && SameName(c.name, e.def.name) && SameName(def.name, c.name))
+                wanted = c.original;
+    }
+    suggested_.clear();
+    if (!wanted.empty()) {
+        std::vector<std::string> taken;
+        for (const FieldEdit& e : edits_) taken.push_back(e.def.name);
+        suggested_ = QString::fromStdString(SuggestFieldName(wanted, taken, selected_));
+    }
+    if (suggested_.isEmpty() || suggested_ == ui_->c13319->text()) {
+        ui_->suggestion->hide();
+        return;
+    }
+    ui_->suggestion->setText(QString::fromUtf8(res::String(22656))
+                                 .arg(QString::fromStdString(wanted).toHtmlEscaped(),
+                                      suggested_.toHtmlEscaped()));
+    ui_->suggestion->show();
+}
+
 void EditFieldsDialog::updateButtons() {
     FieldDef def;
     bool nameValid = false;
     const bool usable = editedDef(def, nameValid);
+    updateSuggestion(def, nameValid);
     bool differs = true;
     if (selected_ >= 0) {
         const FieldDef& cur = edits_[static_cast<size_t>(selected_)].def;

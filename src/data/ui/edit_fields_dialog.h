@@ -4,6 +4,7 @@
 // the list (renames in place, other changes rebuild the table).
 
 #include <QDialog>
+#include <QString>
 #include <memory>
 
 #include "data/field_definitions.h"
@@ -30,6 +31,7 @@ private:
     bool editedDef(FieldDef& def, bool& nameValid) const;
     bool nameTakenByOther(const std::string& name, int self) const;
     void updateButtons();
+    void updateSuggestion(const FieldDef& def, bool nameValid);
     void apply();
     void insert();
     void remove();
@@ -38,6 +40,7 @@ private:
     const DataTable* source_;
     FieldEdits edits_;
     int selected_ = -1;
+    QString suggested_;  // a valid name offered for the one in the edit area
 };
 
 }  // namespace orva::data::ui

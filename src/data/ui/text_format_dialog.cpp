@@ -7,7 +7,10 @@
 #include <string>
 
 #include "common/code_page.h"
+#include "data/field_names.h"
 #include "data/text_codec.h"
+#include "data/text_store.h"
+#include "resources/strings.h"
 #include "shell/help.h"
 #include "ui_text_format_dialog.h"
 
@@ -50,7 +53,10 @@ TextFormatDialog::TextFormatDialog(const QString& path, const TextFormat& format
     ui_->c12429->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     load();
 
-    connect(ui_->c12416, &QCheckBox::toggled, this, [this](bool on) { format_.namesFlag = on; });
+    connect(ui_->c12416, &QCheckBox::toggled, this, [this](bool on) {
+        format_.namesFlag = on;
+        if (previewShown()) fillPreview();
+    });
     connect(ui_->c12417, &QComboBox::currentIndexChanged, this, [this](int i) {
         format_.charSet = i == 0 ? kCharSetPc8 : i == 1 ? kCharSetAnsi : kCharSetUtf8;
         if (previewShown()) fillPreview();
@@ -77,6 +83,7 @@ TextFormatDialog::TextFormatDialog(const QString& path, const TextFormat& format
     ui_->c12428->setEnabled(import_);
     ui_->inferTypes->setVisible(import_);
     ui_->c12429->hide();  // opens shortened
+    ui_->nameReport->hide();
     updateOk();
     adjustSize();
 }
@@ -133,6 +140,7 @@ void TextFormatDialog::updateOk() {
         ok = false;
     if (ui_->c12426->isChecked() && format_.qualifier == 0) ok = false;
     ui_->c1->setEnabled(ok);
+    if (previewShown()) fillPreview();
 }
 
 bool TextFormatDialog::inferTypes() const {
@@ -154,12 +162,48 @@ void TextFormatDialog::showPreview() {
 void TextFormatDialog::fillPreview() {
     QFile file(path_);
     std::string text;
+    QByteArray head;
     if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray head = file.read(kPreviewBytes);
+        head = file.read(kPreviewBytes);
         FileToUtf8(std::string_view(head.constData(), static_cast<size_t>(head.size())),
                    format_.charSet, text);
     }
     ui_->c12429->setPlainText(QString::fromStdString(common::SanitizeUtf8(text)));
+    const QStringList changes = nameChanges(head);
+    ui_->nameReport->setText(changes.isEmpty() ? QString()
+                                               : QString::fromUtf8(res::String(22655)) + "\n" + changes.join("\n"));
+    ui_->nameReport->setVisible(!changes.isEmpty());
+}
+
+QStringList TextFormatDialog::nameChanges(const QByteArray& head) const {
+    QStringList out;
+    if (!format_.namesFlag || format_.delimiter == 0) return out;
+    // The names line: the first line that is not blank.
+    std::string_view bytes(head.constData(), static_cast<size_t>(head.size()));
+    std::string_view line;
+    while (!bytes.empty()) {
+        const size_t end = bytes.find('\n');
+        line = bytes.substr(0, end);
+        if (const size_t cr = line.find('\r'); cr != std::string_view::npos) line = line.substr(0, cr);
+        bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+        if (!TrimBlanks(line).empty()) break;
+        line = {};
+    }
+    if (line.empty()) return out;
+    std::vector<std::string> cells;
+    size_t pos = 0;
+    bool more = true;
+    std::string raw, name;
+    while (more && static_cast<int>(cells.size()) < kMaxFields) {
+        pos = ExtractField(line, pos, static_cast<unsigned char>(format_.delimiter),
+                           static_cast<unsigned char>(format_.qualifier), &raw, more);
+        FileToUtf8(raw, format_.charSet, name);
+        cells.push_back(common::SanitizeUtf8(name));
+    }
+    std::vector<FieldNameChange> changes;
+    FieldNamesFromHeader(cells, static_cast<int>(cells.size()), &changes);
+    for (const FieldNameChange& c : changes) out << QString::fromStdString(DescribeNameChange(c));
+    return out;
 }
 
 bool EditTextFormat(QWidget* parent, const QString& path, TextFormat& format, bool import,

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "data/data_defaults.h"
@@ -35,6 +36,8 @@ private:
     void onDelimiterChosen();
     void onQualifierChosen();
     void fillPreview();
+    // What becomes of the names of the file's names line, one line each (empty: nothing).
+    QStringList nameChanges(const QByteArray& head) const;
     void updateOk();
 
     std::unique_ptr<Ui::TextFormatDialog> ui_;
