@@ -26,6 +26,7 @@
 #include "data_ui/modal_driver.h"
 #include "resources/command_ids.h"
 #include "shell/app_frame.h"
+#include "shell/bars.h"
 #include "shell/dialogs.h"
 #include "shell/document_manager.h"
 
@@ -168,6 +169,25 @@ private slots:
         w->view()->cellEditor()->setText("42");
         QTest::keyClick(w->view()->cellEditor(), Qt::Key_Return);
         QCOMPARE(Cell(w, 0, 4), QString("42"));
+        QVERIFY(w->document().changeCount() > 0);
+    }
+
+    void editBarEditsTheCurrentCell() {
+        DataWindow* w = openCsv("bar.csv", kStations);
+        QVERIFY(w);
+        QApplication::setActiveWindow(frame_.get());
+        w->view()->setFocus();
+        w->view()->setCurrentCell(1, 0);
+        QTRY_VERIFY(w->view()->hasFocus());
+        QTRY_COMPARE(int(shell::GetEditBarState()), int(shell::EditBarState::kReady));
+        QTRY_COMPARE(shell::GetEditBarText(), QString("a"));
+        // Typing on the grid goes to the edit bar and shows in the cell until accepted.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q);
+        QTRY_COMPARE(int(shell::GetEditBarState()), int(shell::EditBarState::kEnter));
+        QTRY_COMPARE(Cell(w, 1, 0), QString("q"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(int(shell::GetEditBarState()), int(shell::EditBarState::kReady));
+        QCOMPARE(Cell(w, 1, 0), QString("q"));
         QVERIFY(w->document().changeCount() > 0);
     }
 

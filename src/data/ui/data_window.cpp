@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFontDialog>
 #include <QMimeData>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -90,7 +91,8 @@ void DataWindow::showCellInEditBar() {
     if (shell::GetEditBarState() == shell::EditBarState::kEnter ||
         shell::GetEditBarState() == shell::EditBarState::kEdit)
         return;
-    shell::SetEditBarText(doc_->model()->cellText(view_->currentRecord(), view_->currentField()));
+    const QString text = doc_->model()->cellText(view_->currentRecord(), view_->currentField());
+    if (shell::GetEditBarText() != text) shell::SetEditBarText(text);
 }
 
 bool DataWindow::editBarCommand(int id) {
@@ -176,8 +178,12 @@ bool DataWindow::commandState(int id, CommandState& state) {
         return true;
     };
     switch (id) {
-        case cmd::kEditBarWouldOwn:
-            return enable(view_->hasFocus() || (view_->cellEditor() && view_->cellEditor()->hasFocus()));
+        case cmd::kEditBarWouldOwn: {
+            const bool focused = view_->hasFocus() || (view_->cellEditor() && view_->cellEditor()->hasFocus());
+            // Once the bar is ours it shows the current cell.
+            if (focused) QTimer::singleShot(0, this, &DataWindow::showCellInEditBar);
+            return enable(focused);
+        }
         case cmd::kEditBarStart:
             return enable(hasCells && view_->rowCount() > 0 && !view_->isEditing());
         case cmd::kEditUndo:
