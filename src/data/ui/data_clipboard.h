@@ -1,12 +1,7 @@
 #pragma once
-// The grid's clipboard forms: plain text (cells separated by tabs, rows by CR LF, no line end
-// after the last row) and the "ORVA Data Values" block (a 32-bit row count, a 16-bit column
-// count, then the doubles row by row, little-endian), the latter only when the block holds a
-// number field.
+// The grid's clipboard contents: plain text (cells separated by tabs, rows by CR LF) and, when
+// the block holds a number field, the "ORVA Data Values" block under its own MIME type.
 
-#include <QByteArray>
-#include <QString>
-#include <cstdint>
 #include <memory>
 
 class QMimeData;
@@ -22,15 +17,8 @@ struct Selection;
 // The MIME type the "ORVA Data Values" block travels under.
 inline constexpr const char* kDataValuesMime = "application/x-orva-data-values";
 
-// The block a copy takes: the selection without the append row. False when nothing is left.
-bool CopyBlock(const DataTable& table, const Selection& sel, int32_t& firstRecord,
-               int32_t& lastRecord, int& firstField, int& lastField);
-// The clipboard contents of the selection (nullptr when the selection holds no record).
+// The clipboard contents of the selection without the append row (nullptr when no record is
+// left or a cell cannot be read).
 std::unique_ptr<QMimeData> CopySelection(DataTable& table, const Selection& sel);
-
-QString BlockText(DataTable& table, int32_t firstRecord, int32_t lastRecord, int firstField,
-                  int lastField);
-QByteArray BlockValues(DataTable& table, int32_t firstRecord, int32_t lastRecord, int firstField,
-                       int lastField);
 
 }  // namespace orva::data::ui
