@@ -35,6 +35,7 @@
 #include "data/ui/text_format_dialog.h"
 #include "data_ui/modal_driver.h"
 #include "shell/app_frame.h"
+#include "shell/dialogs.h"
 #include "shell/document_manager.h"
 
 using namespace orva;
@@ -160,10 +161,23 @@ int main(int argc, char** argv) {
             "if (RAINFALL < 800) return (delete);\n");
         Save(d, "dialog_7354");
     }
-    {
-        RuntimeErrorDialog d(QStringLiteral("Record 12:  Floating Point Exception"), false);
+    // A run with one failing record: the run-time error and the report at its end.
+    shell::SetMessageDialogHook([](int, const QString&) { return shell::kIdNo; });
+    driver.then("7354", [](QDialog& d) {
+        Control<QPlainTextEdit>(d, 1799)->setPlainText(
+            "double RATIO;\nRATIO = RAINFALL / (TEMPERATURE - 8.7);\n");
+        testing::ModalDriver::Click(d, 1798);
+    });
+    driver.then("7355", [](QDialog& d) {
         Save(d, "dialog_7355");
-    }
+        testing::ModalDriver::Click(d, 1809);
+    });
+    driver.then("7356", [](QDialog& d) {
+        Save(d, "dialog_7356");
+        testing::ModalDriver::Click(d, 1827);
+    });
+    driver.then("7354", [](QDialog& d) { testing::ModalDriver::Click(d, 1795); });
+    w->doCommand(13315);
     {
         QStringList lines;
         for (int r : {3, 7, 12, 15}) lines << QStringLiteral("Record %1:  Floating Point Exception").arg(r);
