@@ -1,14 +1,36 @@
 #include "data/ui/data_document.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cstdlib>
 
+#include "common/settings.h"
 #include "data/data_table.h"
 #include "shell/document_record.h"
 
 namespace orva::data::ui {
 
+namespace {
+
+// The data font of the settings ("Font" in section "App"), else the program's font.
+QFont GridFontFromSettings() {
+    QFont font = QApplication::font();
+    const auto text = common::ReadSettingIn("App", "Font");
+    const auto spec = text ? common::ParseFontSpec(*text) : std::nullopt;
+    if (!spec) return font;
+    if (!spec->faceName.empty()) font.setFamily(QString::fromStdString(spec->faceName));
+    if (spec->height != 0) font.setPixelSize(std::abs(spec->height));
+    if (spec->weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(spec->weight, 100, 900)));
+    font.setItalic(spec->italic != 0);
+    font.setUnderline(spec->underline != 0);
+    font.setStrikeOut(spec->strikeOut != 0);
+    return font;
+}
+
+}  // namespace
+
 DataDocument::DataDocument(std::unique_ptr<DataTable> table, QObject* parent)
-    : QObject(parent), table_(std::move(table)), font_(QApplication::font()) {
+    : QObject(parent), table_(std::move(table)), font_(GridFontFromSettings()) {
     model_.setTable(table_.get());
     connect(&model_, &DataTableModel::tableEdited, this, &DataDocument::markChanged);
 }
