@@ -235,14 +235,9 @@ void DataView::fieldsChanged() {
 
 void DataView::setSelection(const Selection& s) {
     sel_ = s;
-    const bool anchorIsFirst =
-        s.anchorRecord == s.firstRecord && s.anchorField == s.firstField;
-    curRecord_ = anchorIsFirst ? s.lastRecord : s.firstRecord;
-    curField_ = anchorIsFirst ? s.lastField : s.firstField;
-    if (s.kind == kSelectBlock) {
-        curRecord_ = s.anchorRecord == s.firstRecord ? s.lastRecord : s.firstRecord;
-        curField_ = s.anchorField == s.firstField ? s.lastField : s.firstField;
-    }
+    // The current cell is the corner across from the anchor.
+    curRecord_ = s.anchorRecord == s.firstRecord ? s.lastRecord : s.firstRecord;
+    curField_ = s.anchorField == s.firstField ? s.lastField : s.firstField;
     viewport()->update();
     emit selectionChanged();
     emit currentCellChanged();
@@ -622,17 +617,9 @@ void DataView::mouseDoubleClickEvent(QMouseEvent* event) {
     }
 }
 
-void DataView::wheelEvent(QWheelEvent* event) {
-    QAbstractScrollArea::wheelEvent(event);
-}
-
 void DataView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
-}
-
-bool DataView::viewportEvent(QEvent* event) {
-    return QAbstractScrollArea::viewportEvent(event);
 }
 
 // ---- keys ----

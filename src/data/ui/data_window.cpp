@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontDialog>
 #include <QMimeData>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,6 +38,13 @@
 namespace orva::data::ui {
 
 using shell::CommandState;
+
+namespace {
+QString Text(int id) {
+    return QString::fromUtf8(res::String(id));
+}
+}  // namespace
+
 
 DataWindow::DataWindow(shell::DocumentRecord& record, DataDocument* document, QWidget* parent)
     : QWidget(parent), shell::DocumentWindow(record), doc_(document), view_(new DataView(this)) {
@@ -303,16 +309,20 @@ void DataWindow::clear() {
     if (!t) return;
     const Selection s = selection();
     const int32_t last = std::min(s.lastRecord, t->recordCount() - 1);
-    bool any = false;
-    for (int32_t r = s.firstRecord; r <= last; ++r)
-        for (int f = s.firstField; f <= s.lastField; ++f) {
-            if (!t->setNumber(r, f, kUndefined)) {
-                QApplication::beep();
-                break;
-            }
-            any = true;
-        }
-    if (!any) return;
+    if (last < s.firstRecord) return;
+    // Whole fields of a large table take a while: show it and let the user stop.
+    std::unique_ptr<shell::ProgressDialog> progress;
+    if (last - s.firstRecord >= 10000)
+        progress = std::make_unique<shell::ProgressDialog>(this, Text(22632), caption().left(28),
+                                                           last - s.firstRecord + 1);
+    bool failed = false;
+    for (int32_t r = s.firstRecord; r <= last && !failed; ++r) {
+        for (int f = s.firstField; f <= s.lastField; ++f)
+            if (!t->setNumber(r, f, kUndefined)) failed = true;
+        if (progress && (r - s.firstRecord) % 1024 == 0 && !progress->step(r - s.firstRecord)) break;
+    }
+    progress.reset();
+    if (failed) QApplication::beep();
     doc_->model()->refresh();
     view_->setSelection(s);
     doc_->markChanged();
@@ -353,12 +363,6 @@ void DataWindow::chooseFont() {
 void DataWindow::toggleTags() {
     doc_->setShowTags(!doc_->showTags());
 }
-
-namespace {
-QString Text(int id) {
-    return QString::fromUtf8(res::String(id));
-}
-}  // namespace
 
 std::unique_ptr<common::Progress> DataWindow::beginProgress(int titleId, const QString& info) {
     const int32_t n = table() ? table()->recordCount() : 0;
