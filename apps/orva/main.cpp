@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "data/ui/data_document_type.h"
+#include "geo/ui/plot_commands.h"
 #include "mapwin/map_document_type.h"
 #include "shell/application.h"
 #include "shell/document_manager.h"
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
         // Each kind of document registers its type here, data first.
         docs.registerType(std::make_unique<orva::data::ui::DataDocumentType>());
         orva::mapwin::RegisterMapDocuments(docs);
+        orva::geo::ui::RegisterPlotCommands();
     });
 }

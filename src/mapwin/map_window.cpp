@@ -50,6 +50,13 @@ MapWindow* MapWindow::Active() {
     return ActiveWindow().data();
 }
 
+namespace {
+shell::CommandTarget* gPlotCommands = nullptr;
+bool IsPlotCommand(int id) { return id > cmd::kPlotGroup && id < cmd::kPlotGroup + 16; }
+}  // namespace
+
+void MapWindow::SetPlotCommands(shell::CommandTarget* target) { gPlotCommands = target; }
+
 MapWindow::MapWindow(shell::DocumentRecord& doc, MapDocument& document, QWidget* parent)
     : QWidget(parent), shell::DocumentWindow(doc), document_(document) {
     setObjectName("ORVAMapFrame");
@@ -379,6 +386,7 @@ bool MapWindow::doCommand(int id) {
     Activate();
     MapTools& tools = MapTools::Instance();
     Canvas& canvas = Canvas::Instance();
+    if (gPlotCommands && IsPlotCommand(id) && gPlotCommands->doCommand(id)) return true;
     if (tools.EditCommand(id)) return true;
     if (palette_->DoCommand(id)) return true;
     if (id == cmd::kFilePrint) {
@@ -471,6 +479,7 @@ bool MapWindow::commandState(int id, shell::CommandState& state) {
     MapTools& tools = MapTools::Instance();
     Canvas& canvas = Canvas::Instance();
     bool enabled = false;
+    if (gPlotCommands && IsPlotCommand(id) && gPlotCommands->commandState(id, state)) return true;
     if (tools.EditCommandEnabled(id, enabled)) {
         state.flags = enabled ? unsigned(CommandState::kEnabled) : 0u;
         return true;

@@ -28,6 +28,8 @@ public:
 
     // The map window activated last (null when none is open).
     static MapWindow* Active();
+    // Where the Plot menu's commands go (the plotting dialogs register themselves at start).
+    static void SetPlotCommands(shell::CommandTarget* target);
 
     MapDocument& Document() const { return document_; }
     MapView* ViewA() const { return viewA_; }

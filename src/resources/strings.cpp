@@ -23,6 +23,7 @@ const Entry kEntries[] = {
 #include "resources/strings_plix.inc"
 #include "resources/strings_contour.inc"
 #include "resources/strings_safety.inc"
+#include "resources/strings_plot.inc"
 };
 
 const std::vector<Entry>& Sorted() {

@@ -1,0 +1,60 @@
+#pragma once
+// Plot Grid Lines: the modeless dialog of the "Plot grid lines" command (one at a time). It
+// keeps the four families and their values, plots them onto the active map through the plot
+// job, and keeps its choices in section "Plot grid lines" of the settings file.
+
+#include <QDialog>
+#include <memory>
+
+#include "geo/grid_lines.h"
+
+class QCheckBox;
+class QLineEdit;
+
+namespace Ui {
+class GridLinesForm;
+}
+namespace orva::mapwin {
+class StyleList;
+}
+
+namespace orva::geo::ui {
+
+class MapColourList;
+
+class GridLinesDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Opens the dialog or activates the one that is open.
+    static GridLinesDialog* Open(QWidget* owner);
+    static GridLinesDialog* Current();
+    ~GridLinesDialog() override;
+
+    const GridSettings& settings() const { return settings_; }
+    // Resolution of the display style: 1/3600 for degrees, minutes and seconds, else 1/1000
+    // to 1 for 3 (or more) to 0 decimals.
+    static double Resolution();
+    // Plots the chosen families (the Plot button). False when nothing was plotted.
+    bool plot();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    explicit GridLinesDialog(QWidget* owner);
+    void readSettings();
+    void writeSettings();
+    void refresh(bool active);  // activation: caption, Plot, values and lists
+    void showValues();
+    void takeEdit(QLineEdit* edit);
+    double* valueOf(QLineEdit* edit);
+
+    std::unique_ptr<Ui::GridLinesForm> ui_;
+    mapwin::StyleList* style_ = nullptr;
+    MapColourList* colour_ = nullptr;
+    GridSettings settings_;
+    bool plotting_ = false;
+};
+
+}  // namespace orva::geo::ui

@@ -1,0 +1,111 @@
+#include "geo/ui/plot_context.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "common/settings.h"
+#include "map/map_image.h"
+#include "mapwin/map_document.h"
+#include "mapwin/map_tools.h"
+#include "mapwin/map_window.h"
+#include "shell/document_record.h"
+
+namespace orva::geo::ui {
+
+mapwin::MapWindow* ActiveMapWindow() { return mapwin::MapWindow::Active(); }
+
+QString ActiveMapTitle() {
+    mapwin::MapWindow* w = ActiveMapWindow();
+    return w ? w->document().title() : QStringLiteral("No Map");
+}
+
+bool ActiveMapHasProjection() {
+    mapwin::MapWindow* w = ActiveMapWindow();
+    return w && w->Document().Image().GetProjection() != nullptr;
+}
+
+QString PlotCaption(const QString& caption, bool active) {
+    return active ? QStringLiteral("%1 [%2]").arg(caption, ActiveMapTitle()) : caption;
+}
+
+PlotSetup ActivePlotSetup(common::Progress* progress) {
+    PlotSetup setup;
+    setup.progress = progress;
+    mapwin::MapWindow* w = ActiveMapWindow();
+    if (w) {
+        w->Activate();  // its map is the drawing target
+        if (mapwin::MapTools::Instance().Current() == mapwin::kToolSelect)
+            setup.selection = w->SelectionOutline();
+    }
+    return setup;
+}
+
+void PlotFinished() {
+    if (mapwin::MapWindow* w = ActiveMapWindow()) w->Document().ImageChanged(QRect());
+}
+
+MapColourList::MapColourList(int id, QWidget* parent) : QComboBox(parent) {
+    setObjectName(QString::number(id));
+    setMinimumContentsLength(16);
+    connect(this, &QComboBox::activated, this, [this](int row) {
+        if (row >= 0) colour_ = itemData(row).toInt();
+    });
+    reload();
+}
+
+void MapColourList::setColour(int index) {
+    colour_ = std::clamp(index, 0, map::kPaletteSize - 1);
+    setCurrentIndex(findData(colour_));
+}
+
+void MapColourList::reload() {
+    clear();
+    mapwin::MapWindow* w = ActiveMapWindow();
+    if (!w) return;
+    const map::DocPalette& palette = w->Document().Image().Palette();
+    std::vector<int> shown;
+    for (int i = 0; i < map::kPaletteSize; ++i) {
+        if (!palette.Entry(i).IsFree() || i == colour_) shown.push_back(i);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
+        return map::DocPalette::Compare(palette.Entry(a), palette.Entry(b)) < 0;
+    });
+    const int side = fontMetrics().height() - 2;
+    for (int i : shown) {
+        const map::ColourEntry& e = palette.Entry(i);
+        QPixmap swatch(side, side);
+        swatch.fill(QColor(e.red, e.green, e.blue));
+        QPainter(&swatch).drawRect(0, 0, side - 1, side - 1);
+        const QString name = e.name ? QString::fromStdString(*e.name)
+                                    : QStringLiteral("%1, %2, %3").arg(e.red).arg(e.green).arg(e.blue);
+        addItem(QIcon(swatch), name, i);
+    }
+    setCurrentIndex(findData(colour_));
+}
+
+void RestoreDialogPlacement(QDialog* dialog) {
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect();
+    const QRect g = dialog->frameGeometry();
+    common::WindowPlacement current;
+    current.normal = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+    auto p = common::ReadWindowPlacement("Window", current, 1, screen.width(), screen.height(),
+                                         false);
+    if (p) dialog->move(p->normal.left, p->normal.top);
+}
+
+void SaveDialogPlacement(const QDialog* dialog) {
+    const QRect g = dialog->frameGeometry();
+    common::WindowPlacement p;
+    p.normal = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+    common::WriteWindowPlacement("Window", p);
+}
+
+}  // namespace orva::geo::ui
