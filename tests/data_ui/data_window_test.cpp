@@ -134,6 +134,27 @@ private slots:
         QCOMPARE(w->objectName(), QString("ORVA_DataDoc"));
     }
 
+    void newDataStartsWithLatitudeAndLongitude() {
+        ModalDriver driver;
+        driver.then("7350", [](QDialog& d) {
+            auto* list = Control<QTreeWidget>(d, 13318);
+            QCOMPARE(list->topLevelItemCount(), 2);
+            Control<QLineEdit>(d, 13319)->setText("DEPTH");
+            Control<QComboBox>(d, 13321)->setCurrentIndex(3);
+            ModalDriver::Click(d, 13313);  // Insert
+            ModalDriver::Click(d, 1);
+        });
+        shell::DocumentRecord* doc = docs().NewDocumentOfType(shell::kDocTypeData);
+        QVERIFY(doc);
+        DataWindow* w = window(doc);
+        QCOMPARE(w->table()->fieldCount(), 3);
+        QCOMPARE(w->dataDocument()->model()->fieldName(0), QString("LATITUDE"));
+        QCOMPARE(w->dataDocument()->model()->fieldTag(1), QString("Degrees"));
+        QCOMPARE(w->table()->fieldType(2), int(kDouble));
+        QCOMPARE(w->table()->recordCount(), 0);
+        QCOMPARE(doc->title(), QString("<New Data 1>"));
+    }
+
     void cancelledFormatDialogOpensNothingQuietly() {
         ModalDriver driver;
         driver.press("7343", 2);

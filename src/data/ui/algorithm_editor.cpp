@@ -238,7 +238,10 @@ bool AlgorithmEditor::run() {
             line.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
             ui_->c1799->setTextCursor(line);
         }
-        QMessageBox::warning(this, Text(22641), QString::fromStdString(plix::FormatCompileError(error)));
+        QMessageBox box(QMessageBox::Warning, Text(22641),
+                        QString::fromStdString(plix::FormatCompileError(error)), QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("compileError"));
+        box.exec();
         if (error.hasPosition && block.isValid()) {
             QTextCursor caret(block);
             caret.setPosition(block.position() + std::min(error.column, block.length() - 1));
