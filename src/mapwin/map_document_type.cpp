@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "common/file_lock.h"
 #include "map/canvas.h"
 #include "map/map_file.h"
 #include "mapwin/map_document.h"
@@ -88,6 +89,10 @@ shell::SaveResult MapDocumentType::save(shell::DocumentRecord& doc,
     MapDocument* map = doc.contentAs<MapDocument>();
     if (!map) return {false, {}};
     const int kind = request.formatIndex == 2 ? map::kMapFileBmp : map::kMapFileO3m;
+    std::string error;
+    // Another program changing the file meanwhile would lose its changes or ours.
+    auto lock = common::FileLock::Acquire(request.path.toStdString(), &error);
+    if (!lock) return {false, QString::fromStdString(error)};
     if (!map->SaveAs(request.path.toStdString(), kind))
         return {false, QString("Cannot save the map to %1.").arg(request.path)};
     return {true, {}};
