@@ -76,6 +76,11 @@ class PlotDialogsTest : public QObject {
     mapwin::MapDocument* doc() { return docs().ActiveDocument()->contentAs<mapwin::MapDocument>(); }
     map::MapImage& image() { return doc()->Image(); }
     bool run(int id) { return frame_->routeCommand(id); }
+    // Pictures for the manual when ORVA_SCREENSHOT_DIR is set.
+    void shot(QWidget* w, const QString& name) {
+        const QString shots = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) w->grab().save(shots + "/" + name);
+    }
     bool enabled(int id) {
         shell::CommandState s;
         frame_->queryCommandState(id, s);
@@ -140,7 +145,9 @@ private slots:
         auto* colour = d->findChild<QComboBox*>("294");
         colour->setCurrentIndex(colour->findText("Red"));
         emit colour->activated(colour->currentIndex());
+        shot(d, "grid-lines-dialog.png");
         QVERIFY(d->plot());
+        shot(frame_.get(), "grid-lines-plotted.png");
 
         const geo::MapProjection& p = *image().GetProjection();
         for (double lat : {-30.0, 0.0, 30.0}) {
@@ -219,7 +226,9 @@ private slots:
         auto* colour = d->findChild<QComboBox*>("307");
         colour->setCurrentIndex(colour->findText("Red"));
         emit colour->activated(colour->currentIndex());
+        shot(d, "geography-dialog.png");
         QVERIFY(d->plot());
+        shot(frame_.get(), "geography-plotted.png");
         const int coast = CountColour(image(), 1);
         QVERIFY2(coast > 500, qPrintable(QString::number(coast)));
         QVERIFY(run(cmd::kEditUndo));
@@ -285,6 +294,8 @@ private slots:
             auto* c = d->findChild<QComboBox*>("1080");
             c->setCurrentIndex(c->findText("Mercator"));
             emit c->activated(c->currentIndex());
+            const QString shots = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
+            if (!shots.isEmpty()) d->grab().save(shots + "/projection-dialog.png");
             d->accept();
         });
         const int before = docs().ActiveDocument()->changeCount();

@@ -1,6 +1,7 @@
 #include "geo/ui/geography_dialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QPointer>
@@ -63,12 +64,19 @@ GeographyDialog::GeographyDialog(QWidget* owner)
     delete ui_->colourPlace;
     ui_->labelStyle->setBuddy(style_);
     ui_->labelColour->setBuddy(colour_);
-    int row = 0;
+    // Coasts, rivers and borders side by side, each under its heading.
+    const char* const headings[] = {"Coasts", "Rivers", "Borders"};
+    int rows[3] = {0, 0, 0};
+    for (int column = 0; column < 3; ++column) {
+        auto* heading = new QLabel(QStringLiteral("<b>%1</b>").arg(headings[column]), this);
+        ui_->categoryGrid->addWidget(heading, 0, column);
+    }
     for (const WdbCategory& c : WdbCategories()) {
         auto* box = new QCheckBox(QString::fromUtf8(c.checkBox), this);
         box->setObjectName(QString::number(c.controlId));
-        ui_->categoryGrid->addWidget(box, row % 7, row / 7);
-        ++row;
+        box->setToolTip(QString::fromUtf8(c.key));
+        const int column = c.controlId <= 326 ? 0 : c.controlId <= 332 ? 1 : 2;
+        ui_->categoryGrid->addWidget(box, ++rows[column], column, Qt::AlignTop);
         boxes_.push_back({box, &c});
         connect(box, &QCheckBox::toggled, this, [this, mask = c.mask](bool on) {
             selected_ = on ? selected_ | mask : selected_ & ~mask;
