@@ -53,6 +53,21 @@ TEST_F(PlixBatchTest, RunTimeErrorsGoToTheLog) {
     EXPECT_EQ(r.out, "x\ty\tname\tz\n1\t2\ta\t0.50\n3\t4\tb\t0.75\n9\t1\te\t9.00\n");
 }
 
+TEST_F(PlixBatchTest, NumberFieldsStreamIntoAnMfdFile) {
+    // Without text fields an MFD result is written record by record as it is made.
+    ASSERT_EQ(
+        RunBatch({"fields", in_, Path("n.mfd"), "--def", "x:int", "--def", "y:long"}).exitCode, 0);
+    auto alg = Write("a.plx", "double z; z = x / y; if (x == 3) return(delete);");
+    auto r = RunBatch({"plix", Path("n.mfd"), alg, Path("out.mfd")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Records processed = 5\nPercent completion = 100\n"
+              "Records discarded by the algorithm = 1\ndue to error = 2\n");
+    r = RunBatch({"cat", Path("out.mfd")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "x\ty\tz\n1\t2\t0.50\n9\t1\t9.00\n");
+}
+
 TEST_F(PlixBatchTest, AbortOnErrorWritesNothing) {
     auto alg = Write("a.plx", "double z; z = sqrt(-y);");
     auto r = RunBatch(
