@@ -254,6 +254,15 @@ bool AlgorithmEditor::run() {
     const bool accepted = report.exec() == QDialog::Accepted;
     ui_->c1802->setChecked(job.suppressWarnings());
     if (!accepted) return false;
+    if (!job.ioFailure().empty()) {
+        // A record that could not be read or written ended the run early: the result lacks
+        // the records after it, so it must not replace the table as if it were complete.
+        job.Reject();
+        shell::WarningBox(this, QStringLiteral("The algorithm stopped early and its result was "
+                                               "discarded: %1")
+                                    .arg(QString::fromStdString(job.ioFailure())));
+        return false;
+    }
     window_->replaceTable(job.Accept());
     fillFields();
     return true;
