@@ -36,18 +36,18 @@ TEST(TableFileWriter, WritesWhatASaveWrites) {
         ASSERT_TRUE(table->setNumber(r, 2, rows[r][1]));  // a number into a text field
     }
     for (const char* name : {"a.csv", "a.mfd"}) {
-        FileSpec spec;
-        spec.path = dir / (std::string("w-") + name);
-        spec.kind = std::string(name).ends_with("mfd") ? kMfdFile : kTextFile;
-        spec.format.charSet = kCharSetUtf8;
+        FileSpec fileSpec;
+        fileSpec.path = dir / (std::string("w-") + name);
+        fileSpec.kind = std::string(name).ends_with("mfd") ? kMfdFile : kTextFile;
+        fileSpec.format.charSet = kCharSetUtf8;
         std::string why;
-        auto w = TableFileWriter::Begin(spec, Fields(), "", 3, &why);
+        auto w = TableFileWriter::Begin(fileSpec, Fields(), "", 3, &why);
         ASSERT_TRUE(w) << why;
         for (int r = 0; r < 3; ++r)
             for (int f = 0; f < 3; ++f) ASSERT_TRUE(w->setNumber(r, f, rows[r][f == 0 ? 0 : 1]));
         ASSERT_TRUE(w->Commit(&why)) << why;
 
-        FileSpec saved = spec;
+        FileSpec saved = fileSpec;
         saved.path = dir / (std::string("s-") + name);
         auto copy = DataTable::createTable(Fields());
         for (int r = 0; r < 3; ++r)
@@ -57,7 +57,7 @@ TEST(TableFileWriter, WritesWhatASaveWrites) {
                 ASSERT_TRUE(copy->setNumber(r, f, v));
             }
         ASSERT_TRUE(DataTable::saveToFile(table, saved, &why)) << why;
-        EXPECT_EQ(ReadFile(spec.path), ReadFile(saved.path)) << name;
+        EXPECT_EQ(ReadFile(fileSpec.path), ReadFile(saved.path)) << name;
         table = std::move(copy);
     }
     EXPECT_EQ(ReadFile(dir / "w-a.csv"),
@@ -66,19 +66,19 @@ TEST(TableFileWriter, WritesWhatASaveWrites) {
 
 TEST(TableFileWriter, NothingReplacedWithoutCommit) {
     TempDir dir;
-    FileSpec spec;
-    spec.path = dir / "keep.csv";
-    spec.kind = kTextFile;
-    WriteFile(spec.path, "old\r\n");
+    FileSpec fileSpec;
+    fileSpec.path = dir / "keep.csv";
+    fileSpec.kind = kTextFile;
+    WriteFile(fileSpec.path, "old\r\n");
     {
         std::string why;
-        auto w = TableFileWriter::Begin(spec, Fields(), "", 1, &why);
+        auto w = TableFileWriter::Begin(fileSpec, Fields(), "", 1, &why);
         ASSERT_TRUE(w) << why;
         ASSERT_TRUE(w->setText(0, 2, "new"));
     }
-    EXPECT_EQ(ReadFile(spec.path), "old\r\n");
-    EXPECT_TRUE(TableFileWriter::NeedsExactCount({spec.path, kMfdFile, {}}, Fields()));
-    EXPECT_FALSE(TableFileWriter::NeedsExactCount(spec, Fields()));
+    EXPECT_EQ(ReadFile(fileSpec.path), "old\r\n");
+    EXPECT_TRUE(TableFileWriter::NeedsExactCount({fileSpec.path, kMfdFile, {}}, Fields()));
+    EXPECT_FALSE(TableFileWriter::NeedsExactCount(fileSpec, Fields()));
 }
 
 }  // namespace

@@ -16,14 +16,14 @@ namespace {
 QFont GridFontFromSettings() {
     QFont font = QApplication::font();
     const auto text = common::ReadSettingIn("App", "Font");
-    const auto spec = text ? common::ParseFontSpec(*text) : std::nullopt;
-    if (!spec) return font;
-    if (!spec->faceName.empty()) font.setFamily(QString::fromStdString(spec->faceName));
-    if (spec->height != 0) font.setPixelSize(std::abs(spec->height));
-    if (spec->weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(spec->weight, 100, 900)));
-    font.setItalic(spec->italic != 0);
-    font.setUnderline(spec->underline != 0);
-    font.setStrikeOut(spec->strikeOut != 0);
+    const auto fontSpec = text ? common::ParseFontSpec(*text) : std::nullopt;
+    if (!fontSpec) return font;
+    if (!fontSpec->faceName.empty()) font.setFamily(QString::fromStdString(fontSpec->faceName));
+    if (fontSpec->height != 0) font.setPixelSize(std::abs(fontSpec->height));
+    if (fontSpec->weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(fontSpec->weight, 100, 900)));
+    font.setItalic(fontSpec->italic != 0);
+    font.setUnderline(fontSpec->underline != 0);
+    font.setStrikeOut(fontSpec->strikeOut != 0);
     return font;
 }
 

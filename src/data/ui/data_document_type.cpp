@@ -106,8 +106,8 @@ shell::DocumentWindow* DataDocumentType::createWindow(shell::DocumentRecord& doc
 shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell::SaveRequest& request) {
     auto* content = doc.contentAs<DataDocument>();
     if (!content || !content->table()) return {false, {}};
-    FileSpec spec;
-    spec.path = request.path.toStdString();
+    FileSpec fileSpec;
+    fileSpec.path = request.path.toStdString();
     if (request.formatIndex == kFormatCsv || request.formatIndex == kFormatTxt) {
         TextFormat format = content->table()->getTextFormat();
         if (request.formatIndex == kFormatCsv) {
@@ -116,22 +116,22 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
         }
         if (!EditTextFormat(request.parent, request.path, format, false)) return {false, {}, true};
         RememberTextFormat(format);
-        spec.kind = kTextFile;
-        spec.format = format;
+        fileSpec.kind = kTextFile;
+        fileSpec.format = format;
     } else {
-        spec.kind = kMfdFile;
+        fileSpec.kind = kMfdFile;
     }
     std::string error;
     // Another program changing the file meanwhile would lose its changes or ours.
-    auto lock = common::FileLock::Acquire(spec.path, &error);
+    auto lock = common::FileLock::Acquire(fileSpec.path, &error);
     if (!lock) return {false, QString::fromStdString(error)};
-    if (!(spec.kind == kTextFile && spec.format.charSet == kCharSetUtf8)) {
+    if (!(fileSpec.kind == kTextFile && fileSpec.format.charSet == kCharSetUtf8)) {
         SaveReport report;
         bool checked;
         {
             shell::ProgressDialog progress(request.parent, Text(22652), QFileInfo(request.path).fileName(),
                                            content->table()->recordCount());
-            checked = DataTable::checkSave(*content->table(), spec, report, &error, &progress);
+            checked = DataTable::checkSave(*content->table(), fileSpec, report, &error, &progress);
             if (progress.canceled()) return {false, {}, true};
         }
         if (!checked)
@@ -140,7 +140,7 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
             const QString what = QString::fromStdString(DescribeUnrepresentable(report));
             if (report.suggestedCharSet == kCharSetUtf8) {
                 const int answer = shell::MessageDialog(request.parent, shell::kMsgUnrepresentableUtf8, 0, what);
-                if (answer == shell::kIdNo) spec.format.charSet = kCharSetUtf8;
+                if (answer == shell::kIdNo) fileSpec.format.charSet = kCharSetUtf8;
                 else if (answer != shell::kIdYes) return {false, {}, true};
             } else if (shell::MessageDialog(request.parent, shell::kMsgUnrepresentable, 0, what) != shell::kIdOk) {
                 return {false, {}, true};
@@ -151,7 +151,7 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
     {
         shell::ProgressDialog progress(request.parent, Text(22652), QFileInfo(request.path).fileName(),
                                        content->table()->recordCount());
-        auto saved = DataTable::saveToFile(content->tableSlot(), spec, &error, &progress);
+        auto saved = DataTable::saveToFile(content->tableSlot(), fileSpec, &error, &progress);
         // The old table is released now: the views get the reopened one at once.
         if (saved) {
             content->replaceTable(std::move(saved));

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -17,7 +16,6 @@
 #include "shell/dialog_ids.h"
 #include "shell/dialogs.h"
 #include "shell/help.h"
-#include "shell/progress_dialog.h"
 #include "ui_geography_dialog.h"
 
 namespace orva::geo::ui {
@@ -52,7 +50,7 @@ GeographyDialog* GeographyDialog::Open(QWidget* owner) {
 }
 
 GeographyDialog::GeographyDialog(QWidget* owner)
-    : QDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::GeographyForm>()) {
+    : PlotDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::GeographyForm>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("7361");
@@ -160,12 +158,12 @@ void GeographyDialog::scan() {
 
 void GeographyDialog::updateControls() {
     for (auto& [box, c] : boxes_) box->setEnabled((c->mask & available_) != 0);
-    ui_->c1->setEnabled(!plotting_ && active_ && ActiveMapHasProjection() &&
+    ui_->c1->setEnabled(!plotting() && active_ && ActiveMapHasProjection() &&
                         (selected_ & available_) != 0);
 }
 
 void GeographyDialog::refresh(bool active) {
-    if (plotting_) return;
+    if (plotting()) return;
     active_ = active;
     setWindowTitle(PlotCaption(res::String(kCaption), active));
     if (active) {
@@ -179,33 +177,10 @@ void GeographyDialog::refresh(bool active) {
 bool GeographyDialog::plot() {
     if (!ActiveMapHasProjection() || !database_.IsOpen() || (selected_ & available_) == 0)
         return false;
-    plotting_ = true;
-    hide();
-    PlotOutcome outcome;
-    {
-        shell::ProgressDialog progress(parentWidget(), kWdbPlotCaption, QString(), 100);
-        outcome = WdbPlot(database_, selected_ & available_,
-                          map::LineStyle::Get(map::LineStyle::kSlotGeography), colour_->colour(),
-                          ActivePlotSetup(&progress));
-    }
-    plotting_ = false;
-    show();
-    PlotFinished();
-    return outcome != PlotOutcome::Failed;
-}
-
-void GeographyDialog::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange) refresh(isActiveWindow());
-    QDialog::changeEvent(event);
-}
-
-void GeographyDialog::closeEvent(QCloseEvent* event) {
-    if (plotting_) {
-        event->ignore();
-        return;
-    }
-    writeSettings();
-    QDialog::closeEvent(event);
+    const int style = map::LineStyle::Get(map::LineStyle::kSlotGeography);
+    return runPlot(kWdbPlotCaption, [&](const PlotSetup& setup) {
+        return WdbPlot(database_, selected_ & available_, style, colour_->colour(), setup);
+    });
 }
 
 }  // namespace orva::geo::ui

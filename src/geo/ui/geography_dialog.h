@@ -4,8 +4,9 @@
 // active map hold, and plots the chosen ones through the plot job. Its choices live in section
 // "Plot geography" of the settings file.
 
-#include <QDialog>
 #include <memory>
+
+#include "geo/ui/plot_context.h"
 #include <vector>
 
 #include "geo/wdb_file.h"
@@ -21,9 +22,8 @@ class StyleList;
 
 namespace orva::geo::ui {
 
-class MapColourList;
 
-class GeographyDialog : public QDialog {
+class GeographyDialog : public PlotDialog {
     Q_OBJECT
 public:
     static GeographyDialog* Open(QWidget* owner);
@@ -38,16 +38,12 @@ public:
     uint32_t selectedLayers() const { return selected_; }
     bool plot();
 
-protected:
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     explicit GeographyDialog(QWidget* owner);
     bool openDatabase(const std::string& path);
     void readSettings();
-    void writeSettings();
-    void refresh(bool active);  // activation: caption, Plot, values and lists
+    void writeSettings() override;
+    void refresh(bool active) override;
     void scan();
     void updateControls();
 
@@ -59,7 +55,6 @@ private:
     std::string path_;
     uint32_t available_ = 0;
     uint32_t selected_ = 0;
-    bool plotting_ = false;
     bool active_ = false;
 };
 

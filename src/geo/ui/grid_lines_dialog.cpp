@@ -1,7 +1,6 @@
 #include "geo/ui/grid_lines_dialog.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QPointer>
 #include <cmath>
 
@@ -15,7 +14,6 @@
 #include "shell/dialog_ids.h"
 #include "shell/format_edits.h"
 #include "shell/help.h"
-#include "shell/progress_dialog.h"
 #include "ui_grid_lines_dialog.h"
 
 namespace orva::geo::ui {
@@ -66,7 +64,7 @@ double GridLinesDialog::Resolution() {
 }
 
 GridLinesDialog::GridLinesDialog(QWidget* owner)
-    : QDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::GridLinesForm>()) {
+    : PlotDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::GridLinesForm>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("MAPPLOT_GRIDLINES");
@@ -137,7 +135,7 @@ void GridLinesDialog::writeSettings() {
 }
 
 void GridLinesDialog::refresh(bool active) {
-    if (plotting_) return;
+    if (plotting()) return;
     setWindowTitle(PlotCaption(kCaption, active));
     ui_->c1->setEnabled(active && ActiveMapHasProjection());
     if (!active) return;
@@ -199,31 +197,8 @@ bool GridLinesDialog::plot() {
     s.lineStyle = map::LineStyle::Get(map::LineStyle::kSlotGridLines);
     s.colour = colour_->colour();
     if (s.lineStyle == map::LineStyle::kNone || s.select == 0) return false;
-    plotting_ = true;
-    hide();
-    PlotOutcome outcome;
-    {
-        shell::ProgressDialog progress(parentWidget(), kGridPlotCaption, QString(), 100);
-        outcome = PlotGridLines(s, ActivePlotSetup(&progress));
-    }
-    plotting_ = false;
-    show();
-    PlotFinished();
-    return outcome != PlotOutcome::Failed;
-}
-
-void GridLinesDialog::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange) refresh(isActiveWindow());
-    QDialog::changeEvent(event);
-}
-
-void GridLinesDialog::closeEvent(QCloseEvent* event) {
-    if (plotting_) {
-        event->ignore();
-        return;
-    }
-    writeSettings();
-    QDialog::closeEvent(event);
+    return runPlot(kGridPlotCaption,
+                   [&](const PlotSetup& setup) { return PlotGridLines(s, setup); });
 }
 
 }  // namespace orva::geo::ui

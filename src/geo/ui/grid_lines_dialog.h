@@ -3,8 +3,9 @@
 // keeps the four families and their values, plots them onto the active map through the plot
 // job, and keeps its choices in section "Plot grid lines" of the settings file.
 
-#include <QDialog>
 #include <memory>
+
+#include "geo/ui/plot_context.h"
 
 #include "geo/grid_lines.h"
 
@@ -20,9 +21,8 @@ class StyleList;
 
 namespace orva::geo::ui {
 
-class MapColourList;
 
-class GridLinesDialog : public QDialog {
+class GridLinesDialog : public PlotDialog {
     Q_OBJECT
 public:
     // Opens the dialog or activates the one that is open.
@@ -37,15 +37,11 @@ public:
     // Plots the chosen families (the Plot button). False when nothing was plotted.
     bool plot();
 
-protected:
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     explicit GridLinesDialog(QWidget* owner);
     void readSettings();
-    void writeSettings();
-    void refresh(bool active);  // activation: caption, Plot, values and lists
+    void writeSettings() override;
+    void refresh(bool active) override;
     void showValues();
     void takeEdit(QLineEdit* edit);
     double* valueOf(QLineEdit* edit);
@@ -54,7 +50,6 @@ private:
     mapwin::StyleList* style_ = nullptr;
     MapColourList* colour_ = nullptr;
     GridSettings settings_;
-    bool plotting_ = false;
 };
 
 }  // namespace orva::geo::ui

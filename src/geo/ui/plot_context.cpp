@@ -1,5 +1,6 @@
 #include "geo/ui/plot_context.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include "mapwin/map_tools.h"
 #include "mapwin/map_window.h"
 #include "shell/document_record.h"
+#include "shell/progress_dialog.h"
 
 namespace orva::geo::ui {
 
@@ -87,6 +89,35 @@ void MapColourList::reload() {
         addItem(QIcon(swatch), name, i);
     }
     setCurrentIndex(findData(colour_));
+}
+
+bool PlotDialog::runPlot(const char* caption,
+                         const std::function<PlotOutcome(const PlotSetup&)>& plot) {
+    plotting_ = true;
+    hide();
+    PlotOutcome outcome;
+    {
+        shell::ProgressDialog progress(parentWidget(), caption, QString(), 100);
+        outcome = plot(ActivePlotSetup(&progress));
+    }
+    plotting_ = false;
+    show();
+    PlotFinished();
+    return outcome != PlotOutcome::Failed;
+}
+
+void PlotDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !plotting_) refresh(isActiveWindow());
+    QDialog::changeEvent(event);
+}
+
+void PlotDialog::closeEvent(QCloseEvent* event) {
+    if (plotting_) {
+        event->ignore();
+        return;
+    }
+    writeSettings();
+    QDialog::closeEvent(event);
 }
 
 void RestoreDialogPlacement(QDialog* dialog) {

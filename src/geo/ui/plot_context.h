@@ -4,13 +4,13 @@
 // tool is current), and the small shared widgets: the map colour list and dialog placement.
 
 #include <QComboBox>
+#include <QDialog>
+#include <functional>
 #include <QString>
 #include <optional>
 #include <string_view>
 
 #include "geo/plot_job.h"
-
-class QDialog;
 
 namespace orva::map {
 class MapImage;
@@ -48,6 +48,28 @@ public:
 
 private:
     int colour_ = 0;
+};
+
+// The modeless plotting dialogs: refreshed when they become active or inactive, hidden while
+// they plot, and their settings written when they close (not while a plot runs).
+class PlotDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+protected:
+    // Runs `plot` with the dialog hidden, under a progress dialog with the caption; then the
+    // map's windows show what was drawn. False when the plot failed.
+    bool runPlot(const char* caption, const std::function<PlotOutcome(const PlotSetup&)>& plot);
+    bool plotting() const { return plotting_; }
+    virtual void refresh(bool active) = 0;  // caption, Plot, values and lists
+    virtual void writeSettings() = 0;
+
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool plotting_ = false;
 };
 
 // Dialog placement under "Window" of the current settings section.
