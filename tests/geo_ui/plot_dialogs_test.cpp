@@ -236,7 +236,10 @@ private slots:
 
         // A file that is no database is refused and the bundled one stays.
         int warned = 0;
-        shell::SetMessageDialogHook([&](int, const QString&) { ++warned; return shell::kIdOk; });
+        shell::SetMessageDialogHook([&](int, const QString&) {
+            ++warned;
+            return shell::kIdOk;
+        });
         QVERIFY(!d->chooseDatabase(writeFile("bad.wdb", "not a database")));
         shell::SetMessageDialogHook([](int, const QString&) { return shell::kIdOk; });
         QCOMPARE(warned, 1);
@@ -254,10 +257,11 @@ private slots:
         openMap();
         mapwin::MapTools::Instance().SetColourSlot(mapwin::kSlotLineColour, 1);
         const QString llp = writeFile("route.llp", "0 -30\n0 30\n\n10,-30\n10 30 0\n");
-        shell::SetFileDialogHook([&](bool save, shell::FileDialogRequest& r) -> std::optional<QString> {
-            if (save || r.titleId != 20624) return std::nullopt;
-            return llp;
-        });
+        shell::SetFileDialogHook(
+            [&](bool save, shell::FileDialogRequest& r) -> std::optional<QString> {
+                if (save || r.titleId != 20624) return std::nullopt;
+                return llp;
+            });
         QVERIFY(enabled(cmd::kPlotLineFile));
         QVERIFY(run(cmd::kPlotLineFile));
         const geo::MapProjection& p = *image().GetProjection();
@@ -273,9 +277,8 @@ private slots:
 
         mapwin::MapTools::Instance().SetColourSlot(mapwin::kSlotFillColour, 1);
         const QString llt = writeFile("towns.llt", "20 10 Town, with a comma\n25 40\n");
-        shell::SetFileDialogHook([&](bool, shell::FileDialogRequest&) -> std::optional<QString> {
-            return llt;
-        });
+        shell::SetFileDialogHook(
+            [&](bool, shell::FileDialogRequest&) -> std::optional<QString> { return llt; });
         QVERIFY(run(cmd::kPlotTextFile));
         QVERIFY(geo::ProjectionLatLonToPixel(p, {20, 10}, a));
         QCOMPARE(int(image().Pixel(a.x, a.y)), 1);  // the marker

@@ -48,7 +48,8 @@ private slots:
         QVERIFY(held && held->HoldsFile());
         QVERIFY(!frame.documents().SaveDocumentTo(doc, path, 1));
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings[0].contains("is being changed by another program"), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains("is being changed by another program"),
+                 qPrintable(warnings[0]));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("the other program's bytes"));

@@ -1,8 +1,8 @@
 #include "geo/ui/geography_dialog.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 
 #include "common/settings.h"
@@ -25,19 +25,23 @@ constexpr int kCommand = 8961;  // Plot geography: help context
 constexpr const char* kSection = "Plot geography";
 constexpr const char* kDatabaseKey = "WDB Database";
 constexpr const char* kColourKey = "WDB line colour";
-constexpr int kTitleOpen = 20628, kFilterOpen = 20629, kBadDatabase = 20700,
-              kNoDatabase = 20701, kCaption = 20702;
+constexpr int kTitleOpen = 20628, kFilterOpen = 20629, kBadDatabase = 20700, kNoDatabase = 20701,
+              kCaption = 20702;
 
 QPointer<GeographyDialog>& Instance() {
     static QPointer<GeographyDialog> dialog;
     return dialog;
 }
 
-bool SolidStyle(int id) { return id >= map::LineStyle::kSolid1 && id <= map::LineStyle::kSolid1 + 4; }
+bool SolidStyle(int id) {
+    return id >= map::LineStyle::kSolid1 && id <= map::LineStyle::kSolid1 + 4;
+}
 
 }  // namespace
 
-GeographyDialog* GeographyDialog::Current() { return Instance(); }
+GeographyDialog* GeographyDialog::Current() {
+    return Instance();
+}
 
 GeographyDialog* GeographyDialog::Open(QWidget* owner) {
     if (!Instance()) Instance() = new GeographyDialog(owner);
@@ -121,8 +125,10 @@ bool GeographyDialog::chooseDatabase(const QString& path) {
 void GeographyDialog::readSettings() {
     if (!common::SelectSettingsSection(kSection)) return;
     std::string path = common::ReadSetting(kDatabaseKey).value_or("");
-    if (path.empty()) path = WdbDefaultDatabase();
-    else path = WdbResolveName(path);
+    if (path.empty())
+        path = WdbDefaultDatabase();
+    else
+        path = WdbResolveName(path);
     if (!openDatabase(path)) {
         // A database that no longer opens is forgotten; the bundled one is offered instead.
         common::DeleteSetting(kDatabaseKey);
@@ -140,7 +146,8 @@ void GeographyDialog::readSettings() {
 void GeographyDialog::writeSettings() {
     if (!common::SelectSettingsSection(kSection)) return;
     if (!path_.empty()) common::WriteSetting(kDatabaseKey, "%s", path_.c_str());
-    for (auto& [box, c] : boxes_) common::WriteBoolSetting(c->key, (selected_ & c->mask) == c->mask);
+    for (auto& [box, c] : boxes_)
+        common::WriteBoolSetting(c->key, (selected_ & c->mask) == c->mask);
     common::WriteIntSetting(kColourKey, colour_->colour());
     SaveDialogPlacement(this);
 }
@@ -150,7 +157,8 @@ void GeographyDialog::scan() {
     mapwin::MapWindow* w = ActiveMapWindow();
     if (w && database_.IsOpen()) {
         WdbAvailability a;
-        if (WdbAvailabilityScan(database_, w->Document().Image(), ActivePlotSetup(nullptr).selection, a))
+        if (WdbAvailabilityScan(database_, w->Document().Image(),
+                                ActivePlotSetup(nullptr).selection, a))
             available_ = a.layers;
     }
     updateControls();

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "geo/ui/plot_context.h"
 #include <vector>
+#include "geo/ui/plot_context.h"
 
 #include "geo/wdb_file.h"
 
@@ -21,7 +21,6 @@ class StyleList;
 }
 
 namespace orva::geo::ui {
-
 
 class GeographyDialog : public PlotDialog {
     Q_OBJECT

@@ -44,7 +44,9 @@ int SettingDecimals() {
 
 }  // namespace
 
-GridLinesDialog* GridLinesDialog::Current() { return Instance(); }
+GridLinesDialog* GridLinesDialog::Current() {
+    return Instance();
+}
 
 GridLinesDialog* GridLinesDialog::Open(QWidget* owner) {
     if (!Instance()) Instance() = new GridLinesDialog(owner);
@@ -89,9 +91,9 @@ GridLinesDialog::GridLinesDialog(QWidget* owner)
         });
     }
     const std::pair<QCheckBox*, unsigned> boxes[] = {{ui_->c1000, kGridOneLatitude},
-                                                      {ui_->c1001, kGridLatitudes},
-                                                      {ui_->c1002, kGridOneLongitude},
-                                                      {ui_->c1003, kGridLongitudes}};
+                                                     {ui_->c1001, kGridLatitudes},
+                                                     {ui_->c1002, kGridOneLongitude},
+                                                     {ui_->c1003, kGridLongitudes}};
     for (auto [box, bit] : boxes) {
         connect(box, &QCheckBox::toggled, this, [this, bit = bit](bool on) {
             settings_.select = on ? settings_.select | bit : settings_.select & ~bit;
@@ -174,8 +176,8 @@ void GridLinesDialog::takeEdit(QLineEdit* e) {
     const bool interval = e == ui_->c1005 || e == ui_->c1007;
     double v = 0;
     GridSettings trial = settings_;
-    bool taken = common::ParseLatLon(e->text().toStdString(),
-                                     EditFormat(latitude, interval).flags, v) == 0;
+    bool taken =
+        common::ParseLatLon(e->text().toStdString(), EditFormat(latitude, interval).flags, v) == 0;
     if (taken) {
         const ptrdiff_t offset = valueOf(e) - &settings_.lat;
         *(&trial.lat + offset) = v;
@@ -183,8 +185,10 @@ void GridLinesDialog::takeEdit(QLineEdit* e) {
         std::string why;
         taken = GridValuesValid(trial, Resolution(), why);
     }
-    if (taken) *valueOf(e) = v;
-    else QApplication::beep();
+    if (taken)
+        *valueOf(e) = v;
+    else
+        QApplication::beep();
     showValues();
 }
 

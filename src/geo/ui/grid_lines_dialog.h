@@ -21,7 +21,6 @@ class StyleList;
 
 namespace orva::geo::ui {
 
-
 class GridLinesDialog : public PlotDialog {
     Q_OBJECT
 public:

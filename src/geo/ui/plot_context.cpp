@@ -20,7 +20,9 @@
 
 namespace orva::geo::ui {
 
-mapwin::MapWindow* ActiveMapWindow() { return mapwin::MapWindow::Active(); }
+mapwin::MapWindow* ActiveMapWindow() {
+    return mapwin::MapWindow::Active();
+}
 
 QString ActiveMapTitle() {
     mapwin::MapWindow* w = ActiveMapWindow();
@@ -84,8 +86,9 @@ void MapColourList::reload() {
         QPixmap swatch(side, side);
         swatch.fill(QColor(e.red, e.green, e.blue));
         QPainter(&swatch).drawRect(0, 0, side - 1, side - 1);
-        const QString name = e.name ? QString::fromStdString(*e.name)
-                                    : QStringLiteral("%1, %2, %3").arg(e.red).arg(e.green).arg(e.blue);
+        const QString name = e.name
+                                 ? QString::fromStdString(*e.name)
+                                 : QStringLiteral("%1, %2, %3").arg(e.red).arg(e.green).arg(e.blue);
         addItem(QIcon(swatch), name, i);
     }
     setCurrentIndex(findData(colour_));
@@ -127,8 +130,8 @@ void RestoreDialogPlacement(QDialog* dialog) {
     const QRect g = dialog->frameGeometry();
     common::WindowPlacement current;
     current.normal = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
-    auto p = common::ReadWindowPlacement("Window", current, 1, screen.width(), screen.height(),
-                                         false);
+    auto p =
+        common::ReadWindowPlacement("Window", current, 1, screen.width(), screen.height(), false);
     if (p) dialog->move(p->normal.left, p->normal.top);
 }
 

@@ -5,8 +5,8 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <functional>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string_view>
 

@@ -75,7 +75,9 @@ bool ProjectionDialog::Run(map::MapImage& map, const QString& mapTitle, QWidget*
     return dialog.exec() == QDialog::Accepted;
 }
 
-void ProjectionDialog::ResetRemembered() { Remembered() = ProjectionParams{}; }
+void ProjectionDialog::ResetRemembered() {
+    Remembered() = ProjectionParams{};
+}
 
 void ProjectionDialog::choose(int index) {
     form_.choose(index);
@@ -112,11 +114,16 @@ void ProjectionDialog::takeEdit(QLineEdit* e) {
     const std::string text = e->text().toStdString();
     bool taken = common::ParseLatLon(text, EditFormat(latitude).flags, v) == 0;
     if (taken) {
-        if (e == ui_->c1079) taken = form_.setCentralMeridian(v);
-        else if (e == ui_->c1075) taken = form_.setTop(v);
-        else if (e == ui_->c1076) taken = form_.setTrue(v);
-        else if (e == ui_->c1077) taken = form_.setSecondTrue(v);
-        else taken = form_.setBottom(v);
+        if (e == ui_->c1079)
+            taken = form_.setCentralMeridian(v);
+        else if (e == ui_->c1075)
+            taken = form_.setTop(v);
+        else if (e == ui_->c1076)
+            taken = form_.setTrue(v);
+        else if (e == ui_->c1077)
+            taken = form_.setSecondTrue(v);
+        else
+            taken = form_.setBottom(v);
     }
     if (!taken) QApplication::beep();
     showValues();  // a refused value goes back to the one in force

@@ -20,11 +20,16 @@ ProjectionForm::ProjectionForm(const ProjectionParams& params)
 
 int ProjectionForm::ChoiceFor(const ProjectionParams& p) {
     switch (p.geometry) {
-        case PROJ_EQUIRECTANGULAR: return 4;
-        case PROJ_LAMBERT: return p.top <= 10 ? 5 : 2;
-        case PROJ_MERCATOR: return 3;
-        case PROJ_POLAR: return p.top <= 10 ? 6 : 1;
-        default: return 0;
+        case PROJ_EQUIRECTANGULAR:
+            return 4;
+        case PROJ_LAMBERT:
+            return p.top <= 10 ? 5 : 2;
+        case PROJ_MERCATOR:
+            return 3;
+        case PROJ_POLAR:
+            return p.top <= 10 ? 6 : 1;
+        default:
+            return 0;
     }
 }
 
