@@ -250,6 +250,30 @@ void Canvas::UpdateColourCounts() {
     }
 }
 
+bool Canvas::MoveColour(MapImage& map, int from, int to,
+                        std::array<uint8_t, kPaletteSize>* remapOut) {
+    std::array<uint8_t, kPaletteSize> remap;
+    const bool target = image_ == &map;
+    if (target) {
+        // The counts are kept by index: bring them up to date before the indices move.
+        EndPainters();
+        UpdateColourCounts();
+    }
+    if (!map.Palette().MoveEntry(from, to, remap)) return false;
+    if (remapOut) *remapOut = remap;
+    if (from == to) return true;
+    RemapIndexImage(map.Image(), remap);
+    if (!target) return true;
+    RemapIndexImage(undoImage_, remap);
+    if (floating_->HasBitmap()) RemapIndexImage(floating_->MutableBits(), remap);
+    Histogram moved{};
+    for (int i = 0; i < kPaletteSize; ++i) moved[remap[size_t(i)]] = applied_[size_t(i)];
+    applied_ = moved;
+    target_->ImageChanged(image_->Bounds());
+    target_->MarkModified();
+    return true;
+}
+
 void Canvas::Commit() {
     if (!image_) return;
     EndPainters();

@@ -103,6 +103,13 @@ public:
     QRect UndoArea() const { return undoArea_; }
     // Brings the palette's counts up to the image's pixels.
     void UpdateColourCounts();
+    // Moves document colour from to index to in map's palette (the colours between shift one
+    // place toward from) and renumbers the pixels so that the picture stays as it was. When
+    // map is the target, its undo copy and floating bitmap are renumbered too, so the pending
+    // undo still applies. remap, when given, receives the new index of every old one. Fails
+    // without effect on a bad index.
+    bool MoveColour(MapImage& map, int from, int to,
+                    std::array<uint8_t, kPaletteSize>* remap = nullptr);
     // The menu text of Undo (4609) for the current state.
     const char* UndoMenuText() const;
 

@@ -1,5 +1,7 @@
 #include "map/doc_palette.h"
 
+#include <algorithm>
+
 #include <QString>
 #include <utility>
 #include <vector>
@@ -138,6 +140,27 @@ bool DocPalette::SetCount(int i, int32_t n) {
 bool DocPalette::ClearEntry(int i) {
     if (!Valid(i)) return false;
     entries_[size_t(i)] = ColourEntry{};
+    stamp = 0;
+    return true;
+}
+
+bool DocPalette::MoveEntry(int from, int to, std::array<uint8_t, kPaletteSize>& remap) {
+    if (!Valid(from) || !Valid(to)) return false;
+    for (int i = 0; i < kPaletteSize; ++i) {
+        int n = i;
+        if (i == from) n = to;
+        else if (from < to && i > from && i <= to) n = i - 1;
+        else if (to < from && i >= to && i < from) n = i + 1;
+        remap[size_t(i)] = uint8_t(n);
+    }
+    if (from == to) return true;
+    auto first = entries_.begin() + std::min(from, to);
+    auto last = entries_.begin() + std::max(from, to) + 1;
+    if (from < to)
+        std::rotate(first, first + 1, last);
+    else
+        std::rotate(first, last - 1, last);
+    for (auto it = first; it != last; ++it) it->displayIndex = 0;
     stamp = 0;
     return true;
 }

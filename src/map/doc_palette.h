@@ -90,6 +90,10 @@ public:
     bool CopyEntry(int i, const ColourEntry& entry);
     bool SetCount(int i, int32_t n);
     bool ClearEntry(int i);
+    // Moves entry from to index to, shifting the entries between by one place toward from;
+    // counts move with their entries. remap receives, for every old index, its new one.
+    // Fails (nothing changes) on a bad index.
+    bool MoveEntry(int from, int to, std::array<uint8_t, kPaletteSize>& remap);
 
     // New count i = histogram[i] (+ old count when add). A negative result stops the walk and
     // fails at that index; a sum other than expectedTotal fails after storing. Usage changes

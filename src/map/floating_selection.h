@@ -26,6 +26,8 @@ public:
     }
     bool HasBitmap() const { return !bits_.isNull(); }
     const QImage& Bits() const { return bits_; }
+    // The bitmap's pixels renumbered (the document colours were reordered).
+    QImage& MutableBits() { return bits_; }
 
 private:
     QImage bits_;

@@ -182,4 +182,13 @@ void CountColours(const QImage& image, const QRect& rect, Histogram& histogram, 
     }
 }
 
+void RemapIndexImage(QImage& image, const std::array<uint8_t, kPaletteSize>& remap) {
+    if (image.isNull() || image.depth() != 8) return;
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < w; ++x) row[x] = remap[row[x]];
+    }
+}
+
 }  // namespace orva::map

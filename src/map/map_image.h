@@ -115,4 +115,7 @@ QImage NewMaskPlane(int width, int height);
 // A new image plane of width x height, all pixels 0.
 QImage NewImagePlane(int width, int height);
 
+// Replaces every pixel value v of an 8-bit index image by remap[v].
+void RemapIndexImage(QImage& image, const std::array<uint8_t, kPaletteSize>& remap);
+
 }  // namespace orva::map

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,10 @@ public:
     // Starts editing entry index of palette (a previous edit is kept).
     void Edit(map::DocPalette* palette, int index);
     int Index() const { return index_; }
+    // The colours of palette were renumbered (old index i is now remap[i]).
+    void Renumbered(const map::DocPalette* palette, const std::array<uint8_t, 256>& remap) {
+        if (palette == palette_ && index_ >= 0) index_ = remap[size_t(index_)];
+    }
     QColor Colour() const;
     void SetColour(const QColor& colour);
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFrame>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QListWidget>
@@ -74,6 +76,11 @@ PalettePane::PalettePane(MapWindow* owner) : QWidget(owner), owner_(owner) {
     connect(list_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { OpenColourSource(item->data(Qt::UserRole).toInt()); });
     connect(list_, &QListWidget::customContextMenuRequested, this, &PalettePane::ContextMenu);
+    list_->viewport()->installEventFilter(this);
+    dropMark_ = new QFrame(list_->viewport());
+    dropMark_->setFrameShape(QFrame::HLine);
+    dropMark_->setLineWidth(2);
+    dropMark_->hide();
     paletteListener_ =
         map::PaletteChanged::Subscribe([this](const map::DocPalette& palette, int, unsigned flags) {
             if (&palette != &owner_->Document().Image().Palette()) return;
@@ -96,9 +103,10 @@ void PalettePane::Reload() {
     std::vector<int> order;
     for (int i = 0; i < map::kPaletteSize; ++i)
         if (!pal.IsFree(i)) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return map::DocPalette::Compare(pal.Entry(a), pal.Entry(b)) < 0;
-    });
+    if (!paletteOrder_)
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return map::DocPalette::Compare(pal.Entry(a), pal.Entry(b)) < 0;
+        });
     const int current = IndexAt(list_->currentRow());
     list_->clear();
     for (int i : order) {
@@ -231,6 +239,107 @@ bool PalettePane::PastePalette() {
     return true;
 }
 
+void PalettePane::SetPaletteOrder(bool on) {
+    if (on == paletteOrder_) return;
+    paletteOrder_ = on;
+    list_->setToolTip(on ? QString("Drag a colour to move it in the palette") : QString());
+    Reload();
+}
+
+bool PalettePane::MoveRow(int row, int before) {
+    if (!paletteOrder_ || row < 0 || row >= list_->count() || before < 0 ||
+        before > list_->count() || before == row || before == row + 1)
+        return false;
+    const int from = IndexAt(row);
+    // The colour takes the place of the one it lands on.
+    const int to = before > row ? IndexAt(before - 1) : IndexAt(before);
+    map::MapImage& image = owner_->Document().Image();
+    map::Canvas& canvas = map::Canvas::Instance();
+    std::array<uint8_t, map::kPaletteSize> remap;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool moved = canvas.MoveColour(image, from, to, &remap);
+    QApplication::restoreOverrideCursor();
+    if (!moved) return false;
+    // The tools' colours are indices of the target's palette: they follow their colours.
+    if (canvas.TargetImage() == &image) {
+        MapTools& tools = MapTools::Instance();
+        for (int slot = kSlotLineColour; slot <= kSlotTextColour; ++slot)
+            tools.SetColourSlot(slot, remap[size_t(tools.ColourSlot(slot))]);
+    }
+    if (source_) source_->Renumbered(&image.Palette(), remap);
+    Broadcast();
+    list_->setCurrentRow(RowOf(to));
+    return true;
+}
+
+int PalettePane::DropSlot(const QPoint& at) const {
+    QListWidgetItem* item = list_->itemAt(at);
+    if (!item) return at.y() < 0 ? 0 : list_->count();
+    const int row = list_->row(item);
+    const QRect r = list_->visualItemRect(item);
+    return at.y() >= r.center().y() ? row + 1 : row;
+}
+
+void PalettePane::ShowDropMark(int slot) {
+    if (slot < 0 || list_->count() == 0) {
+        dropMark_->hide();
+        return;
+    }
+    const QRect r = slot < list_->count() ? list_->visualItemRect(list_->item(slot))
+                                          : list_->visualItemRect(list_->item(slot - 1));
+    const int y = slot < list_->count() ? r.top() : r.bottom() + 1;
+    dropMark_->setGeometry(0, y - 1, list_->viewport()->width(), 3);
+    dropMark_->show();
+    dropMark_->raise();
+}
+
+bool PalettePane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != list_->viewport() || !paletteOrder_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* m = static_cast<QMouseEvent*>(event);
+            dragging_ = false;
+            dragRow_ = -1;
+            if (m->button() == Qt::LeftButton) {
+                dragFrom_ = m->position().toPoint();
+                dragRow_ = list_->row(list_->itemAt(dragFrom_));
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(event);
+            if (dragRow_ < 0 || !(m->buttons() & Qt::LeftButton)) break;
+            const QPoint at = m->position().toPoint();
+            if (!dragging_ &&
+                (at - dragFrom_).manhattanLength() < QApplication::startDragDistance())
+                break;
+            if (!dragging_) {
+                dragging_ = true;
+                list_->viewport()->setCursor(Qt::ClosedHandCursor);
+            }
+            ShowDropMark(DropSlot(at));
+            return true;  // the list's own selection stays on the dragged colour
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(event);
+            if (!dragging_ || m->button() != Qt::LeftButton) {
+                dragRow_ = -1;
+                break;
+            }
+            const int row = dragRow_;
+            dragging_ = false;
+            dragRow_ = -1;
+            dropMark_->hide();
+            list_->viewport()->unsetCursor();
+            MoveRow(row, DropSlot(m->position().toPoint()));
+            return true;  // a drag is not a click: the slot keeps its colour
+        }
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 ColourSourceDialog* PalettePane::OpenColourSource(int index) {
     if (index < 0) return nullptr;
     if (!source_) source_ = new ColourSourceDialog(this);
@@ -268,6 +377,10 @@ void PalettePane::ContextMenu(const QPoint& at) {
     menu.addSeparator();
     QAction* copy = menu.addAction("&Copy palette");
     QAction* paste = menu.addAction("&Paste palette");
+    menu.addSeparator();
+    QAction* order = menu.addAction("Palette &order (drag to move)");
+    order->setCheckable(true);
+    order->setChecked(paletteOrder_);
     edit->setEnabled(index >= 0);
     rename->setEnabled(index >= 0);
     del->setEnabled(index >= 0 && pal.GetCount(index) == 0);
@@ -291,6 +404,8 @@ void PalettePane::ContextMenu(const QPoint& at) {
         CopyPalette();
     } else if (chosen == paste) {
         PastePalette();
+    } else if (chosen == order) {
+        SetPaletteOrder(!paletteOrder_);
     }
 }
 

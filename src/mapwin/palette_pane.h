@@ -11,6 +11,7 @@
 #include "resources/command_ids.h"
 #include "shell/command_target.h"
 
+class QFrame;
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;
@@ -52,20 +53,41 @@ public:
     bool DeleteColour(int index);
     bool CopyPalette();
     bool PastePalette();
+    // The list shows the colours sorted by name (the colour list's order) or in palette order;
+    // only in palette order can a colour be dragged to another place.
+    bool PaletteOrder() const { return paletteOrder_; }
+    void SetPaletteOrder(bool on);
+    // Moves the colour of row so that it lands before row before (the row count: at the end):
+    // the colour takes the document index of the colour it lands on, the ones between shift by
+    // one, and the map's pixels are renumbered so the picture is unchanged. False when nothing
+    // moved.
+    bool MoveRow(int row, int before);
     ColourSourceDialog* OpenColourSource(int index);
 
     bool DoCommand(int id);
     bool CommandState(int id, shell::CommandState& state);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ContextMenu(const QPoint& at);
     void Broadcast();
+    // The insertion place (0..count) under a viewport position, while dragging.
+    int DropSlot(const QPoint& at) const;
+    void ShowDropMark(int slot);
 
     MapWindow* owner_;
     QListWidget* list_;
     QToolButton* slotButtons_[3];
     int activeSlot_ = 291;
     int paletteListener_ = 0;
+    bool paletteOrder_ = false;
+    // A colour being dragged: the row pressed, where, and whether the drag has begun.
+    int dragRow_ = -1;
+    QPoint dragFrom_;
+    bool dragging_ = false;
+    QFrame* dropMark_ = nullptr;
     QPointer<ColourSourceDialog> source_;
 };
 

@@ -431,3 +431,67 @@ TEST(CanvasShapeTest, ShapesFillTheirBoxExactly) {
         }
     }
 }
+
+// Moving a colour renumbers the pixels so the picture is unchanged, and a stroke still pending
+// undo can be undone and redone over the renumbered image.
+TEST_F(CanvasFixture, MovingAColourKeepsThePictureAndThePendingUndo) {
+    Brush(FillPattern::kSolid, 2);
+    canvas.SelectStock(StockObject::NullPen);
+    Action(canvas, [&] { canvas.Rectangle(0, 0, 10, 10); });
+    canvas.Commit();
+    Brush(FillPattern::kSolid, 5);
+    Action(canvas, [&] { canvas.Rectangle(5, 5, 20, 20); });  // pending undo
+    auto colours = [&] {
+        std::vector<uint32_t> c;
+        for (int y = 0; y < map->Height(); ++y)
+            for (int x = 0; x < map->Width(); ++x) c.push_back(map->Palette().GetColour(map->Pixel(x, y)));
+        return c;
+    };
+    const auto look = colours();
+    const std::string name5 = *map->Palette().GetName(5);
+    std::array<uint8_t, kPaletteSize> remap{};
+    ASSERT_TRUE(canvas.MoveColour(*map, 5, 1, &remap));  // 5 -> 1; 1..4 -> 2..5
+    EXPECT_EQ(remap[5], 1);
+    EXPECT_EQ(remap[1], 2);
+    EXPECT_EQ(remap[4], 5);
+    EXPECT_EQ(remap[0], 0);
+    EXPECT_EQ(remap[6], 6);
+    EXPECT_EQ(*map->Palette().GetName(1), name5);
+    EXPECT_EQ(*map->Palette().GetName(3), "c2");
+    EXPECT_EQ(int(map->Pixel(12, 12)), 1);
+    EXPECT_EQ(int(map->Pixel(2, 2)), 3);
+    EXPECT_EQ(colours(), look);
+    EXPECT_TRUE(CountsExact(*map));
+    EXPECT_TRUE(target.Modified());
+    canvas.UndoRedo();  // the second rectangle goes; what it covered shows the old colours
+    EXPECT_EQ(int(map->Pixel(12, 12)), 0);
+    EXPECT_EQ(int(map->Pixel(7, 7)), 3);
+    EXPECT_EQ(map->Palette().GetCount(1), 0);
+    EXPECT_TRUE(CountsExact(*map));
+    canvas.UndoRedo();
+    EXPECT_EQ(colours(), look);
+    EXPECT_TRUE(CountsExact(*map));
+    // Moving down the palette, and back: the picture and the names are as before.
+    ASSERT_TRUE(canvas.MoveColour(*map, 1, 6));
+    EXPECT_EQ(*map->Palette().GetName(6), name5);
+    EXPECT_EQ(colours(), look);
+    EXPECT_TRUE(CountsExact(*map));
+    EXPECT_FALSE(canvas.MoveColour(*map, 1, 256));
+    EXPECT_FALSE(canvas.MoveColour(*map, -1, 0));
+    EXPECT_EQ(colours(), look);
+}
+
+// A map that is not the drawing target is renumbered alone.
+TEST(CanvasMoveColour, MapWithoutTheCanvasIsRenumbered) {
+    auto m = NewMap(8, 4, 4);
+    for (int x = 0; x < 8; ++x) m->Image().scanLine(1)[x] = uint8_t(x % 4);
+    m->RecountColours();
+    Canvas canvas;
+    ASSERT_TRUE(canvas.MoveColour(*m, 0, 3));
+    EXPECT_EQ(*m->Palette().GetName(3), "c0");
+    EXPECT_EQ(*m->Palette().GetName(0), "c1");
+    EXPECT_EQ(int(m->Pixel(0, 0)), 3);
+    EXPECT_EQ(int(m->Pixel(1, 1)), 0);
+    EXPECT_EQ(int(m->Pixel(3, 1)), 2);
+    EXPECT_TRUE(CountsExact(*m));
+}

@@ -507,6 +507,92 @@ private slots:
         QCOMPARE(*image.Palette().GetName(sea), std::string("Deep sea"));
     }
 
+    // Dragging a colour in palette order moves it to another document index: the pixels are
+    // renumbered so the map looks the same, the tools' colours follow, and the stroke before
+    // it can still be undone.
+    void paletteColoursReorderByDrag() {
+        MapWindow* w = newMap(60, 40);
+        QVERIFY(w);
+        PalettePane* pane = w->Palette();
+        map::MapImage& image = doc()->Image();
+        const int red = pane->AddColour("Red", qRgb(255, 0, 0));
+        const int green = pane->AddColour("Green", qRgb(0, 160, 0));
+        const int blue = pane->AddColour("Blue", qRgb(0, 0, 255));
+        QCOMPARE(blue, 3);
+        MapView* v = w->ViewB();
+        run(cmd::kToolLine);
+        pane->SetActiveSlot(kSlotLineColour);
+        pane->Choose(red);
+        Drag(v, {0, 5}, {30, 5});
+        pane->Choose(green);
+        Drag(v, {0, 10}, {30, 10});
+        pane->Choose(blue);
+        Drag(v, {0, 20}, {30, 20});  // still to be undone after the move
+        auto look = [&] {
+            std::vector<uint32_t> c;
+            for (int y = 0; y < image.Height(); ++y)
+                for (int x = 0; x < image.Width(); ++x)
+                    c.push_back(image.Palette().GetColour(image.Pixel(x, y)));
+            return c;
+        };
+        const auto before = look();
+        QListWidget* list = pane->List();
+        auto rowCentre = [&](int row) { return list->visualItemRect(list->item(row)).center(); };
+        auto dragRow = [&](int from, QPoint to) {
+            QWidget* vp = list->viewport();
+            QTest::mousePress(vp, Qt::LeftButton, {}, rowCentre(from));
+            for (QPoint p : {rowCentre(from) + QPoint(0, 3), to}) {
+                QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton,
+                                 Qt::LeftButton, {});
+                QApplication::sendEvent(vp, &move);
+            }
+            QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+        };
+        // Sorted by name, a drag moves nothing.
+        QVERIFY(!pane->PaletteOrder());
+        dragRow(pane->RowOf(blue), rowCentre(0) - QPoint(0, 4));
+        QCOMPARE(*image.Palette().GetName(blue), std::string("Blue"));
+        pane->SetPaletteOrder(true);
+        QCOMPARE(pane->IndexAt(0), 0);
+        QCOMPARE(pane->IndexAt(3), blue);
+        // Blue dropped above the first colour takes index 0; the others move up by one.
+        dragRow(3, rowCentre(0) - QPoint(0, 4));
+        QCOMPARE(*image.Palette().GetName(0), std::string("Blue"));
+        QCOMPARE(*image.Palette().GetName(1), std::string("Background"));
+        QCOMPARE(*image.Palette().GetName(2), std::string("Red"));
+        QCOMPARE(pane->IndexAt(0), 0);
+        QCOMPARE(list->item(0)->text().left(4), QString("Blue"));
+        QCOMPARE(int(image.Pixel(15, 20)), 0);
+        QCOMPARE(int(image.Pixel(15, 5)), 2);
+        QCOMPARE(int(image.Pixel(15, 30)), 1);
+        QVERIFY(look() == before);
+        QCOMPARE(MapTools::Instance().ColourSlot(kSlotLineColour), 0);  // still blue
+        QVERIFY(docs().ActiveDocument()->changeCount() > 0);
+        // The blue line was the last stroke: Undo takes it away, in the background colour.
+        run(cmd::kEditUndo);
+        QCOMPARE(int(image.Pixel(15, 20)), 1);
+        QCOMPARE(image.Palette().GetCount(0), 0);
+        run(cmd::kEditUndo);
+        QVERIFY(look() == before);
+        // Red dragged to the end: below the last row.
+        dragRow(2, rowCentre(3) + QPoint(0, 30));
+        QCOMPARE(*image.Palette().GetName(3), std::string("Red"));
+        QCOMPARE(*image.Palette().GetName(2), std::string("Green"));
+        QCOMPARE(int(image.Pixel(15, 5)), 3);
+        QVERIFY(look() == before);
+        // A short drag onto itself changes nothing; a click still chooses the colour.
+        QVERIFY(!pane->MoveRow(1, 2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(3));
+        QCOMPARE(MapTools::Instance().ColourSlot(kSlotLineColour), 3);
+        // The moved map saves and reads back with its new numbering.
+        const QString path = dir_.filePath("reordered.o3m");
+        QVERIFY(docs().SaveDocumentTo(docs().ActiveDocument(), path, 1));
+        auto back = map::MapFile_Read(path.toStdString());
+        QVERIFY(back);
+        QCOMPARE(*back->Palette().GetName(0), std::string("Blue"));
+        QCOMPARE(int(back->Pixel(15, 5)), 3);
+    }
+
     void newWindowAndOpenByContent() {
         MapWindow* w = newMap(120, 90);
         QVERIFY(w);
