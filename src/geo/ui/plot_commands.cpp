@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "geo/line_file.h"
+#include "geo/ui/contour_dialog.h"
 #include "geo/ui/geography_dialog.h"
 #include "geo/ui/grid_lines_dialog.h"
 #include "geo/ui/plot_context.h"
@@ -85,6 +86,9 @@ bool PlotCommands::doCommand(int id) {
         case cmd::kPlotGeography:
             GeographyDialog::Open(w->window());
             return true;
+        case cmd::kPlotContours:
+            ContourDialog::Open(w->window());
+            return true;
         case cmd::kPlotLineFile:
             if (auto path = AskFile(true)) PlotLineFile(*path);
             return true;
@@ -104,6 +108,7 @@ bool PlotCommands::commandState(int id, shell::CommandState& state) {
         case cmd::kPlotSetProjection:
         case cmd::kPlotGridLines:
         case cmd::kPlotGeography:
+        case cmd::kPlotContours:
             enabled = w != nullptr;
             break;
         case cmd::kPlotLineFile:

@@ -1,6 +1,7 @@
 #pragma once
-// The Plot menu of map windows: Set Map Projection, Plot Grid Lines, Plot Geography and the
-// line and text file commands. Map windows hand these commands here (RegisterPlotCommands).
+// The Plot menu of map windows: Set Map Projection, Plot Grid Lines, Plot Geography, the
+// line and text file commands and Plot Contours. Map windows hand these commands here
+// (RegisterPlotCommands).
 
 #include <QString>
 
