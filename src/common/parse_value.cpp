@@ -84,9 +84,44 @@ Char CharAt(std::string_view text, size_t i) {
     return {text[i], false, 1};
 }
 
+// The common case of a file's numbers, "[blanks][sign]digits[.digits]" with at most 2^53 as
+// the digits read as one integer and at most 22 of them after the point: both that integer and
+// the power of ten are exact doubles, so one division gives the correctly rounded value, the
+// very value the general conversion finds. False for anything else (nothing is set).
+bool ParseSimpleDecimal(std::string_view text, double& result) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr uint64_t kExact = uint64_t(1) << 53;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && *p == ' ') ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint64_t digits = 0;
+    bool any = false;
+    for (; p < end && IsDigit(*p); ++p, any = true) {
+        digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+        if (digits > kExact) return false;
+    }
+    int fraction = 0;
+    if (p < end && *p == '.') {
+        for (++p; p < end && IsDigit(*p); ++p, ++fraction, any = true) {
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            if (digits > kExact || fraction >= 22) return false;
+        }
+    }
+    if (p != end || !any) return false;
+    double value = static_cast<double>(digits) / kPowers[fraction];
+    result = negative ? -value : value;
+    return true;
+}
+
 }  // namespace
 
 uint32_t ParseNumber(std::string_view text, double& result) {
+    // The texts the general path refuses as too long are left to it.
+    if (text.size() <= 63 && ParseSimpleDecimal(text, result)) return 0;
     MathGuard guard;
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;

@@ -197,7 +197,11 @@ bool TextStore::SetFormat(const TextFormat& format, bool writing, std::string& w
 
 TextStore::~TextStore() {
     if (index_) index_->CloseAndDelete();
-    if (mode_ == 2 && !closed_ && file_) file_->Close();
+    // An unclosed file keeps the records completed, not the one being written.
+    if (mode_ == 2 && !closed_ && file_) {
+        if (!failed_) WriteOut(lineStart_);
+        file_->Close();
+    }
 }
 
 bool TextStore::Fill(int64_t at, int64_t want) {
@@ -496,7 +500,14 @@ std::unique_ptr<TextStore> TextStore::Create(std::unique_ptr<common::BufferedFil
         s->fields_.add(def);
     }
     s->file_ = std::move(file);
-    s->lineBuffer_.reserve(static_cast<size_t>(258 * fields.count()));
+    s->lineBuffer_.reserve(128 * 1024);
+    for (int c = 0x80; c < 256; ++c) s->byteClass_[c] = 2;
+    // With no qualifier nothing is enclosed; line breaks are refused before they get here.
+    if (s->qualifier_ != 0) {
+        for (unsigned char c : {s->delimiter_, s->qualifier_, static_cast<unsigned char>('\n'),
+                                static_cast<unsigned char>('\r')})
+            s->byteClass_[c] |= 1;
+    }
     if (format.namesFlag) {
         std::string line, name;
         for (int i = 0; i < s->fields_.count(); ++i) {
@@ -510,35 +521,60 @@ std::unique_ptr<TextStore> TextStore::Create(std::unique_ptr<common::BufferedFil
     return s;
 }
 
-void TextStore::EmitPending() {
-    if (pendingField_ < 0) return;
-    for (int k = appended_; k <= pendingField_; ++k)
+// The value of field f at the end of the record being written, after the delimiters of the
+// fields before it. Plain ASCII needs no qualifier and is the same in every character set: it
+// goes in as it is, found in one pass.
+void TextStore::AppendField(int f, std::string_view text) {
+    for (int k = appended_; k <= f; ++k)
         if (k > 0) lineBuffer_.push_back(static_cast<char>(delimiter_));
-    // Plain ASCII is the same in every character set: it goes out as it is.
-    std::string_view bytes = pending_;
-    if (!IsAscii(bytes)) {
-        CountUnrepresentable(Utf8ToFileCounting(pending_, format_.charSet, scratch_), count_,
-                             pendingField_);
-        bytes = scratch_;
+    fieldStart_ = lineBuffer_.size();
+    unsigned char kinds = 0;
+    for (char c : text) kinds |= byteClass_[static_cast<unsigned char>(c)];
+    lastUnrepresentable_ = 0;
+    if (kinds == 0) {
+        lineBuffer_.append(text);
+    } else {
+        std::string_view bytes = text;
+        if (kinds & 2) {
+            lastUnrepresentable_ = Utf8ToFileCounting(text, format_.charSet, scratch_);
+            bytes = scratch_;
+        }
+        QuoteField(bytes, delimiter_, qualifier_, lineBuffer_);
     }
-    QuoteField(bytes, delimiter_, qualifier_, lineBuffer_);
-    appended_ = pendingField_ + 1;
-    pendingField_ = -1;
+    appended_ = f + 1;
+    writtenField_ = f;
 }
 
-bool TextStore::CompleteLine() {
-    EmitPending();
-    for (int k = appended_; k < fields_.count(); ++k)
-        if (k > 0) lineBuffer_.push_back(static_cast<char>(delimiter_));
-    if (file_->WriteLine(lineBuffer_) < 0) {
+void TextStore::CountLastField() {
+    if (writtenField_ >= 0) CountUnrepresentable(lastUnrepresentable_, count_, writtenField_);
+    writtenField_ = -1;
+    lastUnrepresentable_ = 0;
+}
+
+// Hands the first `bytes` of the buffer to the file.
+bool TextStore::WriteOut(size_t bytes) {
+    if (bytes == 0) return true;
+    if (file_->Write(lineBuffer_.data(), static_cast<int64_t>(bytes)) !=
+        static_cast<int64_t>(bytes)) {
         failed_ = true;
         return Fail("the file cannot be written");
     }
-    lineBuffer_.clear();
+    lineBuffer_.erase(0, bytes);
+    lineStart_ -= bytes;
+    return true;
+}
+
+bool TextStore::CompleteLine() {
+    CountLastField();
+    for (int k = appended_; k < fields_.count(); ++k)
+        if (k > 0) lineBuffer_.push_back(static_cast<char>(delimiter_));
+    lineBuffer_.append("\r\n", 2);
+    lineStart_ = lineBuffer_.size();
     appended_ = 0;
     filling_ = false;
     ++count_;
-    return true;
+    constexpr size_t kFlushAt = 64 * 1024;
+    return lineBuffer_.size() < kFlushAt || WriteOut(lineBuffer_.size());
 }
 
 bool TextStore::BeginRecord(int32_t r) {
@@ -548,21 +584,24 @@ bool TextStore::BeginRecord(int32_t r) {
     if (filling_ || r != count_) return Fail("records are written in order");
     filling_ = true;
     appended_ = 0;
-    pendingField_ = -1;
+    writtenField_ = -1;
     return true;
 }
 
 bool TextStore::SetText(int32_t r, int f, std::string_view text) {
     if (mode_ != 2 || f < 0 || f >= fields_.count()) return Fail("no such cell");
     if (!BeginRecord(r)) return false;
-    if (f < pendingField_ || f < appended_) return Fail("fields are written in order");
+    if (f < appended_ && f != writtenField_) return Fail("fields are written in order");
     // Every value is written whole. A line break stays inside qualifiers; without a qualifier
     // it would split the record, so such a value is refused.
     if (qualifier_ == 0 && HasLineBreak(text))
         return Fail("its text holds a line break, which needs a text qualifier in this file");
-    if (f != pendingField_) EmitPending();
-    pending_.assign(text);
-    pendingField_ = f;
+    if (f == writtenField_) {
+        lineBuffer_.resize(fieldStart_);  // set again: the new value replaces the last one
+    } else {
+        CountLastField();
+    }
+    AppendField(f, text);
     return true;
 }
 
@@ -574,6 +613,7 @@ bool TextStore::Close() {
     closed_ = true;
     bool ok = !failed_;
     if (ok && filling_) ok = CompleteLine();
+    if (ok) ok = WriteOut(lineBuffer_.size());
     if (!file_->Close()) ok = false;
     if (!ok && error_.empty()) error_ = "the file cannot be written";
     failed_ = !ok;

@@ -63,7 +63,9 @@ private:
     bool Offset(int32_t r, int64_t& at);
     bool LoadLine(int32_t r);
     bool BeginRecord(int32_t r);
-    void EmitPending();
+    void AppendField(int f, std::string_view text);
+    void CountLastField();
+    bool WriteOut(size_t bytes);
     bool CompleteLine();
 
     TextFormat format_;
@@ -84,10 +86,17 @@ private:
     size_t position_ = 0;
     bool atEnd_ = false;
     std::string raw_, field_;
-    // Writing.
-    std::string lineBuffer_, pending_, scratch_;
+    // Writing: complete lines gather in the buffer and go to the file in large blocks; the
+    // record being written follows them from lineStart_. A value goes into the line at once;
+    // the last one (from fieldStart_) is replaced when its field is set again, and only the
+    // value that stays counts its unrepresentable characters.
+    std::string lineBuffer_, scratch_;
+    size_t lineStart_ = 0, fieldStart_ = 0;
     int appended_ = 0;
-    int pendingField_ = -1;
+    int writtenField_ = -1;
+    int64_t lastUnrepresentable_ = 0;
+    // Per byte of a value: 1 when it needs the qualifier, 2 when it is beyond ASCII.
+    unsigned char byteClass_[256] = {};
     bool filling_ = false;
     bool failed_ = false, closed_ = false;
 };

@@ -5,9 +5,11 @@
 #include <cfenv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/math_guard.h"
 
@@ -319,6 +321,39 @@ TEST(DisplayFormatTest, NumbersParse) {
         {"-1e400", kFmtFixed, 12, 0, 0},
     };
     for (const auto& c : cases) CheckParse(c);
+}
+
+// Plain decimals take a shorter path than other numbers; both give the correctly rounded
+// double, bit for bit (the sign of a zero included), at the edges of the shorter path too.
+TEST(DisplayFormatTest, PlainDecimalsParseToTheNearestDouble) {
+    std::vector<std::string> texts = {
+        "0", "-0", "+0", "-0.000", "5.", "+.5", "-.5", "  42", "  -7.25", "007.50",
+        "9007199254740992", "9007199254740993", "-9007199254740993.5", "900719925474099.3",
+        "0.1", "0.3", "2.675", "1.005", "0.1234567890123456789012", "0.12345678901234567890123",
+        "1.0000000000000000000001", "123456789012345678901234567890", "0.0000000000000000000001",
+        "0.00000000000000000000001", "4.35", "732.6721", "999.9999", "1e5", "1.5E-3",
+    };
+    std::srand(20261223);
+    for (int i = 0; i < 20000; ++i) {
+        int digits = std::rand() % 18, point = std::rand() % (digits + 2);
+        std::string t = (std::rand() % 4 == 0) ? "-" : "";
+        for (int d = 0; d <= digits; ++d) {
+            if (d == point) t += '.';
+            t += static_cast<char>('0' + std::rand() % 10);
+        }
+        texts.push_back(t);
+    }
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t);
+        double v = 1.0, want = std::strtod(t.c_str(), nullptr);
+        ASSERT_EQ(ParseNumber(t, v), 0u);
+        EXPECT_EQ(std::memcmp(&v, &want, sizeof v), 0) << v << " " << want;
+    }
+    // Whatever the shorter path does not take is still judged by the general one.
+    for (const char* bad : {".", "-", "1.2.3", "1 ", "1-", "+-1", "1.5x", ""}) {
+        double v = 0.0;
+        EXPECT_NE(ParseNumber(bad, v), 0u) << bad;
+    }
 }
 
 TEST(DisplayFormatTest, ParsingTrapsFaultsWhileAnotherOwnerHoldsTheTrap) {
