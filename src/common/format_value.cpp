@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -198,6 +199,62 @@ int FormatFixed(double value, std::string& out, int width, int decimals) {
     return 0;
 }
 
+// The digits of `magnitude` (finite, not negative, below 10^15) with `decimals` (at most 15)
+// after the point, as the fixed conversion of the standard library writes them: the exact
+// binary value rounded to the nearest, ties to even. Done in integers when the scaled value
+// and its remainder fit in 128 bits; nullptr leaves it to that conversion.
+char* ExactFixed(double magnitude, int decimals, char* buf) {
+#ifdef __SIZEOF_INT128__
+    static constexpr uint64_t kTens[] = {1ull,
+                                         10ull,
+                                         100ull,
+                                         1000ull,
+                                         10000ull,
+                                         100000ull,
+                                         1000000ull,
+                                         10000000ull,
+                                         100000000ull,
+                                         1000000000ull,
+                                         10000000000ull,
+                                         100000000000ull,
+                                         1000000000000ull,
+                                         10000000000000ull,
+                                         100000000000000ull,
+                                         1000000000000000ull};
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent);  // magnitude = fraction * 2^exponent
+    // magnitude = mantissa / 2^shift exactly, the mantissa an integer of at most 53 bits.
+    const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent;
+    if (shift < 1 || shift > 120) return nullptr;
+    using U128 = unsigned __int128;
+    const U128 scaled = static_cast<U128>(mantissa) * kTens[decimals];  // below 2^103
+    U128 q = scaled >> shift;
+    const U128 rest = scaled - (q << shift), half = static_cast<U128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1))) ++q;
+    // Below 10^15 * 10^15 + 1: the digits fit in 64 bits only up to 10^19.
+    if (q >= static_cast<U128>(10000000000000000000ull)) return nullptr;
+    const auto digits = static_cast<uint64_t>(q);
+    const uint64_t whole = digits / kTens[decimals], part = digits % kTens[decimals];
+    char* p = std::to_chars(buf, buf + 20, whole).ptr;
+    if (decimals > 0) {
+        *p++ = '.';
+        uint64_t v = part;
+        for (int i = decimals - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+        p += decimals;
+    }
+    return p;
+#else
+    (void)magnitude;
+    (void)decimals;
+    (void)buf;
+    return nullptr;
+#endif
+}
+
 // The common case of a fixed number: the digits the double holds, all of them shown, and room
 // for them and the sign. One conversion gives exactly what the general path would build, the
 // minus sign dropped when no digit but zero shows; false leaves the case to that path.
@@ -211,8 +268,14 @@ bool FormatFixedShort(double value, std::string& out, int width, int decimals, i
     int integerDigits = static_cast<int>(std::floor((exponent2 - 1) * 0.30102999566398120)) + 1;
     if (integerDigits + decimals > format_detail::kMaxSignificant) return false;
     char buf[40];
-    auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, decimals);
+    char* end = ExactFixed(std::fabs(value), decimals, buf);
+    std::errc ec = std::errc();
+    if (!end) {
+        auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
+                               decimals);
+        end = r.ptr;
+        ec = r.ec;
+    }
     const int n = static_cast<int>(end - buf);
     if (ec != std::errc() || n + sign > width) return false;
     bool nonZero = false;

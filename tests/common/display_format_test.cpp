@@ -213,6 +213,38 @@ TEST(DisplayFormatTest, DigitConversionsMatchTheCLibrary) {
     EXPECT_FALSE(format_detail::FixedDigits(INFINITY, 3).ok);
 }
 
+// Fixed numbers with room for every digit take a shorter path; they show what the C library
+// prints at the same decimals (the exact binary value rounded, ties to even), the minus sign
+// left out when only zeros show.
+TEST(DisplayFormatTest, FixedNumbersMatchTheCLibrary) {
+    std::vector<double> values = {0.0,   0.125,  0.375, 2.5,    3.5,        1.005,   2.675,
+                                  0.005, 0.015,  1e-20, 5e-324, 999999.995, 1035.12, 1e14 + 0.5,
+                                  -0.004, -0.125, -2.5, 123456.789, 0.1, 4503599627370497.0};
+    std::srand(7);
+    for (int i = 0; i < 20000; ++i) {
+        double v = std::ldexp(static_cast<double>(std::rand()) * std::rand(), -(std::rand() % 90));
+        values.push_back(std::rand() % 3 == 0 ? -v : v);
+        values.push_back(std::round(v * 1000) / 1000 + 0.0005);  // near a tie at 3 decimals
+    }
+    for (double v : values) {
+        for (int decimals = 0; decimals <= 15; ++decimals) {
+            char want[400];
+            std::snprintf(want, sizeof want, "%.*f", decimals, v);
+            std::string expected = want;
+            if (expected.find_first_of("123456789") == std::string::npos && expected[0] == '-')
+                expected.erase(0, 1);
+            // Beyond the 17 digits a double holds, zeros are shown (tested elsewhere).
+            const size_t whole = expected.find('.') == std::string::npos ? expected.size()
+                                                                          : expected.find('.');
+            if (static_cast<int>(whole) - (v < 0 ? 1 : 0) + decimals > 17) continue;
+            std::string out;
+            int rc = FormatNumber(v, out, 60, decimals, kFmtFixed);
+            ASSERT_EQ(rc, 0);
+            ASSERT_EQ(out, expected) << v << " at " << decimals;
+        }
+    }
+}
+
 TEST(DisplayFormatTest, AnglesParse) {
     const double s15 = 45.0 + 30.0 / 60.0 + 15.0 / 3600.0;
     const ParseCase cases[] = {
