@@ -318,6 +318,11 @@ void MapTools::DrawPolyFigure() {
     EndPass();
 }
 
+bool MapTools::Dragging(const MapView* view) const {
+    if (!view || view_ != view) return false;
+    return dragging_ || draggingFigure_ || selectMode_ != 0 || gridButton_ != Qt::NoButton;
+}
+
 Qt::CursorShape MapTools::CursorAt(const MapView* view, QPoint image) const {
     switch (current_) {
         case kToolPen:

@@ -89,6 +89,8 @@ public:
     // The colour slots the current tool paints with (for the palette pane).
     std::vector<int> ToolSlots() const;
 
+    // Whether a drag of the current tool is under way in view (the pointer is kept inside it).
+    bool Dragging(const MapView* view) const;
     // The cursor over a view at an image point.
     Qt::CursorShape CursorAt(const MapView* view, QPoint image) const;
 

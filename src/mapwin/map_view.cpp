@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -157,6 +159,20 @@ void MapView::paintEvent(QPaintEvent* event) {
     lastPaintNs_ = timer.nsecsElapsed();
 }
 
+QPoint MapView::Confine(QPoint p) const {
+    const QRect content = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
+    QRect area = WidgetRect(VisibleRect()) & content;
+    if (area.isEmpty()) area = content;
+    return QPoint(std::clamp(p.x(), area.left(), area.right()),
+                  std::clamp(p.y(), area.top(), area.bottom()));
+}
+
+void MapView::PutPointer(QPoint widgetPos) {
+    // Only the X server lets a program move the pointer; elsewhere the position is kept in
+    // line without it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) QCursor::setPos(mapToGlobal(widgetPos));
+}
+
 QPoint MapView::Constrain(QPoint image, Qt::KeyboardModifiers modifiers) {
     if (!(modifiers & Qt::ShiftModifier) || MapTools::Instance().Current() == kToolNone) {
         constrain_ = 0;
@@ -177,7 +193,24 @@ QPoint MapView::Constrain(QPoint image, Qt::KeyboardModifiers modifiers) {
 }
 
 void MapView::Mouse(QMouseEvent* event, MouseKind kind) {
-    QPoint image = Constrain(ImagePoint(event->position().toPoint()), event->modifiers());
+    QPoint pos = event->position().toPoint();
+    if ((kind == MouseKind::Move || kind == MouseKind::Release) &&
+        MapTools::Instance().Dragging(this)) {
+        // The pointer stays in the view while a drag is under way.
+        const QPoint inside = Confine(pos);
+        if (inside != pos) {
+            pos = inside;
+            if (kind == MouseKind::Move) PutPointer(pos);
+        }
+    }
+    const QPoint raw = ImagePoint(pos);
+    QPoint image = Constrain(raw, event->modifiers());
+    if (image != raw && kind == MouseKind::Move) {
+        // Shift holds the pointer on its line: back onto the line's row or column.
+        const QPoint line = WidgetRect(QRect(image, QSize(1, 1))).topLeft();
+        PutPointer(QPoint(raw.x() != image.x() ? line.x() : pos.x(),
+                          raw.y() != image.y() ? line.y() : pos.y()));
+    }
     owner_->MouseAt(this, image);
     MapTools& tools = MapTools::Instance();
     const Qt::CursorShape shape = tools.CursorAt(this, image);

@@ -67,6 +67,10 @@ private:
     enum class MouseKind { Press, Move, Release, Double };
     void Mouse(QMouseEvent* event, MouseKind kind);
     QPoint Constrain(QPoint image, Qt::KeyboardModifiers modifiers);
+    // A position kept inside the part of the view that shows the map.
+    QPoint Confine(QPoint widgetPos) const;
+    // Puts the pointer at a widget position, where the platform lets a program move it.
+    void PutPointer(QPoint widgetPos);
 
     MapWindow* owner_;
     int childId_;

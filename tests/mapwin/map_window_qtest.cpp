@@ -593,6 +593,45 @@ private slots:
         QCOMPARE(int(back->Pixel(15, 5)), 3);
     }
 
+    // While a tool drags, the pointer is kept inside the view: a drag that runs past the
+    // view's edge ends on the last pixel shown there.
+    void dragsStayInsideTheView() {
+        MapWindow* w = newMap(1500, 1200);
+        QVERIFY(w);
+        map::MapImage& image = doc()->Image();
+        const int red = w->Palette()->AddColour("Red", qRgb(255, 0, 0));
+        MapView* v = w->ViewB();
+        QVERIFY(v->Visible().width() < 1500);
+        const QRect shown = v->VisibleRect();
+        run(cmd::kToolLine);
+        w->Palette()->SetActiveSlot(kSlotLineColour);
+        w->Palette()->Choose(red);
+        auto pressMoveRelease = [&](QPoint fromImage, QPoint toWidget) {
+            QTest::mousePress(v, Qt::LeftButton, {}, At(v, fromImage));
+            QMouseEvent move(QEvent::MouseMove, toWidget, v->mapToGlobal(toWidget), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(v, &move);
+            const QString pane = QString::fromStdString(state(cmd::kPaneMapXY).paneText);
+            QTest::mouseRelease(v, Qt::LeftButton, {}, toWidget);
+            return pane;
+        };
+        const int y = At(v, {0, 10}).y();
+        const QString pane = pressMoveRelease({10, 10}, QPoint(v->width() + 300, y));
+        QCOMPARE(pane, QString("10,10->%1,10").arg(shown.right()));
+        QCOMPARE(int(image.Pixel(shown.right(), 10)), red);
+        QCOMPARE(int(image.Pixel(shown.right() + 1, 10)), 0);
+        // Below and right of the view: the corner of the map shown.
+        run(cmd::kToolSelect);
+        pressMoveRelease({40, 30}, QPoint(v->width() + 200, v->height() + 200));
+        QCOMPARE(w->SelectionOutline(),
+                 QRect(QPoint(40, 30), QPoint(shown.right() - 1, shown.bottom() - 1)));
+        // Without a drag the pointer goes where it likes: the panes follow it off the map.
+        run(cmd::kToolLine);
+        Hover(v, {shown.right(), 10});
+        QCOMPARE(QString::fromStdString(state(cmd::kPaneMapXY).paneText),
+                 QString("%1,10").arg(shown.right()));
+    }
+
     void newWindowAndOpenByContent() {
         MapWindow* w = newMap(120, 90);
         QVERIFY(w);
