@@ -19,6 +19,8 @@
 #include "mapwin/map_document.h"
 #include "mapwin/map_view.h"
 #include "mapwin/map_window.h"
+#include "shell/bars.h"
+#include "shell/dialogs.h"
 
 namespace orva::mapwin {
 
@@ -172,6 +174,7 @@ std::vector<int> MapTools::ToolSlots() const {
 void MapTools::SelectTool(int tool) {
     if (!IsTool(tool) || tool == current_) return;
     EndGesture(true);
+    lastTextView_ = nullptr;
     current_ = tool;
     if (view_) view_->update();
     Changed();
@@ -214,6 +217,7 @@ void MapTools::ViewGone(MapView* view) {
         view_ = nullptr;
     }
     if (textView_ == view) textView_ = nullptr;
+    if (lastTextView_ == view) lastTextView_ = nullptr;
 }
 
 bool MapTools::BeginPass() {
@@ -591,19 +595,18 @@ void MapTools::Handle(const ToolEvent& e) {
                     return;
                 }
                 if (textView_) AcceptText();
-                textView_ = v;
                 int ascent = 0;
                 if (auto m = canvas.GetTextMetrics())
                     ascent = m->ascent;
                 else
                     ascent = QFontMetrics(font_).ascent();
                 // The click marks the baseline.
-                textPoint_ = QPoint(pt.x(), pt.y() - ascent);
-                w->Document().Image().SetTextPoint(std::max(0, textPoint_.x()),
-                                                   std::max(0, textPoint_.y()));
-                text_.clear();
-                textDrawn_ = QRect();
-                Changed();
+                StartText(v, QPoint(pt.x(), pt.y() - ascent));
+            } else if (e.kind == ToolEvent::DoubleClick && left && textView_ == v &&
+                       textDrawn_.contains(pt)) {
+                dragging_ = false;
+                view_ = nullptr;
+                ChooseTextFont(w);
             } else if (e.kind == ToolEvent::Move && dragging_ && textView_) {
                 textPoint_ += pt - figureGrab_;
                 figureGrab_ = pt;
@@ -768,10 +771,26 @@ bool MapTools::Key(MapView* view, QKeyEvent* event) {
         }
         return false;
     }
+    if (current_ == kToolText &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & Qt::ControlModifier)) {
+        // Enter moves the text down one line; after a text was accepted (Enter in the edit
+        // bar) the next line starts under it.
+        if (textView_ == view) {
+            textPoint_.ry() += LineHeight();
+            RedrawText();
+            return true;
+        }
+        if (!textView_ && lastTextView_ == view && view) {
+            StartText(view, lastTextPoint_ + QPoint(0, LineHeight()));
+            return true;
+        }
+        return false;
+    }
     if (textView_ && (event->modifiers() & Qt::ControlModifier)) {
         QFontMetrics fm(font_);
         const bool fine = event->modifiers() & Qt::ShiftModifier;
-        const int dx = fine ? 1 : std::max(1, fm.averageCharWidth()), dy = fine ? 1 : fm.height();
+        const int dx = fine ? 1 : std::max(1, fm.averageCharWidth()), dy = fine ? 1 : LineHeight();
         QPoint d;
         switch (event->key()) {
             case Qt::Key_Left:
@@ -817,6 +836,27 @@ void MapTools::RedrawText() {
                                      false);
 }
 
+void MapTools::StartText(MapView* view, QPoint point) {
+    textView_ = view;
+    lastTextView_ = nullptr;
+    textPoint_ = point;
+    const map::MapImage& image = view->Owner()->Document().Image();
+    view->Owner()->Document().Image().SetTextPoint(std::clamp(point.x(), 0, image.Width() - 1),
+                                                   std::clamp(point.y(), 0, image.Height() - 1));
+    text_.clear();
+    textDrawn_ = QRect();
+    shell::SetEditBarText(QString());
+    Changed();
+}
+
+int MapTools::LineHeight() const {
+    return std::max(1, QFontMetrics(font_).lineSpacing());
+}
+
+void MapTools::ChooseTextFont(QWidget* owner) {
+    if (auto font = shell::ChooseFontDialog(owner, font_)) SetTextFont(*font);
+}
+
 MapWindow* MapTools::TextWindow() const {
     return textView_ ? textView_->Owner() : nullptr;
 }
@@ -831,6 +871,8 @@ void MapTools::SetText(const QString& text) {
 void MapTools::AcceptText() {
     if (!textView_) return;
     MapWindow* w = textView_->Owner();
+    lastTextView_ = textView_;
+    lastTextPoint_ = textPoint_;
     textView_ = nullptr;
     text_.clear();
     textDrawn_ = QRect();

@@ -18,6 +18,7 @@
 #include "resources/command_ids.h"
 
 class QKeyEvent;
+class QWidget;
 class QPainter;
 
 namespace orva::map {
@@ -115,6 +116,8 @@ public:
     void CancelText();
     QFont TextFont() const { return font_; }
     void SetTextFont(const QFont& font);
+    // The font dialog starting from the text font; the font chosen replaces it.
+    void ChooseTextFont(QWidget* owner);
     bool SettingText() const { return textView_ != nullptr; }
     // The window whose text is being set (none).
     MapWindow* TextWindow() const;
@@ -149,6 +152,10 @@ private:
     void BrushStroke(QPoint a, QPoint b);
     void DrawPolyFigure();
     void RedrawText();
+    // Starts setting a text at point (its top left) in view.
+    void StartText(MapView* view, QPoint point);
+    // The distance from one line of text to the next.
+    int LineHeight() const;
     void SelectEvent(const ToolEvent& e);
     void UpdateFeedback(MapView* view);
     void UpdatePanes();
@@ -177,6 +184,9 @@ private:
     QPoint textPoint_;
     QString text_;
     QRect textDrawn_;
+    // Where the last accepted text began: Enter starts the next line under it.
+    MapView* lastTextView_ = nullptr;
+    QPoint lastTextPoint_;
 
     // Grid-Radius tool: the view that shows the grid, the button being dragged.
     contour::GridSettings grid_;

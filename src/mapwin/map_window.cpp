@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QStyle>
 
@@ -138,6 +139,12 @@ void MapWindow::Activate() {
 bool MapWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) Activate();
     return QWidget::event(e);
+}
+
+void MapWindow::keyPressEvent(QKeyEvent* e) {
+    // Keys the edit bar hands back to its owner (Enter after a text) go to the active view.
+    if (MapTools::Instance().Key(activeView_, e)) return;
+    QWidget::keyPressEvent(e);
 }
 
 void MapWindow::showEvent(QShowEvent* e) {
@@ -409,8 +416,7 @@ bool MapWindow::doCommand(int id) {
                 if (!isAncestorOf(QApplication::focusWidget())) tools.AcceptText();
                 return true;
             case cmd::kOptionsFont:
-                if (auto font = shell::ChooseFontDialog(this, tools.TextFont()))
-                    tools.SetTextFont(*font);
+                tools.ChooseTextFont(this);
                 return true;
             default:
                 break;

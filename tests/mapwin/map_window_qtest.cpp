@@ -1,5 +1,6 @@
 // The map window driven as a user would: New Map, painting with the tools, undo and redo, the
 // mask, the clipboard, zoom, the status panes, saving and reopening, printing to PDF.
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -34,6 +35,7 @@
 #include "mapwin/palette_pane.h"
 #include "resources/command_ids.h"
 #include "shell/app_frame.h"
+#include "shell/bars.h"
 #include "shell/dialogs.h"
 #include "shell/document_manager.h"
 #include "shell/document_record.h"
@@ -630,6 +632,84 @@ private slots:
         Hover(v, {shown.right(), 10});
         QCOMPARE(QString::fromStdString(state(cmd::kPaneMapXY).paneText),
                  QString("%1,10").arg(shown.right()));
+    }
+
+    // Typing a text, Enter and a second text: the second line starts one line height under
+    // the first. A double-click on the text opens the font dialog.
+    void textLinesAndFontDialog() {
+        MapTools& t = MapTools::Instance();
+        MapWindow* w = newMap(240, 180);
+        QVERIFY(w);
+        map::MapImage& image = doc()->Image();
+        MapView* v = w->ViewB();
+        const int ink = w->Palette()->AddColour("Ink", qRgb(0, 0, 0));
+        t.SetColourSlot(kSlotTextColour, ink);
+        frame_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+        run(cmd::kToolText);
+        QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {20, 40}));
+        QVERIFY(t.SettingText());
+        QCoreApplication::processEvents();  // the bars take their owner when idle
+        // As a user types: the first key takes the focus to the edit bar, the rest go there.
+        auto type = [](const QString& text) {
+            for (QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        };
+        v->setFocus();
+        type("Alpha");
+        QWidget* bar = QApplication::focusWidget();
+        QVERIFY(bar && bar != v);
+        QCOMPARE(shell::GetEditBarText(), QString("Alpha"));
+        QTest::keyClick(bar, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(t.SettingText());  // the next line is ready
+        type("Alpha");
+        QCOMPARE(shell::GetEditBarText(), QString("Alpha"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents();
+        // Rows with ink: two bands, the second one line height below the first.
+        std::vector<int> rows;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                if (image.Pixel(x, y) == ink) {
+                    rows.push_back(y);
+                    break;
+                }
+        QVERIFY(!rows.empty());
+        size_t gap = 1;
+        while (gap < rows.size() && rows[gap] == rows[gap - 1] + 1) ++gap;
+        QVERIFY(gap < rows.size());
+        const int line = QFontMetrics(t.TextFont()).lineSpacing();
+        QCOMPARE(rows[gap] - rows[0], line);
+        QCOMPARE(int(rows.size()), int(2 * gap));
+
+        // Enter with a text being set moves that text down a line.
+        type("X");
+        QCOMPARE(image.GetTextPoint()->y(), 40 - QFontMetrics(t.TextFont()).ascent() + 2 * line);
+        QTest::keyClick(v, Qt::Key_Return);
+        int lowest = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                if (image.Pixel(x, y) == ink) lowest = y;
+        QVERIFY(lowest > rows.back() + line);
+
+        // A double-click on the text being set opens the font dialog; its font is used.
+        QFont big = t.TextFont();
+        big.setPointSize(t.TextFont().pointSize() + 10);
+        bool asked = false;
+        WhenModal([&](QWidget* dialog) {
+            auto* fonts = qobject_cast<QFontDialog*>(dialog);
+            if (!fonts) return;
+            asked = true;
+            fonts->setCurrentFont(big);
+            fonts->accept();
+        });
+        const QRect sel = w->SelectionOutline();  // the text's bounding rectangle
+        QVERIFY(!sel.isEmpty());
+        QTest::mouseDClick(v, Qt::LeftButton, {}, At(v, sel.center()));
+        QVERIFY(asked);
+        QCOMPARE(t.TextFont().pointSize(), big.pointSize());
+        QVERIFY(w->SelectionOutline().height() > sel.height());
+        run(cmd::kToolNone);
     }
 
     void newWindowAndOpenByContent() {
