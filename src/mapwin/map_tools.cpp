@@ -19,6 +19,7 @@
 #include "mapwin/map_document.h"
 #include "mapwin/map_view.h"
 #include "mapwin/map_window.h"
+#include "mapwin/tool_cursors.h"
 #include "shell/bars.h"
 #include "shell/dialogs.h"
 
@@ -177,6 +178,9 @@ void MapTools::SelectTool(int tool) {
     lastTextView_ = nullptr;
     current_ = tool;
     if (view_) view_->update();
+    // Every view shows the new tool's cursor at once, not only after the next mouse move.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (MapView* v : top->findChildren<MapView*>()) v->RefreshCursor();
     Changed();
 }
 
@@ -327,36 +331,29 @@ bool MapTools::Dragging(const MapView* view) const {
     return dragging_ || draggingFigure_ || selectMode_ != 0 || gridButton_ != Qt::NoButton;
 }
 
-Qt::CursorShape MapTools::CursorAt(const MapView* view, QPoint image) const {
+const QCursor& MapTools::CursorAt(const MapView* view, QPoint image) const {
+    static const QCursor arrow(Qt::ArrowCursor), ibeam(Qt::IBeamCursor), moving(Qt::SizeAllCursor);
     switch (current_) {
         case kToolPen:
+            return ToolCursor(kCursorPen);
         case kToolBrush:
-        case kToolLine:
-        case kToolConnected:
-        case kToolPolyline:
-        case kToolRectangle:
-        case kToolSquare:
-        case kToolEllipse:
-        case kToolCircle:
-        case kToolPolygon:
-        case kToolGridRadius:
-            return Qt::CrossCursor;
+            return ToolCursor(kCursorBrush);
         case kToolFill:
-            return Qt::PointingHandCursor;
+            return ToolCursor(kCursorFloodFill);
         case kToolSpy:
-            return Qt::WhatsThisCursor;
+            return ToolCursor(kCursorSpy);
         case kToolZoom:
-            return Qt::SizeAllCursor;
+            return ToolCursor(kCursorZoom);
         case kToolSelect: {
             // The arrow over the selection (a drag there moves it), the select cursor elsewhere.
             QRect sel = view->Owner()->SelectionOutline();
-            return !sel.isEmpty() && sel.contains(image) ? Qt::ArrowCursor : Qt::CrossCursor;
+            return !sel.isEmpty() && sel.contains(image) ? arrow : ToolCursor(kCursorSelect);
         }
         case kToolText:
-            return textView_ == view && textDrawn_.contains(image) ? Qt::SizeAllCursor
-                                                                   : Qt::IBeamCursor;
+            return textView_ == view && textDrawn_.contains(image) ? moving : ibeam;
         default:
-            return Qt::ArrowCursor;
+            // The line and shape tools, Grid-Radius and no tool.
+            return arrow;
     }
 }
 

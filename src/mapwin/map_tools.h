@@ -17,6 +17,7 @@
 #include "contour/contour_setup.h"
 #include "resources/command_ids.h"
 
+class QCursor;
 class QKeyEvent;
 class QWidget;
 class QPainter;
@@ -93,7 +94,7 @@ public:
     // Whether a drag of the current tool is under way in view (the pointer is kept inside it).
     bool Dragging(const MapView* view) const;
     // The cursor over a view at an image point.
-    Qt::CursorShape CursorAt(const MapView* view, QPoint image) const;
+    const QCursor& CursorAt(const MapView* view, QPoint image) const;
 
     // Mouse and keys of a view (true when the key was used).
     void Handle(const ToolEvent& event);

@@ -192,6 +192,14 @@ QPoint MapView::Constrain(QPoint image, Qt::KeyboardModifiers modifiers) {
     return QPoint(constrainAt_.x(), image.y());
 }
 
+void MapView::RefreshCursor() {
+    const QCursor& shape =
+        MapTools::Instance().CursorAt(this, ImagePoint(mapFromGlobal(QCursor::pos())));
+    if (&shape == shownCursor_) return;
+    shownCursor_ = &shape;
+    setCursor(shape);
+}
+
 void MapView::Mouse(QMouseEvent* event, MouseKind kind) {
     QPoint pos = event->position().toPoint();
     if ((kind == MouseKind::Move || kind == MouseKind::Release) &&
@@ -213,8 +221,12 @@ void MapView::Mouse(QMouseEvent* event, MouseKind kind) {
     }
     owner_->MouseAt(this, image);
     MapTools& tools = MapTools::Instance();
-    const Qt::CursorShape shape = tools.CursorAt(this, image);
-    if (cursor().shape() != shape) setCursor(shape);
+    const QCursor& shape = tools.CursorAt(this, image);
+    if (&shape != shownCursor_) {
+        shownCursor_ = &shape;
+        setCursor(shape);
+    }
+
     ToolEvent e;
     e.view = this;
     e.image = image;

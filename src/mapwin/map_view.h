@@ -3,6 +3,7 @@
 // display renderer, scrolls by moving what is already on the screen, and hands mouse input,
 // converted to image pixels, to its window and the current tool.
 
+#include <QCursor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -50,6 +51,9 @@ public:
     // Widget rectangle of an image rectangle.
     QRect WidgetRect(const QRect& imageRect) const;
 
+    // Shows the current tool's cursor for the pointer's place.
+    void RefreshCursor();
+
     // The render time of the last paint, for the benchmark.
     qint64 LastPaintNanoseconds() const { return lastPaintNs_; }
 
@@ -81,6 +85,8 @@ private:
     qint64 lastPaintNs_ = 0;
     // Shift constraint: 0 none yet, 1 first point recorded, 2 horizontal, 3 vertical.
     int constrain_ = 0;
+    // The tool cursor set last (the tools hand out lasting cursors).
+    const QCursor* shownCursor_ = nullptr;
     QPoint constrainAt_;
 };
 

@@ -712,6 +712,46 @@ private slots:
         run(cmd::kToolNone);
     }
 
+    // Each tool shows its own cursor over the views, with the hot spot where it acts; the line
+    // and shape tools keep the arrow.
+    void toolCursors() {
+        MapWindow* w = newMap(120, 90);
+        QVERIFY(w);
+        MapView* v = w->ViewB();
+        struct Case {
+            int tool, cursor;
+            QPoint hotSpot;
+        } cases[] = {{kToolPen, 7202, {1, 30}},    {kToolFill, 7203, {2, 29}},
+                     {kToolSpy, 7204, {1, 30}},    {kToolSelect, 7205, {15, 15}},
+                     {kToolZoom, 7206, {12, 12}},  {kToolBrush, 7207, {1, 30}}};
+        for (const Case& c : cases) {
+            run(c.tool);
+            QCOMPARE(v->cursor().shape(), Qt::BitmapCursor);  // set with the tool, before a move
+            const QImage want = QPixmap(QString(":/cursors/%1.xpm").arg(c.cursor)).toImage();
+            QVERIFY2(!want.isNull(), qPrintable(QString::number(c.cursor)));
+            QCOMPARE(v->cursor().pixmap().toImage(), want);
+            QCOMPARE(v->cursor().hotSpot(), c.hotSpot);
+            // A tip's hot spot is on the picture (the cross has its gap there).
+            if (c.tool != kToolSelect) QVERIFY(qAlpha(want.pixel(c.hotSpot)) == 255);
+        }
+        for (int tool : {kToolLine, kToolRectangle, kToolEllipse, kToolPolygon, kToolNone}) {
+            run(tool);
+            Hover(v, {30, 30});
+            QCOMPARE(v->cursor().shape(), Qt::ArrowCursor);
+        }
+        run(kToolText);
+        Hover(v, {30, 30});
+        QCOMPARE(v->cursor().shape(), Qt::IBeamCursor);
+        // Over the selection the select tool shows the arrow (a drag there moves it).
+        run(kToolSelect);
+        w->SetSelection(QRect(10, 10, 40, 30));
+        Hover(v, {20, 20});
+        QCOMPARE(v->cursor().shape(), Qt::ArrowCursor);
+        Hover(v, {80, 80});
+        QCOMPARE(v->cursor().shape(), Qt::BitmapCursor);
+        run(kToolNone);
+    }
+
     void newWindowAndOpenByContent() {
         MapWindow* w = newMap(120, 90);
         QVERIFY(w);
