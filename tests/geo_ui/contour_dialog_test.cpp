@@ -243,6 +243,8 @@ private slots:
             if (x < 208 || x > 216) QCOMPARE(columnCount(image(), x, 1), 0);
             if (x < 177 || x > 185) QCOMPARE(columnCount(image(), x, blue), 0);
         }
+        // The map plotted on stays the active document (Undo is its own).
+        QCOMPARE(docs().ActiveDocument()->type(), int(shell::kDocTypeMap));
         QVERIFY(run(cmd::kEditUndo));
         QVERIFY(image().Image() == before);
 
@@ -255,7 +257,6 @@ private slots:
         QCOMPARE(int(image().Pixel(165, 75)), slotOf("Blue"));  // 12 E
         QCOMPARE(int(image().Pixel(120, 75)), 0);               // 24 W: below the lowest level
         QCOMPARE(int(image().Pixel(250, 75)), 0);               // 80 E: above the highest
-        shot(frame_.get(), "contours-plotted.png");
         QVERIFY(run(cmd::kEditUndo));
         QVERIFY(image().Image() == before);
     }

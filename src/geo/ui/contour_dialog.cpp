@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -117,10 +118,12 @@ ContourDialog::ContourDialog(QWidget* owner)
     for (QListWidget* list : {ui_->c1059, ui_->c1001}) {
         list->setUniformItemSizes(true);
         list->setIconSize(QSize(24, rowHeight - 4));
-        list->setMinimumWidth(fontMetrics().horizontalAdvance("-0000000.00") + 40);
         list->setProperty("rowHeight", rowHeight);
+        list->setMinimumHeight(12 * rowHeight);
     }
-    ui_->c1001->setMinimumWidth(fontMetrics().horizontalAdvance("Colour name") + 60);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    ui_->c1059->setFixedWidth(fontMetrics().horizontalAdvance("-00000000.00") + 16);
+    ui_->c1001->setFixedWidth(fontMetrics().horizontalAdvance("Colour name") + 48 + scrollBar);
     ui_->c1059->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui_->c1059->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(ui_->c1001->verticalScrollBar(), &QScrollBar::valueChanged,

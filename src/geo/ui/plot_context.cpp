@@ -3,8 +3,11 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 #include <numeric>
@@ -15,6 +18,7 @@
 #include "mapwin/map_document.h"
 #include "mapwin/map_tools.h"
 #include "mapwin/map_window.h"
+#include "shell/document_manager.h"
 #include "shell/document_record.h"
 #include "shell/progress_dialog.h"
 
@@ -97,12 +101,18 @@ void MapColourList::reload() {
 bool PlotDialog::runPlot(const char* caption,
                          const std::function<PlotOutcome(const PlotSetup&)>& plot) {
     plotting_ = true;
+    // While the progress dialog holds the frame, the MDI area may hand the activation to
+    // another document's window; the map plotted on stays the active one.
+    shell::DocumentManager* docs = shell::DocumentManager::instance();
+    QPointer<QMdiSubWindow> mapSub;
+    if (mapwin::MapWindow* w = ActiveMapWindow(); w && docs) mapSub = docs->subWindowOf(w);
     hide();
     PlotOutcome outcome;
     {
         shell::ProgressDialog progress(parentWidget(), caption, QString(), 100);
         outcome = plot(ActivePlotSetup(&progress));
     }
+    if (mapSub && mapSub->mdiArea()) mapSub->mdiArea()->setActiveSubWindow(mapSub);
     plotting_ = false;
     show();
     PlotFinished();
