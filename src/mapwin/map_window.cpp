@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMdiSubWindow>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QStyle>
@@ -92,6 +94,10 @@ MapWindow::MapWindow(shell::DocumentRecord& doc, MapDocument& document, QWidget*
         if (!syncing_) ScrollView(RulerView(), ScrollAction::Thumb, false, v);
     });
     connect(&document_, &MapDocument::imageChanged, this, &MapWindow::ImageChanged);
+    iconTimer_ = new QTimer(this);
+    iconTimer_->setSingleShot(true);
+    iconTimer_->setInterval(300);
+    connect(iconTimer_, &QTimer::timeout, this, [this] { RefreshIcon(true); });
     document_.AddWindow(this);
     ActiveWindow() = this;
 }
@@ -149,7 +155,51 @@ void MapWindow::keyPressEvent(QKeyEvent* e) {
 
 void MapWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    if (!iconHooked_) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            iconHooked_ = true;
+            connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates, Qt::WindowStates now) {
+                        if (now & Qt::WindowMinimized) RefreshIcon(true);
+                    });
+        }
+        RefreshIcon(true);
+    }
     DoLayout();
+}
+
+QImage MapWindow::IconPicture(map::MapImage& image, QSize area, bool showMask) {
+    QImage icon(area, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    const int w = area.width(), h = area.height(), iw = image.Width(), ih = image.Height();
+    if (w < 1 || h < 1) return icon;
+    int r = 1;
+    if (iw > w || ih > h) r = std::max((iw + w - 1) / w, (ih + h - 1) / h);
+    const QSize shown = map::DisplayPalette_RenderedSize(iw, ih, 0, 0, r > 1 ? -r : 1);
+    QImage picture(shown, QImage::Format_ARGB32_Premultiplied);
+    map::DisplayPalette_Prepare(image.Palette());
+    if (!map::DisplayPalette_Render(picture, image.Palette(), QRect(QPoint(0, 0), shown), 0, 0,
+                                    r > 1 ? -r : 1, image.Image(),
+                                    showMask ? &image.Mask() : nullptr))
+        return icon;
+    QPainter p(&icon);
+    p.drawImage(QPoint((w - shown.width()) / 2, h - shown.height()), picture);
+    return icon;
+}
+
+void MapWindow::RefreshIcon(bool now) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub) return;
+    if (!now) {
+        if (!iconTimer_->isActive()) iconTimer_->start();
+        return;
+    }
+    iconTimer_->stop();
+    map::MapImage& image = document_.Image();
+    QIcon icon;
+    for (int side : {16, 32})
+        icon.addPixmap(QPixmap::fromImage(IconPicture(image, QSize(side, side), showMask_)));
+    sub->setWindowIcon(icon);
 }
 
 void MapWindow::resizeEvent(QResizeEvent* e) {
@@ -355,6 +405,7 @@ void MapWindow::ViewFocused(MapView* view) {
 void MapWindow::ImageChanged(const QRect& area) {
     viewA_->RepaintImage(area);
     viewB_->RepaintImage(area);
+    RefreshIcon(false);
     if (area.isEmpty()) {
         palette_->Reload();
         DoLayout();
@@ -370,6 +421,7 @@ void MapWindow::documentChanged(int hint) {
     palette_->Reload();
     DoLayout();
     update();
+    RefreshIcon(false);
 }
 
 void MapWindow::activated(bool active) {
@@ -471,6 +523,7 @@ bool MapWindow::doCommand(int id) {
         showMask_ = !showMask_;
         viewA_->update();
         viewB_->update();
+        RefreshIcon(false);
         return true;
     }
     if (id >= map::kCmdMaskAdd && id <= map::kCmdMaskClear) {

@@ -7,10 +7,15 @@
 #include <QPointer>
 #include <QRect>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include "mapwin/map_view_layout.h"
 #include "shell/document_window.h"
+
+namespace orva::map {
+class MapImage;
+}
 
 namespace orva::mapwin {
 
@@ -80,6 +85,14 @@ public:
     bool commandState(int id, shell::CommandState& state) override;
     void updateUi() override;
 
+    // The picture of the whole map in an icon of size area: reduced by the smallest whole
+    // factor that fits it (1:1 when it fits as it is), centred across and touching the bottom,
+    // transparent around it.
+    static QImage IconPicture(map::MapImage& image, QSize area, bool showMask = false);
+    // Shows the map as the window's icon (the minimised window shows it); at once or, for a
+    // stream of changes, soon.
+    void RefreshIcon(bool now = true);
+
     // A beep (tests count them).
     int beeps = 0;
 
@@ -118,6 +131,8 @@ private:
     QPoint pendingCentre_{-1, -1};
     QRect selection_;
     bool syncing_ = false;
+    QTimer* iconTimer_ = nullptr;
+    bool iconHooked_ = false;
     MapLayout placed_;
 };
 

@@ -89,6 +89,7 @@ PalettePane::PalettePane(MapWindow* owner) : QWidget(owner), owner_(owner) {
             if (flags & map::kPaletteColours) {
                 owner_->ViewA()->update();
                 owner_->ViewB()->update();
+                owner_->RefreshIcon(false);
             }
         });
     Reload();

@@ -568,6 +568,7 @@ private slots:
         QCOMPARE(int(image.Pixel(15, 5)), 2);
         QCOMPARE(int(image.Pixel(15, 30)), 1);
         QVERIFY(look() == before);
+        shot(w, "map-window-palette-order.png");
         QCOMPARE(MapTools::Instance().ColourSlot(kSlotLineColour), 0);  // still blue
         QVERIFY(docs().ActiveDocument()->changeCount() > 0);
         // The blue line was the last stroke: Undo takes it away, in the background colour.
@@ -750,6 +751,47 @@ private slots:
         Hover(v, {80, 80});
         QCOMPARE(v->cursor().shape(), Qt::BitmapCursor);
         run(kToolNone);
+    }
+
+    // The minimised window shows the whole map: reduced by the smallest whole factor that
+    // fits, centred across and touching the bottom of the icon; a small map 1:1.
+    void minimisedWindowShowsTheMap() {
+        MapWindow* w = newMap(100, 80);
+        QVERIFY(w);
+        map::MapImage& image = doc()->Image();
+        const int red = w->Palette()->AddColour("Red", qRgb(255, 0, 0));
+        image.Image().scanLine(76)[40] = uint8_t(red);  // every 4th pixel of every 4th row shows
+        image.RecountColours();
+        // 100 x 80 in 32 x 32: reduced 4 times to 25 x 20, at (3, 12).
+        QImage icon = MapWindow::IconPicture(image, QSize(32, 32));
+        QCOMPARE(icon.pixel(3 + 10, 12 + 19), qRgb(255, 0, 0));
+        QCOMPARE(icon.pixel(3, 12), qRgb(255, 255, 255));
+        QCOMPARE(icon.pixel(27, 31), qRgb(255, 255, 255));
+        QCOMPARE(qAlpha(icon.pixel(2, 31)), 0);   // left of the map
+        QCOMPARE(qAlpha(icon.pixel(28, 31)), 0);  // right of it
+        QCOMPARE(qAlpha(icon.pixel(13, 11)), 0);  // above it
+        // The subwindow's icon, refreshed when it is minimised and after painting.
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        QVERIFY(sub);
+        sub->showMinimized();
+        shot(frame_.get(), "map-window-minimised.png");
+        QCOMPARE(sub->windowIcon().pixmap(32, 32).toImage().convertToFormat(icon.format()), icon);
+        run(cmd::kToolFloodFill);
+        w->Palette()->SetActiveSlot(kSlotFillColour);
+        w->Palette()->Choose(red);
+        sub->showNormal();
+        QTest::mouseClick(w->ViewB(), Qt::LeftButton, {}, At(w->ViewB(), {5, 5}));
+        QTRY_COMPARE(sub->windowIcon().pixmap(32, 32).toImage().pixel(3, 12), qRgb(255, 0, 0));
+        // A map smaller than the icon: 1:1, centred across, on the bottom.
+        MapWindow* small = newMap(20, 10);
+        QVERIFY(small);
+        icon = MapWindow::IconPicture(small->Document().Image(), QSize(32, 32));
+        QCOMPARE(icon.pixel(6, 22), qRgb(255, 255, 255));
+        QCOMPARE(icon.pixel(25, 31), qRgb(255, 255, 255));
+        QCOMPARE(qAlpha(icon.pixel(5, 22)), 0);
+        QCOMPARE(qAlpha(icon.pixel(26, 31)), 0);
+        QCOMPARE(qAlpha(icon.pixel(6, 21)), 0);
+        run(cmd::kToolNone);
     }
 
     void newWindowAndOpenByContent() {
