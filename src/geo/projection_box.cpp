@@ -33,6 +33,14 @@ bool RectToBoxImpl(const Geo& g, PixelRect r, LatLonBox& box) {
         LatLon sw = Inverse(g, {x1, y1});
         LatLon ne = Inverse(g, {x2, y2});
         out = {sw.lat, sw.lon, ne.lat, ne.lon};
+        // A rectangle reaching beyond the map's sides can span the whole circle; its corners'
+        // longitudes then wrap past each other and would make an empty or partial box.
+        const double lonPerUnit =
+            A(g, g.code == PROJ_EQUIRECTANGULAR ? eq::kLonPerUnit : mer::kLonPerUnit);
+        if ((x2 - x1) * lonPerUnit >= 360.0) {
+            out.west = -180.0;
+            out.east = 180.0;
+        }
     } else if (g.code == PROJ_LAMBERT || g.code == PROJ_POLAR) {
         LatLon p[4] = {Inverse(g, {x1, y1}), Inverse(g, {x1, y2}), Inverse(g, {x2, y2}),
                        Inverse(g, {x2, y1})};

@@ -78,6 +78,18 @@ TEST_F(GridTest, MeridiansOnAWholeWorldMap) {
     EXPECT_EQ(Count(), 11 * 180);
 }
 
+TEST_F(GridTest, MeridiansOnAMapHalfAPixelShortOfTheWorld) {
+    // Half a degree a pixel, 359.5° wide: the clip box grown by a pixel spans the whole circle.
+    Use(NewProjectedMap(PROJ_EQUIRECTANGULAR, 719, 360, 0, 90, -90));
+    Plot(kGridLongitudes, 30);
+    for (int lon = -150; lon <= 150; lon += 30) {
+        PixelPoint px;
+        ASSERT_TRUE(ProjectionLatLonToPixel(*pc->map->GetProjection(), {0, double(lon)}, px));
+        EXPECT_EQ(Column(px.x), 360) << lon;
+    }
+    EXPECT_GE(Count(), 11 * 360);
+}
+
 TEST_F(GridTest, MeridiansOnAMapAcrossTheDateLine) {
     // 91°E to 91°W, one pixel per degree: column = longitude east of 91°E.
     Use(NewProjectedMap(PROJ_EQUIRECTANGULAR, 178, 90, 180, 45, -45));

@@ -183,6 +183,24 @@ TEST(PolarImageBoxTest, PoleOnTheBottomEdgeCoversEveryLongitude) {
     }
 }
 
+// A rectangle grown beyond the sides of a map that nearly spans the world covers every
+// longitude instead of wrapping to an empty box.
+TEST(CylindricalBoxTest, RectangleWiderThanTheWorldCoversEveryLongitude) {
+    for (const ProjectionParams& params : {Params(PROJ_EQUIRECTANGULAR, 719, 360, 0, 90, -90),
+                                           Params(PROJ_EQUIRECTANGULAR, 719, 360, 100, 90, -90)}) {
+        auto p = ProjectionCreate(params);
+        ASSERT_TRUE(p);
+        LatLonBox box;
+        ASSERT_TRUE(ProjectionRectToBox(*p, {-1, -1, params.width + 1, params.height + 1}, box));
+        EXPECT_EQ(box.west, -180.0);
+        EXPECT_EQ(box.east, 180.0);
+        // The map itself stays short of the full circle.
+        ASSERT_TRUE(ProjectionImageBox(*p, box));
+        EXPECT_LE(AngleDiff(box.east, box.west), 1.0);
+        EXPECT_NE(box.west, -180.0);
+    }
+}
+
 TEST(PolarImageBoxTest, SelectionsThatDoNotReachThePoleKeepTheTableRow) {
     auto p = ProjectionCreate(Params(PROJ_POLAR, 300, 240, 0, -20, -90));
     ASSERT_TRUE(p);

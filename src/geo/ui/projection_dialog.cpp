@@ -60,6 +60,10 @@ ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, 
             if (e->isModified()) takeEdit(e);
         });
     }
+    // The buttons carry the ids of the dialog's OK, Cancel and Help.
+    ui_->buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    ui_->buttons->button(QDialogButtonBox::Cancel)->setObjectName("2");
+    ui_->buttons->button(QDialogButtonBox::Help)->setObjectName("8");
     connect(ui_->buttons, &QDialogButtonBox::accepted, this, &ProjectionDialog::accept);
     connect(ui_->buttons, &QDialogButtonBox::rejected, this, &ProjectionDialog::reject);
     connect(ui_->buttons->button(QDialogButtonBox::Help), &QPushButton::clicked, this,

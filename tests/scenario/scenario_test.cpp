@@ -1,0 +1,310 @@
+// A whole session of the desktop program as a user would have it: a new world map, its
+// projection, coasts and borders from the bundled database, grid lines every 30°, contours of a
+// station file, saved as O3M and printed to PDF. The same steps done by orva-batch must give
+// the same map, pixel for pixel, colour for colour.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "common/settings.h"
+#include "data/ui/data_document_type.h"
+#include "geo/projection.h"
+#include "geo/ui/geography_dialog.h"
+#include "geo/ui/grid_lines_dialog.h"
+#include "geo/ui/plot_commands.h"
+#include "geo/ui/projection_dialog.h"
+#include "geo/wdb_file.h"
+#include "map/line_style.h"
+#include "map/map_file.h"
+#include "map/map_image.h"
+#include "mapwin/map_document.h"
+#include "mapwin/map_document_type.h"
+#include "mapwin/map_print_dialog.h"
+#include "mapwin/map_tools.h"
+#include "mapwin/map_window.h"
+#include "mapwin/new_map_dialog.h"
+#include "mapwin/palette_pane.h"
+#include "modal_driver.h"
+#include "resources/command_ids.h"
+#include "shell/app_frame.h"
+#include "shell/dialogs.h"
+#include "shell/document_manager.h"
+#include "shell/document_record.h"
+
+using namespace orva;
+using orva::data::ui::testing::ModalDriver;
+
+namespace {
+
+// Half a degree a pixel over the world: the projection takes less than the full 360° of
+// longitude, so the map is one pixel short of it.
+constexpr int kWidth = 719, kHeight = 360;
+
+struct Colour {
+    const char* name;
+    int r, g, b;
+};
+constexpr Colour kCoast{"Coast", 0, 0, 160}, kBorder{"Border", 200, 0, 0},
+    kGrid{"Grid", 128, 128, 128};
+
+QString BatchColour(const Colour& c) {
+    return QString("%1,%2,%3,%4").arg(c.name).arg(c.r).arg(c.g).arg(c.b);
+}
+
+void Type(QLineEdit* e, const QString& text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Tab);
+}
+
+void Choose(QComboBox* c, const QString& text) {
+    c->setCurrentIndex(c->findText(text));
+    emit c->activated(c->currentIndex());
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run Batch(const QStringList& args) {
+    QProcess p;
+    p.start(ORVA_BATCH_BIN, args);
+    Run r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        r.err = "orva-batch did not finish";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+int PdfPages(const QString& path) {
+    QProcess p;
+    p.start("pdfinfo", {path});
+    if (!p.waitForFinished(20000)) return -1;
+    auto m =
+        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+int CountColour(const map::MapImage& image, int colour) {
+    int n = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) n += image.Pixel(x, y) == colour;
+    return n;
+}
+
+// The first place two maps differ, or an empty text when they are the same map.
+QString Difference(const map::MapImage& a, const map::MapImage& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return "size";
+    for (int i = 0; i < 256; ++i) {
+        const auto na = a.Palette().GetName(i), nb = b.Palette().GetName(i);
+        if (bool(na) != bool(nb) || (na && *na != *nb))
+            return QString("the name of colour %1").arg(i);
+        if (na && a.Palette().GetColour(i) != b.Palette().GetColour(i))
+            return QString("colour %1 (%2)").arg(i).arg(QString::fromStdString(*na));
+    }
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y))
+                return QString("pixel %1,%2: %3 and %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(int(a.Pixel(x, y)))
+                    .arg(int(b.Pixel(x, y)));
+    const geo::MapProjection* pa = a.GetProjection();
+    const geo::MapProjection* pb = b.GetProjection();
+    if (!pa || !pb) return "a projection is missing";
+    if (pa->Geometry() != pb->Geometry()) return "projection geometry";
+    for (const auto& [x, y] : {std::pair{0, 0}, {359, 180}, {kWidth - 1, kHeight - 1}}) {
+        geo::LatLon la, lb;
+        if (!geo::ProjectionPixelToLatLon(*pa, x, y, la) ||
+            !geo::ProjectionPixelToLatLon(*pb, x, y, lb) || la.lat != lb.lat || la.lon != lb.lon)
+            return QString("the projection at %1,%2").arg(x).arg(y);
+    }
+    return {};
+}
+
+}  // namespace
+
+class ScenarioTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    std::unique_ptr<shell::AppFrame> frame_;
+    QString shots_;
+
+    shell::DocumentManager& docs() { return frame_->documents(); }
+    mapwin::MapWindow* window() { return mapwin::MapWindow::Active(); }
+    mapwin::MapDocument& doc() { return window()->Document(); }
+    bool run(int id) { return frame_->routeCommand(id); }
+    QString path(const QString& name) { return dir_.filePath(name); }
+    void shot(QWidget* w, const QString& name) {
+        if (!shots_.isEmpty()) w->grab().save(shots_ + "/" + name);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        qputenv("ORVA_INI", path("ORVA.INI").toUtf8());
+        common::SelectSettingsFile();
+        shots_ = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
+        shell::SetMessageDialogHook([](int, const QString& text) {
+            qWarning("message: %s", qPrintable(text));
+            return shell::kIdOk;
+        });
+        frame_ = std::make_unique<shell::AppFrame>();
+        docs().registerType(std::make_unique<data::ui::DataDocumentType>());
+        mapwin::RegisterMapDocuments(docs());
+        geo::ui::RegisterPlotCommands();
+        frame_->resize(1200, 800);
+        frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        mapwin::NewMapDialog::ResetRemembered();
+        geo::ui::ProjectionDialog::ResetRemembered();
+        mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
+        map::LineStyle::Set(map::LineStyle::kSlotGeography, map::LineStyle::kSolid1);
+        map::LineStyle::Set(map::LineStyle::kSlotGridLines, map::LineStyle::kSolid1);
+    }
+    void cleanupTestCase() {
+        for (QWidget* w : {static_cast<QWidget*>(geo::ui::GridLinesDialog::Current()),
+                           static_cast<QWidget*>(geo::ui::GeographyDialog::Current())})
+            if (w) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell::SetFileDialogHook({});
+        frame_.reset();
+    }
+
+    void desktopSessionMatchesTheSameStepsInOrvaBatch() {
+        const std::string database = geo::WdbDefaultDatabase();
+        if (database.empty()) QSKIP("world-low.wdb was not built (no GSHHS data on this machine)");
+
+        // File > New > Map, 720 x 360; Set Map Projection follows: equirectangular world.
+        ModalDriver driver;
+        driver.then("MAPDLG_NEW", [](QDialog& d) {
+            Type(d.findChild<QLineEdit*>("1060"), QString::number(kWidth));
+            Type(d.findChild<QLineEdit*>("1061"), QString::number(kHeight));
+            ModalDriver::Click(d, 1);
+        });
+        driver.then("MAPDLG_SETPROJECTION", [this](QDialog& d) {
+            Choose(d.findChild<QComboBox*>("1080"), "Equirectangular");
+            Type(d.findChild<QLineEdit*>("1079"), "0");
+            Type(d.findChild<QLineEdit*>("1075"), "90");
+            Type(d.findChild<QLineEdit*>("1078"), "-90");
+            Type(d.findChild<QLineEdit*>("1076"), "0");
+            shot(&d, "scenario-projection.png");
+            ModalDriver::Click(d, 1);
+            if (d.isVisible()) d.reject();  // refused values: the projection check below fails
+        });
+        QVERIFY(run(cmd::kFileNewMap));
+        QVERIFY2(driver.done() && driver.missed.isEmpty(), qPrintable(driver.missed.join(", ")));
+        QVERIFY(window());
+        map::MapImage& image = doc().Image();
+        QCOMPARE(image.Width(), kWidth);
+        QCOMPARE(image.Height(), kHeight);
+        QVERIFY(image.GetProjection());
+        QCOMPARE(image.GetProjection()->Geometry(), int16_t(geo::PROJ_EQUIRECTANGULAR));
+
+        // Three named colours in the palette pane.
+        mapwin::PalettePane* pane = window()->Palette();
+        for (const Colour& c : {kCoast, kBorder, kGrid})
+            QVERIFY(pane->AddColour(c.name, qRgb(c.r, c.g, c.b)) > 0);
+
+        // Coasts, then borders, from the bundled database.
+        QVERIFY(run(cmd::kPlotGeography));
+        geo::ui::GeographyDialog* geography = geo::ui::GeographyDialog::Current();
+        QVERIFY(geography);
+        QCOMPARE(geography->databasePath(), database);
+        geography->activateWindow();
+        for (const auto& [box, colour] : {std::pair{"321", kCoast}, {"333", kBorder}}) {
+            for (QCheckBox* b : geography->findChildren<QCheckBox*>())
+                b->setChecked(b->objectName() == box);
+            Choose(geography->findChild<QComboBox*>("307"), colour.name);
+            QVERIFY(geography->plot());
+        }
+        QVERIFY(CountColour(image, 1) > 1000);
+        QVERIFY(CountColour(image, 2) > 200);
+        geography->close();
+
+        // Grid lines every 30°.
+        QVERIFY(run(cmd::kPlotGridLines));
+        geo::ui::GridLinesDialog* grid = geo::ui::GridLinesDialog::Current();
+        QVERIFY(grid);
+        grid->findChild<QCheckBox*>("1001")->setChecked(true);
+        grid->findChild<QCheckBox*>("1003")->setChecked(true);
+        Type(grid->findChild<QLineEdit*>("1005"), "30");
+        Type(grid->findChild<QLineEdit*>("1007"), "30");
+        Choose(grid->findChild<QComboBox*>("294"), kGrid.name);
+        QVERIFY(grid->plot());
+        grid->close();
+
+        // Save As O3M.
+        const QString saved = path("session.o3m");
+        shell::SetFileDialogHook([&](bool save, shell::FileDialogRequest&) -> std::optional<QString> {
+            if (save) return saved;
+            return std::nullopt;
+        });
+        QVERIFY(run(cmd::kFileSaveAs));
+        shell::SetFileDialogHook({});
+        QCOMPARE(docs().ActiveDocument()->changeCount(), 0);
+        shot(frame_.get(), "scenario-map.png");
+
+        // Print to PDF with the dialog's choices as they come.
+        const QString pdf = path("session.pdf");
+        driver.press("MAPDLG_PRINT", 1);
+        QVERIFY(mapwin::PrintMapCommand(window(), doc(), docs().ActiveDocument()->title(), pdf));
+        QVERIFY2(driver.done() && driver.missed.isEmpty(), qPrintable(driver.missed.join(", ")));
+
+        // The same steps in orva-batch.
+        const QString batch = path("batch.o3m");
+        QStringList make{"new-map", batch, "--width", QString::number(kWidth), "--height",
+                         QString::number(kHeight), "--colour", "Background,255,255,255"};
+        for (const Colour& c : {kCoast, kBorder, kGrid}) make << "--colour" << BatchColour(c);
+        make << "--projection" << "equirectangular" << "--cm" << "0" << "--top" << "90"
+             << "--bottom" << "-90" << "--true" << "0";
+        const QString style = QString::number(map::LineStyle::kSolid1);
+        const QList<QStringList> steps{
+            make,
+            {"plot-geography", batch, "world-low", batch, "--categories", "Major Coasts",
+             "--style", style, "--colour", "1"},
+            {"plot-geography", batch, "world-low", batch, "--categories", "International Borders",
+             "--style", style, "--colour", "2"},
+            {"plot-grid", batch, batch, "--lat-every", "30", "--lon-every", "30", "--style", style,
+             "--colour", "3"},
+        };
+        for (const QStringList& step : steps) {
+            const Run r = Batch(step);
+            QVERIFY2(r.exitCode == 0, qPrintable(step.front() + ": " + r.err));
+        }
+        const Run printed = Batch({"print", batch, path("batch.pdf")});
+        QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+
+        auto desktop = map::MapFile_Read(saved.toStdString());
+        auto headless = map::MapFile_Read(batch.toStdString());
+        QVERIFY(desktop);
+        QVERIFY(headless);
+        const QString difference = Difference(*desktop, *headless);
+        QVERIFY2(difference.isEmpty(), qPrintable("the maps differ in " + difference));
+
+        if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
+            QSKIP("pdfinfo is not installed: the PDFs' pages are not counted");
+        const int pages = PdfPages(pdf);
+        QVERIFY(pages >= 1);
+        QCOMPARE(printed.out.trimmed(), QString("Pages: %1").arg(pages));
+        QCOMPARE(PdfPages(path("batch.pdf")), pages);
+    }
+};
+
+QTEST_MAIN(ScenarioTest)
+#include "scenario_test.moc"
