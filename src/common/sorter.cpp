@@ -45,6 +45,22 @@ inline void CopyRecord(char* dst, const char* src, size_t size) {
     }
 }
 
+// The key bytes of a compared as a big-endian unsigned number, strictly greater than b's.
+inline bool KeyAfter(const char* a, const char* b, int length) {
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return __builtin_bswap64(x) > __builtin_bswap64(y);
+    }
+    for (; i < length; ++i) {
+        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x > y;
+    }
+    return false;
+}
+
 struct Run {
     int64_t offset;  // byte offset in the scratch file
     int64_t count;
@@ -84,8 +100,11 @@ struct Sorter {
 
     char* At(char* base, int64_t i) const { return base + i * recordSize; }
 
+    int keyOffset = 0, keyLength = 0;  // the key bytes, when the sorter compares them itself
+
     // True when a sorts strictly after b; an abort answer counts as equal and is remembered.
     bool After(const char* a, const char* b) {
+        if (keyLength > 0) return KeyAfter(a + keyOffset, b + keyOffset, keyLength);
         int c = compare(a, b, context);
         if (c == kSortAbort) aborted = true;
         return c == kSortAfter;
@@ -319,6 +338,13 @@ bool MergeRuns(Sorter& s, const Run* runs, int64_t count, BufferedFile& out, int
         const MergeInput& y = in[b];
         if (x.used >= x.have) return false;
         if (y.used >= y.have) return true;
+        if (s.keyLength > 0) {
+            const char* pa = s.At(x.data, x.used) + s.keyOffset;
+            const char* pb = s.At(y.data, y.used) + s.keyOffset;
+            if (KeyAfter(pb, pa, s.keyLength)) return true;
+            if (KeyAfter(pa, pb, s.keyLength)) return false;
+            return a < b;
+        }
         int c = s.compare(s.At(x.data, x.used), s.At(y.data, y.used), s.context);
         if (c == kSortBefore) return true;
         if (c == kSortAfter) return false;
@@ -503,6 +529,15 @@ Sorter* SorterCreate(const std::string& fileName, int64_t baseOffset, int record
         Fail(kSorterNoMemory);
         return nullptr;
     }
+}
+
+bool SorterSetKeyBytes(Sorter* sorter, int offset, int length) {
+    if (!Usable(sorter)) return false;
+    if (offset < 0 || length < 1 || offset + static_cast<int64_t>(length) > sorter->recordSize)
+        return Fail(kSorterBadArguments);
+    sorter->keyOffset = offset;
+    sorter->keyLength = length;
+    return true;
 }
 
 bool SorterAdd(Sorter* sorter, const void* record) {

@@ -52,6 +52,11 @@ constexpr int kSorterMaxRecordSize = 65535;
 Sorter* SorterCreate(const std::string& fileName, int64_t baseOffset, int recordSize,
                      SorterCompare compare, void* context,
                      std::size_t bufferBytes = kSorterDefaultBuffer);
+// Tells the sorter that its callback orders records exactly as the bytes [offset, offset +
+// length) of each record compare as one unsigned number, most significant byte first; the
+// sorter then compares those bytes itself, which is much faster. Set before the first add;
+// false (error 1) when the bytes lie outside the record.
+bool SorterSetKeyBytes(Sorter* sorter, int offset, int length);
 // Copies one record into the sorter.
 bool SorterAdd(Sorter* sorter, const void* record);
 // Copies the record of sorted rank `index` (0-based) to destination. The first call after adding

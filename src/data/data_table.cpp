@@ -130,6 +130,17 @@ size_t DataTable::Find(int32_t r) {
     return hint_;
 }
 
+TextStore* DataTable::plainTextStore() {
+    auto* text = dynamic_cast<TextStore*>(base_.get());
+    if (!text || text->recordCount() != count_ || text->fields().count() != fields_.count())
+        return nullptr;
+    if (count_ > 0 && (pieces_.size() != 1 || pieces_[0].store != 1 || pieces_[0].firstStore != 0))
+        return nullptr;
+    for (int f = 0; f < fields_.count(); ++f)
+        if (baseIndex_[static_cast<size_t>(f)] != f) return nullptr;
+    return text;
+}
+
 RecordStore* DataTable::StoreOf(const Piece& p) const {
     return p.store == 0 ? static_cast<RecordStore*>(work_.get()) : base_.get();
 }

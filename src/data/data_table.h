@@ -18,6 +18,7 @@
 
 namespace orva::data {
 
+class TextStore;
 class WorkStore;
 
 // What a save could not keep as it is: the characters the target's character set cannot hold
@@ -107,6 +108,10 @@ public:
     const std::vector<Piece>& pieces() const { return pieces_; }
     // The store the table was opened from (nullptr for a new table).
     const RecordStore* baseStore() const { return base_.get(); }
+    // The text file store whose records and fields are exactly the table's (nothing inserted,
+    // deleted, changed or reordered), for passes that read its records' text directly;
+    // nullptr otherwise.
+    TextStore* plainTextStore();
     // The names of the file's names line that its fields do not carry as they are (cut,
     // replaced by FIELD_<n>), each with its reason; empty for other files.
     const std::vector<FieldNameChange>& nameChanges() const { return nameChanges_; }

@@ -4,26 +4,32 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <thread>
 
 #include "common/sorter.h"
 #include "data/table_file_writer.h"
+#include "data/text_codec.h"
+#include "data/text_store.h"
 
 namespace orva::data {
 
+void PutSortKey(void* element, int j, double value, bool ascending) {
+    if (value != value) value = kUndefined;
+    value += 0.0;  // minus zero becomes zero
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    // Negative numbers order backwards as bits: inverted they order forwards below the others.
+    bits = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+    if (!ascending) bits = ~bits;
+    bits = __builtin_bswap64(bits);
+    std::memcpy(static_cast<unsigned char*>(element) + 4 + 8 * j, &bits, 8);
+}
+
 int CompareSortElements(const void* a, const void* b, void* context) {
     const auto& keys = *static_cast<const SortKeys*>(context);
-    const auto* pa = static_cast<const unsigned char*>(a) + 4;
-    const auto* pb = static_cast<const unsigned char*>(b) + 4;
-    for (const SortKey& k : keys) {
-        double x, y;
-        std::memcpy(&x, pa, 8);
-        std::memcpy(&y, pb, 8);
-        pa += 8;
-        pb += 8;
-        if (y > x) return k.ascending ? common::kSortBefore : common::kSortAfter;
-        if (y < x) return k.ascending ? common::kSortAfter : common::kSortBefore;
-    }
-    return common::kSortEqual;
+    int c = std::memcmp(static_cast<const unsigned char*>(a) + 4,
+                        static_cast<const unsigned char*>(b) + 4, 8 * keys.size());
+    return c < 0 ? common::kSortBefore : c > 0 ? common::kSortAfter : common::kSortEqual;
 }
 
 std::string CheckSortKeys(const DataTable& table, const SortKeys& keys) {
@@ -63,6 +69,8 @@ public:
     virtual bool PutText(int32_t r, int f, std::string_view text) = 0;
     virtual bool PutNumber(int32_t r, int f, double value) = 0;
     virtual const std::string& Error() const = 0;
+    // The text file being written, which takes whole record lines; nullptr for others.
+    virtual TextStore* LineTarget() { return nullptr; }
 };
 
 class TableSink final : public RecordSink {
@@ -88,28 +96,36 @@ public:
     }
     bool PutNumber(int32_t r, int f, double v) override { return s_.SetNumber(r, f, v); }
     const std::string& Error() const override { return s_.error(); }
+    TextStore* LineTarget() override { return dynamic_cast<TextStore*>(&s_); }
 
 private:
     RecordStore& s_;
 };
 
-// The cells of a block of ranks, read from the source and waiting to be written.
+// The records of a block of ranks, read from the source and waiting to be written: each as
+// its cells, or as the line of text the target takes as it is.
 struct CellBlock {
     struct Cell {
         double number = kUndefined;
         uint32_t offset = 0, length = 0;
     };
+    struct Rank {
+        int32_t cells = -1;  // its first cell; -1: the record is the line below
+        uint32_t offset = 0, length = 0;
+    };
     int32_t first = 0;  // the block's first rank
     int32_t ready = 0;  // ranks from `first` on that are loaded
+    std::vector<Rank> ranks;
     std::vector<Cell> cells;
-    std::string arena;  // the texts
+    std::string arena;  // the texts and lines
 };
 
 // Copies the records to the destination in rank order, a block of ranks at a time: the block's
 // records are read from the source in record order (so a file is read forward, not at random)
 // into memory, then written in rank order. A block holds a bounded number of bytes. Fill uses
 // the source and the sorter, Store only the sink, so one block can be written while the next
-// is read.
+// is read. From a plain text file into one of the same delimiter and qualifier, a record whose
+// line is what its fields would write travels as that line.
 class RankCopier {
 public:
     RankCopier(DataTable& source, RecordSink& destination, common::Sorter* sorter, int elementSize)
@@ -117,7 +133,16 @@ public:
           dst_(destination),
           sorter_(sorter),
           nf_(source.fieldCount()),
-          element_(static_cast<size_t>(elementSize)) {}
+          element_(static_cast<size_t>(elementSize)) {
+        for (int f = 0; f < nf_; ++f) isText_.push_back(dst_.IsText(f));
+        TextStore* from = source.plainTextStore();
+        TextStore* to = destination.LineTarget();
+        if (from && to && from->delimiterByte() == to->delimiterByte() &&
+            from->qualifierByte() == to->qualifierByte() && to->fields().count() == nf_) {
+            lineSource_ = from;
+            lineTarget_ = to;
+        }
+    }
 
     // Reads ranks from `first` on (at most up to n) into the block.
     bool Fill(int32_t first, int32_t n, CellBlock& b) {
@@ -134,15 +159,17 @@ public:
         }
         std::sort(slots_.begin(), slots_.end());
         b.first = first;
-        b.cells.assign(static_cast<size_t>(count) * static_cast<size_t>(nf_), CellBlock::Cell{});
+        b.ranks.assign(static_cast<size_t>(count), CellBlock::Rank{});
+        b.cells.clear();
         b.arena.clear();
         loaded_.assign(static_cast<size_t>(count), false);
         size_t largest = 0;
         for (const Slot& s : slots_) {
-            size_t before = b.arena.size();
+            size_t before = b.arena.size(), cellsBefore = b.cells.size();
             if (!Load(s, b)) return false;
-            largest = std::max(largest, b.arena.size() - before +
-                                            static_cast<size_t>(nf_) * sizeof(CellBlock::Cell));
+            largest =
+                std::max(largest, b.arena.size() - before + sizeof(CellBlock::Rank) +
+                                      (b.cells.size() - cellsBefore) * sizeof(CellBlock::Cell));
             // Records larger than the ones seen so far: write what is complete and go on with
             // smaller blocks.
             if (b.arena.size() > kArenaLimit) break;
@@ -162,14 +189,22 @@ public:
     }
     // Writes the loaded ranks of the block; false with the reason in `why`.
     bool Store(const CellBlock& b, std::string& why) {
+        const std::string_view arena(b.arena);
         for (int32_t k = 0; k < b.ready; ++k) {
-            const CellBlock::Cell* c = &b.cells[static_cast<size_t>(k) * static_cast<size_t>(nf_)];
+            const CellBlock::Rank& rank = b.ranks[static_cast<size_t>(k)];
+            if (rank.cells < 0) {
+                if (!lineTarget_->WriteRecordLine(b.first + k,
+                                                  arena.substr(rank.offset, rank.length))) {
+                    why = lineTarget_->error();
+                    return false;
+                }
+                continue;
+            }
+            const CellBlock::Cell* c = &b.cells[static_cast<size_t>(rank.cells)];
             for (int f = 0; f < nf_; ++f) {
-                bool ok =
-                    dst_.IsText(f)
-                        ? dst_.PutText(b.first + k, f,
-                                       std::string_view(b.arena).substr(c[f].offset, c[f].length))
-                        : dst_.PutNumber(b.first + k, f, c[f].number);
+                bool ok = isText_[static_cast<size_t>(f)]
+                              ? dst_.PutText(b.first + k, f, arena.substr(c[f].offset, c[f].length))
+                              : dst_.PutNumber(b.first + k, f, c[f].number);
                 if (!ok) {
                     why = dst_.Error();
                     return false;
@@ -181,9 +216,9 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    static constexpr size_t kArenaBudget = 8u << 20;  // bytes of cells and texts per block
-    static constexpr size_t kArenaLimit = 24u << 20;  // never more, even if records grow
-    static constexpr int32_t kMinBlock = 64, kMaxBlock = 1 << 17;
+    static constexpr size_t kArenaBudget = 12u << 20;  // bytes of records per block
+    static constexpr size_t kArenaLimit = 24u << 20;   // never more, even if records grow
+    static constexpr int32_t kMinBlock = 64, kMaxBlock = 1 << 18;
     struct Slot {
         uint32_t record;
         int32_t rank;  // within the block
@@ -195,10 +230,27 @@ private:
         return 0;
     }
     bool Load(const Slot& s, CellBlock& b) {
-        CellBlock::Cell* c = &b.cells[static_cast<size_t>(s.rank) * static_cast<size_t>(nf_)];
+        CellBlock::Rank& rank = b.ranks[static_cast<size_t>(s.rank)];
         int32_t r = static_cast<int32_t>(s.record);
+        if (lineSource_) {
+            std::string_view line;
+            if (!lineSource_->RawRecord(r, line))
+                return Fail("record " + std::to_string(r + 1) + ": " + lineSource_->error());
+            if (LineWritesAsItIs(line, nf_, lineSource_->delimiterByte(),
+                                 lineSource_->qualifierByte())) {
+                rank.cells = -1;
+                rank.offset = static_cast<uint32_t>(b.arena.size());
+                rank.length = static_cast<uint32_t>(line.size());
+                b.arena += line;
+                loaded_[static_cast<size_t>(s.rank)] = true;
+                return true;
+            }
+        }
+        rank.cells = static_cast<int32_t>(b.cells.size());
+        b.cells.resize(b.cells.size() + static_cast<size_t>(nf_));
+        CellBlock::Cell* c = &b.cells[static_cast<size_t>(rank.cells)];
         for (int f = 0; f < nf_; ++f) {
-            if (dst_.IsText(f)) {
+            if (isText_[static_cast<size_t>(f)]) {
                 if (!src_.getText(r, f, text_)) return Fail(src_.lastError());
                 c[f].offset = static_cast<uint32_t>(b.arena.size());
                 c[f].length = static_cast<uint32_t>(text_.size());
@@ -219,6 +271,9 @@ private:
     RecordSink& dst_;
     common::Sorter* sorter_;
     int nf_;
+    std::vector<bool> isText_;
+    TextStore* lineSource_ = nullptr;
+    TextStore* lineTarget_ = nullptr;
     std::vector<unsigned char> element_;
     int32_t block_ = 4096;  // the first block measures the records
     std::vector<Slot> slots_;
@@ -255,6 +310,166 @@ private:
 
 namespace {
 
+// Reads the keys of records straight from their text in a plain text file: a record is split
+// once, up to its last key field, and each key text parsed as its cell would be.
+class TextKeyReader {
+public:
+    TextKeyReader(const DataTable& table, const TextStore& store, const SortKeys& keys)
+        : d_(store.delimiterByte()),
+          q_(store.qualifierByte()),
+          charSet_(store.charSet()),
+          keys_(keys) {
+        for (const SortKey& k : keys) last_ = std::max(last_, k.field);
+        key_.assign(static_cast<size_t>(last_ + 1), -1);
+        for (size_t j = 0; j < keys.size(); ++j) {
+            key_[static_cast<size_t>(keys[j].field)] = static_cast<int>(j);
+            defs_.push_back(table.fields()[keys[j].field]);
+        }
+    }
+    // The sort element of the record with this number and text.
+    void Element(uint32_t record, std::string_view line, unsigned char* e) {
+        std::memcpy(e, &record, 4);
+        size_t pos = 0;
+        bool more = !line.empty();
+        const char qc = static_cast<char>(q_);
+        for (int f = 0; f <= last_; ++f) {
+            const int j = key_[static_cast<size_t>(f)];
+            std::string_view text;
+            if (more) {
+                if (j < 0) {
+                    pos = ExtractField(line, pos, d_, q_, nullptr, more);
+                    continue;
+                }
+                if (q_ != 0 && pos < line.size() && line[pos] == qc) {
+                    pos = ExtractField(line, pos, d_, q_, &raw_, more);
+                    text = raw_;
+                } else {
+                    // A plain field is the bytes up to the delimiter, taken where they are.
+                    const char* at = line.data() + pos;
+                    const size_t left = line.size() - pos;
+                    const void* hit = left ? std::memchr(at, d_, left) : nullptr;
+                    const size_t len =
+                        hit ? static_cast<size_t>(static_cast<const char*>(hit) - at) : left;
+                    text = std::string_view(at, len);
+                    more = hit != nullptr;
+                    pos += hit ? len + 1 : len;
+                }
+            }
+            if (j < 0) continue;
+            if (!IsAscii(text)) {
+                FileToUtf8(text, charSet_, utf8_);
+                text = utf8_;
+            }
+            PutSortKey(e, j, TextNumber(defs_[static_cast<size_t>(j)], text),
+                       keys_[static_cast<size_t>(j)].ascending);
+        }
+    }
+
+private:
+    unsigned char d_, q_;
+    int charSet_;
+    SortKeys keys_;
+    int last_ = 0;
+    std::vector<int> key_;  // per field up to the last key field: its key, or -1
+    std::vector<FieldDef> defs_;
+    std::string raw_, utf8_;
+};
+
+// The threads that split the records of a text file; the machine's cores, at most 8.
+int ReaderThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+// Adds a batch of elements to the sorter; false with the sorter's error code in `error`.
+bool AddElements(common::Sorter* sorter, const std::vector<unsigned char>& batch, int size,
+                 int& error) {
+    for (size_t at = 0; at < batch.size(); at += static_cast<size_t>(size))
+        if (!common::SorterAdd(sorter, batch.data() + at)) {
+            error = common::SorterLastError();
+            return false;
+        }
+    return true;
+}
+
+OpResult AddFailed(int sorterError) {
+    return OpResult::Failed("the sorter cannot take a record (error " +
+                            std::to_string(sorterError) + ")");
+}
+
+// The keys of a plain text file's records: pieces of consecutive records are read in turn and
+// split on several threads, while the sorter takes the pieces before.
+OpResult CollectTextKeys(DataTable& source, TextStore& store, const SortKeys& keys, int size,
+                         common::Progress& progress, common::Sorter* sorter) {
+    const int32_t n = source.recordCount();
+    const int threads = ReaderThreads();
+    constexpr int32_t kPiece = 8192;
+    constexpr int64_t kPieceBytes = 1 << 20;
+    struct Piece {
+        RecordSpan span;
+        std::vector<unsigned char> elements;
+        int32_t first = 0;
+        bool ok = true;
+    };
+    std::vector<Piece> groups[2];
+    groups[0].resize(static_cast<size_t>(threads));
+    groups[1].resize(static_cast<size_t>(threads));
+    std::vector<TextKeyReader> readers(static_cast<size_t>(threads),
+                                       TextKeyReader(source, store, keys));
+    int sorterError = 0;
+    Beside adder;
+    int cur = 0;
+    for (int32_t next = 0; next < n;) {
+        if (!progress.step(next)) return OpResult::Cancelled();
+        std::vector<Piece>* group = &groups[cur];
+        int used = 0;
+        for (; used < threads && next < n; ++used) {
+            Piece& p = (*group)[static_cast<size_t>(used)];
+            if (!store.ReadRecords(next, kPiece, kPieceBytes, p.span))
+                return OpResult::Failed(store.error());
+            p.first = next;
+            p.ok = true;
+            p.elements.resize(static_cast<size_t>(p.span.count()) * static_cast<size_t>(size));
+            next += p.span.count();
+        }
+        auto split = [group, &readers, size](int i) {
+            Piece& p = (*group)[static_cast<size_t>(i)];
+            TextKeyReader& reader = readers[static_cast<size_t>(i)];
+            try {
+                for (int32_t k = 0; k < p.span.count(); ++k)
+                    reader.Element(
+                        static_cast<uint32_t>(p.first + k), p.span.text(k),
+                        p.elements.data() + static_cast<size_t>(k) * static_cast<size_t>(size));
+            } catch (...) {
+                p.ok = false;
+            }
+        };
+        std::vector<std::future<void>> running;
+        for (int i = 1; i < used; ++i) {
+            try {
+                running.push_back(std::async(std::launch::async, split, i));
+            } catch (...) {
+                split(i);
+            }
+        }
+        split(0);
+        for (auto& f : running) f.get();
+        for (int i = 0; i < used; ++i)
+            if (!(*group)[static_cast<size_t>(i)].ok)
+                return OpResult::Failed("out of memory while reading the keys");
+        bool ok = adder.Start([sorter, group, used, size, &sorterError] {
+            for (int i = 0; i < used; ++i)
+                if (!AddElements(sorter, (*group)[static_cast<size_t>(i)].elements, size,
+                                 sorterError))
+                    return false;
+            return true;
+        });
+        if (!ok) break;
+        cur ^= 1;
+    }
+    if (!adder.Wait() || sorterError != 0) return AddFailed(sorterError);
+    return OpResult::Done();
+}
+
 // Adds the key elements of every record to a new sorter (the first n progress steps).
 OpResult CollectKeys(DataTable& source, const SortKeys& keys, common::Progress& progress,
                      std::size_t bufferBytes, SortKeys& context, SorterHandle& sorter) {
@@ -265,7 +480,12 @@ OpResult CollectKeys(DataTable& source, const SortKeys& keys, common::Progress& 
     context = keys;
     sorter.s = common::SorterCreate({}, 0, size, CompareSortElements, &context, bufferBytes);
     if (!sorter.s) return OpResult::Failed(SorterFailure("start"));
+    // The key bytes order as the comparison does: the sorter compares them itself.
+    if (!common::SorterSetKeyBytes(sorter.s, 4, size - 4))
+        return OpResult::Failed(SorterFailure("start"));
     progress.restart(2 * static_cast<int64_t>(n));
+    if (TextStore* text = source.plainTextStore())
+        return CollectTextKeys(source, *text, keys, size, progress, sorter.s);
     // The keys of one batch are read while the sorter takes the batch before.
     constexpr int32_t kBatch = 16384;
     std::vector<unsigned char> batches[2];
@@ -285,24 +505,16 @@ OpResult CollectKeys(DataTable& source, const SortKeys& keys, common::Progress& 
                 double v;
                 if (!source.getNumber(start + k, keys[j].field, v))
                     return OpResult::Failed(source.lastError());
-                std::memcpy(e + 4 + 8 * j, &v, 8);
+                PutSortKey(e, static_cast<int>(j), v, keys[j].ascending);
             }
         }
-        bool ok = adder.Start([&sorter, &batch, &sorterError, count, size] {
-            for (int32_t k = 0; k < count; ++k)
-                if (!common::SorterAdd(sorter.s, batch.data() + static_cast<size_t>(k) *
-                                                                    static_cast<size_t>(size))) {
-                    sorterError = common::SorterLastError();
-                    return false;
-                }
-            return true;
+        bool ok = adder.Start([&sorter, &batch, &sorterError, size] {
+            return AddElements(sorter.s, batch, size, sorterError);
         });
         if (!ok) break;
         cur ^= 1;
     }
-    if (!adder.Wait() || sorterError != 0)
-        return OpResult::Failed("the sorter cannot take a record (error " +
-                                std::to_string(sorterError) + ")");
+    if (!adder.Wait() || sorterError != 0) return AddFailed(sorterError);
     return OpResult::Done();
 }
 

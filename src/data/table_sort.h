@@ -24,10 +24,14 @@ struct SortKey {
 };
 using SortKeys = std::vector<SortKey>;
 
-// Bytes of a sort element: the 32-bit record number, then one double per key.
+// Bytes of a sort element: the 32-bit record number, then 8 bytes per key.
 inline int SortElementSize(int keyCount) {
     return 4 + 8 * keyCount;
 }
+// Puts key `j` of an element: the value in a form whose bytes, read as a big-endian unsigned
+// number, order as the key orders its values (descending keys inverted). Zero and minus zero
+// are one value; so are "not a number" and the undefined value.
+void PutSortKey(void* element, int j, double value, bool ascending);
 // The key comparison of two sort elements; `context` points to the SortKeys. Answers the
 // sorter's kSortBefore, kSortEqual or kSortAfter (the record numbers are not compared).
 int CompareSortElements(const void* a, const void* b, void* context);

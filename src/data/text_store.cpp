@@ -145,6 +145,49 @@ size_t ExtractField(std::string_view line, size_t pos, unsigned char d, unsigned
     return hit ? stop + 1 : end;
 }
 
+bool LineWritesAsItIs(std::string_view line, int fieldCount, unsigned char d, unsigned char q) {
+    if (!IsAscii(line)) return false;
+    // An empty record reads as empty fields, which write as their delimiters alone.
+    if (line.empty()) return fieldCount == 1;
+    const char dc = static_cast<char>(d), qc = static_cast<char>(q);
+    const char* p = line.data();
+    const char* end = p + line.size();
+    int fields = 0;
+    for (;;) {
+        ++fields;
+        bool needs = false;  // the value holds what the writer encloses in qualifiers
+        if (q != 0 && p < end && *p == qc) {
+            // Qualified: the writer encloses only a value that needs it, doubling qualifiers,
+            // and nothing follows the closing qualifier but the delimiter.
+            ++p;
+            for (;;) {
+                if (p == end) return false;  // never closed
+                char c = *p++;
+                if (c == qc) {
+                    if (p < end && *p == qc) {
+                        needs = true;
+                        ++p;
+                        continue;
+                    }
+                    break;
+                }
+                needs = needs || c == dc || c == '\n' || c == '\r';
+            }
+            if (!needs) return false;
+            if (p == end) break;
+            if (*p != dc) return false;
+            ++p;
+        } else {
+            // Plain: nothing in it that the writer would enclose (or refuse).
+            for (; p < end && *p != dc; ++p)
+                if (*p == '\n' || *p == '\r' || (q != 0 && *p == qc)) return false;
+            if (p == end) break;
+            ++p;
+        }
+    }
+    return fields == fieldCount;
+}
+
 void QuoteField(std::string_view value, unsigned char d, unsigned char q, std::string& line) {
     const char qc = static_cast<char>(q);
     // A line break inside qualifiers stays in the value; outside them it would end the record.
@@ -462,6 +505,57 @@ bool TextStore::GetText(int32_t r, int f, std::string& out) {
     return true;
 }
 
+bool TextStore::ReadRecords(int32_t first, int32_t count, int64_t maxBytes, RecordSpan& span) {
+    span.bounds.clear();
+    if (mode_ != 1 || first < 0 || count < 1 || first >= count_) return Fail("no such record");
+    count = std::min(count, count_ - first);
+    int64_t begin;
+    if (!Offset(first, begin)) return false;
+    // Each record ends where the next one starts; the last of the file is scanned for its end.
+    int64_t end = begin;
+    int32_t known = 0;
+    while (known < count && first + known + 1 < count_) {
+        int64_t next;
+        if (!Offset(first + known + 1, next)) return false;
+        if (next < end) return Fail("the line index is damaged");
+        if (known > 0 && next - begin > maxBytes) break;
+        end = next;
+        ++known;
+        span.bounds.push_back(static_cast<size_t>(next - begin));
+    }
+    span.bytes.resize(static_cast<size_t>(end - begin));
+    if (end > begin && (file_->Seek(begin, 0) != begin ||
+                        file_->Read(span.bytes.data(), end - begin) != end - begin))
+        return Fail("its line cannot be read");
+    // The ends found become the bounds of the texts, without their line ends.
+    std::vector<size_t>& b = span.bounds;
+    b.resize(2 * static_cast<size_t>(known));
+    for (int32_t i = known - 1; i >= 0; --i) {
+        size_t e = b[static_cast<size_t>(i)];
+        size_t s = i > 0 ? b[static_cast<size_t>(i) - 1] : 0;
+        if (e > s && span.bytes[e - 1] == '\n') --e;
+        if (e > s && span.bytes[e - 1] == '\r') --e;
+        b[2 * static_cast<size_t>(i)] = s;
+        b[2 * static_cast<size_t>(i) + 1] = e;
+    }
+    if (known < count && first + known == count_ - 1 &&
+        (known == 0 || static_cast<int64_t>(span.bytes.size()) < maxBytes)) {
+        if (!LoadLine(first + known)) return false;
+        size_t s = span.bytes.size();
+        span.bytes.insert(span.bytes.end(), line_.begin(), line_.end());
+        b.push_back(s);
+        b.push_back(span.bytes.size());
+    }
+    return true;
+}
+
+bool TextStore::RawRecord(int32_t r, std::string_view& text) {
+    if (mode_ != 1 || r < 0 || r >= count_) return Fail("no such record");
+    if (!LoadLine(r)) return false;
+    text = line_;
+    return true;
+}
+
 bool TextStore::GetNumber(int32_t, int, double&) {
     return Fail("every field is text");
 }
@@ -585,6 +679,19 @@ bool TextStore::BeginRecord(int32_t r) {
     filling_ = true;
     appended_ = 0;
     writtenField_ = -1;
+    return true;
+}
+
+bool TextStore::WriteRecordLine(int32_t r, std::string_view line) {
+    if (mode_ != 2) return Fail("no such record");
+    if (failed_ || closed_) return Fail("the file is closed");
+    if (filling_ && r == count_ + 1 && !CompleteLine()) return false;
+    if (filling_ || r != count_) return Fail("records are written in order");
+    if (file_->WriteLine(line) < 0) {
+        failed_ = true;
+        return Fail("the file cannot be written");
+    }
+    ++count_;
     return true;
 }
 

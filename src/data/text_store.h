@@ -25,6 +25,25 @@ size_t ExtractField(std::string_view line, size_t pos, unsigned char delimiter,
 void QuoteField(std::string_view value, unsigned char delimiter, unsigned char qualifier,
                 std::string& line);
 
+// The texts of consecutive records, read from the file in one piece: each as the file holds
+// it (its character set, qualifiers kept), without its line end.
+struct RecordSpan {
+    std::vector<char> bytes;
+    std::vector<size_t> bounds;  // where each text begins and ends in `bytes`
+    int32_t count() const { return static_cast<int32_t>(bounds.size() / 2); }
+    std::string_view text(int32_t i) const {
+        size_t b = bounds[2 * static_cast<size_t>(i)], e = bounds[2 * static_cast<size_t>(i) + 1];
+        return std::string_view(bytes.data() + b, e - b);
+    }
+};
+
+// True when the record text `line` of a file (read with this delimiter and qualifier) is
+// exactly what writing its `fieldCount` fields to a file of the same delimiter and qualifier
+// writes: plain ASCII, every field there, qualifiers exactly where the writer puts them. Such
+// a line can be copied from one file to the other as it is.
+bool LineWritesAsItIs(std::string_view line, int fieldCount, unsigned char delimiter,
+                      unsigned char qualifier);
+
 class TextStore final : public RecordStore {
 public:
     static std::unique_ptr<TextStore> Open(const std::string& path, const TextFormat& format,
@@ -52,7 +71,21 @@ public:
     bool GetText(int32_t r, int f, std::string& out) override;
     bool SetNumber(int32_t r, int f, double value) override;
     bool SetText(int32_t r, int f, std::string_view text) override;
+    // Reading: the text of record r as the file holds it, without its line end (see
+    // RecordSpan); it lasts until the next read of this store.
+    bool RawRecord(int32_t r, std::string_view& text);
+    // Writing: record r (the next one) as a line of the file's own bytes, written as it is; the
+    // caller has made sure it is what the record's fields would write (LineWritesAsItIs).
+    bool WriteRecordLine(int32_t r, std::string_view line);
     bool Close() override;
+    // Reading passes: the records from `first` on, up to `count` of them and as many as fit
+    // in `maxBytes` (at least one), into `span`; false when none can be read.
+    bool ReadRecords(int32_t first, int32_t count, int64_t maxBytes, RecordSpan& span);
+    // The delimiter and qualifier as bytes of the file (qualifier 0: none), and its
+    // character set.
+    unsigned char delimiterByte() const { return delimiter_; }
+    unsigned char qualifierByte() const { return qualifier_; }
+    int charSet() const { return format_.charSet; }
 
 private:
     TextStore() : RecordStore(kTextFile) {}

@@ -127,13 +127,32 @@ TEST(SorterTest, MatchesStableSortForManyShapes) {
         SCOPED_TRACE(std::string(c.shape) + " n=" + std::to_string(c.n) +
                      " buffer=" + std::to_string(c.buffer));
         auto in = Input(c.shape, c.n, c.keys, 42);
-        auto s = Make(c.buffer);
-        ASSERT_TRUE(s);
-        for (const Rec& r : in) ASSERT_TRUE(SorterAdd(s.get(), &r));
-        EXPECT_EQ(SorterCount(s.get()), c.n);
-        ExpectSame(ReadAll(s.get(), c.n), Expected(in));
-        EXPECT_EQ(SorterLastError(), kSorterOk);
+        // Compared by the callback, and by key bytes that order as the keys do: the key
+        // big-endian in the last 8 bytes.
+        for (bool keyBytes : {false, true}) {
+            SCOPED_TRACE(keyBytes ? "key bytes" : "callback");
+            Counter counter;
+            auto s = Make(c.buffer, &counter);
+            ASSERT_TRUE(s);
+            if (keyBytes) {
+                ASSERT_TRUE(SorterSetKeyBytes(s.get(), 8, 8));
+            }
+            for (Rec r : in) {
+                r.pad = __builtin_bswap64(r.key);
+                ASSERT_TRUE(SorterAdd(s.get(), &r));
+            }
+            EXPECT_EQ(SorterCount(s.get()), c.n);
+            ExpectSame(ReadAll(s.get(), c.n), Expected(in));
+            EXPECT_EQ(SorterLastError(), kSorterOk);
+            if (keyBytes) {
+                EXPECT_EQ(counter.calls, 0) << "the sorter compares the bytes itself";
+            }
+        }
     }
+    auto s = Make(1024);
+    EXPECT_FALSE(SorterSetKeyBytes(s.get(), 9, 8));
+    EXPECT_FALSE(SorterSetKeyBytes(s.get(), 0, 0));
+    EXPECT_EQ(SorterLastError(), kSorterBadArguments);
 }
 
 TEST(SorterTest, HundredOneByteRecords) {

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/display_format.h"
 
 #include "data/data_table.h"
 #include "data/mfd_store.h"
@@ -226,6 +231,59 @@ namespace orva::data {
 namespace {
 
 // A value the field's display format cannot show gives the empty text, both ways.
+// Plain decimals take a short way to their number: it must give exactly what the full parse
+// gives, for numbers and for angles of each style.
+TEST(CellConversionParseTest, PlainDecimalsReadAsTheFullParseReadsThem) {
+    using namespace orva::common;
+    const unsigned styles[] = {0,
+                               kFmtFixed,
+                               kFmtLatitude,
+                               kFmtLongitude,
+                               kFmtLongitude | kFmtWestPositive,
+                               kFmtLatitude | kFmtLongitude};
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "+5",
+                                      "-0.0",
+                                      "90",
+                                      "90.00001",
+                                      "-90.0",
+                                      "180.00000",
+                                      "180.5",
+                                      "-180.00001",
+                                      "007.50",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000001",
+                                      "5.",
+                                      ".5",
+                                      "1e5",
+                                      " 5",
+                                      "5 ",
+                                      "--5",
+                                      "45.5N",
+                                      "12,5"};
+    std::mt19937_64 rng(7);
+    char buf[64];
+    for (int i = 0; i < 4000; ++i) {
+        double v = std::uniform_real_distribution<double>(-200.0, 200.0)(rng);
+        std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(rng() % 12), v);
+        texts.push_back(buf);
+    }
+    for (unsigned style : styles) {
+        FieldDef def;
+        def.type = kText;
+        def.displayStyle = style;
+        for (const std::string& t : texts) {
+            double want;
+            if (ParseValue(t, style, want) != 0) want = kUndefined;
+            double got = TextNumber(def, t);
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                << t << " style " << style << ": " << got << " " << want;
+        }
+    }
+}
+
 TEST(CellConversionFormatTest, ValuesTheFormatCannotShow) {
     SetDataDefaults(DataDefaults{});
     FieldList list;

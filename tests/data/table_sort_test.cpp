@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -144,10 +145,10 @@ TEST(TableSortTest, LatitudeLongitudeKeysAndParsedKeys) {
 
 TEST(TableSortTest, ElementComparison) {
     SortKeys keys{{0, true}, {1, false}};
-    auto element = [](double a, double b) {
+    auto element = [&](double a, double b) {
         std::vector<unsigned char> e(static_cast<size_t>(SortElementSize(2)));
-        std::memcpy(e.data() + 4, &a, 8);
-        std::memcpy(e.data() + 12, &b, 8);
+        PutSortKey(e.data(), 0, a, keys[0].ascending);
+        PutSortKey(e.data(), 1, b, keys[1].ascending);
         return e;
     };
     auto x = element(1, 2), y = element(1, 3), z = element(kUndefined, 9);
@@ -155,6 +156,71 @@ TEST(TableSortTest, ElementComparison) {
     EXPECT_EQ(CompareSortElements(y.data(), x.data(), &keys), common::kSortBefore);
     EXPECT_EQ(CompareSortElements(z.data(), x.data(), &keys), common::kSortBefore);
     EXPECT_EQ(CompareSortElements(x.data(), x.data(), &keys), common::kSortEqual);
+    // The key bytes order as the values do, across signs, magnitudes and both directions;
+    // zero and minus zero are one value, and "not a number" counts as undefined.
+    const double values[] = {kUndefined, -1e300, -2.5, -1.0, -1e-300, 0.0,
+                             1e-300,     0.5,    1.0,  3.0,  1e300};
+    for (bool ascending : {true, false})
+        for (double a : values)
+            for (double b : values) {
+                std::vector<unsigned char> ea(12), eb(12);
+                PutSortKey(ea.data(), 0, a, ascending);
+                PutSortKey(eb.data(), 0, b, ascending);
+                SortKeys one{{0, ascending}};
+                int want = a == b                 ? common::kSortEqual
+                           : (a < b) == ascending ? common::kSortBefore
+                                                  : common::kSortAfter;
+                EXPECT_EQ(CompareSortElements(ea.data(), eb.data(), &one), want) << a << " " << b;
+            }
+    auto nz = element(-0.0, 0), pz = element(0.0, 0), nan = element(std::nan(""), 0);
+    EXPECT_EQ(CompareSortElements(nz.data(), pz.data(), &keys), common::kSortEqual);
+    EXPECT_EQ(CompareSortElements(nan.data(), element(kUndefined, 0).data(), &keys),
+              common::kSortEqual);
+}
+
+// A text file sorts straight from its lines (keys split from the text, lines copied through
+// where they write as they are) to exactly what the cell by cell path writes.
+TEST(TableSortTest, TextFileSortsAsItsCellsWould) {
+    test::TempDir dir;
+    const std::string content =
+        "name,lat,note\n"
+        "b,10,plain\n"
+        "\"a\",5,\"needs, quote\"\n"
+        "c,\"7\",x\r\n"
+        "d,3\n"
+        "\n"
+        "e,-2,\"say \"\"hi\"\"\"\n"
+        "f,8,caf\xE9\n"
+        "g,1,\"two\nlines\"\n"
+        "h,10,dup\n"
+        "k,N/A,none\n"
+        "i,4,end";
+    FileSpec in{dir / "in.csv", kTextFile, {}};
+    test::WriteFile(in.path, content);
+    std::string why;
+    common::NullProgress none;
+    for (bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        auto plain = DataTable::openFile(in, &why);
+        ASSERT_TRUE(plain) << why;
+        ASSERT_NE(plain->plainTextStore(), nullptr);
+        auto edited = DataTable::openFile(in, &why);
+        ASSERT_TRUE(edited) << why;
+        ASSERT_TRUE(edited->setText(0, 0, "b"));  // the same value, but no longer the file's
+        ASSERT_EQ(edited->plainTextStore(), nullptr);
+        FileSpec fast{dir / "fast.csv", kTextFile, {}}, cells{dir / "cells.csv", kTextFile, {}};
+        ASSERT_TRUE(SortToFile(*plain, {{1, ascending}}, fast, none).ok());
+        ASSERT_TRUE(SortToFile(*edited, {{1, ascending}}, cells, none).ok());
+        std::string got = test::ReadFile(fast.path);
+        EXPECT_EQ(got, test::ReadFile(cells.path));
+        // Undefined keys (the empty record, N/A) first ascending and last descending, ties in
+        // file order.
+        const std::string head = ascending ? "name,lat,note\r\n,,\r\nk,N/A,none\r\ne,-2,"
+                                           : "name,lat,note\r\nb,10,plain\r\nh,10,dup\r\nf,8,";
+        const std::string tail = ascending ? "h,10,dup\r\n" : ",,\r\nk,N/A,none\r\n";
+        EXPECT_EQ(got.substr(0, head.size()), head);
+        EXPECT_EQ(got.substr(got.size() - tail.size()), tail);
+    }
 }
 
 TEST(TableSortTest, StraightIntoAFileEvenTheSourceOwn) {

@@ -387,6 +387,38 @@ TEST_F(TextStoreTest, AFailedSaveOrReopenLeavesTheTableUsable) {
 
 // Records reached in any order read the same as in a scan: the line index is read through a
 // window that moves with the reader.
+// A line may be copied into a file of the same delimiter and qualifier only when the writer
+// would write exactly that line from its fields.
+TEST(TextStoreLineTest, LinesThatWriteAsTheyAre) {
+    struct Case {
+        const char* line;
+        int fields;
+        bool same;
+    };
+    const Case cases[] = {
+        {"a,b,c", 3, true},
+        {"a,,", 3, true},
+        {"", 1, true},
+        {"", 2, false},           // written as ","
+        {"a,b", 3, false},        // a missing field is written
+        {"a,b,c,d", 3, false},    // more fields than the table
+        {"\"x, y\",z", 2, true},  // a qualified value that needs it
+        {"\"say \"\"hi\"\"\",z", 2, true},
+        {"\"x\",z", 2, false},         // qualifiers the writer would leave out
+        {"\"x, y\"tail,z", 2, false},  // text after the closing qualifier
+        {"\"x, y,z", 2, false},        // never closed
+        {"a\"b,c", 2, false},          // a qualifier inside a plain value
+        {"caf\xE9,c", 2, false},       // not ASCII
+        {"a\rb,c", 2, false},          // a line break in a plain value
+        {"\"two\nlines\",c", 2, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LineWritesAsItIs(c.line, c.fields, ',', '"'), c.same) << c.line;
+    // Without a qualifier a quote is text like any other.
+    EXPECT_TRUE(LineWritesAsItIs("a\"b,c", 2, ',', 0));
+    EXPECT_FALSE(LineWritesAsItIs("a\nb,c", 2, ',', 0));
+}
+
 TEST(TextStoreJumpTest, RecordsInAnyOrder) {
     test::TempDir dir;
     std::string path = dir / "many.csv", content = "n,pad\n";
