@@ -159,9 +159,20 @@ uint32_t ParseNumber(std::string_view text, double& result) {
 }
 
 uint32_t ParseLatLon(std::string_view text, unsigned flags, double& result) {
-    MathGuard guard;
     const bool latitude = (flags & kFmtLatitude) != 0;
     const double maximum = latitude ? 90.0 : 180.0;
+    // A plain decimal angle within range, as the general path below reads it: the degrees need
+    // a digit before any point there.
+    double plain;
+    if (text.size() <= 63 && ParseSimpleDecimal(text, plain)) {
+        size_t d = text.find_first_not_of(" +-");
+        if (d < text.size() && IsDigit(text[d]) && std::fabs(plain) <= maximum) {
+            // West positive: a sign given with the number is inverted.
+            result = !latitude && (flags & kFmtWestPositive) ? -plain : plain;
+            return 0;
+        }
+    }
+    MathGuard guard;
     size_t i = 0, pos = 0;
     while (i < text.size() && text[i] == ' ') ++i, ++pos;
     const size_t start = pos;

@@ -93,57 +93,9 @@ void NumberText(const FieldDef& def, double value, std::string& out, size_t capa
     if (out.size() >= capacity) out.resize(CutChars(out, capacity - 1).size());
 }
 
-namespace {
-
-// The common plain decimal, [sign] digits [. digits] with at most 15 digits, exactly as the
-// parse below reads it: the digits make an integer a double holds exactly, and one division
-// by an exact power of ten rounds it correctly, as the full conversion does. False for any
-// other text, which takes the full parse.
-bool PlainDecimal(std::string_view text, unsigned flags, double& value) {
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* p = text.data();
-    const char* end = p + text.size();
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    uint64_t m = 0;
-    int digits = 0, fraction = 0;
-    const char* start = p;
-    while (p < end && static_cast<unsigned>(*p - '0') < 10)
-        m = m * 10 + static_cast<unsigned>(*p++ - '0');
-    digits = static_cast<int>(p - start);
-    if (digits == 0) return false;
-    if (p < end && *p == '.') {
-        const char* f = ++p;
-        while (p < end && static_cast<unsigned>(*p - '0') < 10)
-            m = m * 10 + static_cast<unsigned>(*p++ - '0');
-        fraction = static_cast<int>(p - f);
-        if (fraction == 0) return false;
-        digits += fraction;
-    }
-    if (p != end || digits > 15) return false;
-    double v = static_cast<double>(m);
-    if (fraction > 0) v /= kPow10[fraction];
-    if (flags & (common::kFmtLatitude | common::kFmtLongitude)) {
-        const bool latitude = (flags & common::kFmtLatitude) != 0;
-        if (v > (latitude ? 90.0 : 180.0)) {
-            value = kUndefined;  // out of range: the parse refuses it
-            return true;
-        }
-        // West positive: a sign given with the number is inverted.
-        if (!latitude && (flags & common::kFmtWestPositive)) negative = !negative;
-    }
-    value = negative ? -v : v;
-    return true;
-}
-
-}  // namespace
-
 double TextNumber(const FieldDef& def, std::string_view text) {
     double value;
-    if (text.empty()) return kUndefined;
-    if (PlainDecimal(text, def.displayStyle, value)) return value;
-    if (common::ParseValue(text, def.displayStyle, value) != 0) return kUndefined;
+    if (text.empty() || common::ParseValue(text, def.displayStyle, value) != 0) return kUndefined;
     return value;
 }
 

@@ -687,12 +687,12 @@ bool TextStore::WriteRecordLine(int32_t r, std::string_view line) {
     if (failed_ || closed_) return Fail("the file is closed");
     if (filling_ && r == count_ + 1 && !CompleteLine()) return false;
     if (filling_ || r != count_) return Fail("records are written in order");
-    if (file_->WriteLine(line) < 0) {
-        failed_ = true;
-        return Fail("the file cannot be written");
-    }
+    lineBuffer_.append(line);
+    lineBuffer_.append("\r\n", 2);
+    lineStart_ = lineBuffer_.size();
     ++count_;
-    return true;
+    constexpr size_t kFlushAt = 64 * 1024;
+    return lineBuffer_.size() < kFlushAt || WriteOut(lineBuffer_.size());
 }
 
 bool TextStore::SetText(int32_t r, int f, std::string_view text) {

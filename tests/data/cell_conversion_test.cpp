@@ -231,38 +231,17 @@ namespace orva::data {
 namespace {
 
 // A value the field's display format cannot show gives the empty text, both ways.
-// Plain decimals take a short way to their number: it must give exactly what the full parse
-// gives, for numbers and for angles of each style.
-TEST(CellConversionParseTest, PlainDecimalsReadAsTheFullParseReadsThem) {
+// Plain decimal angles take a short way to their number: it must give exactly what the
+// general path gives, which the same text with a degree sign takes.
+TEST(CellConversionParseTest, PlainDecimalAnglesReadAsTheGeneralPathReadsThem) {
     using namespace orva::common;
-    const unsigned styles[] = {0,
-                               kFmtFixed,
-                               kFmtLatitude,
-                               kFmtLongitude,
-                               kFmtLongitude | kFmtWestPositive,
+    const unsigned styles[] = {kFmtLatitude, kFmtLongitude, kFmtLongitude | kFmtWestPositive,
                                kFmtLatitude | kFmtLongitude};
-    std::vector<std::string> texts = {"0",
-                                      "-0",
-                                      "+5",
-                                      "-0.0",
-                                      "90",
-                                      "90.00001",
-                                      "-90.0",
-                                      "180.00000",
-                                      "180.5",
-                                      "-180.00001",
-                                      "007.50",
-                                      "123456789012345",
-                                      "1234567890123456",
-                                      "0.000000000000001",
-                                      "5.",
-                                      ".5",
-                                      "1e5",
-                                      " 5",
-                                      "5 ",
-                                      "--5",
-                                      "45.5N",
-                                      "12,5"};
+    std::vector<std::string> texts = {"0",          "-0",         "+5",     "-0.0",
+                                      "90",         "90.00001",   "-90.0",  "180.00000",
+                                      "180.5",      "-180.00001", "007.50", "  12.5",
+                                      "5.",         ".5",         "-.5",    "123456789012345.5",
+                                      "1.00000000000000000000001"};
     std::mt19937_64 rng(7);
     char buf[64];
     for (int i = 0; i < 4000; ++i) {
@@ -275,11 +254,11 @@ TEST(CellConversionParseTest, PlainDecimalsReadAsTheFullParseReadsThem) {
         def.type = kText;
         def.displayStyle = style;
         for (const std::string& t : texts) {
-            double want;
-            if (ParseValue(t, style, want) != 0) want = kUndefined;
+            double general;
+            if (ParseValue(t + "\xC2\xB0", style, general) != 0) general = kUndefined;
             double got = TextNumber(def, t);
-            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
-                << t << " style " << style << ": " << got << " " << want;
+            EXPECT_EQ(std::memcmp(&got, &general, sizeof got), 0)
+                << t << " style " << style << ": " << got << " " << general;
         }
     }
 }
