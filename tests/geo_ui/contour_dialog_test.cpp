@@ -261,6 +261,65 @@ private slots:
         QVERIFY(image().Image() == before);
     }
 
+    void markersAtTheStationsInTheirBandsWithValues() {
+        ContourDialog* d = prepared();
+        QVERIFY(d);
+        child<QRadioButton>(d, 1037)->click();
+        choose(d, 1038, "6");  // the 3 by 3 square
+        QCOMPARE(d->setup().markerShape, 5);
+        const geo::MapProjection& p = *image().GetProjection();
+        auto at = [&](double lat, double lon) {
+            geo::PixelPoint px;
+            if (!geo::ProjectionLatLonToPixel(p, {lat, lon}, px)) qWarning("no pixel");
+            return px;
+        };
+        QVERIFY(d->plot());
+        const int blue = slotOf("Blue");
+        // 40 lies in the band from 25 to 50 (Red), 10 in the band from 0 to 25 (Blue); 60 is
+        // above the highest level and 0 is the lowest level itself: no band, no marker.
+        const geo::PixelPoint red = at(0, 40), inBlue = at(0, 10);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                QCOMPARE(int(image().Pixel(red.x + dx, red.y + dy)), 1);
+                QCOMPARE(int(image().Pixel(inBlue.x + dx, inBlue.y + dy)), blue);
+            }
+        QCOMPARE(int(image().Pixel(at(0, 60).x, at(0, 60).y)), 0);
+        QCOMPARE(int(image().Pixel(at(0, 0).x, at(0, 0).y)), 0);
+        // Red below and right of the Blue marker at 20 N 10 E: only the text written there.
+        const geo::PixelPoint s = at(20, 10);
+        auto redText = [&] {
+            int n = 0;
+            for (int y = s.y + 2; y < s.y + 14; ++y)
+                for (int x = s.x + 2; x < s.x + 20; ++x) n += image().Pixel(x, y) == 1;
+            return n;
+        };
+        QCOMPARE(redText(), 0);
+        QVERIFY(run(cmd::kEditUndo));
+
+        // With Values, field 4 (HEIGHT) is written below and right of each marker in the Text
+        // tool's colour.
+        mapwin::MapTools::Instance().SetColourSlot(mapwin::kSlotTextColour, 1);
+        child<QCheckBox>(d, 1033)->click();
+        choose(d, 1064, "HEIGHT");
+        QVERIFY(d->plot());
+        const int text = redText();
+        QVERIFY2(text > 5, qPrintable(QString::number(text)));
+        QCOMPARE(mapwin::MapTools::Instance().Current(), int(mapwin::kToolText));
+    }
+
+    void draggingAColourMovesItToAnotherLevel() {
+        ContourDialog* d = prepared();
+        QVERIFY(d);
+        auto* list = child<QListWidget>(d, 1001);
+        // What a drop of the first colour below the third does to the list's model.
+        QVERIFY(list->model()->moveRows(QModelIndex(), 0, 1, QModelIndex(), 3));
+        QTest::qWait(1);
+        QCOMPARE(d->setup().Colours()[0].name, std::string("Blue"));
+        QCOMPARE(d->setup().Colours()[2].name, std::string("Red"));
+        QCOMPARE(list->item(2)->text(), QStringLiteral("Red"));
+        QCOMPARE(list->count(), 3);
+    }
+
     void theSeriesRuleAndTheSingleLevelEdit() {
         openCsv("stations.csv", Stations());
         openMap();

@@ -524,6 +524,8 @@ void ContourDialog::refresh(bool active) {
     active_ = active;
     setWindowTitle(PlotCaption(Text(kStrPlotContours), active));
     if (active) {
+        // The grid is kept in pixels; its kilometres follow the active map.
+        setup_.UpdateGridKm(kmPerPixel());
         fillDatasets();
         showGrid();
     }
