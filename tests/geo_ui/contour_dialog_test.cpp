@@ -360,6 +360,26 @@ private slots:
         QVERIFY(!d->setup().ColourInUse(201));
     }
 
+    void gridValuesInTheChosenUnits() {
+        openCsv("stations.csv", Stations());
+        openMap();
+        ContourDialog* d = open();
+        QVERIFY(d);
+        const double km = image().GetKmPerPixel();
+        QVERIFY(km > 80 && km < 100);
+        type(d, 1042, "12");
+        QCOMPARE(d->setup().grid.stepX, int16_t(12));
+        type(d, 1042, "1000");  // beyond 999 pixels: refused, the value before comes back
+        QCOMPARE(d->setup().grid.stepX, int16_t(12));
+        QCOMPARE(child<QLineEdit>(d, 1042)->text(), QStringLiteral("12"));
+        choose(d, 1046, "Kilometres");
+        QCOMPARE(child<QLineEdit>(d, 1042)->text(), QString::number(12 * km, 'f', 2));
+        type(d, 1042, QString::number(2.5 * km, 'f', 2));  // whole pixels: 2
+        QCOMPARE(d->setup().grid.stepX, int16_t(2));
+        QCOMPARE(d->setup().grid.stepXKm, 2 * km);
+        QCOMPARE(child<QLineEdit>(d, 1042)->text(), QString::number(2 * km, 'f', 2));
+    }
+
     void switchingStylesKeepsTheListsInStepAndThePagesFollow() {
         openCsv("stations.csv", Stations());
         openMap();
