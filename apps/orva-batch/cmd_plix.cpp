@@ -58,6 +58,7 @@ int RunPlix(const std::vector<std::string>& words) {
     if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
 
     plix::PlixJob job(*table);
+    job.setReadAhead(true);  // nothing else reads the table here
     plix::CompileError compileError;
     if (!job.Compile(algorithm, compileError)) {
         std::string text = plix::FormatCompileError(compileError);

@@ -115,6 +115,18 @@ ProcessResult PlixJob::Run(data::TableFileWriter* writer, common::Progress& prog
         symbols_[i].assigned = false;
     }
     interpreter_ = std::make_unique<Interpreter>(code_, symbols_);
+    std::optional<ReadAhead> ahead;
+    if (readAhead_) {
+        std::vector<bool> numbers(static_cast<size_t>(symbols_.fieldCount()));
+        for (int i = 0; i < symbols_.fieldCount(); ++i)
+            numbers[static_cast<size_t>(i)] = interpreter_->Reads(i);
+        ahead.emplace(source_, counters_.recordCount, std::move(numbers));
+        if (ahead->running()) ahead_ = &*ahead;
+    }
+    struct Detach {
+        ReadAhead*& ahead;
+        ~Detach() { ahead = nullptr; }
+    } detach{ahead_};
 
     progress.restart(counters_.recordCount);
     bool aborted = false;
@@ -167,13 +179,16 @@ ProcessResult PlixJob::Run(data::TableFileWriter* writer, common::Progress& prog
 // write failure.
 bool PlixJob::ProcessRecord(int32_t r, RunError& error, bool& kept) {
     const int fields = symbols_.fieldCount();
+    if (ahead_ && !ahead_->Next(r, row_, ioFailure_)) return false;
     for (int i = 0; i < fields; ++i) {
         Symbol& s = symbols_[i];
         const auto f = static_cast<size_t>(i);
         textLoaded_[f] = false;
         if (interpreter_->Reads(i)) {
             double v;
-            if (textField_[f]) {
+            if (ahead_) {
+                v = row_.numbers[f];
+            } else if (textField_[f]) {
                 // The text is kept for the copy into the result.
                 if (!source_.getText(r, i, texts_[f])) {
                     ioFailure_ = source_.lastError();
@@ -203,6 +218,10 @@ bool PlixJob::WriteKept(Out& out, int32_t r, int32_t s) {
         bool ok;
         if (sym.assigned) {
             ok = out.setNumber(s, i, sym.Read());
+        } else if (ahead_) {
+            ok = textField_[static_cast<size_t>(i)]
+                     ? out.setText(s, i, row_.texts[i])
+                     : out.setNumber(s, i, row_.numbers[i]);
         } else if (textField_[static_cast<size_t>(i)]) {
             std::string& text = texts_[static_cast<size_t>(i)];
             if (!textLoaded_[static_cast<size_t>(i)] && !source_.getText(r, i, text)) {

@@ -18,6 +18,7 @@
 #include "data/table_file_writer.h"
 #include "plix/compiler.h"
 #include "plix/interpreter.h"
+#include "plix/read_ahead.h"
 #include "plix/symbol_table.h"
 
 namespace orva::plix {
@@ -85,6 +86,12 @@ public:
     // are not local, in declaration order.
     const data::FieldList& resultFields() const { return resultFields_; }
 
+    // Reads the records on a second thread while the code runs on those read before, when
+    // nothing else reads the table meanwhile (a command-line run; a window that may draw the
+    // table while processing shows progress must not). The outcome is the same, except that a
+    // record that cannot be read ends processing even when the code would discard it.
+    void setReadAhead(bool on) { readAhead_ = on; }
+
     // Asks processing to stop after the current record.
     void RequestAbort() { abortRequested_ = true; }
     bool abortRequested() const { return abortRequested_; }
@@ -136,6 +143,9 @@ private:
     bool compiled_ = false, compilationFailed_ = false, abortRequested_ = false;
     bool suppressWarnings_ = false;
     bool lastDiscarded_ = false;
+    bool readAhead_ = false;
+    ReadAhead* ahead_ = nullptr;  // while a run reads ahead
+    ReadAhead::Row row_{};        // the record being processed, from ahead_
     std::optional<common::TempFile> logFile_;
     std::unique_ptr<common::BufferedFile> log_;
     std::string ioFailure_;

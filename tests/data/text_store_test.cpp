@@ -323,6 +323,42 @@ TEST_F(TextStoreTest, WriterWritesInOrderAndPadsSkippedFields) {
     EXPECT_TRUE(TextStore::Create(path, list, {0, kCharSetAnsi, 0xA7, 0}, &error));
 }
 
+// Values go straight into the line: one set again replaces the last (its unrepresentable
+// characters no longer count), a character that becomes the delimiter in the file's set is
+// quoted, and lines gathered in large blocks reach the file whole and in order.
+TEST_F(TextStoreTest, WriterReplacesAValueSetAgainAndGathersLines) {
+    FieldList list;
+    for (const char* n : {"a", "b"}) list.add(FieldDef{n, "", kText});
+    std::string path = dir / "r.txt";
+    auto w = TextStore::Create(path, list, {0, kCharSetAnsi, 0xA7, '"'}, nullptr);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->SetText(0, 0, "\xE2\x82\xAC\xE4\xB8\x80 \"x\""));  // euro sign, a CJK character
+    EXPECT_TRUE(w->SetText(0, 0, "caf\xC3\xA9"));                     // replaces it
+    EXPECT_TRUE(w->SetText(0, 1, "\xC2\xA7"));                         // the delimiter
+    EXPECT_TRUE(w->SetText(1, 1, "\xE4\xB8\x80"));                     // unrepresentable
+    EXPECT_TRUE(w->SetText(1, 1, "plain"));
+    EXPECT_TRUE(w->SetText(2, 0, "x"));
+    EXPECT_TRUE(w->SetText(2, 1, "\xE4\xB8\x80"));
+    EXPECT_TRUE(w->Close());
+    EXPECT_EQ(test::ReadFile(path), "caf\xE9\xA7\"\xA7\"\r\n\xA7plain\r\nx\xA7?\r\n");
+    EXPECT_EQ(w->unrepresentable(), 1);
+    EXPECT_EQ(w->firstUnrepresentableRecord(), 2);
+    EXPECT_EQ(w->firstUnrepresentableField(), 1);
+
+    std::string many = dir / "many.csv";
+    auto big = TextStore::Create(many, list, {0, kCharSetAnsi, ',', '"'}, nullptr);
+    ASSERT_TRUE(big);
+    std::string want;
+    for (int r = 0; r < 20000; ++r) {
+        std::string a = std::to_string(r), b = r % 3 ? "v" + a : "q," + a;
+        ASSERT_TRUE(big->SetText(r, 0, a));
+        ASSERT_TRUE(big->SetText(r, 1, b));
+        want += a + "," + (r % 3 ? b : "\"" + b + "\"") + "\r\n";
+    }
+    EXPECT_TRUE(big->Close());
+    EXPECT_EQ(test::ReadFile(many), want);
+}
+
 TEST_F(TextStoreTest, SavingOverTheSourceFileKeepsOneFile) {
     std::string path = dir / "src.csv";
     test::WriteFile(path, "a;b\n1;x\n2;y\n");

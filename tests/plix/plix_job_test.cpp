@@ -293,6 +293,60 @@ TEST(PlixJob, StreamingIntoAFileWritesWhatTheResultTableSaves) {
     std::filesystem::remove_all(dir);
 }
 
+// Reading ahead on a second thread changes nothing a run shows: over several of its batches,
+// with records deleted and failing, variables carried on, text read as numbers and fields
+// copied, the result, the counters and the log are those of a run that reads as it goes; a
+// run stopped early by the error dialog or the progress ends as well.
+TEST(PlixJob, ReadingAheadGivesTheSameRun) {
+    auto src = MakeTable(5000);
+    ASSERT_TRUE(src->setText(4321, 2, "12.5"));
+    const char* alg =
+        "double z, s; int w; s = s + k; if (mod(x, 7) == 0) return(delete);\n"
+        "if (mod(x, 501) == 0) z = sqrt(-x); else z = x / 4 + name; w = s; name = z;";
+    auto runWith = [&](bool ahead, struct Run& out) {
+        PlixJob job(*src);
+        job.setReadAhead(ahead);
+        CompileError e;
+        ASSERT_TRUE(job.Compile(alg, e)) << e.message;
+        common::NullProgress progress;
+        out.result = job.Process(progress);
+        out.counters = job.counters();
+        out.errors = job.errorMessages(1000);
+        out.table = job.Accept();
+    };
+    struct Run direct, ahead;
+    runWith(false, direct);
+    runWith(true, ahead);
+    ASSERT_TRUE(direct.table && ahead.table);
+    EXPECT_EQ(ahead.result, ProcessResult::kFinishedWithErrors);
+    EXPECT_EQ(ahead.counters.kept, direct.counters.kept);
+    EXPECT_EQ(ahead.counters.errors, 8);  // 3507 = 7 * 501 is deleted first
+    EXPECT_EQ(direct.counters.errors, 8);
+    EXPECT_EQ(ahead.counters.discardedByAlgorithm(), direct.counters.discardedByAlgorithm());
+    EXPECT_EQ(ahead.errors, direct.errors);
+    ASSERT_EQ(ahead.table->recordCount(), direct.table->recordCount());
+    ASSERT_EQ(ahead.table->fieldCount(), direct.table->fieldCount());
+    for (int32_t r = 0; r < direct.table->recordCount(); ++r)
+        for (int f = 0; f < direct.table->fieldCount(); ++f) {
+            std::string a, b;
+            ASSERT_TRUE(ahead.table->getText(r, f, a));
+            ASSERT_TRUE(direct.table->getText(r, f, b));
+            ASSERT_EQ(a, b) << "record " << r << ", field " << f;
+        }
+
+    PlixJob job(*src);
+    job.setReadAhead(true);
+    CompileError e;
+    ASSERT_TRUE(job.Compile(alg, e));
+    common::NullProgress quiet;
+    EXPECT_EQ(job.Process(quiet, [](const RunTimeErrorReport&, bool&) { return ErrorAnswer::kAbort; }),
+              ProcessResult::kAborted);
+    EXPECT_EQ(job.counters().processed, 501);
+    StopSoon progress;
+    EXPECT_EQ(job.Process(progress), ProcessResult::kRejected);
+    EXPECT_LT(job.counters().processed, 5000);
+}
+
 TEST(PlixJob, CompileErrorSetsTheFlagAndProcessesNothing) {
     auto src = MakeTable(3);
     PlixJob job(*src);
