@@ -6,16 +6,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
+#include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 #include "common/settings.h"
 #include "data/ui/data_document_type.h"
 #include "geo/projection.h"
+#include "geo/ui/contour_dialog.h"
 #include "geo/ui/geography_dialog.h"
 #include "geo/ui/grid_lines_dialog.h"
 #include "geo/ui/plot_commands.h"
@@ -53,6 +59,26 @@ struct Colour {
 };
 constexpr Colour kCoast{"Coast", 0, 0, 160}, kBorder{"Border", 200, 0, 0},
     kGrid{"Grid", 128, 128, 128};
+
+// Stations every 10° of latitude and 15° of longitude with a temperature falling towards the
+// poles and varying a little with longitude (never exactly on a level).
+QByteArray Stations() {
+    QByteArray csv = "LATITUDE,LONGITUDE,TEMP\n";
+    for (int lat = -60; lat <= 80; lat += 10)
+        for (int lon = -180; lon < 180; lon += 15) {
+            const double temp = 30.0 * std::cos(lat * M_PI / 180.0) - 4.7 +
+                                4.0 * std::sin(lon * M_PI / 90.0);
+            csv += QByteArray::number(lat) + "," + QByteArray::number(lon) + "," +
+                   QByteArray::number(temp, 'f', 1) + "\n";
+        }
+    return csv;
+}
+
+// Contour lines at 0, 10 and 20 degrees from a grid of 8 pixels with a reach of 40.
+constexpr char kSetup[] =
+    "[Contour]\r\nField=TEMP\r\nStyle=Lines,0,0,0,0\r\nGrid=Pixels,8,8,40\r\n"
+    "Weighting=Linear,0,0,0\r\nL0=20,255,128,0,Warm\r\nL1=10,0,160,0,Mild\r\n"
+    "L2=0,0,160,255,Cold\r\n";
 
 QString BatchColour(const Colour& c) {
     return QString("%1,%2,%3,%4").arg(c.name).arg(c.r).arg(c.g).arg(c.b);
@@ -150,6 +176,12 @@ class ScenarioTest : public QObject {
     mapwin::MapDocument& doc() { return window()->Document(); }
     bool run(int id) { return frame_->routeCommand(id); }
     QString path(const QString& name) { return dir_.filePath(name); }
+    QString write(const QString& name, const QByteArray& bytes) {
+        QFile f(path(name));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            return {};
+        return f.fileName();
+    }
     void shot(QWidget* w, const QString& name) {
         if (!shots_.isEmpty()) w->grab().save(shots_ + "/" + name);
     }
@@ -179,7 +211,8 @@ private slots:
     }
     void cleanupTestCase() {
         for (QWidget* w : {static_cast<QWidget*>(geo::ui::GridLinesDialog::Current()),
-                           static_cast<QWidget*>(geo::ui::GeographyDialog::Current())})
+                           static_cast<QWidget*>(geo::ui::GeographyDialog::Current()),
+                           static_cast<QWidget*>(geo::ui::ContourDialog::Current())})
             if (w) w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         shell::SetFileDialogHook({});
@@ -249,6 +282,43 @@ private slots:
         QVERIFY(grid->plot());
         grid->close();
 
+        // Contours of the stations: the file opens as a data document, the setup is loaded in
+        // the Plot Contours dialog, which plots on the map.
+        const QString stations = write("stations.csv", Stations());
+        const QString setup = write("temperature.o3c", kSetup);
+        QVERIFY(!stations.isEmpty() && !setup.isEmpty());
+        mapwin::MapWindow* mapWindow = window();
+        driver.press("7343", 1);
+        shell::DocumentRecord* data = docs().OpenDocumentFile(stations, false);
+        QVERIFY(data);
+        QVERIFY2(driver.done() && driver.missed.isEmpty(), qPrintable(driver.missed.join(", ")));
+        // Back to the map, as a click on its window does.
+        QMdiSubWindow* mapFrame = docs().subWindowOf(mapWindow);
+        QVERIFY(mapFrame);
+        mapFrame->mdiArea()->setActiveSubWindow(mapFrame);
+        QCOMPARE(docs().ActiveDocumentWindow(), static_cast<shell::DocumentWindow*>(mapWindow));
+        QVERIFY(run(cmd::kPlotContours));
+        geo::ui::ContourDialog* contours = geo::ui::ContourDialog::Current();
+        QVERIFY(contours);
+        contours->activateWindow();
+        Choose(contours->findChild<QComboBox*>("1025"), data->title());
+        shell::SetFileDialogHook([&](bool save, shell::FileDialogRequest&) -> std::optional<QString> {
+            if (save) return std::nullopt;
+            return setup;
+        });
+        contours->findChild<QPushButton*>("1027")->click();
+        shell::SetFileDialogHook({});
+        QCOMPARE(contours->setup().valueField, std::string("TEMP"));
+        QCOMPARE(contours->setup().LevelCount(), 3);
+        shot(contours, "scenario-contours.png");
+        auto* plot = contours->findChild<QPushButton*>("1041");
+        QVERIFY(plot->isEnabled());
+        const int before = CountColour(image, 0);
+        plot->click();
+        QVERIFY(CountColour(image, 0) < before - 500);
+        contours->close();
+        QCOMPARE(window(), mapWindow);
+
         // Save As O3M.
         const QString saved = path("session.o3m");
         shell::SetFileDialogHook([&](bool save, shell::FileDialogRequest&) -> std::optional<QString> {
@@ -282,6 +352,7 @@ private slots:
              "--style", style, "--colour", "2"},
             {"plot-grid", batch, batch, "--lat-every", "30", "--lon-every", "30", "--style", style,
              "--colour", "3"},
+            {"contour", batch, setup, batch, "--data", stations},
         };
         for (const QStringList& step : steps) {
             const Run r = Batch(step);
