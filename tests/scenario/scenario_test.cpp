@@ -328,7 +328,11 @@ private slots:
         QVERIFY(run(cmd::kFileSaveAs));
         shell::SetFileDialogHook({});
         QCOMPARE(docs().ActiveDocument()->changeCount(), 0);
-        shot(frame_.get(), "scenario-map.png");
+        if (!shots_.isEmpty()) {
+            mapFrame->resize(1000, 470);
+            QTest::qWait(20);
+            shot(mapFrame, "scenario-map.png");
+        }
 
         // Print to PDF with the dialog's choices as they come.
         const QString pdf = path("session.pdf");
