@@ -151,7 +151,7 @@ private slots:
         ModalDriver driver;
         QStringList shown;
         driver.press("7355", 1810);  // Abort
-        driver.then("7356", [&](QDialog& d) {
+        driver.whenProcessed([&](QDialog& d) {
             QVERIFY(!Control<QPushButton>(d, 1826)->isVisible());  // no Accept
             shown << Control<QPushButton>(d, 1827)->text();
             QVERIFY(Control<QPushButton>(d, 1828)->isVisible());
@@ -161,7 +161,7 @@ private slots:
             shown << QString::number(Control<QListWidget>(d, 1841)->count());
             ModalDriver::Click(d, 1);
         });
-        driver.then("7356", [](QDialog& d) { ModalDriver::Click(d, 1827); });
+        driver.whenProcessed([](QDialog& d) { ModalDriver::Click(d, 1827); });
         QVERIFY(!e.run());
         QVERIFY2(driver.done(), qPrintable(driver.missed.join(',')));
         QCOMPARE(shown, QStringList({"OK", "1"}));
@@ -181,7 +181,7 @@ private slots:
         ModalDriver driver;
         QString first;
         int count = 0;
-        driver.then("7356", [](QDialog& d) {
+        driver.whenProcessed([](QDialog& d) {
             QCOMPARE(Control<QLabel>(d, 1833)->text(), QString("250"));
             Control<QPushButton>(d, 1828)->click();
         });
@@ -191,7 +191,7 @@ private slots:
             first = list->item(0)->text();
             ModalDriver::Click(d, 1);
         });
-        driver.then("7356", [](QDialog& d) { ModalDriver::Click(d, 1826); });  // Accept
+        driver.whenProcessed([](QDialog& d) { ModalDriver::Click(d, 1826); });  // Accept
         QVERIFY(e.run());
         QVERIFY2(driver.done(), qPrintable(driver.missed.join(',')));
         QCOMPARE(count, 200);

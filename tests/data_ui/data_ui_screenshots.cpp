@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
         Save(d, "dialog_7355");
         testing::ModalDriver::Click(d, 1809);
     });
-    driver.then("7356", [](QDialog& d) {
+    driver.whenProcessed([](QDialog& d) {
         Save(d, "dialog_7356");
         testing::ModalDriver::Click(d, 1827);
     });

@@ -397,7 +397,7 @@ private slots:
             errorText = Control<QLabel>(d, 1811)->text();
             ModalDriver::Click(d, 1809);  // Continue
         });
-        driver.then("7356", [](QDialog& d) {
+        driver.whenProcessed([](QDialog& d) {
             QVERIFY(!Control<QPushButton>(d, 1825)->isVisible());
             QCOMPARE(Control<QLabel>(d, 1830)->text(), QString("3"));
             QCOMPARE(Control<QLabel>(d, 1833)->text(), QString("1"));

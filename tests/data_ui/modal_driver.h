@@ -17,13 +17,22 @@ namespace orva::data::ui::testing {
 class ModalDriver {
 public:
     using Action = std::function<void(QDialog&)>;
+    using Ready = std::function<bool(QDialog&)>;
     ~ModalDriver() { timer_.stop(); }
 
-    // Waits for dialog `name`, then runs `action` on it.
-    void then(const QString& name, Action action) {
-        steps_.push_back({name, std::move(action)});
+    // Waits for dialog `name` (and, with `ready`, until the dialog says it is ready), then
+    // runs `action` on it.
+    void then(const QString& name, Action action, Ready ready = {}) {
+        steps_.push_back({name, std::move(action), std::move(ready)});
         if (!timer_.isActive()) start();
     }
+    // The process report (7356) works through the records after it comes up: it is ready once
+    // its Abort button has gone.
+    static bool ProcessingEnded(QDialog& d) {
+        auto* abort = d.findChild<QPushButton*>(QStringLiteral("1825"));
+        return abort && abort->isHidden();
+    }
+    void whenProcessed(Action action) { then(QStringLiteral("7356"), std::move(action), ProcessingEnded); }
     // Presses button `id` of dialog `name`.
     void press(const QString& name, int id) {
         then(name, [id](QDialog& d) { Click(d, id); });
@@ -42,6 +51,7 @@ private:
     struct Step {
         QString name;
         Action action;
+        Ready ready;
     };
     void start() {
         ticks_ = 0;
@@ -56,7 +66,8 @@ private:
             return;
         }
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (modal && modal->objectName() == steps_.front().name && modal->isVisible()) {
+        if (modal && modal->objectName() == steps_.front().name && modal->isVisible() &&
+            (!steps_.front().ready || steps_.front().ready(*modal))) {
             Step step = std::move(steps_.front());
             steps_.pop_front();
             ticks_ = 0;
