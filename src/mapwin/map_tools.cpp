@@ -224,9 +224,9 @@ void MapTools::ViewGone(MapView* view) {
     if (lastTextView_ == view) lastTextView_ = nullptr;
 }
 
-bool MapTools::BeginPass() {
+bool MapTools::BeginPass(bool commit) {
     Canvas& canvas = Canvas::Instance();
-    canvas.Commit();
+    if (commit) canvas.Commit();
     if (!canvas.BeginDrawing()) return false;
     map::PenDesc pen;
     if (LineStyle() != LineStyle::kNone && LineStyle::ToPen(LineStyle(), pen)) {
@@ -386,13 +386,13 @@ void MapTools::Handle(const ToolEvent& e) {
                     EndPass();
                 }
             } else if (e.kind == ToolEvent::Move && dragging_ && pt != currentPt_) {
-                if (BeginPass()) {
+                if (BeginPass(false)) {
                     DrawLine(currentPt_, pt);
                     EndPass();
                 }
                 currentPt_ = pt;
             } else if (e.kind == ToolEvent::Release && dragging_ && left) {
-                if (pt != currentPt_ && BeginPass()) {
+                if (pt != currentPt_ && BeginPass(false)) {
                     DrawLine(currentPt_, pt);
                     EndPass();
                 }
@@ -413,7 +413,7 @@ void MapTools::Handle(const ToolEvent& e) {
                     EndPass();
                 }
             } else if (e.kind == ToolEvent::Move && dragging_ && pt != currentPt_) {
-                if (BeginPass()) {
+                if (BeginPass(false)) {
                     BrushStroke(currentPt_, pt);
                     EndPass();
                 }

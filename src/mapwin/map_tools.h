@@ -145,7 +145,8 @@ private:
     void Changed() const;
     void Beep();
     void EndGesture(bool commit);
-    bool BeginPass();
+    // A gesture's first pass commits the change before it; its later passes join it.
+    bool BeginPass(bool commit = true);
     void EndPass();
     void DrawLine(QPoint a, QPoint b);
     void DrawShape(QPoint p, QPoint q);

@@ -212,6 +212,8 @@ void MapView::Mouse(QMouseEvent* event, MouseKind kind) {
         }
     }
     const QPoint raw = ImagePoint(pos);
+    // Each press starts its own Shift line: its point is the first one.
+    if (kind == MouseKind::Press) constrain_ = 0;
     QPoint image = Constrain(raw, event->modifiers());
     if (image != raw && kind == MouseKind::Move) {
         // Shift holds the pointer on its line: back onto the line's row or column.

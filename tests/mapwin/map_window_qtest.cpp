@@ -61,6 +61,21 @@ void Drag(MapView* view, QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}
     QTest::mouseRelease(view, Qt::LeftButton, mods, At(view, to));
 }
 
+// A double-click as the platform delivers it: press, release, double-click, release.
+void DoubleClick(QWidget* w, QPoint at) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+}
+
+// Pixels of colour index c (the usage counts catch up only when a change is committed).
+int Inked(const map::MapImage& image, int c) {
+    int n = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) n += image.Pixel(x, y) == c;
+    return n;
+}
+
 void Hover(MapView* view, QPoint image) {
     QMouseEvent move(QEvent::MouseMove, At(view, image), view->mapToGlobal(At(view, image)),
                      Qt::NoButton, Qt::NoButton, {});
@@ -791,6 +806,200 @@ private slots:
         QCOMPARE(qAlpha(icon.pixel(5, 22)), 0);
         QCOMPARE(qAlpha(icon.pixel(26, 31)), 0);
         QCOMPARE(qAlpha(icon.pixel(6, 21)), 0);
+        run(cmd::kToolNone);
+    }
+
+    // One brush segment sweeps a w x w square from point to point: six corners on a diagonal,
+    // four along a row.
+    void brushSweepsItsSquare() {
+        MapWindow* w = newMap(120, 90);
+        QVERIFY(w);
+        map::MapImage& image = doc()->Image();
+        const int c = w->Palette()->AddColour("Paint", qRgb(200, 0, 0));
+        map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid5);
+        run(cmd::kToolBrush);
+        QCOMPARE(MapTools::Instance().Current(), kToolBrush);
+        w->Palette()->SetActiveSlot(kSlotFillColour);
+        w->Palette()->Choose(c);
+        MapView* v = w->ViewB();
+        auto stroke = [&](QPoint a, QPoint b) {
+            QTest::mousePress(v, Qt::LeftButton, {}, At(v, a));
+            QMouseEvent move(QEvent::MouseMove, At(v, b), v->mapToGlobal(At(v, b)), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(v, &move);
+            QTest::mouseRelease(v, Qt::LeftButton, {}, At(v, b));
+        };
+        // Along a row: the 25 x 5 rectangle from (18, 48) to (42, 52), nothing else.
+        stroke({20, 50}, {40, 50});
+        QCOMPARE(Inked(image, c), 25 * 5);
+        QCOMPARE(int(image.Pixel(18, 48)), c);
+        QCOMPARE(int(image.Pixel(42, 52)), c);
+        run(cmd::kEditUndo);
+        QCOMPARE(Inked(image, c), 0);
+        // Down and right: the hexagon (18,18) (23,18) (43,28) (43,33) (38,33) (18,23).
+        stroke({20, 20}, {40, 30});
+        for (QPoint in : {QPoint(18, 18), QPoint(22, 22), QPoint(30, 25), QPoint(42, 32),
+                          QPoint(38, 32), QPoint(26, 20)})
+            QVERIFY2(image.Pixel(in.x(), in.y()) == c, qPrintable(QString("%1,%2").arg(in.x()).arg(in.y())));
+        // The bounding box's other two corners stay clear: six corners, not a rectangle.
+        for (QPoint out : {QPoint(42, 18), QPoint(36, 20), QPoint(18, 32), QPoint(24, 30)})
+            QVERIFY2(image.Pixel(out.x(), out.y()) == 0, qPrintable(QString("%1,%2").arg(out.x()).arg(out.y())));
+        run(cmd::kEditUndo);
+        // Up and right: the mirror image.
+        stroke({20, 80}, {40, 70});
+        for (QPoint in : {QPoint(18, 82), QPoint(30, 75), QPoint(42, 68)})
+            QVERIFY(image.Pixel(in.x(), in.y()) == c);
+        for (QPoint out : {QPoint(18, 68), QPoint(42, 82)}) QVERIFY(image.Pixel(out.x(), out.y()) == 0);
+        run(cmd::kToolNone);
+    }
+
+    // Connected lines: every click ends a segment and starts the next; a double-click ends the
+    // chain, Escape drops the unfinished segment. Each segment is its own change.
+    void connectedLines() {
+        MapWindow* w = newMap(120, 90);
+        QVERIFY(w);
+        map::MapImage& image = doc()->Image();
+        const int c = w->Palette()->AddColour("Ink", qRgb(0, 0, 0));
+        run(cmd::kToolConnectedLine);
+        w->Palette()->SetActiveSlot(kSlotLineColour);
+        w->Palette()->Choose(c);
+        MapView* v = w->ViewB();
+        QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {10, 10}));
+        QCOMPARE(Inked(image, c), 0);  // a chain starts with its first point
+        Hover(v, {50, 10});
+        QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {50, 10}));
+        QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {50, 40}));
+        DoubleClick(v, At(v, {80, 40}));
+        for (int x = 10; x <= 50; ++x) QCOMPARE(int(image.Pixel(x, 10)), c);
+        for (int y = 10; y <= 40; ++y) QCOMPARE(int(image.Pixel(50, y)), c);
+        for (int x = 50; x <= 80; ++x) QCOMPARE(int(image.Pixel(x, 40)), c);
+        QCOMPARE(Inked(image, c), 41 + 30 + 30);
+        // The chain has ended: moving and clicking once more draws nothing yet.
+        Hover(v, {100, 80});
+        QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {100, 80}));
+        QCOMPARE(Inked(image, c), 101);
+        // Escape drops the segment under way.
+        Hover(v, {100, 60});
+        QTest::keyClick(v, Qt::Key_Escape);
+        QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {110, 60}));
+        QCOMPARE(Inked(image, c), 101);
+        QTest::keyClick(v, Qt::Key_Escape);
+        // Undo takes back the last segment only.
+        run(cmd::kEditUndo);
+        QCOMPARE(int(image.Pixel(65, 40)), 0);
+        QCOMPARE(int(image.Pixel(50, 25)), c);
+        run(cmd::kToolNone);
+    }
+
+    // Shift keeps the pointer on the line its first move chose, horizontal or vertical; with
+    // the line tool Shift at the press also continues from the last line's end.
+    void shiftConstraint() {
+        MapWindow* w = newMap(160, 120);
+        QVERIFY(w);
+        map::MapImage& image = doc()->Image();
+        const int c = w->Palette()->AddColour("Ink", qRgb(0, 0, 0));
+        w->Palette()->SetActiveSlot(kSlotLineColour);
+        w->Palette()->Choose(c);
+        MapView* v = w->ViewB();
+        auto path = [&](std::initializer_list<QPoint> points, Qt::KeyboardModifiers mods) {
+            auto it = points.begin();
+            QTest::mousePress(v, Qt::LeftButton, mods, At(v, *it));
+            QPoint last = *it;
+            for (++it; it != points.end(); ++it) {
+                QMouseEvent move(QEvent::MouseMove, At(v, *it), v->mapToGlobal(At(v, *it)),
+                                 Qt::NoButton, Qt::LeftButton, mods);
+                QApplication::sendEvent(v, &move);
+                last = *it;
+            }
+            QTest::mouseRelease(v, Qt::LeftButton, mods, At(v, last));
+        };
+        run(cmd::kToolPen);
+        path({{10, 10}, {30, 12}, {50, 25}, {70, 3}}, Qt::ShiftModifier);  // horizontal
+        for (int x = 10; x <= 70; ++x) QCOMPARE(int(image.Pixel(x, 10)), c);
+        QCOMPARE(Inked(image, c), 61);
+        // The whole stroke is one change.
+        run(cmd::kEditUndo);
+        QCOMPARE(Inked(image, c), 0);
+        run(cmd::kEditUndo);
+        QCOMPARE(Inked(image, c), 61);
+        path({{100, 10}, {102, 40}, {120, 60}}, Qt::ShiftModifier);  // vertical
+        for (int y = 10; y <= 60; ++y) QCOMPARE(int(image.Pixel(100, y)), c);
+        QCOMPARE(Inked(image, c), 61 + 51);
+        path({{10, 80}, {30, 100}}, {});  // free again without Shift
+        QCOMPARE(int(image.Pixel(20, 90)), c);
+        // The line tool: Shift at the press starts from the end of the last line.
+        run(cmd::kToolLine);
+        path({{10, 110}, {40, 110}}, {});
+        path({{140, 20}, {141, 50}, {150, 70}}, Qt::ShiftModifier);  // from (40, 110) to (140, 70)
+        QCOMPARE(int(image.Pixel(140, 70)), c);
+        QCOMPARE(int(image.Pixel(90, 90)), c);
+        QCOMPARE(int(image.Pixel(150, 70)), 0);
+        // The square tool makes the sides equal to the larger drag, toward the pointer.
+        run(cmd::kToolSquare);
+        map::FillPattern::Set(map::FillPattern::kSlotPaintTool, map::FillPattern::kNone);
+        path({{60, 30}, {80, 40}}, {});
+        // 20 x 20 from (60, 30); the outline runs one beyond the last covered pixel.
+        QCOMPARE(int(image.Pixel(81, 51)), c);
+        QCOMPARE(int(image.Pixel(60, 51)), c);
+        QCOMPARE(int(image.Pixel(81, 30)), c);
+        QCOMPARE(int(image.Pixel(81, 52)), 0);
+        QCOMPARE(int(image.Pixel(70, 40)), 0);  // not filled
+        run(cmd::kToolNone);
+    }
+
+    // The edit bar's whole round: typing draws the text live, Escape erases it, Enter keeps
+    // it, Undo takes the kept text away and Redo brings it back; leaving the window with a text
+    // under way keeps it.
+    void editBarRoundTrip() {
+        MapTools& t = MapTools::Instance();
+        MapWindow* w = newMap(200, 120);
+        QVERIFY(w);
+        map::MapImage& image = doc()->Image();
+        MapView* v = w->ViewB();
+        const int ink = w->Palette()->AddColour("Ink", qRgb(0, 0, 0));
+        t.SetColourSlot(kSlotTextColour, ink);
+        frame_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+        auto type = [](const QString& text) {
+            for (QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        };
+        run(cmd::kToolText);
+        QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {20, 50}));
+        QCoreApplication::processEvents();
+        v->setFocus();
+        type("Hi");
+        QCOMPARE(shell::GetEditBarState(), shell::EditBarState::kEnter);
+        QVERIFY(Inked(image, ink) > 0);  // drawn as it is typed
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(Inked(image, ink), 0);
+        QCOMPARE(shell::GetEditBarState(), shell::EditBarState::kReady);
+        QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {20, 50}));
+        v->setFocus();
+        type("Yo");
+        const int drawn = Inked(image, ink);
+        QVERIFY(drawn > 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents();
+        run(cmd::kToolNone);  // another tool: the kept text stays
+        QCOMPARE(Inked(image, ink), drawn);
+        run(cmd::kEditUndo);
+        QCOMPARE(Inked(image, ink), 0);
+        run(cmd::kEditUndo);
+        QCOMPARE(Inked(image, ink), drawn);
+        // A text under way when the focus leaves the map window is kept.
+        run(cmd::kToolText);
+        QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {20, 100}));
+        v->setFocus();
+        type("Z");
+        QVERIFY(t.SettingText());
+        const int withZ = Inked(image, ink);
+        QVERIFY(withZ > drawn);
+        MapWindow* other = newMap(50, 40);
+        QVERIFY(other && other != w);
+        QCoreApplication::processEvents();
+        QVERIFY(!t.SettingText());
+        QCOMPARE(Inked(image, ink), withZ);
         run(cmd::kToolNone);
     }
 
