@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/code_page.h"
+#include "common/progress.h"
 #include "map/map_file.h"
 #include "map/map_file_bytes.h"
 
@@ -99,7 +100,8 @@ bool Img_Accepts(common::BufferedFile& file) {
     return ReadHeader(file, header);
 }
 
-std::unique_ptr<MapImage> Img_Read(common::BufferedFile& file) {
+std::unique_ptr<MapImage> Img_Read(common::BufferedFile& file, common::Progress* progress) {
+    auto& prog = common::OrNull(progress);
     std::array<uint8_t, kHeaderBytes> header;
     if (!ReadHeader(file, header)) return nullptr;
     int64_t length = file.Size();
@@ -113,11 +115,13 @@ std::unique_ptr<MapImage> Img_Read(common::BufferedFile& file) {
     int64_t dataEnd = length - kTrailerBytes;
     if (file.Seek(int64_t(kHeaderBytes), 0) != int64_t(kHeaderBytes)) return nullptr;
     LineSource src(file, dataEnd);
+    prog.restart(kHeight);
     for (int line = 0; line < kHeight; ++line) {
         // Line 0 is the bottom row of the picture.
         int y = kHeight - 1 - line;
         if (!DecodeLine(src, line, map->Image().scanLine(y), map->Mask().scanLine(y)))
             return nullptr;
+        if ((line + 1) % 64 == 0 && !prog.step(line + 1)) return nullptr;
     }
 
     uint8_t colours[160];

@@ -108,8 +108,8 @@ std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind,
     if (!file) return nullptr;
     std::unique_ptr<MapImage> map;
     switch (kind) {
-        case kMapFileO3m: map = O3m_Read(*file); break;
-        case kMapFileImg: map = Img_Read(*file); break;
+        case kMapFileO3m: map = O3m_Read(*file, progress); break;
+        case kMapFileImg: map = Img_Read(*file, progress); break;
         case kMapFileBmp: map = Bmp_Read(*file, progress); break;
         default: return nullptr;
     }

@@ -31,8 +31,9 @@ enum MapFileKind : int {
 int MapFile_Sniff(const std::string& path);
 // A new map or null; kind 0 sniffs first. Colour counts are recounted after a load.
 std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind = kMapFileUnknown);
-// The same with progress while the pixels are decoded (a bitmap is read row by row); a
-// cancel answers null.
+// The same with progress while the pixels are read: every reader reports the rows read so
+// far of a total it gives first (O3M in bytes of the rows of both planes, IMG and BMP in
+// rows); a cancel answers null.
 std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind, common::Progress* progress);
 // Bytes of memory opening the map takes (its planes and palette, and the scratch a compressed
 // bitmap is decoded from), known from the header alone; 0 when the file is no map. A tiny
@@ -48,8 +49,8 @@ const char* MapFile_KindName(int kind);
 
 // The readers on an open file positioned anywhere (they seek themselves). O3m_Read counts the
 // colours as it reads; the others leave the counts to MapFile_Read.
-std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file);
-std::unique_ptr<MapImage> Img_Read(common::BufferedFile& file);
+std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file, common::Progress* progress = nullptr);
+std::unique_ptr<MapImage> Img_Read(common::BufferedFile& file, common::Progress* progress = nullptr);
 std::unique_ptr<MapImage> Bmp_Read(common::BufferedFile& file, common::Progress* progress = nullptr);
 // The size a bitmap declares and the scratch bytes its decoding needs; false when no bitmap.
 bool Bmp_Declared(common::BufferedFile& file, int& width, int& height, uint64_t& scratch);

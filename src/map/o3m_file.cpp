@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/code_page.h"
+#include "common/progress.h"
 #include "map/map_file.h"
 #include "map/map_file_bytes.h"
 #include "map/packed_dib.h"
@@ -53,8 +54,14 @@ bool PlaneHeaderSound(const uint8_t* bytes, int bpp, int width, int height) {
 
 // Reads the stored rows (bottom-up) of a plane into its top-down memory through a chunk small
 // enough to stay in cache; with a histogram, the 8-bit rows are counted on the way.
+// The reading of the planes, told to the progress in bytes of rows read.
+struct PlaneProgress {
+    common::Progress& progress;
+    int64_t done = 0;
+};
+
 bool ReadPlaneBits(common::BufferedFile& file, QImage& plane, uint32_t rowBytes,
-                   Histogram* histogram) {
+                   Histogram* histogram, PlaneProgress& progress) {
     const int h = plane.height();
     const size_t used = std::min<size_t>(rowBytes, size_t(plane.bytesPerLine()));
     const int rowsPerChunk = std::max(1, int((1u << 20) / rowBytes));
@@ -66,17 +73,19 @@ bool ReadPlaneBits(common::BufferedFile& file, QImage& plane, uint32_t rowBytes,
             std::memcpy(plane.scanLine(h - 1 - stored), chunk.data() + size_t(k) * rowBytes, used);
         if (histogram)
             CountColours(plane, QRect(0, h - stored, plane.width(), n), *histogram, true);
+        progress.done += int64_t(n) * rowBytes;
+        if (!progress.progress.step(progress.done)) return false;
     }
     return true;
 }
 
 bool ReadPlane(common::BufferedFile& file, QImage& plane, int bpp, int width, int height,
-               Histogram* histogram = nullptr) {
+               PlaneProgress& progress, Histogram* histogram = nullptr) {
     size_t tableBytes = bpp == 8 ? 1024 : 8;
     std::vector<uint8_t> head(DibHeader::kBytes + tableBytes);
     if (!ReadExact(file, head.data(), int64_t(head.size()))) return false;
     if (!PlaneHeaderSound(head.data(), bpp, width, height)) return false;
-    return ReadPlaneBits(file, plane, Dib_RowBytes(bpp, width), histogram);
+    return ReadPlaneBits(file, plane, Dib_RowBytes(bpp, width), histogram, progress);
 }
 
 bool ReadPaletteCurrent(common::BufferedFile& file, uint32_t lp, DocPalette& palette) {
@@ -124,7 +133,7 @@ bool O3m_Accepts(common::BufferedFile& file) {
     return ReadHeader(file, h);
 }
 
-std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file) {
+std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file, common::Progress* progress) {
     O3mHeader h;
     if (!ReadHeader(file, h)) return nullptr;
     if (h.width < 1 || h.height < 1 || h.width > kMaxMapSide || h.height > kMaxMapSide)
@@ -140,8 +149,12 @@ std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file) {
     auto map = MapImage::Create(h.width, h.height);
     if (!map) return nullptr;
     Histogram histogram{};
-    if (!ReadPlane(file, map->Image(), 8, h.width, h.height, &histogram)) return nullptr;
-    if (!ReadPlane(file, map->Mask(), 1, h.width, h.height)) return nullptr;
+    // The rows of both planes, in bytes: the image's rows weigh eight times the mask's.
+    PlaneProgress rows{common::OrNull(progress)};
+    rows.progress.restart(int64_t(h.height) *
+                          (Dib_RowBytes(8, h.width) + Dib_RowBytes(1, h.width)));
+    if (!ReadPlane(file, map->Image(), 8, h.width, h.height, rows, &histogram)) return nullptr;
+    if (!ReadPlane(file, map->Mask(), 1, h.width, h.height, rows)) return nullptr;
     bool paletteOk = h.version == kVersionCurrent ? ReadPaletteCurrent(file, h.lp, map->Palette())
                                                   : ReadPaletteOld(file, h.lp, map->Palette());
     if (!paletteOk) return nullptr;

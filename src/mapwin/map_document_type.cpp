@@ -1,5 +1,6 @@
 #include "mapwin/map_document_type.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -8,6 +9,7 @@
 #include <QThread>
 
 #include "common/file_lock.h"
+#include "common/progress.h"
 #include "map/canvas.h"
 #include "map/map_file.h"
 #include "mapwin/map_document.h"
@@ -25,8 +27,33 @@ namespace orva::mapwin {
 
 namespace {
 
-// Reads a map; a large one on a worker thread while the progress dialog turns, so the window
-// stays alive. Cancel abandons the map once the reader is done.
+// The reader's progress, passed from its thread to the dialog's: the reader stores, the
+// dialog's loop reads, and Cancel is seen by the reader at its next step.
+class SharedProgress final : public common::Progress {
+public:
+    void restart(int64_t total) override {
+        done_ = 0;
+        total_ = total;
+    }
+    bool step(int64_t done) override {
+        done_ = done;
+        return !cancel_;
+    }
+    void setInfo(std::string_view) override {}
+    // 0..99 while reading; -1 before the reader has told its total.
+    int Percent() const {
+        const int64_t total = total_;
+        return total > 0 ? int(std::min<int64_t>(99, done_ * 100 / total)) : -1;
+    }
+    void Cancel() { cancel_ = true; }
+
+private:
+    std::atomic<int64_t> total_{0}, done_{0};
+    std::atomic<bool> cancel_{false};
+};
+
+// Reads a map; a large one on a worker thread while the progress dialog shows how many of its
+// rows are read, so the window stays alive. Cancel stops the reader.
 std::unique_ptr<map::MapImage> ReadWithProgress(const std::string& path, int kind,
                                                 QWidget* parent) {
     const qint64 size = QFileInfo(QString::fromStdString(path)).size();
@@ -35,19 +62,18 @@ std::unique_ptr<map::MapImage> ReadWithProgress(const std::string& path, int kin
     std::unique_ptr<map::MapImage> result;
     std::atomic<bool> done{false};
     bool canceled = false;
+    SharedProgress rows;
     std::thread reader([&] {
-        result = map::MapFile_Read(path, kind);
+        result = map::MapFile_Read(path, kind, &rows);
         done = true;
     });
     {
         shell::ProgressDialog progress(
             parent, "Open", "Reading " + QFileInfo(QString::fromStdString(path)).fileName(), 100);
-        // The reader tells no count of its work: the bar creeps toward its end.
-        int64_t ticks = 0;
         while (!done) {
-            ticks = std::min<int64_t>(ticks + 1, 99);
-            if (!progress.step(ticks)) {
+            if (!progress.step(std::max(0, rows.Percent()))) {
                 canceled = true;
+                rows.Cancel();
                 break;
             }
             QThread::msleep(30);

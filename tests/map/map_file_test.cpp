@@ -484,6 +484,25 @@ TEST(BmpFileTest, RefusesHostileHeaders) {
 
 // A file of a few bytes may declare the largest map: how much memory opening it takes is
 // known from its header, and decoding shows progress and can be stopped.
+namespace {
+
+// Records what a reader tells its progress; answers stop once done reaches stopAt.
+struct RecordedSteps : orva::common::Progress {
+    int64_t total = 0, stopAt = -1;
+    std::vector<int64_t> done;
+    void restart(int64_t t) override {
+        total = t;
+        done.clear();
+    }
+    bool step(int64_t d) override {
+        done.push_back(d);
+        return stopAt < 0 || d < stopAt;
+    }
+    void setInfo(std::string_view) override {}
+};
+
+}  // namespace
+
 TEST(BmpFileTest, MemoryToOpenAndProgressWhileDecoding) {
     auto map = MapImage::Create(300, 600);
     ASSERT_TRUE(map);
@@ -509,23 +528,36 @@ TEST(BmpFileTest, MemoryToOpenAndProgressWhileDecoding) {
     EXPECT_EQ(MapFile_MemoryToOpen(tinyPath), MapImage::MemoryNeeded(9999, 9999) + 2);
     EXPECT_GT(MapFile_MemoryToOpen(tinyPath), 100u << 20);
 
-    struct Steps : orva::common::Progress {
-        int64_t total = 0, last = 0, stopAt = -1;
-        int calls = 0;
-        void restart(int64_t t) override { total = t; }
-        bool step(int64_t done) override {
-            ++calls;
-            last = done;
-            return stopAt < 0 || done < stopAt;
-        }
-        void setInfo(std::string_view) override {}
-    } steps;
+    RecordedSteps steps;
     ASSERT_TRUE(MapFile_Read(path, kMapFileBmp, &steps));
     EXPECT_EQ(steps.total, 600);
-    EXPECT_EQ(steps.calls, 2);  // rows 256 and 512
-    EXPECT_EQ(steps.last, 512);
+    EXPECT_EQ(steps.done, (std::vector<int64_t>{256, 512}));
     steps.stopAt = 256;
     EXPECT_EQ(MapFile_Read(path, kMapFileBmp, &steps), nullptr);  // stopped
+}
+
+// An O3M tells the bytes of the rows of both planes as it reads them, and stops when asked.
+TEST(O3mFileTest, ProgressCountsTheRowsOfBothPlanes) {
+    auto map = MapImage::Create(700, 3200);
+    ASSERT_TRUE(map);
+    map->Palette().SetRgb(0, "Background", 255, 255, 255);
+    const std::string path = TempPath("steps.o3m");
+    ASSERT_TRUE(MapFile_Write(*map, path, kMapFileO3m));
+    RecordedSteps steps;
+    auto back = MapFile_Read(path, kMapFileO3m, &steps);
+    ASSERT_TRUE(back);
+    const int64_t image = int64_t(Dib_RowBytes(8, 700)) * 3200, mask = int64_t(Dib_RowBytes(1, 700)) * 3200;
+    EXPECT_EQ(steps.total, image + mask);
+    // The image's rows in three chunks of at most a megabyte, the mask's in one.
+    ASSERT_EQ(steps.done.size(), 4u);
+    EXPECT_EQ(steps.done[0], 1497 * 700);
+    EXPECT_EQ(steps.done[1], 2 * 1497 * 700);
+    EXPECT_EQ(steps.done[2], image);
+    EXPECT_EQ(steps.done[3], image + mask);
+    EXPECT_EQ(back->Palette().GetCount(0), 700 * 3200);
+    steps.stopAt = image;
+    EXPECT_EQ(MapFile_Read(path, kMapFileO3m, &steps), nullptr);
+    EXPECT_EQ(steps.done.size(), 3u);  // stopped at once
 }
 
 namespace {
@@ -603,6 +635,14 @@ TEST(ImgFileTest, DecodesRunsLiteralsAndMaskCodes) {
     EXPECT_EQ(map->Palette().GetColour(1), 17u | (14u * 17u << 8));
     EXPECT_EQ(map->Palette().GetColour(17), 17u | (14u * 17u << 8) | (17u << 16));
     EXPECT_EQ(map->Palette().GetCount(31), 129);
+    // Progress in lines, every 64 of them; a stop ends the reading.
+    RecordedSteps steps;
+    ASSERT_NE(MapFile_Read(path, kMapFileImg, &steps), nullptr);
+    EXPECT_EQ(steps.total, 480);
+    EXPECT_EQ(steps.done, (std::vector<int64_t>{64, 128, 192, 256, 320, 384, 448}));
+    steps.stopAt = 128;
+    EXPECT_EQ(MapFile_Read(path, kMapFileImg, &steps), nullptr);
+    EXPECT_EQ(steps.done.size(), 2u);
 }
 
 TEST(ImgFileTest, RefusesBadLines) {
