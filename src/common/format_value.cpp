@@ -1,6 +1,7 @@
 // Formatting of latitudes, longitudes and numbers for display.
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -221,11 +222,13 @@ char* ExactFixed(double magnitude, int decimals, char* buf) {
                                          10000000000000ull,
                                          100000000000000ull,
                                          1000000000000000ull};
-    int exponent = 0;
-    const double fraction = std::frexp(magnitude, &exponent);  // magnitude = fraction * 2^exponent
-    // magnitude = mantissa / 2^shift exactly, the mantissa an integer of at most 53 bits.
-    const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
-    const int shift = 53 - exponent;
+    // magnitude = mantissa / 2^shift exactly, the mantissa an integer of at most 53 bits
+    // (zero and numbers below the normal range are left to the library).
+    const auto bits = std::bit_cast<uint64_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    if (biased == 0) return nullptr;
+    const uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    const int shift = 1075 - biased;
     if (shift < 1 || shift > 120) return nullptr;
     using U128 = unsigned __int128;
     const U128 scaled = static_cast<U128>(mantissa) * kTens[decimals];  // below 2^103
