@@ -367,17 +367,23 @@ private slots:
         QVERIFY(d);
         const double km = image().GetKmPerPixel();
         QVERIFY(km > 80 && km < 100);
-        type(d, 1042, "12");
-        QCOMPARE(d->setup().grid.stepX, int16_t(12));
+        type(d, 1042, "13");
+        QCOMPARE(d->setup().grid.stepX, int16_t(13));
         type(d, 1042, "1000");  // beyond 999 pixels: refused, the value before comes back
-        QCOMPARE(d->setup().grid.stepX, int16_t(12));
-        QCOMPARE(child<QLineEdit>(d, 1042)->text(), QStringLiteral("12"));
+        QCOMPARE(d->setup().grid.stepX, int16_t(13));
+        QCOMPARE(child<QLineEdit>(d, 1042)->text(), QStringLiteral("13"));
+        QTest::qWait(1);
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(d, 1042));  // it keeps the focus
         choose(d, 1046, "Kilometres");
-        QCOMPARE(child<QLineEdit>(d, 1042)->text(), QString::number(12 * km, 'f', 2));
-        type(d, 1042, QString::number(2.5 * km, 'f', 2));  // whole pixels: 2
-        QCOMPARE(d->setup().grid.stepX, int16_t(2));
-        QCOMPARE(d->setup().grid.stepXKm, 2 * km);
-        QCOMPARE(child<QLineEdit>(d, 1042)->text(), QString::number(2 * km, 'f', 2));
+        QCOMPARE(child<QLineEdit>(d, 1042)->text(), QString::number(13 * km, 'f', 2));
+        type(d, 1049, QString::number(2.5 * km, 'f', 2));  // whole pixels: 2
+        QCOMPARE(d->setup().grid.radius, uint16_t(2));
+        QCOMPARE(d->setup().grid.radiusKm, 2 * km);
+        QCOMPARE(child<QLineEdit>(d, 1049)->text(), QString::number(2 * km, 'f', 2));
+        // The values not edited keep their pixels, though their texts are rounded (13 pixels
+        // show as 1150.35 km, a little less than 13 pixels).
+        QCOMPARE(d->setup().grid.stepX, int16_t(13));
+        QCOMPARE(d->setup().grid.stepY, int16_t(10));
     }
 
     void switchingStylesKeepsTheListsInStepAndThePagesFollow() {
@@ -483,6 +489,9 @@ private slots:
         QVERIFY(d);
         child<QRadioButton>(d, 1036)->click();
         child<QCheckBox>(d, 1032)->click();
+        auto* tabs = d->findChild<QTabWidget*>();
+        tabs->setCurrentWidget(child<QWidget>(d, 4099));
+        type(d, 1042, "13");  // 1150.35 km in the settings: a little less than 13 pixels
         choose(d, 1046, "Kilometres");
         choose(d, 1051, "Shepard");
         const contour::ContourSetup before = d->setup();
@@ -495,7 +504,7 @@ private slots:
         QVERIFY(d->setup().Colours() == before.Colours());
         QCOMPARE(d->setup().radiusUnits, int(contour::kUnitsKilometres));
         QCOMPARE(d->setup().weighting, int(contour::kWeightShepard));
-        QCOMPARE(d->setup().grid.radius, uint16_t(25));
+        QVERIFY(d->setup().grid == before.grid);  // exactly, though kept in kilometres
         QCOMPARE(child<QComboBox>(d, 1051)->currentText(), QStringLiteral("Shepard"));
         QVERIFY(child<QRadioButton>(d, 1036)->isChecked());
     }

@@ -45,6 +45,7 @@ using namespace contour;
 
 constexpr const char* kSection = "Plot contours";
 constexpr const char* kDatasetKey = "Dataset";
+constexpr const char* kGridPixelsKey = "Grid pixels";
 
 QPointer<ContourDialog>& Instance() {
     static QPointer<ContourDialog> dialog;
@@ -82,6 +83,15 @@ QString NumberText(double v, int decimals) {
     if (common::FormatNumber(v, out, 30, decimals, common::kFmtFixed) != 0)
         return QString::number(v, 'g', 15);
     return QString::fromStdString(out);
+}
+
+// A value that is refused: a beep, and the edit keeps the focus.
+void Refuse(QLineEdit* e) {
+    QApplication::beep();
+    QTimer::singleShot(0, e, [e] {
+        e->setFocus();
+        e->selectAll();
+    });
 }
 
 bool ParseEdit(const QLineEdit* e, double& v) {
@@ -251,9 +261,9 @@ ContourDialog::ContourDialog(QWidget* owner)
     }
     for (QLineEdit* e : {ui_->c1042, ui_->c1043, ui_->c1049}) {
         connect(shell::FormatEditOf(e), &shell::FormatEdit::enterPressed, this,
-                &ContourDialog::takeGridEdit);
+                [this, e] { takeGridEdit(e); });
         connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            if (e->isModified()) takeGridEdit();
+            if (e->isModified()) takeGridEdit(e);
         });
     }
     connect(shell::FormatEditOf(ui_->c1057), &shell::FormatEdit::enterPressed, this,
@@ -319,7 +329,10 @@ ContourDialog::ContourDialog(QWidget* owner)
     refresh(false);
 }
 
-ContourDialog::~ContourDialog() = default;
+ContourDialog::~ContourDialog() {
+    // A dialog still open when the program ends keeps its setup too.
+    if (!settingsWritten_ && !plotting()) writeSettings();
+}
 
 // --- Data ---
 
@@ -543,13 +556,8 @@ void ContourDialog::insertLevel() {
         parsed ? setup_.InsertLevel(v, &position) : ContourSetup::InsertResult::kOutOfRange;
     if (result != ContourSetup::InsertResult::kInserted &&
         result != ContourSetup::InsertResult::kPresent) {
-        // A bad number is refused and the edit keeps the focus.
-        QApplication::beep();
         e->setModified(false);
-        QTimer::singleShot(0, e, [e] {
-            e->setFocus();
-            e->selectAll();
-        });
+        Refuse(e);
         return;
     }
     e->clear();
@@ -619,14 +627,28 @@ double ContourDialog::kmPerPixel() const {
     return km > 0.0 ? km : 1.0;
 }
 
-void ContourDialog::takeGridEdit() {
-    double x = 0, y = 0, r = 0;
-    const bool parsed =
-        ParseEdit(ui_->c1042, x) && ParseEdit(ui_->c1043, y) && ParseEdit(ui_->c1049, r);
-    if (!parsed || !setup_.SetGridValues(x, y, r, kmPerPixel()))
-        QApplication::beep();
-    else
+void ContourDialog::takeGridEdit(QLineEdit* edited) {
+    // Only the edited value is taken: the others keep their pixels (their texts are rounded).
+    const GridSettings before = setup_.grid;
+    const double km = kmPerPixel();
+    auto value = [&](QLineEdit* e, int pixels, bool& ok) {
+        double v = PixelsToUnits(pixels, setup_.radiusUnits, km);
+        if (e == edited) ok = ParseEdit(e, v);
+        return v;
+    };
+    bool ok = true;
+    const double x = value(ui_->c1042, before.stepX, ok);
+    const double y = value(ui_->c1043, before.stepY, ok);
+    const double r = value(ui_->c1049, before.radius, ok);
+    if (ok && setup_.SetGridValues(x, y, r, km)) {
+        if (edited != ui_->c1042) setup_.grid.stepX = before.stepX;
+        if (edited != ui_->c1043) setup_.grid.stepY = before.stepY;
+        if (edited != ui_->c1049) setup_.grid.radius = before.radius;
+        setup_.UpdateGridKm(km);
         shareGrid();
+    } else {
+        Refuse(edited);
+    }
     showGrid();
 }
 
@@ -635,7 +657,7 @@ void ContourDialog::takeMinimum() {
     if (ParseEdit(ui_->c1057, v) && v >= 0.0 && v <= 999.0)
         setup_.minimumPercent = v;
     else
-        QApplication::beep();
+        Refuse(ui_->c1057);
     showGrid();
 }
 
@@ -699,6 +721,15 @@ void ContourDialog::readSettings() {
     for (const std::string& key : common::SettingKeys())
         if (auto v = common::ReadSetting(key)) file.Set(kContourSection, key, *v);
     ReadContourSetup(setup_, file, {}, kmPerPixel());
+    // The grid in the units has two decimals: the pixels themselves come back exactly.
+    if (auto pixels = common::ReadSetting(kGridPixelsKey)) {
+        std::string_view c = *pixels;
+        setup_.grid.stepX = int16_t(common::NextListInt(c, setup_.grid.stepX, 1, kMaxGridPixels));
+        setup_.grid.stepY = int16_t(common::NextListInt(c, setup_.grid.stepY, 1, kMaxGridPixels));
+        setup_.grid.radius =
+            uint16_t(common::NextListInt(c, setup_.grid.radius, 1, kMaxGridPixels));
+        setup_.UpdateGridKm(kmPerPixel());
+    }
     dataset_ = QString::fromStdString(common::ReadSetting(kDatasetKey).value_or(""));
     setup_.allDatasets = common::ReadBoolSetting("All datasets", false);
     RestoreDialogPlacement(this);
@@ -715,7 +746,10 @@ void ContourDialog::writeSettings() {
     const QByteArray dataset = dataset_.toUtf8();
     if (!dataset.isEmpty()) common::WriteSetting(kDatasetKey, "%s", dataset.constData());
     common::WriteBoolSetting("All datasets", setup_.allDatasets);
+    common::WriteSetting(kGridPixelsKey, "%d,%d,%d", int(setup_.grid.stepX), int(setup_.grid.stepY),
+                         int(setup_.grid.radius));
     SaveDialogPlacement(this);
+    settingsWritten_ = true;
 }
 
 // --- Plot ---
@@ -723,7 +757,7 @@ void ContourDialog::writeSettings() {
 bool ContourDialog::plot() {
     if (!canPlot()) return false;
     for (QLineEdit* e : {ui_->c1042, ui_->c1043, ui_->c1049})
-        if (e->isModified()) takeGridEdit();
+        if (e->isModified()) takeGridEdit(e);
     const std::vector<data::DataTable*> all = tables();
     data::DataTable* chosen = chosenTable();
     ContourPlotResult result;

@@ -72,7 +72,7 @@ private:
     void editColour(int position);
     void addColour();
     void deleteColour();
-    void takeGridEdit();
+    void takeGridEdit(QLineEdit* edited);
     void takeMinimum();
     // The grid goes to the map tools' grid and radius (the map shares it).
     void shareGrid();
@@ -83,6 +83,7 @@ private:
     QString dataset_;  // the chosen document's title
     bool active_ = false;
     bool updating_ = false;
+    bool settingsWritten_ = false;
 };
 
 }  // namespace orva::geo::ui
