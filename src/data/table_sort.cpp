@@ -47,6 +47,10 @@ std::string CheckSortKeys(const DataTable& table, const SortKeys& keys) {
 
 namespace {
 
+// The top bit of an element's record number: the record's line writes as it is (see
+// LineWritesAsItIs), so a copy into a text file of the same delimiter and qualifier takes it.
+constexpr uint32_t kLineAsItIs = 0x80000000u;
+
 // Owns a sorter and its temporary file.
 struct SorterHandle {
     common::Sorter* s = nullptr;
@@ -153,11 +157,11 @@ public:
                 return Fail(SorterFailure("sort the records"));
             uint32_t rec;
             std::memcpy(&rec, element_.data(), 4);
-            if (rec >= static_cast<uint32_t>(src_.recordCount()))
+            if ((rec & ~kLineAsItIs) >= static_cast<uint32_t>(src_.recordCount()))
                 return Fail("the sorter lost a record");
             slots_[static_cast<size_t>(k)] = {rec, k};
         }
-        std::sort(slots_.begin(), slots_.end());
+        SortSlots();
         b.first = first;
         b.ranks.assign(static_cast<size_t>(count), CellBlock::Rank{});
         b.cells.clear();
@@ -220,10 +224,26 @@ private:
     static constexpr size_t kArenaLimit = 24u << 20;   // never more, even if records grow
     static constexpr int32_t kMinBlock = 64, kMaxBlock = 1 << 18;
     struct Slot {
-        uint32_t record;
-        int32_t rank;  // within the block
-        bool operator<(const Slot& o) const { return record < o.record; }
+        uint32_t record;  // with kLineAsItIs
+        int32_t rank;     // within the block
     };
+    // The slots in record order (the flag bit above the numbers does not change it), by
+    // radix passes of 11 bits over the record numbers.
+    void SortSlots() {
+        uint32_t all = 0;
+        for (const Slot& s : slots_) all |= s.record & ~kLineAsItIs;
+        work_.resize(slots_.size());
+        for (int shift = 0; shift < 31 && (all >> shift) != 0; shift += 11) {
+            size_t counts[2049] = {};
+            auto digit = [shift](const Slot& s) {
+                return ((s.record & ~kLineAsItIs) >> shift) & 2047;
+            };
+            for (const Slot& s : slots_) ++counts[digit(s) + 1];
+            for (size_t i = 1; i < 2049; ++i) counts[i] += counts[i - 1];
+            for (const Slot& s : slots_) work_[counts[digit(s)]++] = s;
+            slots_.swap(work_);
+        }
+    }
     uint32_t RankRecord(int32_t k) const {
         for (const Slot& s : slots_)
             if (s.rank == k) return s.record;
@@ -231,13 +251,12 @@ private:
     }
     bool Load(const Slot& s, CellBlock& b) {
         CellBlock::Rank& rank = b.ranks[static_cast<size_t>(s.rank)];
-        int32_t r = static_cast<int32_t>(s.record);
-        if (lineSource_) {
+        int32_t r = static_cast<int32_t>(s.record & ~kLineAsItIs);
+        if (lineSource_ && (s.record & kLineAsItIs)) {
             std::string_view line;
             if (!lineSource_->RawRecord(r, line))
                 return Fail("record " + std::to_string(r + 1) + ": " + lineSource_->error());
-            if (LineWritesAsItIs(line, nf_, lineSource_->delimiterByte(),
-                                 lineSource_->qualifierByte())) {
+            {
                 rank.cells = -1;
                 rank.offset = static_cast<uint32_t>(b.arena.size());
                 rank.length = static_cast<uint32_t>(line.size());
@@ -276,7 +295,7 @@ private:
     TextStore* lineTarget_ = nullptr;
     std::vector<unsigned char> element_;
     int32_t block_ = 4096;  // the first block measures the records
-    std::vector<Slot> slots_;
+    std::vector<Slot> slots_, work_;
     std::vector<bool> loaded_;
     std::string text_;
     std::string error_;
@@ -318,6 +337,7 @@ public:
         : d_(store.delimiterByte()),
           q_(store.qualifierByte()),
           charSet_(store.charSet()),
+          fieldCount_(table.fieldCount()),
           keys_(keys) {
         for (const SortKey& k : keys) last_ = std::max(last_, k.field);
         key_.assign(static_cast<size_t>(last_ + 1), -1);
@@ -328,6 +348,7 @@ public:
     }
     // The sort element of the record with this number and text.
     void Element(uint32_t record, std::string_view line, unsigned char* e) {
+        if (LineWritesAsItIs(line, fieldCount_, d_, q_)) record |= kLineAsItIs;
         std::memcpy(e, &record, 4);
         size_t pos = 0;
         bool more = !line.empty();
@@ -367,13 +388,37 @@ public:
 
 private:
     unsigned char d_, q_;
-    int charSet_;
+    int charSet_, fieldCount_;
     SortKeys keys_;
     int last_ = 0;
     std::vector<int> key_;  // per field up to the last key field: its key, or -1
     std::vector<FieldDef> defs_;
     std::string raw_, utf8_;
 };
+
+// Sorts a batch of elements by their key bytes, stably; `order` and `sorted` are work space.
+void SortPiece(std::vector<unsigned char>& elements, int size, std::vector<uint32_t>& order,
+               std::vector<unsigned char>& sorted) {
+    const size_t rs = static_cast<size_t>(size), n = elements.size() / rs;
+    const size_t words = (rs - 4) / 8;
+    const unsigned char* e = elements.data();
+    order.resize(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [e, rs, words](uint32_t a, uint32_t b) {
+        const unsigned char* x = e + a * rs + 4;
+        const unsigned char* y = e + b * rs + 4;
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t u, v;
+            std::memcpy(&u, x + 8 * w, 8);
+            std::memcpy(&v, y + 8 * w, 8);
+            if (u != v) return __builtin_bswap64(u) < __builtin_bswap64(v);
+        }
+        return false;
+    });
+    sorted.resize(elements.size());
+    for (size_t i = 0; i < n; ++i) std::memcpy(sorted.data() + i * rs, e + order[i] * rs, rs);
+    elements.swap(sorted);
+}
 
 // The threads that split the records of a text file; the machine's cores, at most 8.
 int ReaderThreads() {
@@ -406,7 +451,8 @@ OpResult CollectTextKeys(DataTable& source, TextStore& store, const SortKeys& ke
     constexpr int64_t kPieceBytes = 1 << 20;
     struct Piece {
         RecordSpan span;
-        std::vector<unsigned char> elements;
+        std::vector<unsigned char> elements, sorted;
+        std::vector<uint32_t> order;
         int32_t first = 0;
         bool ok = true;
     };
@@ -439,6 +485,9 @@ OpResult CollectTextKeys(DataTable& source, TextStore& store, const SortKeys& ke
                     reader.Element(
                         static_cast<uint32_t>(p.first + k), p.span.text(k),
                         p.elements.data() + static_cast<size_t>(k) * static_cast<size_t>(size));
+                // In key order (ties in record order), the piece is one run for the sorter,
+                // which then only merges.
+                SortPiece(p.elements, size, p.order, p.sorted);
             } catch (...) {
                 p.ok = false;
             }

@@ -24,7 +24,8 @@ struct SortKey {
 };
 using SortKeys = std::vector<SortKey>;
 
-// Bytes of a sort element: the 32-bit record number, then 8 bytes per key.
+// Bytes of a sort element: the 32-bit record number (the top bit is kept for the copy: the
+// record's line can be copied as it is), then 8 bytes per key.
 inline int SortElementSize(int keyCount) {
     return 4 + 8 * keyCount;
 }
