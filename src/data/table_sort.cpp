@@ -51,6 +51,11 @@ namespace {
 // LineWritesAsItIs), so a copy into a text file of the same delimiter and qualifier takes it.
 constexpr uint32_t kLineAsItIs = 0x80000000u;
 
+// The threads that read the records of a text file; the machine's cores, at most 8.
+int ReaderThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
 // Owns a sorter and its temporary file.
 struct SorterHandle {
     common::Sorter* s = nullptr;
@@ -114,14 +119,16 @@ struct CellBlock {
         uint32_t offset = 0, length = 0;
     };
     struct Rank {
-        int32_t cells = -1;  // its first cell; -1: the record is the line below
+        int32_t cells = -1;  // its first cell; -1: the record is a line in lines[part]
+        uint32_t part = 0;
         uint32_t offset = 0, length = 0;
     };
     int32_t first = 0;  // the block's first rank
     int32_t ready = 0;  // ranks from `first` on that are loaded
     std::vector<Rank> ranks;
     std::vector<Cell> cells;
-    std::string arena;  // the texts and lines
+    std::string arena;               // the texts of the cells
+    std::vector<std::string> lines;  // the lines, one store per reading thread and one more
 };
 
 // Copies the records to the destination in rank order, a block of ranks at a time: the block's
@@ -166,17 +173,30 @@ public:
         b.ranks.assign(static_cast<size_t>(count), CellBlock::Rank{});
         b.cells.clear();
         b.arena.clear();
-        loaded_.assign(static_cast<size_t>(count), false);
+        // Large blocks of lines are read on several threads.
+        const bool parallel = lineSource_ && count >= kParallelBlock && Readers();
+        const size_t parts = parallel ? readers_.size() : 0;
+        b.lines.resize(parts + 1);
+        for (std::string& l : b.lines) l.clear();
+        // Each reading thread takes its share of the block's bytes: room for it at once, rather
+        // than twice as much by growing.
+        for (size_t t = 0; t < parts; ++t) b.lines[t].reserve(kArenaBudget / parts + (1 << 16));
+        loaded_.assign(static_cast<size_t>(count), 0);
         size_t largest = 0;
+        if (parallel && !LoadLines(b, largest)) return false;
         for (const Slot& s : slots_) {
-            size_t before = b.arena.size(), cellsBefore = b.cells.size();
+            if (loaded_[static_cast<size_t>(s.rank)]) continue;
+            // A line its thread left for the next block, having read its share of bytes.
+            if (parallel && (s.record & kLineAsItIs)) continue;
+            size_t before = b.arena.size() + b.lines.back().size(), cellsBefore = b.cells.size();
             if (!Load(s, b)) return false;
-            largest =
-                std::max(largest, b.arena.size() - before + sizeof(CellBlock::Rank) +
-                                      (b.cells.size() - cellsBefore) * sizeof(CellBlock::Cell));
+            largest = std::max(largest, b.arena.size() + b.lines.back().size() - before +
+                                            sizeof(CellBlock::Rank) +
+                                            (b.cells.size() - cellsBefore) *
+                                                sizeof(CellBlock::Cell));
             // Records larger than the ones seen so far: write what is complete and go on with
             // smaller blocks.
-            if (b.arena.size() > kArenaLimit) break;
+            if (b.arena.size() + b.lines.back().size() > kArenaLimit) break;
         }
         // The ranks from the first whose record is loaded on.
         int32_t ready = 0;
@@ -194,17 +214,27 @@ public:
     // Writes the loaded ranks of the block; false with the reason in `why`.
     bool Store(const CellBlock& b, std::string& why) {
         const std::string_view arena(b.arena);
-        for (int32_t k = 0; k < b.ready; ++k) {
-            const CellBlock::Rank& rank = b.ranks[static_cast<size_t>(k)];
-            if (rank.cells < 0) {
-                if (!lineTarget_->WriteRecordLine(b.first + k,
-                                                  arena.substr(rank.offset, rank.length))) {
+        for (int32_t k = 0; k < b.ready;) {
+            if (b.ranks[static_cast<size_t>(k)].cells < 0) {
+                // A run of lines goes out in pieces of about a megabyte.
+                constexpr size_t kPiece = 1 << 20;
+                const int32_t start = k;
+                out_.clear();
+                for (; k < b.ready && b.ranks[static_cast<size_t>(k)].cells < 0 &&
+                       out_.size() < kPiece;
+                     ++k) {
+                    const CellBlock::Rank& l = b.ranks[static_cast<size_t>(k)];
+                    out_.append(b.lines[l.part], l.offset, l.length);
+                    out_.append(TextStore::kLineEnd);
+                }
+                if (!lineTarget_->WriteRecordLines(b.first + start, k - start, out_)) {
                     why = lineTarget_->error();
                     return false;
                 }
                 continue;
             }
-            const CellBlock::Cell* c = &b.cells[static_cast<size_t>(rank.cells)];
+            const CellBlock::Cell* c =
+                &b.cells[static_cast<size_t>(b.ranks[static_cast<size_t>(k)].cells)];
             for (int f = 0; f < nf_; ++f) {
                 bool ok = isText_[static_cast<size_t>(f)]
                               ? dst_.PutText(b.first + k, f, arena.substr(c[f].offset, c[f].length))
@@ -214,15 +244,16 @@ public:
                     return false;
                 }
             }
+            ++k;
         }
         return true;
     }
     const std::string& error() const { return error_; }
 
 private:
-    static constexpr size_t kArenaBudget = 12u << 20;  // bytes of records per block
+    static constexpr size_t kArenaBudget = 8u << 20;  // bytes of records per block
     static constexpr size_t kArenaLimit = 24u << 20;   // never more, even if records grow
-    static constexpr int32_t kMinBlock = 64, kMaxBlock = 1 << 18;
+    static constexpr int32_t kMinBlock = 64, kMaxBlock = 1 << 18, kParallelBlock = 1 << 14;
     struct Slot {
         uint32_t record;  // with kLineAsItIs
         int32_t rank;     // within the block
@@ -256,14 +287,14 @@ private:
             std::string_view line;
             if (!lineSource_->RawRecord(r, line))
                 return Fail("record " + std::to_string(r + 1) + ": " + lineSource_->error());
-            {
-                rank.cells = -1;
-                rank.offset = static_cast<uint32_t>(b.arena.size());
-                rank.length = static_cast<uint32_t>(line.size());
-                b.arena += line;
-                loaded_[static_cast<size_t>(s.rank)] = true;
-                return true;
-            }
+            std::string& lines = b.lines.back();
+            rank.cells = -1;
+            rank.part = static_cast<uint32_t>(b.lines.size() - 1);
+            rank.offset = static_cast<uint32_t>(lines.size());
+            rank.length = static_cast<uint32_t>(line.size());
+            lines += line;
+            loaded_[static_cast<size_t>(s.rank)] = 1;
+            return true;
         }
         rank.cells = static_cast<int32_t>(b.cells.size());
         b.cells.resize(b.cells.size() + static_cast<size_t>(nf_));
@@ -278,7 +309,74 @@ private:
                 return Fail(src_.lastError());
             }
         }
-        loaded_[static_cast<size_t>(s.rank)] = true;
+        loaded_[static_cast<size_t>(s.rank)] = 1;
+        return true;
+    }
+    // A reader of the source for each reading thread, made on the first call; false when there
+    // is only one thread or no reader can be had.
+    bool Readers() {
+        if (readers_.empty() && !noReaders_) {
+            const int threads = ReaderThreads();
+            for (int t = 0; t < threads && threads > 1; ++t) {
+                auto reader = lineSource_->Reader();
+                if (!reader) {
+                    readers_.clear();
+                    break;
+                }
+                readers_.push_back(std::move(reader));
+            }
+            noReaders_ = readers_.empty();
+        }
+        return !readers_.empty();
+    }
+    // The block's lines that write as they are, on the reader threads: the slots in record
+    // order are cut into one stretch per thread, so each reads its own part of the file.
+    bool LoadLines(CellBlock& b, size_t& largest) {
+        const size_t parts = readers_.size(), n = slots_.size();
+        std::vector<size_t> partLargest(parts, 0);
+        std::vector<std::string> errors(parts);
+        auto part = [&](size_t t) {
+            std::string& lines = b.lines[t];
+            TextStore& reader = *readers_[t];
+            try {
+                for (size_t i = n * t / parts, end = n * (t + 1) / parts; i < end; ++i) {
+                    const Slot& s = slots_[i];
+                    if (!(s.record & kLineAsItIs)) continue;
+                    const int32_t r = static_cast<int32_t>(s.record & ~kLineAsItIs);
+                    std::string_view line;
+                    if (!reader.RawRecord(r, line)) {
+                        errors[t] = "record " + std::to_string(r + 1) + ": " + reader.error();
+                        return;
+                    }
+                    CellBlock::Rank& rank = b.ranks[static_cast<size_t>(s.rank)];
+                    rank.cells = -1;
+                    rank.part = static_cast<uint32_t>(t);
+                    rank.offset = static_cast<uint32_t>(lines.size());
+                    rank.length = static_cast<uint32_t>(line.size());
+                    lines += line;
+                    loaded_[static_cast<size_t>(s.rank)] = 1;
+                    partLargest[t] =
+                        std::max(partLargest[t], line.size() + sizeof(CellBlock::Rank));
+                    if (lines.size() > kArenaLimit / parts) break;
+                }
+            } catch (...) {
+                errors[t] = "out of memory while reading the records";
+            }
+        };
+        std::vector<std::future<void>> running;
+        for (size_t t = 1; t < parts; ++t) {
+            try {
+                running.push_back(std::async(std::launch::async, part, t));
+            } catch (...) {
+                part(t);
+            }
+        }
+        part(0);
+        for (auto& f : running) f.get();
+        for (size_t t = 0; t < parts; ++t) {
+            if (!errors[t].empty()) return Fail(errors[t]);
+            largest = std::max(largest, partLargest[t]);
+        }
         return true;
     }
     bool Fail(std::string why) {
@@ -296,7 +394,10 @@ private:
     std::vector<unsigned char> element_;
     int32_t block_ = 4096;  // the first block measures the records
     std::vector<Slot> slots_, work_;
-    std::vector<bool> loaded_;
+    std::vector<uint8_t> loaded_;
+    std::vector<std::unique_ptr<TextStore>> readers_;
+    bool noReaders_ = false;
+    std::string out_;  // the lines being written
     std::string text_;
     std::string error_;
 };
@@ -418,11 +519,6 @@ void SortPiece(std::vector<unsigned char>& elements, int size, std::vector<uint3
     sorted.resize(elements.size());
     for (size_t i = 0; i < n; ++i) std::memcpy(sorted.data() + i * rs, e + order[i] * rs, rs);
     elements.swap(sorted);
-}
-
-// The threads that split the records of a text file; the machine's cores, at most 8.
-int ReaderThreads() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
 // Adds a batch of elements to the sorter; false with the sorter's error code in `error`.

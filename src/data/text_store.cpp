@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "common/code_page.h"
@@ -556,6 +557,28 @@ bool TextStore::RawRecord(int32_t r, std::string_view& text) {
     return true;
 }
 
+std::unique_ptr<TextStore> TextStore::Reader() const {
+    if (mode_ != 1 || !file_ || !index_) return nullptr;
+    try {
+        std::unique_ptr<TextStore> s(new TextStore());
+        s->path_ = path_;
+        s->fields_ = fields_;
+        s->count_ = count_;
+        s->format_ = format_;
+        s->delimiter_ = delimiter_;
+        s->qualifier_ = qualifier_;
+        s->fileSize_ = fileSize_;
+        s->longest_ = longest_;
+        s->file_ = file_->Duplicate(512);
+        s->index_ = index_->Duplicate(4096);
+        if (!s->file_ || !s->index_) return nullptr;
+        s->window_.resize(static_cast<size_t>(kWindow));
+        return s;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 bool TextStore::GetNumber(int32_t, int, double&) {
     return Fail("every field is text");
 }
@@ -682,17 +705,26 @@ bool TextStore::BeginRecord(int32_t r) {
     return true;
 }
 
-bool TextStore::WriteRecordLine(int32_t r, std::string_view line) {
+bool TextStore::WriteRecordLines(int32_t r, int32_t count, std::string_view lines) {
     if (mode_ != 2) return Fail("no such record");
     if (failed_ || closed_) return Fail("the file is closed");
     if (filling_ && r == count_ + 1 && !CompleteLine()) return false;
     if (filling_ || r != count_) return Fail("records are written in order");
-    lineBuffer_.append(line);
-    lineBuffer_.append("\r\n", 2);
-    lineStart_ = lineBuffer_.size();
-    ++count_;
+    // After what the buffer holds; a large piece goes straight to the file.
     constexpr size_t kFlushAt = 64 * 1024;
-    return lineBuffer_.size() < kFlushAt || WriteOut(lineBuffer_.size());
+    if (lineBuffer_.size() + lines.size() >= kFlushAt) {
+        if (!WriteOut(lineBuffer_.size())) return false;
+        if (file_->Write(lines.data(), static_cast<int64_t>(lines.size())) !=
+            static_cast<int64_t>(lines.size())) {
+            failed_ = true;
+            return Fail("the file cannot be written");
+        }
+    } else {
+        lineBuffer_.append(lines);
+    }
+    lineStart_ = lineBuffer_.size();
+    count_ += count;
+    return true;
 }
 
 bool TextStore::SetText(int32_t r, int f, std::string_view text) {

@@ -74,9 +74,15 @@ public:
     // Reading: the text of record r as the file holds it, without its line end (see
     // RecordSpan); it lasts until the next read of this store.
     bool RawRecord(int32_t r, std::string_view& text);
-    // Writing: record r (the next one) as a line of the file's own bytes, written as it is; the
-    // caller has made sure it is what the record's fields would write (LineWritesAsItIs).
-    bool WriteRecordLine(int32_t r, std::string_view line);
+    // Reading: a second store on the same file and line index with a position of its own, so
+    // that another thread can read records beside this one; nullptr when it cannot be opened.
+    std::unique_ptr<TextStore> Reader() const;
+    // The end of every line the writer writes.
+    static constexpr std::string_view kLineEnd = "\r\n";
+    // Writing: `count` records from r (the next one) as lines of the file's own bytes, each
+    // ending in kLineEnd, written as they are; the caller has made sure they are what the
+    // records' fields would write (LineWritesAsItIs).
+    bool WriteRecordLines(int32_t r, int32_t count, std::string_view lines);
     bool Close() override;
     // Reading passes: the records from `first` on, up to `count` of them and as many as fit
     // in `maxBytes` (at least one), into `span`; false when none can be read.

@@ -223,6 +223,42 @@ TEST(TableSortTest, TextFileSortsAsItsCellsWould) {
     }
 }
 
+// The same over many records: pieces on several threads, runs merged from the sorter file,
+// blocks of lines read on several threads, with lines that do not write as they are and
+// equal keys among them.
+TEST(TableSortTest, ManyTextRecordsSortAsTheirCellsWould) {
+    test::TempDir dir;
+    std::mt19937 rng(11);
+    std::string content = "id,key,note\n";
+    for (int i = 0; i < 30000; ++i) {
+        std::string key = std::to_string(static_cast<int>(rng() % 5000) - 2500) + "." +
+                          std::to_string(rng() % 10);
+        switch (rng() % 8) {
+            case 0:
+                content += std::to_string(i) + ",\"" + key + "\",\"x\"\n";  // needless qualifiers
+                break;
+            case 1:
+                content += std::to_string(i) + "," + key + "\n";  // a short line
+                break;
+            default:
+                content += std::to_string(i) + "," + key + ",\"a, b\"\n";
+        }
+    }
+    FileSpec in{dir / "in.csv", kTextFile, {}};
+    test::WriteFile(in.path, content);
+    std::string why;
+    common::NullProgress none;
+    auto plain = DataTable::openFile(in, &why);
+    ASSERT_TRUE(plain) << why;
+    auto edited = DataTable::openFile(in, &why);
+    ASSERT_TRUE(edited) << why;
+    ASSERT_TRUE(edited->setText(0, 0, "0"));
+    FileSpec fast{dir / "fast.csv", kTextFile, {}}, cells{dir / "cells.csv", kTextFile, {}};
+    ASSERT_TRUE(SortToFile(*plain, {{1, false}}, fast, none, nullptr, 16 * 1024).ok());
+    ASSERT_TRUE(SortToFile(*edited, {{1, false}}, cells, none, nullptr, 16 * 1024).ok());
+    EXPECT_EQ(test::ReadFile(fast.path), test::ReadFile(cells.path));
+}
+
 TEST(TableSortTest, StraightIntoAFileEvenTheSourceOwn) {
     test::TempDir dir;
     auto t = Sample();
