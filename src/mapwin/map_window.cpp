@@ -158,12 +158,12 @@ void MapWindow::showEvent(QShowEvent* e) {
     if (!iconHooked_) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
             iconHooked_ = true;
+            normalIcon_ = sub->windowIcon();
             connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                    [this](Qt::WindowStates, Qt::WindowStates now) {
-                        if (now & Qt::WindowMinimized) RefreshIcon(true);
+                    [this](Qt::WindowStates before, Qt::WindowStates now) {
+                        if ((before ^ now) & Qt::WindowMinimized) RefreshIcon(true);
                     });
         }
-        RefreshIcon(true);
     }
     DoLayout();
 }
@@ -189,7 +189,13 @@ QImage MapWindow::IconPicture(map::MapImage& image, QSize area, bool showMask) {
 
 void MapWindow::RefreshIcon(bool now) {
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!sub) return;
+    if (!sub || !iconHooked_) return;
+    // Shown normally the window has the program's icon; minimised it shows the map.
+    if (!sub->isMinimized()) {
+        iconTimer_->stop();
+        if (sub->windowIcon().cacheKey() != normalIcon_.cacheKey()) sub->setWindowIcon(normalIcon_);
+        return;
+    }
     if (!now) {
         if (!iconTimer_->isActive()) iconTimer_->start();
         return;

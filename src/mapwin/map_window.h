@@ -3,6 +3,7 @@
 // label and the palette pane; it routes the map commands to the tools, the palette pane, the
 // layouts and the mask and undo commands.
 
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QRect>
@@ -89,8 +90,8 @@ public:
     // factor that fits it (1:1 when it fits as it is), centred across and touching the bottom,
     // transparent around it.
     static QImage IconPicture(map::MapImage& image, QSize area, bool showMask = false);
-    // Shows the map as the window's icon (the minimised window shows it); at once or, for a
-    // stream of changes, soon.
+    // While the window is minimised its icon shows the map: redrawn at once or, for a stream
+    // of changes, soon. Shown normally the window has the program's icon.
     void RefreshIcon(bool now = true);
 
     // A beep (tests count them).
@@ -133,6 +134,7 @@ private:
     bool syncing_ = false;
     QTimer* iconTimer_ = nullptr;
     bool iconHooked_ = false;
+    QIcon normalIcon_;
     MapLayout placed_;
 };
 

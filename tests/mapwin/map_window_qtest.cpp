@@ -785,24 +785,26 @@ private slots:
         QCOMPARE(qAlpha(icon.pixel(2, 31)), 0);   // left of the map
         QCOMPARE(qAlpha(icon.pixel(28, 31)), 0);  // right of it
         QCOMPARE(qAlpha(icon.pixel(13, 11)), 0);  // above it
-        // The subwindow's icon, refreshed when it is minimised and after painting.
+        // The subwindow shows the map as its icon while it is minimised, and follows changes of
+        // the map's colours; shown normally it has the program's icon again.
         auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         QVERIFY(sub);
+        const qint64 normal = sub->windowIcon().cacheKey();
         sub->showMinimized();
         shot(frame_.get(), "map-window-minimised.png");
         QCOMPARE(sub->windowIcon().pixmap(32, 32).toImage().convertToFormat(icon.format()), icon);
-        run(cmd::kToolFloodFill);
-        w->Palette()->SetActiveSlot(kSlotFillColour);
-        w->Palette()->Choose(red);
+        image.Palette().SetRgb(0, "Background", 0, 0, 255);
+        map::PaletteChanged::Broadcast(image.Palette(), 0, map::kPaletteColours);
+        QTRY_COMPARE(sub->windowIcon().pixmap(32, 32).toImage().pixel(3, 12), qRgb(0, 0, 255));
         sub->showNormal();
-        QTest::mouseClick(w->ViewB(), Qt::LeftButton, {}, At(w->ViewB(), {5, 5}));
-        QTRY_COMPARE(sub->windowIcon().pixmap(32, 32).toImage().pixel(3, 12), qRgb(255, 0, 0));
+        QCOMPARE(sub->windowIcon().cacheKey(), normal);
         // A map smaller than the icon: 1:1, centred across, on the bottom.
         MapWindow* small = newMap(20, 10);
         QVERIFY(small);
         icon = MapWindow::IconPicture(small->Document().Image(), QSize(32, 32));
-        QCOMPARE(icon.pixel(6, 22), qRgb(255, 255, 255));
-        QCOMPARE(icon.pixel(25, 31), qRgb(255, 255, 255));
+        // (The new map took the colours of the active one: its background is blue.)
+        QCOMPARE(icon.pixel(6, 22), qRgb(0, 0, 255));
+        QCOMPARE(icon.pixel(25, 31), qRgb(0, 0, 255));
         QCOMPARE(qAlpha(icon.pixel(5, 22)), 0);
         QCOMPARE(qAlpha(icon.pixel(26, 31)), 0);
         QCOMPARE(qAlpha(icon.pixel(6, 21)), 0);
