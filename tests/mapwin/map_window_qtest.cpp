@@ -572,8 +572,12 @@ private slots:
         pane->SetPaletteOrder(true);
         QCOMPARE(pane->IndexAt(0), 0);
         QCOMPARE(pane->IndexAt(3), blue);
-        // Blue dropped above the first colour takes index 0; the others move up by one.
+        // Blue dropped above the first colour takes index 0; the others move up by one. The
+        // Colour Source dialog open on Red follows it to its new index.
+        ColourSourceDialog* source = pane->OpenColourSource(red);
         dragRow(3, rowCentre(0) - QPoint(0, 4));
+        QCOMPARE(source->Index(), 2);
+        source->reject();
         QCOMPARE(*image.Palette().GetName(0), std::string("Blue"));
         QCOMPARE(*image.Palette().GetName(1), std::string("Background"));
         QCOMPARE(*image.Palette().GetName(2), std::string("Red"));
