@@ -234,6 +234,40 @@ private slots:
         QVERIFY(!view->cellRect(1'999'999, 0).isNull());
         model->setTable(table.get());
     }
+
+    void headerShowsOnlyFieldNames() {
+        // The header band of a long table, with the last row on screen cut at every height of
+        // a row and with tags shown, is the same as that of an empty table: no cell of a row
+        // off screen is painted into it.
+        auto full = MakeTable(300);
+        auto empty = MakeTable(0);
+        DataTableModel fullModel, emptyModel;
+        fullModel.setTable(full.get());
+        emptyModel.setTable(empty.get());
+        DataView a, b;
+        a.setModel(&fullModel);
+        b.setModel(&emptyModel);
+        a.show();
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&a));
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        for (bool tags : {false, true}) {
+            fullModel.setShowTags(tags);
+            emptyModel.setShowTags(tags);
+            for (int h = 300; h < 300 + a.rowHeight(); ++h) {
+                for (int32_t top : {0, 100}) {
+                    a.resize(500, h);
+                    b.resize(500, h);
+                    a.setTopLeft(top, 0);
+                    const QRect band(0, 0, a.viewport()->width(), a.headerHeight());
+                    const QImage got = a.viewport()->grab(band).toImage();
+                    const QImage want = b.viewport()->grab(band).toImage();
+                    QVERIFY2(got == want, qPrintable(QString("height %1, top %2, tags %3")
+                                                         .arg(h).arg(top).arg(tags)));
+                }
+            }
+        }
+    }
 };
 
 QTEST_MAIN(DataViewTest)

@@ -135,7 +135,7 @@ QRect DataView::headerRect(int field) const {
 QRect DataView::recordNumberRect(int32_t record) const {
     if (record < top_) return {};
     const int64_t y = headerHeight() + static_cast<int64_t>(record - top_) * rowHeight_;
-    if (y > viewport()->height()) return {};
+    if (y >= viewport()->height()) return {};
     return {0, static_cast<int>(y), recordColumnWidth(), rowHeight_};
 }
 
@@ -295,8 +295,9 @@ void DataView::paintEvent(QPaintEvent* event) {
     const int32_t rows = rowCount();
     const int n = fieldCount();
     const int lastField = lastVisibleField();
-    const int32_t lastRow =
-        std::min<int64_t>(rows - 1, top_ + (all.height() - hh) / rowHeight_ + 1);
+    // The last row with any part below the header on screen.
+    const int32_t lastRow = std::min<int64_t>(
+        rows - 1, top_ + (all.height() - hh + rowHeight_ - 1) / rowHeight_ - 1);
     const QColor gridColour = pal.color(QPalette::Mid);
     const QColor headColour = pal.color(QPalette::Button);
     const QColor headSelected = headColour.darker(120);
@@ -324,7 +325,8 @@ void DataView::paintEvent(QPaintEvent* event) {
     const QColor highText = pal.color(QPalette::HighlightedText);
     const QColor text = pal.color(QPalette::Text);
     for (int32_t r = top_; r <= lastRow; ++r) {
-        const QRect numBox = recordNumberRect(r);
+        // Not recordNumberRect(): it answers an empty box at the top for a row off screen.
+        const QRect numBox(0, hh + (r - top_) * rowHeight_, rw, rowHeight_);
         const bool rowHot = showSel && (sel_.kind == kSelectRecords || everything) &&
                             r >= sel_.firstRecord && r <= sel_.lastRecord;
         p.fillRect(numBox, rowHot ? headSelected : headColour);
