@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +11,9 @@
 
 #include "batch_command.h"
 #include "batch_map.h"
+#include "common/buffered_file.h"
 #include "common/safe_save.h"
+#include "common/worker_pool.h"
 #include "contour/contour_file.h"
 #include "contour/contour_plot.h"
 #include "data/data_defaults.h"
@@ -142,21 +145,75 @@ int RunContour(const std::vector<std::string>& words) {
 }
 
 // Appends "x,y,value" rows of one grid row: the value in 17 significant digits, as %.17g.
-void FormatRow(const contour::GridFrame& f, int y, const contour::GridRow* row, std::string& text) {
+// Without nodes (an empty vector) every value is undefined.
+void FormatRow(const contour::GridFrame& f, int y, const std::vector<contour::GridNode>& nodes,
+               std::string& text) {
     // Room for an int, a comma, an int, a comma, 24 characters of a double and the line end.
     char buffer[80];
+    char yText[16];
+    const size_t yLength = size_t(std::to_chars(yText, yText + sizeof yText, y).ptr - yText);
     for (int k = 0; k < f.columns; ++k) {
         const int x = f.x0 + k * f.sx;
-        const contour::GridNode* n = row && row->hasData ? &row->nodes[size_t(k)] : nullptr;
+        const contour::GridNode* n = nodes.empty() ? nullptr : &nodes[size_t(k)];
         char* p = std::to_chars(buffer, buffer + 12, x).ptr;
         *p++ = ',';
-        p = std::to_chars(p, p + 12, y).ptr;
+        std::memcpy(p, yText, yLength);
+        p += yLength;
         *p++ = ',';
         if (n && n->sides) p = std::to_chars(p, p + 32, n->sum, std::chars_format::general, 17).ptr;
         *p++ = '\n';
         text.append(buffer, size_t(p - buffer));
     }
 }
+
+// Grid rows on their way to the file: a batch of them is formatted on every core at once,
+// then written in order.
+class RowWriter {
+public:
+    explicit RowWriter(common::BufferedFile& file) : file_(file) {}
+
+    // Takes a copy of the row's nodes (none: every value undefined).
+    bool Add(const contour::GridFrame& f, int y, const contour::GridRow* row) {
+        frame_ = f;
+        if (used_ == slots_.size()) slots_.emplace_back();
+        Slot& s = slots_[used_++];
+        s.y = y;
+        if (row && row->hasData) s.nodes.assign(row->nodes.begin(), row->nodes.end());
+        else s.nodes.clear();
+        return used_ < kBatchRows || Flush();
+    }
+
+    // Formats and writes the rows held; false when the file refuses them.
+    bool Flush() {
+        pool_.Run(int64_t(used_), [this](int64_t i) {
+            Slot& s = slots_[size_t(i)];
+            s.text.clear();
+            FormatRow(frame_, s.y, s.nodes, s.text);
+        });
+        for (size_t i = 0; i < used_ && !failed_; ++i) {
+            const std::string& t = slots_[i].text;
+            failed_ = file_.Write(t.data(), int64_t(t.size())) != int64_t(t.size());
+        }
+        used_ = 0;
+        return !failed_;
+    }
+
+    bool failed() const { return failed_; }
+
+private:
+    static constexpr size_t kBatchRows = 64;
+    struct Slot {
+        int y = 0;
+        std::vector<contour::GridNode> nodes;
+        std::string text;
+    };
+    common::BufferedFile& file_;
+    common::WorkerPool pool_;
+    contour::GridFrame frame_;
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+    bool failed_ = false;
+};
 
 int RunGrid(const std::vector<std::string>& words) {
     std::string error;
@@ -168,35 +225,27 @@ int RunGrid(const std::vector<std::string>& words) {
     if (int rc = ReadInputs("grid", *args, 3, in); rc != kExitOk) return rc;
     auto save = common::SafeSave::Begin(out);
     if (!save) return Fail("cannot write " + out);
-    std::string text = "x,y,value\n";
-    bool writeFailed = false;
+    const std::string header = "x,y,value\n";
+    if (save->File().Write(header.data(), int64_t(header.size())) != int64_t(header.size()))
+        return Fail("cannot write " + out);
+    RowWriter writer(save->File());
     int next = 0;  // the next frame row to write
-    auto flush = [&] {
-        if (text.size() < (1u << 20)) return;
-        writeFailed |= save->File().Write(text.data(), int64_t(text.size())) != int64_t(text.size());
-        text.clear();
-    };
     contour::GridFrame frame;
     InterruptProgress progress("grid");
     contour::ContourPlotRequest rq = Request(in, progress);
     const ContourPlotResult r = contour::GridContourData(
         rq, *in.map, [&](const contour::GridFrame& f, int index, const contour::GridRow& row) {
             frame = f;
-            for (; next < index; ++next) FormatRow(f, f.y0 + next * f.sy, nullptr, text);
-            FormatRow(f, row.y, &row, text);
+            for (; next < index; ++next)
+                if (!writer.Add(f, f.y0 + next * f.sy, nullptr)) return false;
             next = index + 1;
-            flush();
-            return !writeFailed;
+            return writer.Add(f, row.y, &row);
         });
-    if (!r.ok()) return writeFailed ? Fail("cannot write " + out) : Failed(r);
+    if (!r.ok()) return writer.failed() ? Fail("cannot write " + out) : Failed(r);
     // Rows no point reaches any more are undefined.
-    for (; next < frame.rows; ++next) {
-        FormatRow(frame, frame.y0 + next * frame.sy, nullptr, text);
-        flush();
-    }
-    if (!text.empty())
-        writeFailed |= save->File().Write(text.data(), int64_t(text.size())) != int64_t(text.size());
-    if (writeFailed || !save->Commit()) return Fail("cannot write " + out);
+    for (; next < frame.rows && !writer.failed(); ++next)
+        writer.Add(frame, frame.y0 + next * frame.sy, nullptr);
+    if (!writer.Flush() || !save->Commit()) return Fail("cannot write " + out);
     PrintReasons(r);
     return kExitOk;
 }

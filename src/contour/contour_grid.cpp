@@ -8,6 +8,7 @@
 #include <new>
 
 #include "common/sorter.h"
+#include "common/worker_pool.h"
 
 namespace orva::contour {
 namespace {
@@ -15,6 +16,9 @@ namespace {
 constexpr int kStoredPointSize = 12;
 // Radii up to this get a table of the weights of every offset.
 constexpr int kMaxTabledRadius = 256;
+// With several threads, rows are made in batches of this many per thread, up to a limit.
+constexpr int kBatchRowsPerThread = 4;
+constexpr int kMaxBatchRows = 64;
 
 void PackPoint(const DataPoint& p, uint8_t* out) {
     std::memcpy(out, &p.x, 2);
@@ -99,19 +103,27 @@ void GridPipeline::Release() {
     b_ = GridRow{};
     window_.clear();
     window_.shrink_to_fit();
+    windowBase_ = 0;
+    ready_.clear();
+    ready_.shrink_to_fit();
+    plan_.clear();
+    readyNext_ = readyCount_ = 0;
+    ended_ = false;
     weights_.clear();
     weights_.shrink_to_fit();
     reach_.clear();
     stored_ = read_ = 0;
 }
 
-void GridPipeline::ResetRow(GridRow& row, int y) {
+void GridPipeline::ResetRow(GridRow& row, int y) const {
     row.y = y;
     row.hasData = false;
     row.bandTop = y - frame_.radius;
     row.bandBottom = y + frame_.radius;
     row.least = row.greatest = 0.0;
     std::fill(row.nodes.begin(), row.nodes.end(), GridNode{});
+    std::fill(row.sums.begin(), row.sums.end(), 0.0);
+    std::fill(row.weights.begin(), row.weights.end(), 0.0);
 }
 
 GridPipeline::Status GridPipeline::Setup(const GridSettings& grid, geo::PixelRect drawing,
@@ -122,8 +134,21 @@ GridPipeline::Status GridPipeline::Setup(const GridSettings& grid, geo::PixelRec
     weighting_ = weighting;
     enclosure_ = enclosureRequired;
     try {
-        a_.nodes.assign(size_t(frame_.columns), GridNode{});
-        b_.nodes.assign(size_t(frame_.columns), GridNode{});
+        const int threads = pool_ ? pool_->Threads() : 1;
+        const int batch = threads > 1 ? std::min(kMaxBatchRows, kBatchRowsPerThread * threads) : 1;
+        ready_.resize(size_t(batch));
+        plan_.reserve(size_t(batch));
+        for (GridRow* row : {&a_, &b_}) {
+            row->nodes.assign(size_t(frame_.columns), GridNode{});
+            row->sums.assign(size_t(frame_.columns), 0.0);
+            row->weights.assign(size_t(frame_.columns), 0.0);
+        }
+        for (GridRow& row : ready_) {
+            row.nodes.assign(size_t(frame_.columns), GridNode{});
+            row.sums.assign(size_t(frame_.columns), 0.0);
+            row.weights.assign(size_t(frame_.columns), 0.0);
+        }
+
         const int r = frame_.radius;
         if (r <= kMaxTabledRadius) {
             const int side = 2 * r + 1;
@@ -150,10 +175,13 @@ GridPipeline::Status GridPipeline::Setup(const GridSettings& grid, geo::PixelRec
     keep_ = frame_.sy + b_.bandTop;
     largestY_ = INT_MIN;
     peakWindow_ = 0;
+    windowBase_ = 0;
+    readyNext_ = readyCount_ = 0;
+    ended_ = false;
     return Status::kOk;
 }
 
-void GridPipeline::AddPoint(GridRow& row, const DataPoint& p) {
+void GridPipeline::AddPoint(GridRow& row, const DataPoint& p) const {
     const GridFrame& f = frame_;
     if (p.x < f.data.left || p.x >= f.data.right || p.y < row.bandTop || p.y >= row.bandBottom)
         return;
@@ -165,51 +193,65 @@ void GridPipeline::AddPoint(GridRow& row, const DataPoint& p) {
     const int lastX = std::min(p.x + reach, f.x1);
     if (lastX < f.x0) return;
     const int from = p.x - reach - f.x0;
-    const int first = from <= 0 ? 0 : (from + f.sx - 1) / f.sx;
-    const int last = std::min((lastX - f.x0) / f.sx, f.columns - 1);
-    uint16_t vertical = 15;
-    if (enclosure_) vertical = uint16_t((dy >= 0 ? 8 : 0) | (dy <= 0 ? 4 : 0));
-    GridNode* nodes = row.nodes.data();
-    const double v = p.value;
+    int first, last;
+    if (f.sx == 1) {  // the common step, without divisions
+        first = std::max(from, 0);
+        last = std::min(lastX - f.x0, f.columns - 1);
+    } else {
+        first = from <= 0 ? 0 : (from + f.sx - 1) / f.sx;
+        last = std::min((lastX - f.x0) / f.sx, f.columns - 1);
+    }
     if (first > last) return;
+    const double v = p.value;
+    const int sx = f.sx;
+    const int dx0 = f.x0 + first * sx - p.x;
+    double* __restrict sums = row.sums.data() + first;
+    double* __restrict weights = row.weights.data() + first;
+    const int count = last - first + 1;
     if (!weights_.empty() && !enclosure_) {
-        // Every node within reach has a weight: no tests in the loop.
-        const double* wrow = &weights_[size_t(dy + r) * size_t(2 * r + 1) + size_t(r)];
-        const int sx = f.sx;
-        int dx = f.x0 + first * sx - p.x;
-        for (int k = first; k <= last; ++k, dx += sx) {
-            const double w = wrow[dx];
-            GridNode& n = nodes[k];
-            n.sum += v * w;
-            n.weight += w;
-            n.sides = 15;
+        // Every node within reach has a weight: no tests in the loop, and without sides to
+        // set (they follow from the weight sums when the row is completed).
+        const double* __restrict w = &weights_[size_t(dy + r) * size_t(2 * r + 1) + size_t(r + dx0)];
+        if (sx == 1) {
+            for (int i = 0; i < count; ++i) {
+                sums[i] += v * w[i];
+                weights[i] += w[i];
+            }
+        } else {
+            for (int i = 0; i < count; ++i) {
+                sums[i] += v * w[size_t(i) * size_t(sx)];
+                weights[i] += w[size_t(i) * size_t(sx)];
+            }
         }
         row.hasData = true;
         return;
     }
-    for (int k = first; k <= last; ++k) {
-        const int dx = f.x0 + k * f.sx - p.x;
+    const uint16_t vertical = uint16_t((dy >= 0 ? 8 : 0) | (dy <= 0 ? 4 : 0));
+    GridNode* nodes = row.nodes.data() + first;
+    for (int i = 0, dx = dx0; i < count; ++i, dx += sx) {
         const double w = weights_.empty() ? PointWeight(dx, dy, r, weighting_)
                                           : weights_[size_t(dy + r) * size_t(2 * r + 1) + size_t(dx + r)];
         if (w <= 0.0) continue;
-        GridNode& n = nodes[k];
-        n.sum += v * w;
-        n.weight += w;
-        if (enclosure_) n.sides = uint16_t(n.sides | vertical | (dx >= 0 ? 2 : 0) | (dx <= 0 ? 1 : 0));
-        else n.sides = 15;
+        sums[i] += v * w;
+        weights[i] += w;
+        if (enclosure_) nodes[i].sides = uint16_t(nodes[i].sides | vertical | (dx >= 0 ? 2 : 0) | (dx <= 0 ? 1 : 0));
         row.hasData = true;
     }
 }
 
-void GridPipeline::CompleteRow(GridRow& row) {
+void GridPipeline::CompleteRow(GridRow& row) const {
     if (!row.hasData) return;
     bool first = true;
-    for (GridNode& n : row.nodes) {
-        if (n.sides == 0) continue;
-        n.sum /= n.weight;
-        n.weight = 1.0;
-        if (first || n.sum < row.least) row.least = n.sum;
-        if (first || n.sum > row.greatest) row.greatest = n.sum;
+    const size_t n = row.nodes.size();
+    for (size_t k = 0; k < n; ++k) {
+        GridNode& node = row.nodes[k];
+        // Weights are positive: a node has a point in reach when its weight sum is.
+        if (!enclosure_) node.sides = row.weights[k] > 0.0 ? 15 : 0;
+        if (node.sides == 0) continue;
+        node.sum = row.sums[k] / row.weights[k];
+        node.weight = 1.0;
+        if (first || node.sum < row.least) row.least = node.sum;
+        if (first || node.sum > row.greatest) row.greatest = node.sum;
         first = false;
     }
 }
@@ -270,29 +312,74 @@ bool GridPipeline::ReadStored(DataPoint& p) {
     return true;
 }
 
+bool GridPipeline::MakeBatch() {
+    // The bookkeeping of advancing one row at a time, row after row; only the adding of the
+    // points waits, to be done for all planned rows at once.
+    plan_.clear();
+    int lastY = b_.y;
+    int64_t front = windowBase_;  // the first point a coming row may need
+    const int64_t base = windowBase_;
+    auto at = [&](int64_t i) -> const DataPoint& { return window_[size_t(i - base)]; };
+    const int r = frame_.radius, sy = frame_.sy;
+    while (plan_.size() < ready_.size()) {
+        const int64_t end = base + int64_t(window_.size());
+        if (largestY_ + 1 < lastY - r || frame_.y1 < lastY || (front == end && read_ >= stored_)) {
+            ended_ = true;
+            break;
+        }
+        const int y = lastY + sy, bandBottom = y + r, keep = sy + y - r;
+        // Bring in the points that reach the row.
+        while (front == base + int64_t(window_.size()) || window_.back().y < bandBottom) {
+            DataPoint p;
+            if (!ReadStored(p)) break;
+            window_.push_back(p);
+            if (p.y >= bandBottom) break;
+        }
+        if (failed_) {
+            ended_ = true;
+            break;
+        }
+        const int64_t last = base + int64_t(window_.size());
+        peakWindow_ = std::max(peakWindow_, size_t(last - front));
+        // The row takes the points from the front up to the first beyond its band.
+        int64_t stop = front;
+        while (stop < last && at(stop).y < bandBottom) ++stop;
+        plan_.push_back({y, front, stop});
+        // No later row needs what lies above K.
+        while (front < last && at(front).y < keep) ++front;
+        lastY = y;
+    }
+    if (plan_.empty()) return false;
+    auto make = [&](int64_t j) {
+        const PlannedRow& planned = plan_[size_t(j)];
+        GridRow& row = ready_[size_t(j)];
+        ResetRow(row, planned.y);
+        for (int64_t i = planned.first; i < planned.end; ++i) AddPoint(row, at(i));
+        CompleteRow(row);
+    };
+    if (pool_ && plan_.size() > 1) {
+        pool_->Run(int64_t(plan_.size()), make);
+    } else {
+        for (size_t j = 0; j < plan_.size(); ++j) make(int64_t(j));
+    }
+    readyNext_ = 0;
+    readyCount_ = plan_.size();
+    while (windowBase_ < front) {
+        window_.pop_front();
+        ++windowBase_;
+    }
+    return true;
+}
+
 bool GridPipeline::Advance() {
-    if (largestY_ + 1 < b_.bandTop || frame_.y1 < b_.y || (window_.empty() && read_ >= stored_))
-        return false;
+    if (readyNext_ == readyCount_) {
+        readyNext_ = readyCount_ = 0;
+        if (ended_ || failed_ || !MakeBatch()) return false;
+    }
     std::swap(a_, b_);
-    ResetRow(b_, a_.y + frame_.sy);
+    std::swap(b_, ready_[readyNext_++]);
     ++rowB_;
     keep_ = frame_.sy + b_.bandTop;
-    // Bring in the points that reach the new row.
-    while (window_.empty() || window_.back().y < b_.bandBottom) {
-        DataPoint p;
-        if (!ReadStored(p)) break;
-        window_.push_back(p);
-        if (p.y >= b_.bandBottom) break;
-    }
-    if (failed_) return false;
-    peakWindow_ = std::max(peakWindow_, window_.size());
-    for (const DataPoint& p : window_) {
-        if (p.y >= b_.bandBottom) break;
-        AddPoint(b_, p);
-    }
-    // No later row needs what lies above K.
-    while (!window_.empty() && window_.front().y < keep_) window_.pop_front();
-    CompleteRow(b_);
     return true;
 }
 

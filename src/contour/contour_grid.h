@@ -3,13 +3,16 @@
 // weighted mean of the points within the search radius. The grid is made two rows at a time,
 // top to bottom: the points that later rows still need wait in a store sorted by y then x
 // (the external sorter, so they live on disk), and only the points within reach of the row
-// being made are held in memory.
+// being made are held in memory. With more than one thread, the rows after B are made a batch
+// at a time, each row on its own core from the same points in the same order, so the nodes do
+// not depend on the number of threads; the batch and the points it reaches are held too.
 
 #include <cstdint>
 #include <deque>
 #include <vector>
 
 #include "common/progress.h"
+#include "common/worker_pool.h"
 #include "contour/contour_points.h"
 #include "contour/contour_setup.h"
 #include "geo/projection.h"
@@ -48,6 +51,9 @@ struct GridRow {
     int bandTop = 0, bandBottom = 0;  // the points that reach the row: bandTop <= y < bandBottom
     double least = 0.0, greatest = 0.0;
     std::vector<GridNode> nodes;
+    // While the row is being made: the weighted sums and weight sums by node, side by side so
+    // that adding a point runs over contiguous values.
+    std::vector<double> sums, weights;
 };
 
 class GridPipeline {
@@ -58,6 +64,11 @@ public:
     GridPipeline& operator=(const GridPipeline&) = delete;
 
     enum class Status { kOk, kBadFrame, kNoMemory, kCancelled, kStoreFailed };
+
+    // The threads that make rows, for the next Setup: null (or a pool of one) makes one row
+    // at a time. The pool must outlive the pipeline's use.
+    void SetPool(common::WorkerPool* pool) { pool_ = pool; }
+    common::WorkerPool* Pool() const { return pool_; }
 
     // The frame for D, the two first rows and an empty store.
     Status Setup(const GridSettings& grid, geo::PixelRect drawing, int weighting,
@@ -94,10 +105,13 @@ public:
     };
 
 private:
-    void ResetRow(GridRow& row, int y);
-    void AddPoint(GridRow& row, const DataPoint& p);
-    static void CompleteRow(GridRow& row);
+    void ResetRow(GridRow& row, int y) const;
+    void AddPoint(GridRow& row, const DataPoint& p) const;
+    void CompleteRow(GridRow& row) const;
     bool ReadStored(DataPoint& p);
+    // Plans the rows after the last one made, up to the batch size, as one-at-a-time advancing
+    // would reach them, then makes them; false when there is none.
+    bool MakeBatch();
 
     GridFrame frame_;
     int weighting_ = kWeightEqual;
@@ -109,8 +123,21 @@ private:
     int64_t stored_ = 0, read_ = 0;
     int largestY_ = INT32_MIN;
     // Points read from the store that rows from B downwards may still need, in store order.
+    // Indices into it count from the first point ever read: window_[0] is point windowBase_.
     std::deque<DataPoint> window_;
+    int64_t windowBase_ = 0;
     size_t peakWindow_ = 0;
+    // Rows made ahead of B: ready_[readyNext_ .. readyCount_) come next; ended_ once no row
+    // follows the last of them.
+    struct PlannedRow {
+        int y = 0;
+        int64_t first = 0, end = 0;  // the window's points to add
+    };
+    std::vector<GridRow> ready_;
+    std::vector<PlannedRow> plan_;
+    size_t readyNext_ = 0, readyCount_ = 0;
+    bool ended_ = false;
+    common::WorkerPool* pool_ = nullptr;
     bool cancelled_ = false, failed_ = false;
     SortPoll sortPoll_;
     std::vector<double> weights_;  // by (dy + R) * (2R + 1) + dx + R, when R is small

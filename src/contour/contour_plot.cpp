@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/worker_pool.h"
 #include "contour/contour_draw.h"
 #include "data/data_table.h"
 #include "geo/plot_job.h"
@@ -192,7 +193,7 @@ ContourPlotResult RunGrid(const ContourPlotRequest& rq, const Prepared& p, geo::
             storeFailed = true;
             return false;
         },
-        &readProgress);
+        &readProgress, pipeline.Pool());
     result.reasons = reader.Counts();
     if (storeFailed) {
         result.status = ContourPlotStatus::kFailed;
@@ -252,7 +253,9 @@ ContourPlotResult PlotGridStyles(const ContourPlotRequest& rq, Prepared& p) {
     map::Canvas& canvas = *p.canvas;
     const geo::PixelRect d = ToPixelRect(geo::PlotClipBox());
     PlotJobProgress readProgress;
+    common::WorkerPool pool;  // every core makes rows
     GridPipeline pipeline;
+    pipeline.SetPool(&pool);
     std::vector<map::CanvasBrush> brushes;
     CanvasSink sink{canvas, brushes};
     int64_t cells = 0;
@@ -420,7 +423,9 @@ ContourPlotResult GridContourData(const ContourPlotRequest& rq, map::MapImage& m
     common::Progress& progress = common::OrNull(rq.progress);
     progress.restart(p.records);
     progress.setInfo(res::String(kStrOrganizing));
+    common::WorkerPool pool;  // every core makes rows
     GridPipeline pipeline;
+    pipeline.SetPool(&pool);
     int64_t cells = 0;
     const auto onRows = [&](bool first) {
         const GridFrame& f = pipeline.Frame();

@@ -1,9 +1,12 @@
 #include "contour/contour_points.h"
 
+#include <algorithm>
+
 #include "contour/contour_setup.h"
 #include "data/data_defaults.h"
 #include "data/data_table.h"
 #include "data/field_list.h"
+#include "data/record_store.h"
 
 namespace orva::contour {
 
@@ -102,8 +105,54 @@ int PointReader::Classify(double lat, double lon, double value, DataPoint& point
     return kReasonOk;
 }
 
+namespace {
+
+// Records are read a chunk at a time: their texts in order (the tables are not shared between
+// threads), then turned into numbers and points on every core, then handed over in order.
+constexpr int32_t kChunkRecords = 8192;
+constexpr int32_t kPieceRecords = 512;
+
+// One field of the records of a chunk: its numbers, or for a text field the texts that give
+// them (ends[i] is where record i's text ends in text).
+struct ChunkField {
+    const data::FieldDef* def = nullptr;
+    bool text = false;
+    std::vector<double> numbers;
+    std::string chars;
+    std::vector<size_t> ends;
+    std::string scratch;
+
+    void Start(const data::DataTable& table, int field) {
+        def = &table.fields()[field];
+        text = def->type == data::kText;
+        numbers.clear();
+        chars.clear();
+        ends.clear();
+    }
+    bool Read(data::DataTable& table, int32_t record, int field) {
+        if (!text) {
+            double v;
+            if (!table.getNumber(record, field, v)) return false;
+            numbers.push_back(v);
+            return true;
+        }
+        if (!table.getText(record, field, scratch)) return false;
+        chars += scratch;
+        ends.push_back(chars.size());
+        return true;
+    }
+    double Number(size_t i) const {
+        if (!text) return numbers[i];
+        const size_t from = i == 0 ? 0 : ends[i - 1];
+        return data::TextNumber(*def, std::string_view(chars).substr(from, ends[i] - from));
+    }
+};
+
+}  // namespace
+
 PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
-                                      const PointSink& onPoint, common::Progress* progress) {
+                                      const PointSink& onPoint, common::Progress* progress,
+                                      common::WorkerPool* pool) {
     common::Progress& p = common::OrNull(progress);
     int64_t done = 0;
     // Geographic rectangles beyond the 16-bit pixel range cannot be stored.
@@ -111,21 +160,52 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
         error_ = "the rectangle lies beyond the pixel range";
         return Status::kReadError;
     }
+    ChunkField lat, lon, val;
+    std::vector<int> reasons;
+    std::vector<DataPoint> points;
     for (const PointSource& s : sources) {
         const int32_t n = s.table->recordCount();
-        for (int32_t r = 0; r < n; ++r) {
-            double lat, lon, value;
-            if (!s.table->getNumber(r, s.latField, lat) || !s.table->getNumber(r, s.lonField, lon) ||
-                !s.table->getNumber(r, s.valueField, value)) {
+        for (int32_t begin = 0; begin < n; begin += kChunkRecords) {
+            const int32_t size = std::min(kChunkRecords, n - begin);
+            lat.Start(*s.table, s.latField);
+            lon.Start(*s.table, s.lonField);
+            val.Start(*s.table, s.valueField);
+            int32_t got = 0;
+            bool readError = false;
+            for (; got < size; ++got) {
+                const int32_t r = begin + got;
+                if (!lat.Read(*s.table, r, s.latField) || !lon.Read(*s.table, r, s.lonField) ||
+                    !val.Read(*s.table, r, s.valueField)) {
+                    readError = true;
+                    break;
+                }
+            }
+            reasons.resize(size_t(got));
+            points.resize(size_t(got));
+            auto classify = [&](int64_t piece) {
+                const size_t from = size_t(piece) * kPieceRecords;
+                const size_t to = std::min(size_t(got), from + kPieceRecords);
+                for (size_t i = from; i < to; ++i)
+                    reasons[i] = Classify(lat.Number(i), lon.Number(i), val.Number(i), points[i]);
+            };
+            const int64_t pieces = (got + kPieceRecords - 1) / kPieceRecords;
+            if (pool && pieces > 1) {
+                pool->Run(pieces, classify);
+            } else {
+                for (int64_t piece = 0; piece < pieces; ++piece) classify(piece);
+            }
+            for (int32_t i = 0; i < got; ++i) {
+                const int reason = reasons[size_t(i)];
+                ++counts_[size_t(reason)];
+                if (reason == kReasonOk && !onPoint(points[size_t(i)], s, begin + i))
+                    return Status::kCancelled;
+                ++done;
+                if ((done & 1023) == 0 && !p.step(done)) return Status::kCancelled;
+            }
+            if (readError) {
                 error_ = s.table->lastError();
                 return Status::kReadError;
             }
-            DataPoint point;
-            const int reason = Classify(lat, lon, value, point);
-            ++counts_[size_t(reason)];
-            if (reason == kReasonOk && !onPoint(point, s, r)) return Status::kCancelled;
-            ++done;
-            if ((done & 1023) == 0 && !p.step(done)) return Status::kCancelled;
         }
     }
     if (!p.step(done)) return Status::kCancelled;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/progress.h"
+#include "common/worker_pool.h"
 #include "geo/projection.h"
 
 namespace orva::data {
@@ -84,11 +85,13 @@ public:
     enum class Status { kDone, kCancelled, kReadError };
     // Every record of the sources in order; onPoint gets each point with its table and record
     // and answers false to stop (then kCancelled). Progress steps count records over all
-    // sources. A read error of a table ends the reading with its reason in error().
+    // sources. A read error of a table ends the reading with its reason in error(). With a
+    // pool, the records' numbers and points are worked out on its threads (the sink is still
+    // called on this one, in record order).
     using PointSink =
         std::function<bool(const DataPoint& point, const PointSource& source, int32_t record)>;
     Status Read(const std::vector<PointSource>& sources, const PointSink& onPoint,
-                common::Progress* progress);
+                common::Progress* progress, common::WorkerPool* pool = nullptr);
 
     const ReasonCounts& Counts() const { return counts_; }
     const std::string& error() const { return error_; }

@@ -26,8 +26,11 @@ struct FullGrid {
 
 // Every row of the frame as the pipeline makes it; rows after the pipeline's end stay undefined.
 FullGrid RunPipeline(const GridSettings& g, orva::geo::PixelRect d, int weighting, bool enclosure,
-                     const std::vector<DataPoint>& points, size_t* peak = nullptr) {
+                     const std::vector<DataPoint>& points, size_t* peak = nullptr,
+                     int threads = 1) {
+    orva::common::WorkerPool pool(threads);
     GridPipeline p;
+    p.SetPool(&pool);
     EXPECT_EQ(p.Setup(g, d, weighting, enclosure), GridPipeline::Status::kOk);
     for (const DataPoint& pt : points) {
         const auto& e = p.Frame().data;
@@ -169,12 +172,17 @@ TEST(ContourGrid, RowPipelineGivesTheBruteForceNodes) {
         pts.push_back({int16_t(f.x0 + f.sx + f.radius), int16_t(f.y0 + 2 * f.sy), 7.0});
         const FullGrid want = BruteForce(c.grid, c.d, c.weighting, c.enclosure, pts);
         const FullGrid got = RunPipeline(c.grid, c.d, c.weighting, c.enclosure, pts);
+        // Rows made in batches on several threads are the very same.
+        const FullGrid threaded = RunPipeline(c.grid, c.d, c.weighting, c.enclosure, pts, nullptr, 3);
         int defined = 0;
         for (size_t m = 0; m < want.rows.size(); ++m)
             for (size_t k = 0; k < want.rows[m].size(); ++k) {
                 const GridNode& a = want.rows[m][k];
                 const GridNode& b = got.rows[m][k];
                 ASSERT_EQ(a.sides, b.sides) << "row " << m << " column " << k;
+                const GridNode& t = threaded.rows[m][k];
+                ASSERT_EQ(t.sides, b.sides) << "row " << m << " column " << k;
+                ASSERT_EQ(t.sum, b.sum) << "row " << m << " column " << k;
                 if (!a.sides) continue;
                 ++defined;
                 ASSERT_NEAR(a.sum, b.sum, 1e-9 * (1 + std::fabs(a.sum))) << "row " << m << " column " << k;
@@ -193,6 +201,12 @@ TEST(ContourGrid, NodesOutOfReachStayUndefinedAndTheWindowStaysSmall) {
     for (size_t m = 10; m < 55; ++m)
         for (const GridNode& n : g.rows[m]) ASSERT_EQ(n.sides, 0) << m;
     EXPECT_NE(g.rows[70][10].sides, 0);
+    const FullGrid t = RunPipeline(Grid(5, 5, 8), {0, 0, 400, 400}, kWeightEqual, false, pts, nullptr, 4);
+    for (size_t m = 0; m < g.rows.size(); ++m)
+        for (size_t k = 0; k < g.rows[m].size(); ++k) {
+            ASSERT_EQ(t.rows[m][k].sides, g.rows[m][k].sides) << m << "," << k;
+            ASSERT_EQ(t.rows[m][k].sum, g.rows[m][k].sum) << m << "," << k;
+        }
     // Only the points within reach of a row wait in memory: about 16 of 400 rows' worth.
     auto even = RandomPoints(8000, 0, 0, 400, 400, 11);
     RunPipeline(Grid(5, 5, 8), {0, 0, 400, 400}, kWeightEqual, false, even, &peak);

@@ -1,0 +1,93 @@
+#include "common/worker_pool.h"
+
+#include <system_error>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace orva::common {
+
+int AvailableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+#endif
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? int(n) : 1;
+}
+
+WorkerPool::WorkerPool(int threads) {
+    for (int i = 1; i < threads; ++i) {
+        try {
+            workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads: the work still gets done
+        }
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    start_.notify_all();
+    for (std::thread& t : workers_) t.join();
+}
+
+// Takes indices until none is left; the mutex is held on entry and on return.
+void WorkerPool::Drain() {
+    ++busy_;
+    while (next_ < count_) {
+        const int64_t i = next_++;
+        const std::function<void(int64_t)>* task = task_;
+        mutex_.unlock();
+        bool ok = true;
+        try {
+            (*task)(i);
+        } catch (...) {
+            ok = false;
+        }
+        mutex_.lock();
+        if (!ok) failed_ = true;
+        ++finished_;
+    }
+    --busy_;
+}
+
+void WorkerPool::Work() {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        start_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        Drain();
+        if (finished_ == count_ && busy_ == 0) done_.notify_all();
+    }
+}
+
+bool WorkerPool::Run(int64_t count, const std::function<void(int64_t)>& task) {
+    if (count <= 0) return true;
+    std::unique_lock<std::mutex> lock(mutex_);
+    task_ = &task;
+    count_ = count;
+    next_ = finished_ = 0;
+    failed_ = false;
+    ++generation_;
+    if (!workers_.empty() && count > 1) start_.notify_all();
+    Drain();
+    // Workers that took an index finish it; none takes another once next_ reaches count_.
+    done_.wait(lock, [&] { return finished_ == count_ && busy_ == 0; });
+    // A worker that wakes only now finds nothing to take.
+    task_ = nullptr;
+    count_ = next_ = finished_ = 0;
+    return !failed_;
+}
+
+}  // namespace orva::common
