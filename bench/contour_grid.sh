@@ -16,7 +16,11 @@ radius=${RADIUS:-10}
 command -v gdal_grid >/dev/null || "$root/scripts/bootstrap" gdal-bin
 [ -x /usr/bin/time ] || "$root/scripts/bootstrap" time
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orva-bench-contour.XXXXXX")
+# Both sides read and write in a folder in memory when there is one: orva-batch's safe save
+# flushes every file it writes to the disk before it replaces the old one and the peers do not,
+# so on a disk the flush, not the work, would be timed on one side only.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then folder=/dev/shm; else folder=${TMPDIR:-/tmp}; fi
+work=$(mktemp -d "$folder/orva-bench-contour.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # A 998 x 998 map at 0.1 degree a pixel: the grid of 1-pixel steps has 1000 x 1000 nodes.
@@ -71,21 +75,27 @@ setup Filled "$work/filled.o3c"
 source "$root/bench/timing.sh"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a <= 0) a = 0.005; printf "%.1f", b / a }'; }
 
-# Node centres on the ORVA nodes: x = -1 .. 998, y likewise (1-pixel cells).
-extent=(-txe -1.5 998.5 -tye -1.5 998.5 -outsize 1000 1000)
+# Node centres on the ORVA nodes: x = 0 .. 999, y likewise (1-pixel cells).
+extent=(-txe -0.5 999.5 -tye -0.5 999.5 -outsize 1000 1000)
+# One core for both sides: orva-batch uses the cores it may run on, GDAL its thread setting.
+core=$(taskset -pc $$ 2>/dev/null | awk -F': ' '{split($2, a, "[,-]"); print a[1]}')
+core=${core:-0}
 
 best "$batch" grid "$work/map.o3m" "$work/lines.o3c" "$work/grid.csv" --data "$work/points.csv"
 orva_grid=$secs; orva_grid_kb=$kb
-# The peers take long: one run each.
-measure gdal_grid -q -ot Float64 -zfield v -a "invdist:power=2:radius1=$radius:radius2=$radius:nodata=-99999" \
+best taskset -c "$core" "$batch" grid "$work/map.o3m" "$work/lines.o3c" "$work/grid1.csv" --data "$work/points.csv"
+orva_grid1=$secs
+# invdist takes long: one run.
+measure env GDAL_NUM_THREADS=ALL_CPUS gdal_grid -q -ot Float64 -zfield v \
+  -a "invdist:power=2:radius1=$radius:radius2=$radius:nodata=-99999" \
   "${extent[@]}" -l points "$work/points.vrt" "$work/invdist.tif"
 gdal_invdist=$secs
-# The peers take long: one run each.
-measure gdal_grid -q -ot Float64 -zfield v -a "invdistnn:power=2:radius=$radius:max_points=1000:nodata=-99999" \
+# Both sides spread the nodes over every core, then both run on one core.
+best env GDAL_NUM_THREADS=ALL_CPUS gdal_grid -q -ot Float64 -zfield v \
+  -a "invdistnn:power=2:radius=$radius:max_points=1000:nodata=-99999" \
   "${extent[@]}" -l points "$work/points.vrt" "$work/invdistnn.tif"
 gdal_invdistnn=$secs
-# GDAL spreads the nodes over every core; ORVA uses one. The same on one core:
-measure env GDAL_NUM_THREADS=1 gdal_grid -q -ot Float64 -zfield v \
+best env GDAL_NUM_THREADS=1 taskset -c "$core" gdal_grid -q -ot Float64 -zfield v \
   -a "invdistnn:power=2:radius=$radius:max_points=1000:nodata=-99999" \
   "${extent[@]}" -l points "$work/points.vrt" "$work/invdistnn1.tif"
 gdal_invdistnn1=$secs
@@ -104,12 +114,14 @@ printf '\n%-44s %8s %8s\n' "operation" "seconds" "ratio"
 printf '%-44s %8s\n' "orva-batch grid (Shepard, radius $radius)" "$orva_grid"
 printf '%-44s %8s %8s\n' "gdal_grid invdist radius $radius" "$gdal_invdist" "$(ratio "$orva_grid" "$gdal_invdist")x"
 printf '%-44s %8s %8s\n' "gdal_grid invdistnn radius $radius" "$gdal_invdistnn" "$(ratio "$orva_grid" "$gdal_invdistnn")x"
-printf '%-44s %8s %8s\n' "gdal_grid invdistnn radius $radius, one core" "$gdal_invdistnn1" "$(ratio "$orva_grid" "$gdal_invdistnn1")x"
+printf '%-44s %8s\n' "orva-batch grid, one core" "$orva_grid1"
+printf '%-44s %8s %8s\n' "gdal_grid invdistnn radius $radius, one core" "$gdal_invdistnn1" "$(ratio "$orva_grid1" "$gdal_invdistnn1")x"
 printf '%-44s %8s\n' "orva-batch contour, lines (grid included)" "$orva_lines"
 printf '%-44s %8s %8s\n' "gdal_contour lines (on the grid)" "$gdal_lines" "$(ratio "$orva_lines" "$gdal_lines")x"
 printf '%-44s %8s\n' "orva-batch contour, filled (grid included)" "$orva_filled"
 printf '%-44s %8s %8s\n' "gdal_contour -p polygons (on the grid)" "$gdal_polygons" "$(ratio "$orva_filled" "$gdal_polygons")x"
-echo "(ratio: how many times longer the peer took; orva-batch grid peak $((orva_grid_kb / 1024)) MB)"
+echo "(ratio: how many times longer the peer took; best of three runs but invdist; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) at the end;"
+echo " files in $folder; orva-batch grid peak $((orva_grid_kb / 1024)) MB)"
 
 if [ "$big" -gt 0 ]; then
   make_points "$big" 7 "$work/big.csv"
