@@ -2,11 +2,14 @@
 // Plot button does, or the grid nodes it would draw from written as CSV.
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "batch_command.h"
@@ -166,39 +169,33 @@ void FormatRow(const contour::GridFrame& f, int y, const std::vector<contour::Gr
     }
 }
 
-// Grid rows on their way to the file: a batch of them is formatted on every core at once,
-// then written in order.
+// Grid rows on their way to the file: a batch of them is formatted on every core at once and
+// written in order on a thread of its own, while the next batch is made.
 class RowWriter {
 public:
     explicit RowWriter(common::BufferedFile& file) : file_(file) {}
+    ~RowWriter() { Wait(); }
 
-    // Takes a copy of the row's nodes (none: every value undefined).
+    // Takes a copy of the row's nodes (none: every value undefined); false once a write failed.
     bool Add(const contour::GridFrame& f, int y, const contour::GridRow* row) {
         frame_ = f;
-        if (used_ == slots_.size()) slots_.emplace_back();
-        Slot& s = slots_[used_++];
+        if (filling_.used == filling_.rows.size()) filling_.rows.emplace_back();
+        Slot& s = filling_.rows[filling_.used++];
         s.y = y;
         if (row && row->hasData) s.nodes.assign(row->nodes.begin(), row->nodes.end());
         else s.nodes.clear();
-        return used_ < kBatchRows || Flush();
+        return filling_.used < kBatchRows || Send();
     }
 
-    // Formats and writes the rows held; false when the file refuses them.
-    bool Flush() {
-        pool_.Run(int64_t(used_), [this](int64_t i) {
-            Slot& s = slots_[size_t(i)];
-            s.text.clear();
-            FormatRow(frame_, s.y, s.nodes, s.text);
-        });
-        for (size_t i = 0; i < used_ && !failed_; ++i) {
-            const std::string& t = slots_[i].text;
-            failed_ = file_.Write(t.data(), int64_t(t.size())) != int64_t(t.size());
-        }
-        used_ = 0;
-        return !failed_;
-    }
+    // Writes every row held and waits for the writing; false when the file refused a row.
+    bool Finish() { return Send() && Wait(); }
 
-    bool failed() const { return failed_; }
+    bool failed() {
+        if (!failed_ && writing_.valid() &&
+            writing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            Wait();
+        return failed_;
+    }
 
 private:
     static constexpr size_t kBatchRows = 64;
@@ -207,11 +204,51 @@ private:
         std::vector<contour::GridNode> nodes;
         std::string text;
     };
+    struct Batch {
+        std::vector<Slot> rows;
+        size_t used = 0;
+    };
+
+    // Hands the rows held to the writing (after the batch before them is written).
+    bool Send() {
+        if (!Wait()) return false;
+        if (filling_.used == 0) return true;
+        std::swap(filling_, sent_);
+        filling_.used = 0;
+        const contour::GridFrame f = frame_;
+        try {
+            writing_ = std::async(std::launch::async, [this, f] { return Write(f, sent_); });
+        } catch (const std::system_error&) {
+            failed_ = !Write(f, sent_);  // no thread: write here
+        }
+        return !failed_;
+    }
+
+    bool Write(const contour::GridFrame& f, Batch& b) {
+        const bool formatted = pool_.Run(int64_t(b.used), [&](int64_t i) {
+            Slot& s = b.rows[size_t(i)];
+            s.text.clear();
+            FormatRow(f, s.y, s.nodes, s.text);
+        });
+        if (!formatted) return false;
+        for (size_t i = 0; i < b.used; ++i) {
+            const std::string& t = b.rows[i].text;
+            if (file_.Write(t.data(), int64_t(t.size())) != int64_t(t.size())) return false;
+        }
+        b.used = 0;
+        return true;
+    }
+
+    bool Wait() {
+        if (writing_.valid() && !writing_.get()) failed_ = true;
+        return !failed_;
+    }
+
     common::BufferedFile& file_;
     common::WorkerPool pool_;
     contour::GridFrame frame_;
-    std::vector<Slot> slots_;
-    size_t used_ = 0;
+    Batch filling_, sent_;
+    std::future<bool> writing_;
     bool failed_ = false;
 };
 
@@ -243,9 +280,9 @@ int RunGrid(const std::vector<std::string>& words) {
         });
     if (!r.ok()) return writer.failed() ? Fail("cannot write " + out) : Failed(r);
     // Rows no point reaches any more are undefined.
-    for (; next < frame.rows && !writer.failed(); ++next)
-        writer.Add(frame, frame.y0 + next * frame.sy, nullptr);
-    if (!writer.Flush() || !save->Commit()) return Fail("cannot write " + out);
+    for (; next < frame.rows; ++next)
+        if (!writer.Add(frame, frame.y0 + next * frame.sy, nullptr)) break;
+    if (!writer.Finish() || !save->Commit()) return Fail("cannot write " + out);
     PrintReasons(r);
     return kExitOk;
 }

@@ -19,6 +19,8 @@ constexpr int kMaxTabledRadius = 256;
 // With several threads, rows are made in batches of this many per thread, up to a limit.
 constexpr int kBatchRowsPerThread = 4;
 constexpr int kMaxBatchRows = 64;
+// The points sorted in memory before they go to the store together.
+constexpr size_t kPendingPoints = 65536;
 
 void PackPoint(const DataPoint& p, uint8_t* out) {
     std::memcpy(out, &p.x, 2);
@@ -103,6 +105,8 @@ void GridPipeline::Release() {
     b_ = GridRow{};
     window_.clear();
     window_.shrink_to_fit();
+    pending_.clear();
+    pending_.shrink_to_fit();
     windowBase_ = 0;
     ready_.clear();
     ready_.shrink_to_fit();
@@ -137,6 +141,7 @@ GridPipeline::Status GridPipeline::Setup(const GridSettings& grid, geo::PixelRec
         const int threads = pool_ ? pool_->Threads() : 1;
         const int batch = threads > 1 ? std::min(kMaxBatchRows, kBatchRowsPerThread * threads) : 1;
         ready_.resize(size_t(batch));
+        pending_.reserve(kPendingPoints);
         plan_.reserve(size_t(batch));
         for (GridRow* row : {&a_, &b_}) {
             row->nodes.assign(size_t(frame_.columns), GridNode{});
@@ -260,6 +265,18 @@ bool GridPipeline::AddFirstPassPoint(const DataPoint& p) {
     AddPoint(a_, p);
     AddPoint(b_, p);
     if (p.y < keep_) return true;
+    if (failed_) return false;
+    pending_.push_back(p);  // the room was reserved in Setup
+    largestY_ = std::max(largestY_, int(p.y));
+    return pending_.size() < kPendingPoints || FlushPending();
+}
+
+bool GridPipeline::FlushPending() {
+    if (pending_.empty()) return true;
+    // Stable, as the sorter is: equal pixels keep the order they came in.
+    std::stable_sort(pending_.begin(), pending_.end(), [](const DataPoint& a, const DataPoint& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
     if (!store_) {
         store_ = common::SorterCreate({}, 0, kStoredPointSize, ComparePoints, &sortPoll_);
         if (!store_) {
@@ -268,18 +285,22 @@ bool GridPipeline::AddFirstPassPoint(const DataPoint& p) {
         }
     }
     uint8_t record[kStoredPointSize];
-    PackPoint(p, record);
-    if (!common::SorterAdd(store_, record)) {
-        failed_ = true;
-        return false;
+    for (const DataPoint& q : pending_) {
+        PackPoint(q, record);
+        if (!common::SorterAdd(store_, record)) {
+            failed_ = true;
+            return false;
+        }
+        ++stored_;
     }
-    ++stored_;
-    largestY_ = std::max(largestY_, int(p.y));
+    pending_.clear();
     return true;
 }
 
 GridPipeline::Status GridPipeline::FinishFirstPass(common::Progress* progress) {
-    if (failed_) return Status::kStoreFailed;
+    if (failed_ || !FlushPending()) return Status::kStoreFailed;
+    pending_.clear();
+    pending_.shrink_to_fit();
     if (store_ && stored_ > 0) {
         // The first read sorts; its comparisons poll the progress.
         sortPoll_ = SortPoll{progress, 0};
@@ -342,9 +363,10 @@ bool GridPipeline::MakeBatch() {
         const int64_t last = base + int64_t(window_.size());
         peakWindow_ = std::max(peakWindow_, size_t(last - front));
         // The row takes the points from the front up to the first beyond its band.
-        int64_t stop = front;
-        while (stop < last && at(stop).y < bandBottom) ++stop;
-        plan_.push_back({y, front, stop});
+        const auto stop = std::partition_point(
+            window_.begin() + (front - base), window_.end(),
+            [bandBottom](const DataPoint& q) { return q.y < bandBottom; });
+        plan_.push_back({y, front, base + (stop - window_.begin())});
         // No later row needs what lies above K.
         while (front < last && at(front).y < keep) ++front;
         lastY = y;
@@ -354,7 +376,9 @@ bool GridPipeline::MakeBatch() {
         const PlannedRow& planned = plan_[size_t(j)];
         GridRow& row = ready_[size_t(j)];
         ResetRow(row, planned.y);
-        for (int64_t i = planned.first; i < planned.end; ++i) AddPoint(row, at(i));
+        const auto from = window_.begin() + (planned.first - base);
+        const auto to = window_.begin() + (planned.end - base);
+        for (auto it = from; it != to; ++it) AddPoint(row, *it);
         CompleteRow(row);
     };
     if (pool_ && plan_.size() > 1) {

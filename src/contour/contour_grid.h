@@ -109,6 +109,8 @@ private:
     void AddPoint(GridRow& row, const DataPoint& p) const;
     void CompleteRow(GridRow& row) const;
     bool ReadStored(DataPoint& p);
+    // Sorts the points waiting for the store and adds them to it.
+    bool FlushPending();
     // Plans the rows after the last one made, up to the batch size, as one-at-a-time advancing
     // would reach them, then makes them; false when there is none.
     bool MakeBatch();
@@ -122,6 +124,9 @@ private:
     common::Sorter* store_ = nullptr;
     int64_t stored_ = 0, read_ = 0;
     int largestY_ = INT32_MIN;
+    // Points on their way to the store: they go in a sorted chunk at a time, so the sorter
+    // finds long runs and merges them instead of sorting every point.
+    std::vector<DataPoint> pending_;
     // Points read from the store that rows from B downwards may still need, in store order.
     // Indices into it count from the first point ever read: window_[0] is point windowBase_.
     std::deque<DataPoint> window_;
