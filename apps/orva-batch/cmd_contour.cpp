@@ -15,6 +15,7 @@
 #include "batch_command.h"
 #include "batch_map.h"
 #include "common/buffered_file.h"
+#include "common/digits17.h"
 #include "common/safe_save.h"
 #include "common/worker_pool.h"
 #include "contour/contour_file.h"
@@ -151,8 +152,8 @@ int RunContour(const std::vector<std::string>& words) {
 // Without nodes (an empty vector) every value is undefined.
 void FormatRow(const contour::GridFrame& f, int y, const std::vector<contour::GridNode>& nodes,
                std::string& text) {
-    // Room for an int, a comma, an int, a comma, 24 characters of a double and the line end.
-    char buffer[80];
+    // Room for an int, a comma, an int, a comma, the room of a value and the line end.
+    char buffer[32 + common::kDigits17Room];
     char yText[16];
     const size_t yLength = size_t(std::to_chars(yText, yText + sizeof yText, y).ptr - yText);
     for (int k = 0; k < f.columns; ++k) {
@@ -163,7 +164,7 @@ void FormatRow(const contour::GridFrame& f, int y, const std::vector<contour::Gr
         std::memcpy(p, yText, yLength);
         p += yLength;
         *p++ = ',';
-        if (n && n->sides) p = std::to_chars(p, p + 32, n->sum, std::chars_format::general, 17).ptr;
+        if (n && n->sides) p = common::WriteDigits17(p, n->sum);
         *p++ = '\n';
         text.append(buffer, size_t(p - buffer));
     }

@@ -1,5 +1,7 @@
 #include "common/worker_pool.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <system_error>
 
 #ifdef __linux__
@@ -19,6 +21,22 @@ int AvailableCores() {
 #endif
     const unsigned n = std::thread::hardware_concurrency();
     return n > 0 ? int(n) : 1;
+}
+
+int UsefulThreads() {
+    const int cores = AvailableCores();
+#ifdef __linux__
+    // The fourth field of the load average: the tasks running or ready to run right now,
+    // this thread among them.
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double one, five, fifteen;
+        int running = 0, total = 0;
+        const int got = std::fscanf(f, "%lf %lf %lf %d/%d", &one, &five, &fifteen, &running, &total);
+        std::fclose(f);
+        if (got == 5 && running >= 1) return std::clamp(cores - (running - 1), 1, cores);
+    }
+#endif
+    return cores;
 }
 
 WorkerPool::WorkerPool(int threads) {

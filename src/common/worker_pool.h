@@ -15,11 +15,15 @@ namespace orva::common {
 
 // The cores this process may run on (its affinity), at least 1.
 int AvailableCores();
+// The threads worth starting now: the cores this process may run on less those that other
+// work keeps busy at this moment (on a machine already loaded, more threads than idle cores
+// only wait for each other), at least 1.
+int UsefulThreads();
 
 class WorkerPool {
 public:
     // threads counts the calling thread: 1 makes no thread and runs everything in Run.
-    explicit WorkerPool(int threads = AvailableCores());
+    explicit WorkerPool(int threads = UsefulThreads());
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;

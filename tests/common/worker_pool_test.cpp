@@ -19,6 +19,8 @@ TEST(WorkerPool, RunsEveryIndexOnceBatchAfterBatch) {
         }
     }
     EXPECT_GE(orva::common::AvailableCores(), 1);
+    EXPECT_GE(orva::common::UsefulThreads(), 1);
+    EXPECT_LE(orva::common::UsefulThreads(), orva::common::AvailableCores());
 }
 
 TEST(WorkerPool, AThrowingTaskFailsTheRunButNotTheOthers) {
