@@ -89,6 +89,12 @@ std::unique_ptr<BufferedFile> BufferedFile::Duplicate(std::size_t bufferSize) {
     return Adopt(fd, path_, anonymous_, bufferSize);
 }
 
+void BufferedFile::StartWriteback() {
+#ifdef __linux__
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool BufferedFile::Sync() {
     if (!Flush()) return false;
     while (::fsync(fd_) != 0) {

@@ -59,6 +59,9 @@ public:
     bool Flush();
     // Flushes and asks the system to put the file's content on the disk (fsync).
     bool Sync();
+    // Starts writing what the system holds of the file to the disk and returns at once, so a
+    // later Sync has less to wait for; nothing where the system offers no such start.
+    void StartWriteback();
     // A second handle on the same file with its own position and buffer (the two must not
     // buffer writes to the same bytes at once); nullptr on failure.
     std::unique_ptr<BufferedFile> Duplicate(std::size_t bufferSize = kDefaultBufferSize);

@@ -42,7 +42,17 @@ unsigned char FileByte(int code, int charSet) {
 // value whose qualifiers enclose line breaks is one value of one record. It follows the
 // extraction rules exactly: a qualifier opens a value only at the start of a field, a doubled
 // one inside stands for itself, and the next single one closes it.
+// Marks the bytes that mean something to RecordScanner: bit 0 outside qualified values (the
+// delimiter, the qualifier, the line feed), bit 1 inside them (the qualifier, the line feed).
+void MarkScanBytes(uint8_t* classes, unsigned char d, unsigned char q) {
+    std::memset(classes, 0, 256);
+    classes[static_cast<unsigned char>('\n')] = 3;
+    classes[d] |= 1;
+    if (q != 0) classes[q] |= 3;
+}
+
 struct RecordScanner {
+    const uint8_t* classes;  // see MarkScanBytes
     unsigned char d, q;
     bool inQuote = false, quotePending = false, fieldStart = true;
     int delimiters = 0;  // outside qualified values, counted up to kMaxFields
@@ -50,15 +60,29 @@ struct RecordScanner {
     int64_t bytes = 0;      // taken so far, the ending line feed not counted
     unsigned char last = 0;  // the last of those
 
-    RecordScanner(unsigned char delimiter, unsigned char qualifier) : d(delimiter), q(qualifier) {}
+    RecordScanner(const uint8_t* c, unsigned char delimiter, unsigned char qualifier)
+        : classes(c), d(delimiter), q(qualifier) {}
 
     // Takes bytes up to and including the record's ending line feed; answers how many, and
     // sets `done` when the ending was among them.
     size_t Feed(const char* p, size_t n, bool& done) {
         done = false;
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
         size_t i = 0;
         for (; i < n; ++i) {
-            unsigned char c = static_cast<unsigned char>(p[i]);
+            // A stretch of bytes that mean nothing here is taken at once: outside qualified
+            // values each only ends the field's start.
+            if (!quotePending) {
+                const uint8_t mask = inQuote ? 2 : 1;
+                size_t j = i;
+                while (j < n && !(classes[u[j]] & mask)) ++j;
+                if (j > i) {
+                    if (!inQuote) fieldStart = false;
+                    i = j;
+                    if (i == n) break;
+                }
+            }
+            unsigned char c = u[i];
             if (!inQuote && !quotePending && c == '\n') {
                 done = true;
                 bytes += static_cast<int64_t>(i);
@@ -221,6 +245,7 @@ bool TextStore::SetFormat(const TextFormat& format, bool writing, std::string& w
     format_.charSet = std::clamp(format.charSet, 1, 3);
     delimiter_ = FileByte(format.delimiter, format_.charSet);
     qualifier_ = FileByte(format.qualifier, format_.charSet);
+    MarkScanBytes(scanBytes_, delimiter_, qualifier_);
     // In UTF-8 such a byte is part of other characters: splitting there would cut them.
     if (format_.charSet == kCharSetUtf8 && (delimiter_ >= 0x80 || qualifier_ >= 0x80)) {
         why = "in UTF-8 the delimiter and qualifier must be ASCII characters";
@@ -287,7 +312,7 @@ bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed, in
         text = std::string_view(p, n);
         return true;
     }
-    RecordScanner scan(delimiter_, qualifier_);
+    RecordScanner scan(scanBytes_, delimiter_, qualifier_);
     bool done;
     consumed = static_cast<int64_t>(scan.Feed(p, static_cast<size_t>(avail), done));
     text = RecordText(p, consumed, scan);
@@ -337,7 +362,7 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
     // A preview reads the records that end within its first bytes.
     int64_t end = bytes >= 0 ? std::min(s->fileSize_, bytes) : s->fileSize_;
     for (int64_t pos = at; pos < end || length > 0;) {
-        if (!scan) scan.emplace(s->delimiter_, s->qualifier_);
+        if (!scan) scan.emplace(s->scanBytes_, s->delimiter_, s->qualifier_);
         const char* p = nullptr;
         size_t n = 0;
         if (pos < end) {
@@ -396,7 +421,7 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
     // A file of names alone is an empty table (what saving an emptied table writes), so its
     // fields come from the names.
     if (widest == 0 && !names.empty()) {
-        RecordScanner n(s->delimiter_, s->qualifier_);
+        RecordScanner n(s->scanBytes_, s->delimiter_, s->qualifier_);
         bool done;
         n.Feed(names.data(), names.size(), done);
         widest = 1 + n.delimiters;
@@ -567,6 +592,7 @@ std::unique_ptr<TextStore> TextStore::Reader() const {
         s->format_ = format_;
         s->delimiter_ = delimiter_;
         s->qualifier_ = qualifier_;
+        std::memcpy(s->scanBytes_, scanBytes_, sizeof scanBytes_);
         s->fileSize_ = fileSize_;
         s->longest_ = longest_;
         s->file_ = file_->Duplicate(512);
@@ -718,6 +744,14 @@ bool TextStore::WriteRecordLines(int32_t r, int32_t count, std::string_view line
             static_cast<int64_t>(lines.size())) {
             failed_ = true;
             return Fail("the file cannot be written");
+        }
+        // Large amounts go on to the disk while more are written, so the save's final sync
+        // does not wait for all of them.
+        constexpr size_t kWritebackAt = 8u << 20;
+        unsynced_ += lines.size();
+        if (unsynced_ >= kWritebackAt) {
+            file_->StartWriteback();
+            unsynced_ = 0;
         }
     } else {
         lineBuffer_.append(lines);

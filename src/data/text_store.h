@@ -110,6 +110,8 @@ private:
     TextFormat format_;
     std::vector<FieldNameChange> nameChanges_;
     unsigned char delimiter_ = ',', qualifier_ = '"';  // as bytes of the file
+    uint8_t scanBytes_[256] = {};                      // the bytes records are split at
+    size_t unsynced_ = 0;  // bytes written straight to the file since writing to disk began
     int mode_ = 1;
     std::unique_ptr<common::BufferedFile> file_;
     // Reading: a window on the text file and one on the line index.
