@@ -32,6 +32,7 @@
 #include "shell/dialogs.h"
 #include "shell/document_manager.h"
 #include "shell/document_record.h"
+#include "shell/help.h"
 
 using namespace orva;
 using namespace orva::geo::ui;
@@ -228,6 +229,18 @@ private slots:
         QCOMPARE(d->setup().grid.radius, uint16_t(25));
         QCOMPARE(levelTexts(d).size(), 3);
         shot(d, "contour-dialog.png");
+        QVERIFY(child<QPushButton>(d, 1041)->isEnabled());
+        // Inactive (another program's window in front), the caption names no map and Plot
+        // waits; Help shows the dialog's page.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QCOMPARE(d->windowTitle(), QStringLiteral("Plot Contours"));
+        QVERIFY(!child<QPushButton>(d, 1041)->isEnabled());
+        QVERIFY(shell::HelpTopicUrl(cmd::kPlotContours).toString().endsWith("contours.html#8963"));
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
         QVERIFY(child<QPushButton>(d, 1041)->isEnabled());
 
         const QImage before = image().Image();
@@ -511,12 +524,16 @@ private slots:
 
     void allOpenDatasetsIsOfferedWithTwoDocuments() {
         openCsv("stations.csv", Stations());
-        openCsv("more.csv", "LATITUDE,LONGITUDE,RAIN\r\n0,0,1\r\n");
         openMap();
         ContourDialog* d = open();
         QVERIFY(d);
         auto* datasets = child<QComboBox>(d, 1025);
+        QCOMPARE(datasets->count(), 1);
+        // A document opened while the dialog is open joins the list.
+        openCsv("more.csv", "LATITUDE,LONGITUDE,RAIN\r\n0,0,1\r\n");
         QCOMPARE(datasets->count(), 3);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
         QCOMPARE(datasets->itemText(2), QStringLiteral("All open datasets"));
         choose(d, 1025, "more.csv");
         QCOMPARE(d->setup().valueField, std::string("RAIN"));
@@ -528,6 +545,10 @@ private slots:
         QCOMPARE(fields->findText("LATITUDE"), fields->findText("LATITUDE", Qt::MatchFixedString));
         // No level yet: Plot waits for the first colour to be in use.
         QVERIFY(!child<QPushButton>(d, 1041)->isEnabled());
+        // The caption follows the active map.
+        QVERIFY(d->windowTitle().endsWith("[<New Map 1>]"));
+        openMap();
+        QVERIFY(d->windowTitle().endsWith("[<New Map 2>]"));
     }
 };
 

@@ -320,6 +320,18 @@ ContourDialog::ContourDialog(QWidget* owner)
     connect(ui_->c2, &QPushButton::clicked, this, &QDialog::close);
     connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kPlotContours); });
 
+    // The caption, the datasets and Plot follow the active map and the open documents (the
+    // dialog stays active beside the frame).
+    if (shell::DocumentManager* docs = shell::DocumentManager::instance()) {
+        const auto follow = [this] {
+            if (!isVisible() || plotting()) return;
+            fillDatasets();
+            refresh(isActiveWindow());
+        };
+        connect(docs, &shell::DocumentManager::activeWindowChanged, this, follow);
+        connect(docs, &shell::DocumentManager::documentsChanged, this, follow);
+    }
+
     ui_->c1001->setFocus();
     readSettings();
     fillDatasets();
