@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QStylePainter>
+#include <QToolTip>
+#include <algorithm>
 
 #include "map/canvas.h"
 #include "map/fill_pattern.h"
@@ -133,7 +136,7 @@ class ColourSlotList : public QComboBox {
 public:
     ColourSlotList(int slot, QWidget* parent) : QComboBox(parent), slot_(slot) {
         setObjectName(QString::number(slot));
-        setMinimumContentsLength(10);
+        setMinimumContentsLength(kNameChars);
         connect(this, &QComboBox::activated, this, [this](int row) {
             MapTools::Instance().SetColourSlot(slot_, itemData(row).toInt());
         });
@@ -159,7 +162,41 @@ public:
         setCurrentIndex(findData(MapTools::Instance().ColourSlot(slot_)));
     }
 
+    // Room for the swatch and a typical colour name ("Background", "Light Yellow"); a longer
+    // name is cut with an ellipsis and shown whole in the tool tip.
+    QSize sizeHint() const override {
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QFontMetrics& fm = fontMetrics();
+        const int text = std::max(fm.horizontalAdvance(QStringLiteral("Background")),
+                                  kNameChars * fm.averageCharWidth());
+        const QSize contents(kSwatchRoom + text + 4, std::max(fm.height(), kSwatchHeight));
+        const QSize fitted =
+            style()->sizeFromContents(QStyle::CT_ComboBox, &opt, contents, this);
+        return QComboBox::sizeHint().expandedTo(fitted);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The name of the slot's colour, or "(index)" for an unnamed one; empty without a target.
+    QString CurrentName() const {
+        map::MapImage* image = map::Canvas::Instance().TargetImage();
+        if (!image) return {};
+        const int i = MapTools::Instance().ColourSlot(slot_);
+        const std::string* name = image->Palette().GetName(i);
+        return name ? QString::fromStdString(*name) : QString("(%1)").arg(i);
+    }
+
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip) {
+            const QString name = CurrentName();
+            const QString tip = name.isEmpty()   ? toolTip()
+                                : toolTip().isEmpty() ? name
+                                                      : toolTip() + QStringLiteral(": ") + name;
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tip, this);
+            return true;
+        }
+        return QComboBox::event(e);
+    }
     // Always the slot's current colour of the drawing target, whatever the list holds.
     void paintEvent(QPaintEvent*) override {
         QStylePainter p(this);
@@ -174,16 +211,20 @@ protected:
         const map::ColourEntry& e = image->Palette().Entry(i);
         const QRect box =
             style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-        const QRect swatch(box.left() + 2, box.center().y() - 6, 16, 12);
+        const QRect swatch(box.left() + 2, box.center().y() - kSwatchHeight / 2, 16,
+                           kSwatchHeight);
         p.fillRect(swatch, QColor(e.red, e.green, e.blue));
         p.setPen(palette().color(QPalette::Text));
         p.drawRect(swatch.adjusted(0, 0, -1, -1));
-        const std::string* name = image->Palette().GetName(i);
-        p.drawText(box.adjusted(22, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   name ? QString::fromStdString(*name) : QString("(%1)").arg(i));
+        const QRect text = box.adjusted(kSwatchRoom, 0, 0, 0);
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(CurrentName(), Qt::ElideRight, text.width()));
     }
 
 private:
+    static constexpr int kNameChars = 12;   // characters of a name the list has room for
+    static constexpr int kSwatchRoom = 22;  // the swatch and the gap after it
+    static constexpr int kSwatchHeight = 12;
     int slot_;
 };
 

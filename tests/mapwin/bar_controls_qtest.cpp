@@ -1,0 +1,80 @@
+// The colour lists of the tool slots in the frame's tool bars: each shows a typical colour
+// name whole beside its swatch, cuts a long one with an ellipsis and names it whole in its
+// tool tip.
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QtTest>
+
+#include "common/settings.h"
+#include "map/map_image.h"
+#include "mapwin/map_document.h"
+#include "mapwin/map_document_type.h"
+#include "mapwin/map_tools.h"
+#include "resources/command_ids.h"
+#include "shell/app_frame.h"
+#include "shell/document_manager.h"
+
+using namespace orva;
+
+class BarControlsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    std::unique_ptr<shell::AppFrame> frame_;
+
+    // The room the list leaves for the name after its swatch.
+    static int NameRoom(QComboBox* list) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(list);
+        opt.editable = false;
+        opt.frame = true;
+        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                          QStyle::SC_ComboBoxEditField, list);
+        return field.width() - 22;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
+        common::SelectSettingsFile();
+        frame_ = std::make_unique<shell::AppFrame>();
+        mapwin::RegisterMapDocuments(frame_->documents());
+        frame_->resize(1200, 800);
+        frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        auto image = map::MapImage::Create(100, 80);
+        image->Palette().SetRgb(0, "Background", 255, 255, 255);
+        image->Palette().SetRgb(1, "Light Yellow", 255, 250, 190);
+        image->Palette().SetRgb(2, "Deep ocean blue of the far south", 0, 0, 90);
+        QVERIFY(frame_->documents().NewDocument(
+            shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(image))));
+    }
+    void cleanupTestCase() { frame_.reset(); }
+
+    void typicalNamesFitAndLongOnesAreNamedInTheTip() {
+        const QString longName = "Deep ocean blue of the far south";
+        for (int slot : {cmd::kSlotLineColour, cmd::kSlotFillColour, cmd::kSlotTextColour}) {
+            auto* list = frame_->findChild<QComboBox*>(QString::number(slot));
+            QVERIFY(list);
+            const QFontMetrics& fm = list->fontMetrics();
+            for (const char* name : {"Background", "Light Yellow"})
+                QVERIFY2(fm.horizontalAdvance(name) <= NameRoom(list),
+                         qPrintable(QString("%1 in list %2 (%3 pixels)")
+                                        .arg(name).arg(slot).arg(NameRoom(list))));
+
+            mapwin::MapTools::Instance().SetColourSlot(slot, 2);
+            QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), list->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(list, &help);
+            QVERIFY2(QToolTip::text().endsWith(longName), qPrintable(QToolTip::text()));
+            QVERIFY(QToolTip::text().startsWith(list->toolTip()));
+            QToolTip::hideText();
+            mapwin::MapTools::Instance().SetColourSlot(slot, 0);
+        }
+    }
+};
+
+QTEST_MAIN(BarControlsTest)
+#include "bar_controls_qtest.moc"
