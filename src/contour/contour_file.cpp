@@ -15,7 +15,7 @@ namespace {
 
 const std::vector<std::string_view> kStyleNames = {"Lines", "Filled", "Markers"};
 const std::vector<std::string_view> kUnitsNames = {"Pixels", "Kilometres", "Miles",
-                                                    "Nautical miles"};
+                                                   "Nautical miles"};
 const std::vector<std::string_view> kWeightingNames = {"Equal", "Linear", "Gaussian", "Shepard"};
 
 std::string Printf(const char* format, auto... args) {
@@ -67,10 +67,14 @@ public:
 
 std::string LevelFileText(const ContourSetup& setup, const LevelEntry& entry) {
     switch (entry.kind) {
-        case LEVEL_ABOVE: return "above";
-        case LEVEL_BELOW: return "below";
-        case LEVEL_UNUSED: return "unused";
-        default: break;
+        case LEVEL_ABOVE:
+            return "above";
+        case LEVEL_BELOW:
+            return "below";
+        case LEVEL_UNUSED:
+            return "unused";
+        default:
+            break;
     }
     const bool own = setup.levelStyle <= 3;
     std::string out;
@@ -97,8 +101,8 @@ void WriteContourSetup(const ContourSetup& s, common::IniFile& file) {
         grid += Printf(",%d,%d,%d", int(s.grid.stepX), int(s.grid.stepY), int(s.grid.radius));
     } else {
         const double f = UnitsPerKm(s.radiusUnits);
-        grid += Printf(",%.2f,%.2f,%.2f", s.grid.stepXKm * f, s.grid.stepYKm * f,
-                       s.grid.radiusKm * f);
+        grid +=
+            Printf(",%.2f,%.2f,%.2f", s.grid.stepXKm * f, s.grid.stepYKm * f, s.grid.radiusKm * f);
     }
     file.Set(section, "Grid", grid);
     file.Set(section, "Weighting",
@@ -185,10 +189,13 @@ SetupFileResult SetupLoader::Read(ContourSetup& s, const common::IniFile& file,
                                         PixelsToUnits(s.grid.stepY, units, kmPerPixel), min, max);
         const double r = ClampGridValue(NextListNumber(c),
                                         PixelsToUnits(s.grid.radius, units, kmPerPixel), min, max);
+        // Values in a unit are written with two decimals: one rounded down from a whole
+        // number of pixels still gives those pixels.
+        const double slack = units == kUnitsPixels ? 0.0 : 0.005;
         s.radiusUnits = units;
-        s.grid.stepX = int16_t(UnitsToPixels(x, units, kmPerPixel));
-        s.grid.stepY = int16_t(UnitsToPixels(y, units, kmPerPixel));
-        s.grid.radius = uint16_t(UnitsToPixels(r, units, kmPerPixel));
+        s.grid.stepX = int16_t(UnitsToPixels(x + slack, units, kmPerPixel));
+        s.grid.stepY = int16_t(UnitsToPixels(y + slack, units, kmPerPixel));
+        s.grid.radius = uint16_t(UnitsToPixels(r + slack, units, kmPerPixel));
         s.UpdateGridKm(kmPerPixel);
     }
     // 5. Weighting.

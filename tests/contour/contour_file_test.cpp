@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "common/ini_file.h"
 
@@ -19,7 +19,8 @@ public:
     explicit TempPath(const std::string& name) {
         static int n = 0;
         path_ = (std::filesystem::temp_directory_path() /
-                 ("orva-contour-" + std::to_string(::getpid()) + "-" + std::to_string(++n) + "-" + name))
+                 ("orva-contour-" + std::to_string(::getpid()) + "-" + std::to_string(++n) + "-" +
+                  name))
                     .string();
     }
     ~TempPath() { std::filesystem::remove(path_); }
@@ -29,7 +30,9 @@ private:
     std::string path_;
 };
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -93,7 +96,8 @@ TEST(ContourFile, FilledSetupRoundTripsAndItsLastLevelHasNoColour) {
     EXPECT_NE(text.find("Grid=Kilometres,20.00,30.00,50.00\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Weighting=Shepard,1,1,25\n"), std::string::npos) << text;
     EXPECT_NE(text.find("L0=above,128,0,0,Deep, dark red\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("L1=20.00,0,200,0,Gr\xFCn\n"), std::string::npos) << text;  // code page 1252
+    EXPECT_NE(text.find("L1=20.00,0,200,0,Gr\xFCn\n"), std::string::npos)
+        << text;  // code page 1252
     EXPECT_NE(text.find("L3=below\n"), std::string::npos) << text;
     EXPECT_NE(text.find("MarkerField2=NAME"), std::string::npos);
     EXPECT_EQ(text.find("MarkerField1"), std::string::npos);
@@ -102,6 +106,25 @@ TEST(ContourFile, FilledSetupRoundTripsAndItsLastLevelHasNoColour) {
     back.markerFields[0] = "GONE";  // an absent key clears the name
     ASSERT_TRUE(LoadContourSetup(back, path.str(), {}, 2.0).ok());
     ExpectSameSetup(s, back);
+}
+
+TEST(ContourFile, GridInAUnitRoundTripsToTheSamePixels) {
+    // At this scale 13, 21 and 5 pixels are written rounded down (1150.35 km is a little
+    // less than 13 pixels); loading still gives the pixels saved, in every unit.
+    const double km = 88.488791658397;
+    for (int units : {kUnitsKilometres, kUnitsMiles, kUnitsNauticalMiles}) {
+        TempPath path("units.o3c");
+        ContourSetup s;
+        s.radiusUnits = units;
+        s.grid.stepX = 13;
+        s.grid.stepY = 21;
+        s.grid.radius = 5;
+        s.UpdateGridKm(km);
+        ASSERT_TRUE(SaveContourSetup(s, path.str()).ok());
+        ContourSetup back;
+        ASSERT_TRUE(LoadContourSetup(back, path.str(), {}, km).ok());
+        EXPECT_EQ(back.grid, s.grid) << UnitsName(units);
+    }
 }
 
 TEST(ContourFile, LinesSetupRoundTripsInPixels) {
@@ -129,7 +152,8 @@ TEST(ContourFile, FileWithoutTheSectionIsRefused) {
     EXPECT_EQ(r.status, SetupFileStatus::kNoSection);
     EXPECT_EQ(r.why, "No contour setup info in this file!");
     EXPECT_EQ(s.LevelCount(), 1);
-    EXPECT_EQ(LoadContourSetup(s, path.str() + ".missing", {}, 1.0).status, SetupFileStatus::kUnreadable);
+    EXPECT_EQ(LoadContourSetup(s, path.str() + ".missing", {}, 1.0).status,
+              SetupFileStatus::kUnreadable);
 }
 
 TEST(ContourFile, LoadingStopsAtTheFirstBadLevelAndKeepsWhatCameBefore) {
@@ -137,13 +161,14 @@ TEST(ContourFile, LoadingStopsAtTheFirstBadLevelAndKeepsWhatCameBefore) {
         const char* style;
         const char* badLine;
     };
-    for (const Case& c : {Case{"Lines", "above,1,2,3,Red"}, Case{"Lines", "below,1,2,3,Red"},
-                          Case{"Lines", "abc,1,2,3,Red"}, Case{"Lines", "10,1,2,3,Red"},
-                          Case{"Lines", "5"}, Case{"Lines", "5,1,2,Red"},
-                          Case{"Filled", "x5"}, Case{"Filled", "10"}}) {
+    for (const Case& c :
+         {Case{"Lines", "above,1,2,3,Red"}, Case{"Lines", "below,1,2,3,Red"},
+          Case{"Lines", "abc,1,2,3,Red"}, Case{"Lines", "10,1,2,3,Red"}, Case{"Lines", "5"},
+          Case{"Lines", "5,1,2,Red"}, Case{"Filled", "x5"}, Case{"Filled", "10"}}) {
         TempPath path("stop.o3c");
         Write(path.str(), std::string("[Contour]\nStyle=") + c.style +
-                              ",0,0,0,0\nL0=10,1,2,3,Red\nL1=" + c.badLine + "\nL2=1,4,5,6,Green\n");
+                              ",0,0,0,0\nL0=10,1,2,3,Red\nL1=" + c.badLine +
+                              "\nL2=1,4,5,6,Green\n");
         ContourSetup s;
         const SetupFileResult r = LoadContourSetup(s, path.str(), {}, 1.0);
         EXPECT_EQ(r.status, SetupFileStatus::kStopped) << c.style << " " << c.badLine;

@@ -45,7 +45,6 @@ using namespace contour;
 
 constexpr const char* kSection = "Plot contours";
 constexpr const char* kDatasetKey = "Dataset";
-constexpr const char* kGridPixelsKey = "Grid pixels";
 
 QPointer<ContourDialog>& Instance() {
     static QPointer<ContourDialog> dialog;
@@ -733,15 +732,6 @@ void ContourDialog::readSettings() {
     for (const std::string& key : common::SettingKeys())
         if (auto v = common::ReadSetting(key)) file.Set(kContourSection, key, *v);
     ReadContourSetup(setup_, file, {}, kmPerPixel());
-    // The grid in the units has two decimals: the pixels themselves come back exactly.
-    if (auto pixels = common::ReadSetting(kGridPixelsKey)) {
-        std::string_view c = *pixels;
-        setup_.grid.stepX = int16_t(common::NextListInt(c, setup_.grid.stepX, 1, kMaxGridPixels));
-        setup_.grid.stepY = int16_t(common::NextListInt(c, setup_.grid.stepY, 1, kMaxGridPixels));
-        setup_.grid.radius =
-            uint16_t(common::NextListInt(c, setup_.grid.radius, 1, kMaxGridPixels));
-        setup_.UpdateGridKm(kmPerPixel());
-    }
     dataset_ = QString::fromStdString(common::ReadSetting(kDatasetKey).value_or(""));
     setup_.allDatasets = common::ReadBoolSetting("All datasets", false);
     RestoreDialogPlacement(this);
@@ -758,8 +748,6 @@ void ContourDialog::writeSettings() {
     const QByteArray dataset = dataset_.toUtf8();
     if (!dataset.isEmpty()) common::WriteSetting(kDatasetKey, "%s", dataset.constData());
     common::WriteBoolSetting("All datasets", setup_.allDatasets);
-    common::WriteSetting(kGridPixelsKey, "%d,%d,%d", int(setup_.grid.stepX), int(setup_.grid.stepY),
-                         int(setup_.grid.radius));
     SaveDialogPlacement(this);
     settingsWritten_ = true;
 }
