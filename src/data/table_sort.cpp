@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "common/sorter.h"
@@ -152,6 +154,14 @@ public:
             from->qualifierByte() == to->qualifierByte() && to->fields().count() == nf_) {
             lineSource_ = from;
             lineTarget_ = to;
+            // Lines of the average size need no first block to measure them.
+            if (from->recordCount() > 0) {
+                const int64_t average = from->fileSize() / from->recordCount();
+                block_ = static_cast<int32_t>(std::clamp<int64_t>(
+                    static_cast<int64_t>(kArenaBudget) /
+                        (average + static_cast<int64_t>(sizeof(CellBlock::Rank))),
+                    kMinBlock, kMaxBlock));
+            }
         }
     }
 
@@ -537,81 +547,140 @@ OpResult AddFailed(int sorterError) {
                             std::to_string(sorterError) + ")");
 }
 
-// The keys of a plain text file's records: pieces of consecutive records are read in turn and
-// split on several threads, while the sorter takes the pieces before.
+// The keys of a plain text file's records, in pieces of consecutive records. Reader threads
+// each take every so many pieces, read them through a reader of their own, split them and put
+// them in key order, a few pieces ahead; the caller's thread hands the pieces to the sorter in
+// record order.
 OpResult CollectTextKeys(DataTable& source, TextStore& store, const SortKeys& keys, int size,
                          common::Progress& progress, common::Sorter* sorter) {
     const int32_t n = source.recordCount();
-    const int threads = ReaderThreads();
     constexpr int32_t kPiece = 8192;
     constexpr int64_t kPieceBytes = 1 << 20;
+    const int32_t pieces = (n + kPiece - 1) / kPiece;
     struct Piece {
         RecordSpan span;
         std::vector<unsigned char> elements, sorted;
         std::vector<uint32_t> order;
-        int32_t first = 0;
-        bool ok = true;
     };
-    std::vector<Piece> groups[2];
-    groups[0].resize(static_cast<size_t>(threads));
-    groups[1].resize(static_cast<size_t>(threads));
-    std::vector<TextKeyReader> readers(static_cast<size_t>(threads),
-                                       TextKeyReader(source, store, keys));
-    int sorterError = 0;
-    Beside adder;
-    int cur = 0;
-    for (int32_t next = 0; next < n;) {
-        if (!progress.step(next)) return OpResult::Cancelled();
-        std::vector<Piece>* group = &groups[cur];
-        int used = 0;
-        for (; used < threads && next < n; ++used) {
-            Piece& p = (*group)[static_cast<size_t>(used)];
-            if (!store.ReadRecords(next, kPiece, kPieceBytes, p.span))
-                return OpResult::Failed(store.error());
-            p.first = next;
-            p.ok = true;
-            p.elements.resize(static_cast<size_t>(p.span.count()) * static_cast<size_t>(size));
-            next += p.span.count();
+    // Reads and splits piece i through `from`; the reason when it cannot.
+    auto make = [&](int32_t i, TextStore& from, TextKeyReader& reader, Piece& p) -> std::string {
+        const int32_t first = i * kPiece, count = std::min(kPiece, n - first);
+        p.elements.resize(static_cast<size_t>(count) * static_cast<size_t>(size));
+        for (int32_t done = 0; done < count;) {
+            if (!from.ReadRecords(first + done, count - done, kPieceBytes, p.span))
+                return from.error();
+            if (p.span.count() == 0) return "its line cannot be read";
+            for (int32_t k = 0; k < p.span.count(); ++k)
+                reader.Element(static_cast<uint32_t>(first + done + k), p.span.text(k),
+                               p.elements.data() + static_cast<size_t>(done + k) *
+                                                       static_cast<size_t>(size));
+            done += p.span.count();
         }
-        auto split = [group, &readers, size](int i) {
-            Piece& p = (*group)[static_cast<size_t>(i)];
-            TextKeyReader& reader = readers[static_cast<size_t>(i)];
-            try {
-                for (int32_t k = 0; k < p.span.count(); ++k)
-                    reader.Element(
-                        static_cast<uint32_t>(p.first + k), p.span.text(k),
-                        p.elements.data() + static_cast<size_t>(k) * static_cast<size_t>(size));
-                // In key order (ties in record order), the piece is one run for the sorter,
-                // which then only merges.
-                SortPiece(p.elements, size, p.order, p.sorted);
-            } catch (...) {
-                p.ok = false;
+        // In key order (ties in record order), the piece is one run for the sorter, which then
+        // only merges.
+        SortPiece(p.elements, size, p.order, p.sorted);
+        return {};
+    };
+    int sorterError = 0;
+    const int threads = std::min<int>(ReaderThreads(), pieces);
+    std::vector<std::unique_ptr<TextStore>> readers;
+    for (int t = 0; t < threads && threads > 1; ++t) {
+        auto r = store.Reader();
+        if (!r) {
+            readers.clear();
+            break;
+        }
+        readers.push_back(std::move(r));
+    }
+    if (!readers.empty()) {
+        const int workers = static_cast<int>(readers.size());
+        const int32_t ring = 2 * workers;  // pieces a thread may be ahead of the sorter
+        std::vector<Piece> slots(static_cast<size_t>(ring));
+        std::vector<int32_t> ready(static_cast<size_t>(ring), -1);  // the piece a slot holds
+        std::mutex m;
+        std::condition_variable cv;
+        bool stop = false;
+        std::string failure;
+        int32_t added = 0;  // pieces the sorter has taken
+        auto work = [&](int t) {
+            TextKeyReader reader(source, store, keys);
+            for (int32_t i = t; i < pieces; i += workers) {
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    cv.wait(lock, [&] { return stop || i - added < ring; });
+                    if (stop) return;
+                }
+                std::string why;
+                try {
+                    why = make(i, *readers[static_cast<size_t>(t)], reader,
+                               slots[static_cast<size_t>(i % ring)]);
+                } catch (...) {
+                    why = "out of memory while reading the keys";
+                }
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    if (why.empty()) {
+                        ready[static_cast<size_t>(i % ring)] = i;
+                    } else {
+                        if (failure.empty()) failure = why;
+                        stop = true;
+                    }
+                }
+                cv.notify_all();
+                if (!why.empty()) return;
             }
         };
-        std::vector<std::future<void>> running;
-        for (int i = 1; i < used; ++i) {
-            try {
-                running.push_back(std::async(std::launch::async, split, i));
-            } catch (...) {
-                split(i);
+        std::vector<std::thread> running;
+        auto finish = [&] {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                stop = true;
             }
+            cv.notify_all();
+            for (std::thread& th : running) th.join();
+        };
+        bool started = true;
+        try {
+            for (int t = 0; t < workers; ++t) running.emplace_back(work, t);
+        } catch (...) {
+            started = false;
         }
-        split(0);
-        for (auto& f : running) f.get();
-        for (int i = 0; i < used; ++i)
-            if (!(*group)[static_cast<size_t>(i)].ok)
-                return OpResult::Failed("out of memory while reading the keys");
-        bool ok = adder.Start([sorter, group, used, size, &sorterError] {
-            for (int i = 0; i < used; ++i)
-                if (!AddElements(sorter, (*group)[static_cast<size_t>(i)].elements, size,
+        if (started) {
+            for (int32_t i = 0; i < pieces; ++i) {
+                if (!progress.step(static_cast<int64_t>(i) * kPiece)) {
+                    finish();
+                    return OpResult::Cancelled();
+                }
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    cv.wait(lock, [&] { return stop || ready[static_cast<size_t>(i % ring)] == i; });
+                    if (ready[static_cast<size_t>(i % ring)] != i) break;  // a thread failed
+                }
+                if (!AddElements(sorter, slots[static_cast<size_t>(i % ring)].elements, size,
                                  sorterError))
-                    return false;
-            return true;
-        });
-        if (!ok) break;
-        cur ^= 1;
+                    break;
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    ready[static_cast<size_t>(i % ring)] = -1;
+                    ++added;
+                }
+                cv.notify_all();
+            }
+            finish();
+            if (!failure.empty()) return OpResult::Failed(failure);
+            if (sorterError != 0 || added != pieces) return AddFailed(sorterError);
+            return OpResult::Done();
+        }
+        finish();  // no thread could be had: the pieces are read here, one after another
     }
-    if (!adder.Wait() || sorterError != 0) return AddFailed(sorterError);
+    TextKeyReader reader(source, store, keys);
+    Piece p;
+    for (int32_t i = 0; i < pieces; ++i) {
+        if (!progress.step(static_cast<int64_t>(i) * kPiece)) return OpResult::Cancelled();
+        std::string why = make(i, store, reader, p);
+        if (!why.empty()) return OpResult::Failed(why);
+        if (!AddElements(sorter, p.elements, size, sorterError)) return AddFailed(sorterError);
+    }
     return OpResult::Done();
 }
 

@@ -92,6 +92,8 @@ public:
     unsigned char delimiterByte() const { return delimiter_; }
     unsigned char qualifierByte() const { return qualifier_; }
     int charSet() const { return format_.charSet; }
+    // The bytes of the file.
+    int64_t fileSize() const { return fileSize_; }
 
 private:
     TextStore() : RecordStore(kTextFile) {}
