@@ -189,6 +189,19 @@ class ContourDialogTest : public QObject {
         return d;
     }
 
+    // The program's frame with map and data documents and the Plot menu.
+    void makeFrame() {
+        frame_ = std::make_unique<shell::AppFrame>();
+        mapwin::RegisterMapDocuments(frame_->documents());
+        docs().registerType(std::make_unique<data::ui::DataDocumentType>());
+        RegisterPlotCommands();
+        frame_->resize(1000, 700);
+        frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
+        map::FillPattern::Set(map::FillPattern::kSlotPaintTool, map::FillPattern::kSolid);
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
@@ -203,15 +216,7 @@ private slots:
         messages_.clear();
         QFile::remove(dir_.filePath("ORVA.INI"));
         common::SelectSettingsFile();
-        frame_ = std::make_unique<shell::AppFrame>();
-        mapwin::RegisterMapDocuments(frame_->documents());
-        docs().registerType(std::make_unique<data::ui::DataDocumentType>());
-        RegisterPlotCommands();
-        frame_->resize(1000, 700);
-        frame_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
-        mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
-        map::FillPattern::Set(map::FillPattern::kSlotPaintTool, map::FillPattern::kSolid);
+        makeFrame();
     }
     void cleanup() {
         if (ContourDialog::Current()) ContourDialog::Current()->close();
@@ -520,6 +525,25 @@ private slots:
         QVERIFY(d->setup().grid == before.grid);  // exactly, though kept in kilometres
         QCOMPARE(child<QComboBox>(d, 1051)->currentText(), QStringLiteral("Shepard"));
         QVERIFY(child<QRadioButton>(d, 1036)->isChecked());
+    }
+
+    void aDialogOpenWhenTheProgramEndsKeepsItsSetup() {
+        ContourDialog* d = prepared();
+        QVERIFY(d);
+        child<QRadioButton>(d, 1036)->click();
+        const auto levels = d->setup().Levels();
+        const auto colours = d->setup().Colours();
+        // The frame goes with the dialog still open.
+        docs().DestroyDocumentWindows(nullptr);
+        frame_.reset();
+        QVERIFY(!ContourDialog::Current());
+        makeFrame();
+        openMap();
+        d = open();
+        QVERIFY(d);
+        QCOMPARE(d->setup().Style(), int(contour::kStyleFilled));
+        QVERIFY(d->setup().Levels() == levels);
+        QVERIFY(d->setup().Colours() == colours);
     }
 
     void allOpenDatasetsIsOfferedWithTwoDocuments() {
