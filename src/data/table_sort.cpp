@@ -554,8 +554,8 @@ OpResult AddFailed(int sorterError) {
 OpResult CollectTextKeys(DataTable& source, TextStore& store, const SortKeys& keys, int size,
                          common::Progress& progress, common::Sorter* sorter) {
     const int32_t n = source.recordCount();
-    constexpr int32_t kPiece = 8192;
-    constexpr int64_t kPieceBytes = 1 << 20;
+    constexpr int32_t kPiece = 4096;
+    constexpr int64_t kPieceBytes = 512 * 1024;
     const int32_t pieces = (n + kPiece - 1) / kPiece;
     struct Piece {
         RecordSpan span;
@@ -594,7 +594,7 @@ OpResult CollectTextKeys(DataTable& source, TextStore& store, const SortKeys& ke
     }
     if (!readers.empty()) {
         const int workers = static_cast<int>(readers.size());
-        const int32_t ring = 2 * workers;  // pieces a thread may be ahead of the sorter
+        const int32_t ring = workers + 2;  // pieces the threads may be ahead of the sorter
         std::vector<Piece> slots(static_cast<size_t>(ring));
         std::vector<int32_t> ready(static_cast<size_t>(ring), -1);  // the piece a slot holds
         std::mutex m;
