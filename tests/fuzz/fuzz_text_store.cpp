@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -37,6 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int c = 0; c < p->fields().count(); ++c) p->GetText(r, c, s);
     }
     auto t = orva::data::DataTable::openFile({path, orva::data::kTextFile, format}, &error);
+    if (t && t->plainTextStore()) {
+        // Records read in pieces are the records read one by one, and the copy check holds
+        // on any of them.
+        orva::data::TextStore& store = *t->plainTextStore();
+        auto reader = store.Reader();
+        orva::data::RecordSpan span;
+        for (int32_t r = 0; reader && r < std::min<int32_t>(store.recordCount(), 2000);) {
+            if (!store.ReadRecords(r, 7, 64, span) || span.count() < 1) std::abort();
+            for (int32_t k = 0; k < span.count(); ++k) {
+                std::string_view one;
+                if (!reader->RawRecord(r + k, one) || one != span.text(k)) std::abort();
+                orva::data::LineWritesAsItIs(one, store.fields().count(), store.delimiterByte(),
+                                             store.qualifierByte());
+            }
+            r += span.count();
+        }
+    }
     if (t) {
         std::string s;
         double v;
