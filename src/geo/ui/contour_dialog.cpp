@@ -106,12 +106,8 @@ ContourDialog* ContourDialog::Current() {
 
 ContourDialog* ContourDialog::Open(QWidget* owner) {
     if (!Instance()) Instance() = new ContourDialog(owner);
-    ContourDialog* d = Instance();
-    d->show();
-    d->raise();
-    d->activateWindow();
-    d->refresh(true);
-    return d;
+    Instance()->bringToFront();
+    return Instance();
 }
 
 ContourDialog::ContourDialog(QWidget* owner)

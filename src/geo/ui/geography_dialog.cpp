@@ -45,12 +45,8 @@ GeographyDialog* GeographyDialog::Current() {
 
 GeographyDialog* GeographyDialog::Open(QWidget* owner) {
     if (!Instance()) Instance() = new GeographyDialog(owner);
-    GeographyDialog* d = Instance();
-    d->show();
-    d->raise();
-    d->activateWindow();
-    d->refresh(true);
-    return d;
+    Instance()->bringToFront();
+    return Instance();
 }
 
 GeographyDialog::GeographyDialog(QWidget* owner)

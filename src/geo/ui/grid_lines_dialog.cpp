@@ -50,12 +50,8 @@ GridLinesDialog* GridLinesDialog::Current() {
 
 GridLinesDialog* GridLinesDialog::Open(QWidget* owner) {
     if (!Instance()) Instance() = new GridLinesDialog(owner);
-    GridLinesDialog* d = Instance();
-    d->show();
-    d->raise();
-    d->activateWindow();
-    d->refresh(true);
-    return d;
+    Instance()->bringToFront();
+    return Instance();
 }
 
 double GridLinesDialog::Resolution() {

@@ -119,6 +119,13 @@ bool PlotDialog::runPlot(const char* caption,
     return outcome != PlotOutcome::Failed;
 }
 
+void PlotDialog::bringToFront() {
+    show();
+    raise();
+    activateWindow();
+    refresh(true);
+}
+
 void PlotDialog::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && !plotting_) refresh(isActiveWindow());
     QDialog::changeEvent(event);

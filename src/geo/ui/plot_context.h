@@ -57,6 +57,9 @@ class PlotDialog : public QDialog {
 public:
     using QDialog::QDialog;
 
+    // Shows the dialog in front of the frame, active and refreshed (each dialog's Open).
+    void bringToFront();
+
 protected:
     // Runs `plot` with the dialog hidden, under a progress dialog with the caption; then the
     // map's windows show what was drawn. False when the plot failed.
