@@ -161,19 +161,14 @@ void FrameBars::addControl(QToolBar* bar, int id) {
 
 void FrameBars::refreshControls() {
     for (Item& item : items_) {
-        if (item.action != nullptr && item.control == nullptr && item.id >= cmd::kSlotLineStyle &&
-            item.id <= cmd::kSlotTextColour) {
-            // A placeholder stands in until the subsystem that serves the control exists.
-            if (item.action->property("placeholder").toBool() && HasBarControl(item.id)) {
-                item.bar->removeAction(item.action);
-                item.action->deleteLater();
-                item.action = nullptr;
-            } else {
-                continue;
-            }
-        }
-        if (item.action != nullptr || item.control != nullptr) continue;
         if (!(item.id >= cmd::kSlotLineStyle && item.id <= cmd::kSlotTextColour)) continue;
+        if (item.control != nullptr) continue;
+        // A placeholder stands in until the subsystem that serves the control exists; the
+        // control then takes the placeholder's place.
+        QAction* placeholderAction = item.action;
+        if (placeholderAction != nullptr &&
+            !(placeholderAction->property("placeholder").toBool() && HasBarControl(item.id)))
+            continue;
         QWidget* control = MakeBarControl(item.id, item.bar);
         bool placeholder = control == nullptr;
         if (placeholder) {
@@ -185,21 +180,16 @@ void FrameBars::refreshControls() {
         control->setObjectName(QString::number(item.id));
         control->setToolTip(Text(item.id));
         control->setEnabled(false);
-        // Keep the order of the bar: insert before the action that follows this item.
-        QAction* before = nullptr;
-        bool seen = false;
-        for (const Item& other : items_) {
-            if (&other == &item) {
-                seen = true;
-                continue;
-            }
-            if (seen && other.bar == item.bar && other.action != nullptr) {
-                before = other.action;
-                break;
-            }
+        // Keep the order of the bar: in the placeholder's place, or (a new item, the bar's
+        // last so far) at the end.
+        QAction* a = placeholderAction != nullptr
+                         ? item.bar->insertWidget(placeholderAction, control)
+                         : item.bar->addWidget(control);
+        if (placeholderAction != nullptr) {
+            item.bar->removeAction(placeholderAction);
+            placeholderAction->deleteLater();
+            item.action = nullptr;
         }
-        QAction* a = before != nullptr ? item.bar->insertWidget(before, control)
-                                       : item.bar->addWidget(control);
         a->setProperty("placeholder", placeholder);
         a->setObjectName(QStringLiteral("control%1").arg(item.id));
         if (placeholder) {

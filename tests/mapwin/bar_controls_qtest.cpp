@@ -1,10 +1,11 @@
-// The colour lists of the tool slots in the frame's tool bars: each shows a typical colour
-// name whole beside its swatch, cuts a long one with an ellipsis and names it whole in its
-// tool tip.
+// The style and colour lists of the tool slots in the frame's tool bars: they stand in the
+// bars' order once the map windows serve them; each colour list shows a typical colour name
+// whole beside its swatch, cuts a long one with an ellipsis and names it whole in its tool tip.
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolTip>
 #include <QtTest>
 
@@ -53,6 +54,25 @@ private slots:
             shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(image))));
     }
     void cleanupTestCase() { frame_.reset(); }
+
+    void controlsKeepTheBarsOrder() {
+        // The frame was built before the map windows registered the controls, so each took
+        // the place of a placeholder.
+        const QList<std::pair<const char*, QString>> bars{
+            {"StyleToolBar", "289 291 | 290 292"},
+            {"MainToolBar", QString("%1 293 | %2").arg(cmd::kOptionsFont).arg(cmd::kToolSelect)}};
+        for (const auto& [name, want] : bars) {
+            auto* bar = frame_->findChild<QToolBar*>(name);
+            QVERIFY(bar);
+            QStringList got;
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator()) got << "|";
+                else if (QWidget* w = bar->widgetForAction(a)) got << w->objectName();
+            }
+            const QString order = got.join(' ');
+            QVERIFY2(order.contains(want), qPrintable(QString("%1: %2").arg(name, order)));
+        }
+    }
 
     void typicalNamesFitAndLongOnesAreNamedInTheTip() {
         const QString longName = "Deep ocean blue of the far south";

@@ -2,9 +2,11 @@
 // pane, a data window of stations beside it and the Plot Contours dialog over them. Run by hand
 // under xvfb-run with the folder to write into, e.g.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" session_screenshots docs/help/images
-// Not a test: it only draws.
+// Not a test: it only draws. With ORVA_SESSION_PARTS set it also writes each window, the
+// dialog's tabs and the bars at full size (part_*.png) for a closer look.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include "geo/projection.h"
 #include "geo/ui/contour_dialog.h"
 #include "geo/ui/plot_commands.h"
+#include "map/line_style.h"
 #include "map/map_image.h"
 #include "mapwin/map_document.h"
 #include "mapwin/map_document_type.h"
@@ -44,6 +47,7 @@ void Settle() {
 void Type(QWidget* d, int id, const QString& text) {
     if (auto* e = d->findChild<QLineEdit*>(QString::number(id))) {
         e->setText(text);
+        e->setModified(true);
         emit e->editingFinished();
     }
 }
@@ -91,7 +95,7 @@ int main(int argc, char** argv) {
     mapwin::RegisterMapDocuments(frame.documents());
     frame.documents().registerType(std::make_unique<data::ui::DataDocumentType>());
     geo::ui::RegisterPlotCommands();
-    frame.setGeometry(20, 20, 1560, 940);
+    frame.setGeometry(0, 0, 1600, 1000);
     frame.show();
     Settle();
 
@@ -104,7 +108,10 @@ int main(int argc, char** argv) {
     }
     {
         ModalDriver driver;
-        driver.press("7343", 1);
+        driver.then("7343", [](QDialog& d) {
+            if (auto* infer = d.findChild<QCheckBox*>("inferTypes")) infer->setChecked(true);
+            ModalDriver::Click(d, 1);
+        });
         if (!frame.documents().OpenDocumentFile(csv, false)) return Fail(2);
     }
 
@@ -131,36 +138,55 @@ int main(int argc, char** argv) {
     const QList<QMdiSubWindow*> subs = area->subWindowList();
     const QSize room = area->viewport()->size();
     for (QMdiSubWindow* sub : subs) {
-        const bool isMap = sub->widget() == map || sub->widget()->isAncestorOf(map) ||
-                           map->isAncestorOf(sub->widget()) || sub->isAncestorOf(map);
+        const bool isMap = sub->isAncestorOf(map);
         sub->showNormal();
         if (isMap) sub->setGeometry(0, 0, room.width() * 62 / 100, room.height());
         else sub->setGeometry(room.width() * 62 / 100, 0, room.width() * 38 / 100, room.height());
     }
-    mapwin::MapWindow::Active();
+    map->Activate();
     Settle();
 
+    // Solid lines, whatever a fresh ORVA.INI holds.
+    map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
     // Plot Contours of TEMP, the levels 10 to 30 by 5.
     frame.routeCommand(cmd::kPlotContours);
     geo::ui::ContourDialog* d = geo::ui::ContourDialog::Current();
     if (!d) return Fail(6);
     Choose(d, 1025, QStringLiteral("stations.csv"));
     Choose(d, 1026, QStringLiteral("TEMP"));
+    Type(d, 1042, "10");
+    Type(d, 1043, "10");
+    Type(d, 1049, "25");
     Type(d, 1011, "10");
     Type(d, 1012, "30");
     Type(d, 1013, "5");
     if (auto* b = d->findChild<QPushButton*>("1016")) b->click();
-    d->move(frame.x() + 500, frame.y() + 260);
+    if (!d->plot()) return Fail(7);
+    {  // a picture without contours is no picture of a session
+        const map::MapImage& im = map->Document().Image();
+        int inked = 0;
+        for (int y = 0; y < im.Height(); ++y)
+            for (int x = 0; x < im.Width(); ++x) inked += im.Pixel(x, y) != 0;
+        if (inked == 0) return Fail(8);
+    }
+    d->move(frame.x() + 500, frame.y() + 420);
     Settle();
 
     QDir().mkpath(out);
-    frame.grab().save(QDir(out).filePath("session_frame.png"));
-    d->grab().save(QDir(out).filePath("session_contours.png"));
     QApplication::primaryScreen()->grabWindow(0).save(QDir(out).filePath("session.png"));
     if (qEnvironmentVariableIsSet("ORVA_SESSION_PARTS")) {  // each part at full size
+        frame.grab().save(QDir(out).filePath("part_frame.png"));
         for (QMdiSubWindow* sub : subs)
-            sub->grab().save(QDir(out).filePath(QStringLiteral("part_%1.png")
-                                                    .arg(sub->windowTitle().remove('<').remove('>'))));
+            sub->grab().save(QDir(out).filePath(
+                QStringLiteral("part_%1.png").arg(sub->windowTitle().remove('<').remove('>'))));
+        if (auto* tabs = d->findChild<QTabWidget*>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                Settle();
+                d->grab().save(QDir(out).filePath(QStringLiteral("part_contours_%1.png").arg(i)));
+            }
+            tabs->setCurrentIndex(0);
+        }
         frame.grab(QRect(0, 0, frame.width(), 90)).save(QDir(out).filePath("part_bars.png"));
         frame.grab(QRect(0, frame.height() - 30, frame.width(), 30))
             .save(QDir(out).filePath("part_status.png"));
