@@ -244,6 +244,44 @@ void GridPipeline::AddPoint(GridRow& row, const DataPoint& p) const {
     }
 }
 
+void GridPipeline::AddPoints(GridRow& row, std::deque<DataPoint>::const_iterator from,
+                             std::deque<DataPoint>::const_iterator to) const {
+    const GridFrame& f = frame_;
+    if (weights_.empty() || enclosure_ || f.sx != 1) {
+        for (auto it = from; it != to; ++it) AddPoint(row, *it);
+        return;
+    }
+    // The common case of AddPoint with what does not change from point to point taken out of
+    // the loop: a step of one pixel, tabled weights, no sides to set.
+    const int r = f.radius, side = 2 * r + 1, x0 = f.x0, lastColumn = f.columns - 1;
+    const double* table = weights_.data();
+    double* __restrict sums = row.sums.data();
+    double* __restrict weights = row.weights.data();
+    bool any = false;
+    for (auto it = from; it != to; ++it) {
+        const DataPoint& p = *it;
+        if (p.x < f.data.left || p.x >= f.data.right || p.y < row.bandTop || p.y >= row.bandBottom)
+            continue;
+        const int dy = row.y - p.y;
+        const int reach = reach_[size_t(dy + r)];
+        if (reach < 0) continue;
+        const int first = std::max(p.x - reach - x0, 0);
+        const int last = std::min(std::min(p.x + reach, f.x1) - x0, lastColumn);
+        if (first > last) continue;
+        const double v = p.value;
+        const double* __restrict w = table + size_t(dy + r) * size_t(side) + size_t(r + x0 + first - p.x);
+        double* __restrict s = sums + first;
+        double* __restrict t = weights + first;
+        const int count = last - first + 1;
+        for (int i = 0; i < count; ++i) {
+            s[i] += v * w[i];
+            t[i] += w[i];
+        }
+        any = true;
+    }
+    if (any) row.hasData = true;
+}
+
 void GridPipeline::CompleteRow(GridRow& row) const {
     if (!row.hasData) return;
     bool first = true;
@@ -376,9 +414,7 @@ bool GridPipeline::MakeBatch() {
         const PlannedRow& planned = plan_[size_t(j)];
         GridRow& row = ready_[size_t(j)];
         ResetRow(row, planned.y);
-        const auto from = window_.begin() + (planned.first - base);
-        const auto to = window_.begin() + (planned.end - base);
-        for (auto it = from; it != to; ++it) AddPoint(row, *it);
+        AddPoints(row, window_.begin() + (planned.first - base), window_.begin() + (planned.end - base));
         CompleteRow(row);
     };
     if (pool_ && plan_.size() > 1) {

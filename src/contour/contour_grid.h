@@ -107,6 +107,9 @@ public:
 private:
     void ResetRow(GridRow& row, int y) const;
     void AddPoint(GridRow& row, const DataPoint& p) const;
+    // AddPoint for each point of a stretch of the window.
+    void AddPoints(GridRow& row, std::deque<DataPoint>::const_iterator from,
+                   std::deque<DataPoint>::const_iterator to) const;
     void CompleteRow(GridRow& row) const;
     bool ReadStored(DataPoint& p);
     // Sorts the points waiting for the store and adds them to it.

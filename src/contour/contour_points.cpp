@@ -1,6 +1,8 @@
 #include "contour/contour_points.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 
 #include "contour/contour_setup.h"
 #include "data/data_defaults.h"
@@ -150,6 +152,36 @@ struct ChunkField {
 
 }  // namespace
 
+namespace {
+
+// The texts or numbers of a chunk of records of one source.
+struct Chunk {
+    const PointSource* source = nullptr;
+    int32_t begin = 0, got = 0;
+    bool readError = false;
+    ChunkField lat, lon, val;
+
+    void Read(const PointSource& s, int32_t first) {
+        source = &s;
+        begin = first;
+        const int32_t size = std::min(kChunkRecords, s.table->recordCount() - first);
+        lat.Start(*s.table, s.latField);
+        lon.Start(*s.table, s.lonField);
+        val.Start(*s.table, s.valueField);
+        readError = false;
+        for (got = 0; got < size; ++got) {
+            const int32_t r = first + got;
+            if (!lat.Read(*s.table, r, s.latField) || !lon.Read(*s.table, r, s.lonField) ||
+                !val.Read(*s.table, r, s.valueField)) {
+                readError = true;
+                break;
+            }
+        }
+    }
+};
+
+}  // namespace
+
 PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
                                       const PointSink& onPoint, common::Progress* progress,
                                       common::WorkerPool* pool) {
@@ -160,53 +192,74 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
         error_ = "the rectangle lies beyond the pixel range";
         return Status::kReadError;
     }
-    ChunkField lat, lon, val;
+    // The chunks in order: a source and its first record; false after the last.
+    size_t source = 0;
+    int32_t next = 0;
+    auto nextChunk = [&](const PointSource*& s, int32_t& first) {
+        while (source < sources.size() && next >= sources[source].table->recordCount()) {
+            ++source;
+            next = 0;
+        }
+        if (source == sources.size()) return false;
+        s = &sources[source];
+        first = next;
+        next += kChunkRecords;
+        return true;
+    };
+    // With a pool, the next chunk is read on a thread of its own while this one is worked out
+    // and handed over.
+    Chunk chunks[2];
+    std::future<void> reading;
+    auto finishReading = [&] {
+        if (reading.valid()) reading.get();
+    };
     std::vector<int> reasons;
     std::vector<DataPoint> points;
-    for (const PointSource& s : sources) {
-        const int32_t n = s.table->recordCount();
-        for (int32_t begin = 0; begin < n; begin += kChunkRecords) {
-            const int32_t size = std::min(kChunkRecords, n - begin);
-            lat.Start(*s.table, s.latField);
-            lon.Start(*s.table, s.lonField);
-            val.Start(*s.table, s.valueField);
-            int32_t got = 0;
-            bool readError = false;
-            for (; got < size; ++got) {
-                const int32_t r = begin + got;
-                if (!lat.Read(*s.table, r, s.latField) || !lon.Read(*s.table, r, s.lonField) ||
-                    !val.Read(*s.table, r, s.valueField)) {
-                    readError = true;
-                    break;
-                }
-            }
-            reasons.resize(size_t(got));
-            points.resize(size_t(got));
-            auto classify = [&](int64_t piece) {
-                const size_t from = size_t(piece) * kPieceRecords;
-                const size_t to = std::min(size_t(got), from + kPieceRecords);
-                for (size_t i = from; i < to; ++i)
-                    reasons[i] = Classify(lat.Number(i), lon.Number(i), val.Number(i), points[i]);
-            };
-            const int64_t pieces = (got + kPieceRecords - 1) / kPieceRecords;
-            if (pool && pieces > 1) {
-                pool->Run(pieces, classify);
-            } else {
-                for (int64_t piece = 0; piece < pieces; ++piece) classify(piece);
-            }
-            for (int32_t i = 0; i < got; ++i) {
-                const int reason = reasons[size_t(i)];
-                ++counts_[size_t(reason)];
-                if (reason == kReasonOk && !onPoint(points[size_t(i)], s, begin + i))
-                    return Status::kCancelled;
-                ++done;
-                if ((done & 1023) == 0 && !p.step(done)) return Status::kCancelled;
-            }
-            if (readError) {
-                error_ = s.table->lastError();
-                return Status::kReadError;
+    const PointSource* s = nullptr;
+    int32_t first = 0;
+    bool have = nextChunk(s, first);
+    if (have) chunks[0].Read(*s, first);
+    for (int current = 0; have; current = 1 - current) {
+        Chunk& c = chunks[current];
+        Chunk& ahead = chunks[1 - current];
+        have = !c.readError && nextChunk(s, first);
+        if (have && pool) {
+            try {
+                reading = std::async(std::launch::async, [&ahead, s, first] { ahead.Read(*s, first); });
+            } catch (const std::system_error&) {
+                ahead.Read(*s, first);  // no thread: read it here
             }
         }
+        reasons.resize(size_t(c.got));
+        points.resize(size_t(c.got));
+        auto classify = [&](int64_t piece) {
+            const size_t from = size_t(piece) * kPieceRecords;
+            const size_t to = std::min(size_t(c.got), from + kPieceRecords);
+            for (size_t i = from; i < to; ++i)
+                reasons[i] = Classify(c.lat.Number(i), c.lon.Number(i), c.val.Number(i), points[i]);
+        };
+        const int64_t pieces = (c.got + kPieceRecords - 1) / kPieceRecords;
+        if (pool && pieces > 1) {
+            pool->Run(pieces, classify);
+        } else {
+            for (int64_t piece = 0; piece < pieces; ++piece) classify(piece);
+        }
+        for (int32_t i = 0; i < c.got; ++i) {
+            const int reason = reasons[size_t(i)];
+            ++counts_[size_t(reason)];
+            ++done;
+            if ((reason == kReasonOk && !onPoint(points[size_t(i)], *c.source, c.begin + i)) ||
+                ((done & 1023) == 0 && !p.step(done))) {
+                finishReading();
+                return Status::kCancelled;
+            }
+        }
+        if (c.readError) {
+            error_ = c.source->table->lastError();
+            return Status::kReadError;
+        }
+        if (have && pool) finishReading();
+        else if (have) ahead.Read(*s, first);
     }
     if (!p.step(done)) return Status::kCancelled;
     return Status::kDone;
