@@ -9,7 +9,6 @@
 #include "common/worker_pool.h"
 #include "contour_test_util.h"
 #include "data/data_defaults.h"
-#include "data/field_list.h"
 
 using namespace orva;
 using namespace orva::contour;
@@ -19,16 +18,8 @@ namespace {
 // Records over several chunks: latitude and value as text, longitude as a number, with
 // records of every kind of reason among them.
 std::unique_ptr<data::DataTable> ManyRecords(int n) {
-    data::FieldList list;
-    for (auto [name, type] : std::vector<std::pair<const char*, int>>{
-             {"LATITUDE", data::kText}, {"LONGITUDE", data::kDouble}, {"VAL", data::kText}}) {
-        data::FieldDef d;
-        d.name = name;
-        d.type = type;
-        data::setDefaultDisplayFormat(d);
-        list.add(d);
-    }
-    auto t = data::DataTable::createTable(list);
+    auto t = test::EmptyTable(
+        {{"LATITUDE", data::kText}, {"LONGITUDE", data::kDouble}, {"VAL", data::kText}});
     t->insertRecords(0, n);
     for (int i = 0; i < n; ++i) {
         const double lat = (i % 97 == 5) ? 91.0 : -55.0 + (i % 1100) * 0.1;

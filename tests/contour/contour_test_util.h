@@ -31,20 +31,25 @@ struct PixelValue {
     double value;
 };
 
-// A table LATITUDE, LONGITUDE, VAL (and NAME) whose records land on the given pixels.
-inline std::unique_ptr<data::DataTable> PointsTable(const map::MapImage& map,
-                                                    const std::vector<PixelValue>& points) {
+// An empty table of the named fields of the given types, in their default display formats.
+inline std::unique_ptr<data::DataTable> EmptyTable(
+    const std::vector<std::pair<const char*, int>>& fields) {
     data::FieldList list;
-    for (auto [name, type] : std::vector<std::pair<const char*, int>>{
-             {"LATITUDE", data::kDouble}, {"LONGITUDE", data::kDouble}, {"VAL", data::kDouble},
-             {"NAME", data::kText}}) {
+    for (auto [name, type] : fields) {
         data::FieldDef d;
         d.name = name;
         d.type = type;
         data::setDefaultDisplayFormat(d);
         list.add(d);
     }
-    auto t = data::DataTable::createTable(list);
+    return data::DataTable::createTable(list);
+}
+
+// A table LATITUDE, LONGITUDE, VAL (and NAME) whose records land on the given pixels.
+inline std::unique_ptr<data::DataTable> PointsTable(const map::MapImage& map,
+                                                    const std::vector<PixelValue>& points) {
+    auto t = EmptyTable({{"LATITUDE", data::kDouble}, {"LONGITUDE", data::kDouble},
+                         {"VAL", data::kDouble}, {"NAME", data::kText}});
     t->insertRecords(0, int32_t(points.size()));
     for (size_t i = 0; i < points.size(); ++i) {
         geo::LatLon ll;
