@@ -2,14 +2,11 @@
 // Plot button does, or the grid nodes it would draw from written as CSV.
 
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "batch_command.h"
@@ -192,9 +189,7 @@ public:
     bool Finish() { return Send() && Wait(); }
 
     bool failed() {
-        if (!failed_ && writing_.valid() &&
-            writing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            Wait();
+        Wait();
         return failed_;
     }
 
@@ -217,11 +212,7 @@ private:
         std::swap(filling_, sent_);
         filling_.used = 0;
         const contour::GridFrame f = frame_;
-        try {
-            writing_ = std::async(std::launch::async, [this, f] { return Write(f, sent_); });
-        } catch (const std::system_error&) {
-            failed_ = !Write(f, sent_);  // no thread: write here
-        }
+        writing_.Start([this, f] { wrote_ = Write(f, sent_); });
         return !failed_;
     }
 
@@ -241,7 +232,8 @@ private:
     }
 
     bool Wait() {
-        if (writing_.valid() && !writing_.get()) failed_ = true;
+        writing_.Wait();
+        if (!wrote_) failed_ = true;
         return !failed_;
     }
 
@@ -249,8 +241,9 @@ private:
     common::WorkerPool pool_;
     contour::GridFrame frame_;
     Batch filling_, sent_;
-    std::future<bool> writing_;
+    bool wrote_ = true;  // the last batch handed over was written
     bool failed_ = false;
+    common::WorkerLane writing_;
 };
 
 int RunGrid(const std::vector<std::string>& words) {

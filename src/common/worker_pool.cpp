@@ -108,4 +108,59 @@ bool WorkerPool::Run(int64_t count, const std::function<void(int64_t)>& task) {
     return !failed_;
 }
 
+WorkerLane::WorkerLane() {
+    try {
+        thread_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+        // Start runs the tasks itself.
+    }
+}
+
+WorkerLane::~WorkerLane() {
+    Wait();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void WorkerLane::Start(std::function<void()> task) {
+    Wait();
+    if (!thread_.joinable()) {
+        task();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        task_ = std::move(task);
+        busy_ = true;
+    }
+    changed_.notify_all();
+}
+
+void WorkerLane::Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_; });
+}
+
+void WorkerLane::Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stop_ || busy_; });
+        if (stop_ && !busy_) return;
+        std::function<void()> task = std::move(task_);
+        lock.unlock();
+        try {
+            task();
+        } catch (...) {
+            // A task must not throw; the lane goes on.
+        }
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
 }  // namespace orva::common

@@ -49,4 +49,27 @@ private:
     bool failed_ = false, stop_ = false;
 };
 
+// One thread that runs one task at a time beside its owner: Start hands it a task (after the
+// last one ended), Wait waits for the end of the task. Without a thread (none could be made)
+// Start runs the task itself.
+class WorkerLane {
+public:
+    WorkerLane();
+    ~WorkerLane();
+    WorkerLane(const WorkerLane&) = delete;
+    WorkerLane& operator=(const WorkerLane&) = delete;
+
+    void Start(std::function<void()> task);
+    void Wait();
+
+private:
+    void Work();
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> task_;
+    bool busy_ = false, stop_ = false;
+};
+
 }  // namespace orva::common

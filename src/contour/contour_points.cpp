@@ -1,8 +1,7 @@
 #include "contour/contour_points.h"
 
 #include <algorithm>
-#include <future>
-#include <system_error>
+#include <optional>
 
 #include "contour/contour_setup.h"
 #include "data/data_defaults.h"
@@ -209,9 +208,10 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
     // With a pool, the next chunk is read on a thread of its own while this one is worked out
     // and handed over.
     Chunk chunks[2];
-    std::future<void> reading;
+    std::optional<common::WorkerLane> reading;
+    if (pool) reading.emplace();
     auto finishReading = [&] {
-        if (reading.valid()) reading.get();
+        if (reading) reading->Wait();
     };
     std::vector<int> reasons;
     std::vector<DataPoint> points;
@@ -223,13 +223,7 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
         Chunk& c = chunks[current];
         Chunk& ahead = chunks[1 - current];
         have = !c.readError && nextChunk(s, first);
-        if (have && pool) {
-            try {
-                reading = std::async(std::launch::async, [&ahead, s, first] { ahead.Read(*s, first); });
-            } catch (const std::system_error&) {
-                ahead.Read(*s, first);  // no thread: read it here
-            }
-        }
+        if (have && reading) reading->Start([&ahead, s, first] { ahead.Read(*s, first); });
         reasons.resize(size_t(c.got));
         points.resize(size_t(c.got));
         auto classify = [&](int64_t piece) {
@@ -258,7 +252,7 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
             error_ = c.source->table->lastError();
             return Status::kReadError;
         }
-        if (have && pool) finishReading();
+        if (have && reading) finishReading();
         else if (have) ahead.Read(*s, first);
     }
     if (!p.step(done)) return Status::kCancelled;

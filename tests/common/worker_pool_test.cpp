@@ -34,3 +34,12 @@ TEST(WorkerPool, AThrowingTaskFailsTheRunButNotTheOthers) {
     EXPECT_TRUE(pool.Run(4, [&](int64_t) { done++; }));
     EXPECT_EQ(done.load(), 53);
 }
+
+TEST(WorkerLane, RunsEachTaskBesideItsOwnerOneAfterAnother) {
+    orva::common::WorkerLane lane;
+    std::vector<int> order;
+    for (int i = 0; i < 20; ++i) lane.Start([&order, i] { order.push_back(i); });
+    lane.Wait();
+    ASSERT_EQ(order.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(order[size_t(i)], i);
+}
