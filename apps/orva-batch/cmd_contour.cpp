@@ -145,26 +145,46 @@ int RunContour(const std::vector<std::string>& words) {
     return kExitOk;
 }
 
+// The "x," that begins each node's line of a row, by column: the same in every row.
+struct ColumnTexts {
+    static constexpr size_t kWidth = 16;  // an int and a comma, padded
+    std::vector<char> text;               // kWidth characters a column
+    std::vector<uint8_t> length;
+
+    void Make(const contour::GridFrame& f) {
+        text.assign(size_t(f.columns) * kWidth, ' ');
+        length.assign(size_t(f.columns), 0);
+        for (int k = 0; k < f.columns; ++k) {
+            char* at = &text[size_t(k) * kWidth];
+            char* p = std::to_chars(at, at + kWidth - 1, f.x0 + k * f.sx).ptr;
+            *p++ = ',';
+            length[size_t(k)] = uint8_t(p - at);
+        }
+    }
+};
+
 // Appends "x,y,value" rows of one grid row: the value in 17 significant digits, as %.17g.
 // Without nodes (an empty vector) every value is undefined.
-void FormatRow(const contour::GridFrame& f, int y, const std::vector<contour::GridNode>& nodes,
-               std::string& text) {
-    // Room for an int, a comma, an int, a comma, the room of a value and the line end.
-    char buffer[32 + common::kDigits17Room];
+void FormatRow(const contour::GridFrame& f, const ColumnTexts& columns, int y,
+               const std::vector<contour::GridNode>& nodes, std::string& text) {
     char yText[16];
-    const size_t yLength = size_t(std::to_chars(yText, yText + sizeof yText, y).ptr - yText);
+    char* yEnd = std::to_chars(yText, yText + sizeof yText - 1, y).ptr;
+    *yEnd++ = ',';
+    const size_t yLength = size_t(yEnd - yText);
+    // The most a line takes: "x," (padded), "y,", the room of a value and the line end.
+    const size_t most = ColumnTexts::kWidth + sizeof yText + common::kDigits17Room + 1;
+    const size_t start = text.size();
+    text.resize(start + size_t(f.columns) * most);
+    char* p = text.data() + start;
     for (int k = 0; k < f.columns; ++k) {
-        const int x = f.x0 + k * f.sx;
-        const contour::GridNode* n = nodes.empty() ? nullptr : &nodes[size_t(k)];
-        char* p = std::to_chars(buffer, buffer + 12, x).ptr;
-        *p++ = ',';
-        std::memcpy(p, yText, yLength);
+        std::memcpy(p, &columns.text[size_t(k) * ColumnTexts::kWidth], ColumnTexts::kWidth);
+        p += columns.length[size_t(k)];
+        std::memcpy(p, yText, sizeof yText);
         p += yLength;
-        *p++ = ',';
-        if (n && n->sides) p = common::WriteDigits17(p, n->sum);
+        if (!nodes.empty() && nodes[size_t(k)].sides) p = common::WriteDigits17(p, nodes[size_t(k)].sum);
         *p++ = '\n';
-        text.append(buffer, size_t(p - buffer));
     }
+    text.resize(size_t(p - text.data()));
 }
 
 // Grid rows on their way to the file: a batch of them is formatted on every core at once and
@@ -176,6 +196,7 @@ public:
 
     // Takes a copy of the row's nodes (none: every value undefined); false once a write failed.
     bool Add(const contour::GridFrame& f, int y, const contour::GridRow* row) {
+        if (columns_.length.empty()) columns_.Make(f);  // one frame a run
         frame_ = f;
         if (filling_.used == filling_.rows.size()) filling_.rows.emplace_back();
         Slot& s = filling_.rows[filling_.used++];
@@ -220,7 +241,7 @@ private:
         const bool formatted = pool_.Run(int64_t(b.used), [&](int64_t i) {
             Slot& s = b.rows[size_t(i)];
             s.text.clear();
-            FormatRow(f, s.y, s.nodes, s.text);
+            FormatRow(f, columns_, s.y, s.nodes, s.text);
         });
         if (!formatted) return false;
         for (size_t i = 0; i < b.used; ++i) {
@@ -240,6 +261,7 @@ private:
     common::BufferedFile& file_;
     common::WorkerPool pool_;
     contour::GridFrame frame_;
+    ColumnTexts columns_;
     Batch filling_, sent_;
     bool wrote_ = true;  // the last batch handed over was written
     bool failed_ = false;
