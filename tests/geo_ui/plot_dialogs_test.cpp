@@ -196,6 +196,43 @@ private slots:
         QCOMPARE(d->settings().lat, -45.5);
     }
 
+    void dialogsOpenWhenTheProgramEndsKeepTheirChoices() {
+        const bool geography = !geo::WdbDefaultDatabase().empty();
+        openMap();
+        run(cmd::kPlotGridLines);
+        GridLinesDialog* grid = GridLinesDialog::Current();
+        QVERIFY(grid);
+        QLineEdit* lat = grid->findChild<QLineEdit*>("1004");
+        lat->setFocus();
+        lat->selectAll();
+        QTest::keyClicks(lat, "-12.5");
+        QTest::keyClick(lat, Qt::Key_Tab);
+        grid->findChild<QCheckBox*>("1000")->setChecked(true);
+        if (geography) {
+            run(cmd::kPlotGeography);
+            GeographyDialog* g = GeographyDialog::Current();
+            QVERIFY(g);
+            for (QCheckBox* b : g->findChildren<QCheckBox*>()) b->setChecked(b->objectName() == "322");
+        }
+        // The frame goes with both dialogs still open.
+        docs().DestroyDocumentWindows(nullptr);
+        frame_.reset();
+        QVERIFY(!GridLinesDialog::Current());
+        QVERIFY(!GeographyDialog::Current());
+        init();
+        openMap();
+        run(cmd::kPlotGridLines);
+        grid = GridLinesDialog::Current();
+        QCOMPARE(grid->settings().lat, -12.5);
+        QVERIFY(grid->findChild<QCheckBox*>("1000")->isChecked());
+        if (geography) {
+            run(cmd::kPlotGeography);
+            GeographyDialog* g = GeographyDialog::Current();
+            QVERIFY(g->findChild<QCheckBox*>("322")->isChecked());
+            QVERIFY(!g->findChild<QCheckBox*>("321")->isChecked());
+        }
+    }
+
     void aLatitudeOutOfRangeIsRefused() {
         openMap();
         run(cmd::kPlotGridLines);

@@ -317,15 +317,7 @@ ContourDialog::ContourDialog(QWidget* owner)
 
     // The caption, the datasets and Plot follow the active map and the open documents (the
     // dialog stays active beside the frame).
-    if (shell::DocumentManager* docs = shell::DocumentManager::instance()) {
-        const auto follow = [this] {
-            if (!isVisible() || plotting()) return;
-            fillDatasets();
-            refresh(isActiveWindow());
-        };
-        connect(docs, &shell::DocumentManager::activeWindowChanged, this, follow);
-        connect(docs, &shell::DocumentManager::documentsChanged, this, follow);
-    }
+    followDocuments([this] { fillDatasets(); });
 
     ui_->c1001->setFocus();
     readSettings();
@@ -337,8 +329,7 @@ ContourDialog::ContourDialog(QWidget* owner)
 }
 
 ContourDialog::~ContourDialog() {
-    // A dialog still open when the program ends keeps its setup too.
-    if (!settingsWritten_ && !plotting()) writeSettings();
+    finish();
 }
 
 // --- Data ---
@@ -745,7 +736,6 @@ void ContourDialog::writeSettings() {
     if (!dataset.isEmpty()) common::WriteSetting(kDatasetKey, "%s", dataset.constData());
     common::WriteBoolSetting("All datasets", setup_.allDatasets);
     SaveDialogPlacement(this);
-    settingsWritten_ = true;
 }
 
 // --- Plot ---

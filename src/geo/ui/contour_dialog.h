@@ -83,7 +83,6 @@ private:
     QString dataset_;  // the chosen document's title
     bool active_ = false;
     bool updating_ = false;
-    bool settingsWritten_ = false;
 };
 
 }  // namespace orva::geo::ui

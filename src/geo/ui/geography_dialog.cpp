@@ -95,9 +95,12 @@ GeographyDialog::GeographyDialog(QWidget* owner)
     connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
     readSettings();
     refresh(false);
+    followDocuments();
 }
 
-GeographyDialog::~GeographyDialog() = default;
+GeographyDialog::~GeographyDialog() {
+    finish();
+}
 
 bool GeographyDialog::openDatabase(const std::string& path) {
     WdbDatabase next;

@@ -100,9 +100,12 @@ GridLinesDialog::GridLinesDialog(QWidget* owner)
     connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
     readSettings();
     refresh(false);
+    followDocuments();
 }
 
-GridLinesDialog::~GridLinesDialog() = default;
+GridLinesDialog::~GridLinesDialog() {
+    finish();
+}
 
 void GridLinesDialog::readSettings() {
     if (!common::SelectSettingsSection(kSection)) return;

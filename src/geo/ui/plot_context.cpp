@@ -137,7 +137,28 @@ void PlotDialog::closeEvent(QCloseEvent* event) {
         return;
     }
     writeSettings();
+    settingsWritten_ = true;
     QDialog::closeEvent(event);
+}
+
+void PlotDialog::followDocuments(std::function<void()> before) {
+    shell::DocumentManager* docs = shell::DocumentManager::instance();
+    if (!docs) return;
+    const auto follow = [this, before = std::move(before)] {
+        if (!isVisible() || plotting_) return;
+        if (before) before();
+        refresh(isActiveWindow());
+    };
+    following_.push_back(connect(docs, &shell::DocumentManager::activeWindowChanged, this, follow));
+    following_.push_back(connect(docs, &shell::DocumentManager::documentsChanged, this, follow));
+}
+
+void PlotDialog::finish() {
+    // The dialog is being destroyed: nothing may call its overrides any more.
+    for (const QMetaObject::Connection& c : following_) disconnect(c);
+    following_.clear();
+    if (!settingsWritten_ && !plotting_) writeSettings();
+    settingsWritten_ = true;
 }
 
 void RestoreDialogPlacement(QDialog* dialog) {

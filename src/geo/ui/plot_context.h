@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "geo/plot_job.h"
 
@@ -50,8 +51,9 @@ private:
     int colour_ = 0;
 };
 
-// The modeless plotting dialogs: refreshed when they become active or inactive, hidden while
-// they plot, and their settings written when they close (not while a plot runs).
+// The modeless plotting dialogs: refreshed when they become active or inactive and when the
+// active map or the open documents change, hidden while they plot, and their settings written
+// when they close (not while a plot runs) or when the program ends with them open.
 class PlotDialog : public QDialog {
     Q_OBJECT
 public:
@@ -67,12 +69,20 @@ protected:
     bool plotting() const { return plotting_; }
     virtual void refresh(bool active) = 0;  // caption, Plot, values and lists
     virtual void writeSettings() = 0;
+    // Refreshes the dialog (after `before`, when given) whenever the active window or the open
+    // documents change while it is shown; the constructor calls it last.
+    void followDocuments(std::function<void()> before = {});
+    // Called by the destructor of each dialog: stops following and writes the settings unless
+    // closing wrote them.
+    void finish();
 
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     bool plotting_ = false;
+    bool settingsWritten_ = false;
+    std::vector<QMetaObject::Connection> following_;
 };
 
 // Dialog placement under "Window" of the current settings section.
