@@ -146,6 +146,36 @@ private slots:
         QCOMPARE(view->currentRecord(), 2);  // Enter moves down
     }
 
+    void theEditorSitsOnItsCell() {
+        // Typing, F2 and a double click each open the editor over the current cell, the first
+        // edit of the view and every later one, after a scroll too.
+        auto big = MakeTable(200);
+        model->setTable(big.get());
+        view->resize(500, 300);
+        struct Case {
+            int32_t top, record;
+            int field;
+            const char* how;
+        };
+        for (const Case& c : {Case{0, 2, 1, "type"}, Case{0, 4, 3, "F2"}, Case{0, 1, 0, "double"},
+                              Case{120, 125, 2, "type"}, Case{120, 121, 1, "F2"}}) {
+            const QString what = QString("%1 at %2,%3").arg(c.how).arg(c.record).arg(c.field);
+            view->setTopLeft(c.top, 0);
+            view->setCurrentCell(c.record, c.field);
+            const QRect cell = view->cellRect(c.record, c.field);
+            if (QString(c.how) == "type") QTest::keyClicks(view.get(), "7");
+            else if (QString(c.how) == "F2") QTest::keyClick(view.get(), Qt::Key_F2);
+            else QTest::mouseDClick(vp(), Qt::LeftButton, {}, cell.center());
+            QVERIFY2(view->isEditing(), qPrintable(what));
+            const QRect editor = view->cellEditor()->geometry();
+            QVERIFY2(!cell.isNull() && cell.contains(editor) && editor.width() > cell.width() / 2,
+                     qPrintable(what));
+            QTest::keyClick(view->cellEditor(), Qt::Key_Escape);
+            QVERIFY(!view->isEditing());
+        }
+        model->setTable(table.get());
+    }
+
     void escapeKeepsTheValue() {
         view->setCurrentCell(0, 3);
         QTest::keyClick(view.get(), Qt::Key_F2);

@@ -703,8 +703,8 @@ void DataView::startEditing(const QString& initial, bool replace) {
     editor_->setText(replace ? initial : model_->cellText(editRecord_, editField_));
     const int a = model_->fieldAlignment(editField_);
     editor_->setAlignment(a == 2 ? Qt::AlignHCenter : a == 3 ? Qt::AlignRight : Qt::AlignLeft);
-    placeEditor();
     editor_->show();
+    placeEditor();  // once shown: placeEditor() leaves a hidden editor where it is
     editor_->setFocus(Qt::OtherFocusReason);
     if (replace) editor_->end(false);
     else editor_->selectAll();
