@@ -242,8 +242,10 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
             const int reason = reasons[size_t(i)];
             ++counts_[size_t(reason)];
             ++done;
+            // While a table is read ahead, progress (which may let the windows repaint from
+            // the tables) waits for the end of the chunk.
             if ((reason == kReasonOk && !onPoint(points[size_t(i)], *c.source, c.begin + i)) ||
-                ((done & 1023) == 0 && !p.step(done))) {
+                (!reading && (done & 1023) == 0 && !p.step(done))) {
                 finishReading();
                 return Status::kCancelled;
             }
@@ -252,8 +254,12 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
             error_ = c.source->table->lastError();
             return Status::kReadError;
         }
-        if (have && reading) finishReading();
-        else if (have) ahead.Read(*s, first);
+        if (have && reading) {
+            finishReading();
+            if (!p.step(done)) return Status::kCancelled;
+        } else if (have) {
+            ahead.Read(*s, first);
+        }
     }
     if (!p.step(done)) return Status::kCancelled;
     return Status::kDone;
