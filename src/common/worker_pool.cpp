@@ -33,7 +33,10 @@ int UsefulThreads() {
         int running = 0, total = 0;
         const int got = std::fscanf(f, "%lf %lf %lf %d/%d", &one, &five, &fifteen, &running, &total);
         std::fclose(f);
-        if (got == 5 && running >= 1) return std::clamp(cores - (running - 1), 1, cores);
+        // A quarter of the cores at least: on a loaded machine a few threads still get more
+        // than their share without waiting on each other much.
+        if (got == 5 && running >= 1)
+            return std::clamp(cores - (running - 1), std::max(1, cores / 4), cores);
     }
 #endif
     return cores;

@@ -17,7 +17,7 @@ namespace orva::common {
 int AvailableCores();
 // The threads worth starting now: the cores this process may run on less those that other
 // work keeps busy at this moment (on a machine already loaded, more threads than idle cores
-// only wait for each other), at least 1.
+// only wait for each other), at least a quarter of them and at least 1.
 int UsefulThreads();
 
 class WorkerPool {
