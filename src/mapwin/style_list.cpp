@@ -1,11 +1,13 @@
 #include "mapwin/style_list.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QPainter>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QStylePainter>
 #include <QToolTip>
 #include <algorithm>
+#include <vector>
 
 #include "map/canvas.h"
 #include "map/fill_pattern.h"
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kEnabledRole = Qt::UserRole + 1;
+constexpr int kTextGap = 4;  // pixels between a sample and its description
 
 void DrawSample(QPainter& p, const QRect& box, int id, const QColor& colour) {
     if (LineStyle::IsStyle(id)) {
@@ -42,6 +45,15 @@ void DrawSample(QPainter& p, const QRect& box, int id, const QColor& colour) {
     }
 }
 
+// The width of a sample in a list's line, before its description.
+int SampleWidth(const QFontMetrics& fm) {
+    return 8 * fm.averageCharWidth();
+}
+
+const char* DescriptionOf(int id) {
+    return LineStyle::IsStyle(id) ? LineStyle::Description(id) : FillPattern::Description(id);
+}
+
 }  // namespace
 
 void StyleItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -53,20 +65,24 @@ void StyleItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
     QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     if (!enabled) text = option.palette.color(QPalette::Disabled, QPalette::Text);
-    const char* desc =
-        LineStyle::IsStyle(id) ? LineStyle::Description(id) : FillPattern::Description(id);
-    const int sampleWidth = option.rect.width() / 2 - 2;
+    const char* desc = DescriptionOf(id);
+    const int sampleWidth = std::min(SampleWidth(option.fontMetrics), option.rect.width() / 2 - 2);
     DrawSample(*p, QRect(option.rect.left(), option.rect.top(), sampleWidth, option.rect.height()),
                id, text);
     p->setPen(text);
-    p->drawText(option.rect.adjusted(sampleWidth + 1, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                QString::fromUtf8(desc));
+    const QRect textBox = option.rect.adjusted(sampleWidth + kTextGap, 0, 0, 0);
+    p->drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                option.fontMetrics.elidedText(QString::fromUtf8(desc), Qt::ElideRight,
+                                              textBox.width()));
     p->restore();
 }
 
-QSize StyleItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return QSize(option.fontMetrics.horizontalAdvance("Dash-dot-dotted lines 1 pixel wide") * 2,
-                 option.fontMetrics.height() + 2);
+QSize StyleItemDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    const QFontMetrics& fm = option.fontMetrics;
+    const QString desc = QString::fromUtf8(DescriptionOf(index.data(kIdRole).toInt()));
+    return QSize(SampleWidth(fm) + kTextGap + fm.horizontalAdvance(desc) + kTextGap,
+                 fm.height() + 2);
 }
 
 StyleList::StyleList(int slot, QWidget* parent, std::function<bool(int)> enabled,
@@ -87,6 +103,9 @@ StyleList::StyleList(int slot, QWidget* parent, std::function<bool(int)> enabled
         setItemData(count() - 1, true, kEnabledRole);
     }
     setMinimumContentsLength(12);
+    // The drop-down is as wide as its widest line, sample and description, even when the
+    // list itself is narrower.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth());
     connect(this, &QComboBox::activated, this, &StyleList::Picked);
     Sync();
 }
@@ -151,8 +170,14 @@ public:
         map::MapImage* image = map::Canvas::Instance().TargetImage();
         if (!image) return;
         const map::DocPalette& pal = image->Palette();
-        for (int i = 0; i < map::kPaletteSize; ++i) {
-            if (pal.IsFree(i)) continue;
+        // In the order of the map's colour list (the palette pane's).
+        std::vector<int> shown;
+        for (int i = 0; i < map::kPaletteSize; ++i)
+            if (!pal.IsFree(i)) shown.push_back(i);
+        std::stable_sort(shown.begin(), shown.end(), [&pal](int a, int b) {
+            return map::DocPalette::Compare(pal.Entry(a), pal.Entry(b)) < 0;
+        });
+        for (int i : shown) {
             const map::ColourEntry& e = pal.Entry(i);
             QPixmap pm(16, 12);
             pm.fill(QColor(e.red, e.green, e.blue));

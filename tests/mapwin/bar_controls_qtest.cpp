@@ -1,6 +1,9 @@
 // The style and colour lists of the tool slots in the frame's tool bars: they stand in the
 // bars' order once the map windows serve them; each colour list shows a typical colour name
-// whole beside its swatch, cuts a long one with an ellipsis and names it whole in its tool tip.
+// whole beside its swatch, cuts a long one with an ellipsis and names it whole in its tool tip,
+// and drops down the colours in the colour list's order; the style lists drop down lines wide
+// enough for their samples and descriptions.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QStyleOptionComboBox>
@@ -72,6 +75,38 @@ private slots:
             const QString order = got.join(' ');
             QVERIFY2(order.contains(want), qPrintable(QString("%1: %2").arg(name, order)));
         }
+    }
+
+    void dropDownsShowWholeLines() {
+        for (int slot : {cmd::kSlotLineStyle, cmd::kSlotFillPattern}) {
+            auto* list = frame_->findChild<QComboBox*>(QString::number(slot));
+            QVERIFY(list);
+            list->showPopup();
+            QAbstractItemView* view = list->view();
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            for (int row = 0; row < list->count(); ++row) {
+                const QModelIndex index = list->model()->index(row, 0);
+                const QSize wanted = view->itemDelegate()->sizeHint(option, index);
+                const int text = view->fontMetrics().horizontalAdvance(list->itemText(row));
+                QVERIFY(wanted.width() > text);
+                // The line as the drop-down shows it (an item may reach past the viewport).
+                const QRect line = view->visualRect(index);
+                const int shown = line.intersected(view->viewport()->rect()).width();
+                QVERIFY2(shown >= wanted.width(),
+                         qPrintable(QString("%1 in list %2: %3 of %4 pixels")
+                                        .arg(list->itemText(row)).arg(slot)
+                                        .arg(shown).arg(wanted.width())));
+            }
+            list->hidePopup();
+        }
+        auto* colours = frame_->findChild<QComboBox*>(QString::number(cmd::kSlotLineColour));
+        colours->showPopup();
+        QStringList names;
+        for (int row = 0; row < colours->count(); ++row) names << colours->itemText(row);
+        colours->hidePopup();
+        QCOMPARE(names, QStringList({"Background", "Deep ocean blue of the far south",
+                                     "Light Yellow"}));
     }
 
     void typicalNamesFitAndLongOnesAreNamedInTheTip() {
