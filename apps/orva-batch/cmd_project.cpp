@@ -85,19 +85,25 @@ bool ProjectPoints(const MapProjection& projection, const std::string& path, boo
                 out += "error\n";
                 continue;
             }
+            // Each number leaves room for the separator after it.
+            char* end = buf + sizeof buf - 1;
+            std::to_chars_result r;
             if (inverse) {
-                auto r = std::to_chars(buf, buf + sizeof buf, geo[i].lat, std::chars_format::fixed, 9);
-                *r.ptr++ = ' ';
-                r = std::to_chars(r.ptr, buf + sizeof buf, geo[i].lon, std::chars_format::fixed, 9);
-                *r.ptr++ = '\n';
-                out.append(buf, r.ptr);
+                r = std::to_chars(buf, end, geo[i].lat, std::chars_format::fixed, 9);
+                if (r.ec == std::errc()) *r.ptr++ = ' ';
+                if (r.ec == std::errc())
+                    r = std::to_chars(r.ptr, end, geo[i].lon, std::chars_format::fixed, 9);
             } else {
-                auto r = std::to_chars(buf, buf + sizeof buf, pix[i].x);
-                *r.ptr++ = ' ';
-                r = std::to_chars(r.ptr, buf + sizeof buf, pix[i].y);
-                *r.ptr++ = '\n';
-                out.append(buf, r.ptr);
+                r = std::to_chars(buf, end, pix[i].x);
+                if (r.ec == std::errc()) *r.ptr++ = ' ';
+                if (r.ec == std::errc()) r = std::to_chars(r.ptr, end, pix[i].y);
             }
+            if (r.ec != std::errc()) {
+                out += "error\n";
+                continue;
+            }
+            *r.ptr++ = '\n';
+            out.append(buf, r.ptr);
         }
         if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return false;
     }

@@ -21,7 +21,8 @@ bool Taken(std::string_view name, const std::vector<std::string>& taken, int sel
 std::string MakeUnique(const std::string& base, const std::vector<std::string>& taken, int self) {
     if (!Taken(base, taken, self)) return base;
     for (int n = 2;; ++n) {
-        std::string end = "_" + std::to_string(n);
+        std::string end = std::to_string(n);
+        end.insert(end.begin(), '_');
         std::string name =
             std::string(CutChars(base, static_cast<size_t>(kMaxReadNameLength) - end.size())) + end;
         if (!Taken(name, taken, self) && isValidFieldName(name)) return name;

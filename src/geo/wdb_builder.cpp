@@ -390,7 +390,7 @@ bool WdbBuilder::Write(const std::string& path, WdbBuildReport& report, std::str
     }
     std::vector<uint8_t> head;
     head.reserve(base);
-    head.insert(head.end(), {'W', 'D', 'B', '2'});
+    for (const char c : {'W', 'D', 'B', '2'}) head.push_back(uint8_t(c));
     PutI16(head, int(n));
     for (int cell = 0; cell < kWdbCells; ++cell) {
         for (int k = 0; k < 4; ++k) head.push_back(uint8_t(masks[cell] >> (8 * k)));
