@@ -34,6 +34,7 @@
 #include "mapwin/new_map_dialog.h"
 #include "mapwin/palette_pane.h"
 #include "resources/command_ids.h"
+#include "../support/pdf_pages.h"
 #include "shell/app_frame.h"
 #include "shell/bars.h"
 #include "shell/dialogs.h"
@@ -42,6 +43,8 @@
 
 using namespace orva;
 using namespace orva::mapwin;
+
+using orva::test::PdfPages;
 
 namespace {
 
@@ -88,15 +91,6 @@ void WhenModal(std::function<void(QWidget*)> act) {
         QWidget* w = QApplication::activeModalWidget();
         if (w) act(w);
     });
-}
-
-int PdfPages(const QString& path) {
-    QProcess p;
-    p.start("pdfinfo", {path});
-    if (!p.waitForFinished(20000)) return -1;
-    auto m =
-        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "mapwin/palette_pane.h"
 #include "modal_driver.h"
 #include "resources/command_ids.h"
+#include "../support/pdf_pages.h"
 #include "shell/app_frame.h"
 #include "shell/dialogs.h"
 #include "shell/document_manager.h"
@@ -46,6 +47,8 @@
 
 using namespace orva;
 using orva::data::ui::testing::ModalDriver;
+
+using orva::test::PdfPages;
 
 namespace {
 
@@ -114,15 +117,6 @@ Run Batch(const QStringList& args) {
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
-}
-
-int PdfPages(const QString& path) {
-    QProcess p;
-    p.start("pdfinfo", {path});
-    if (!p.waitForFinished(20000)) return -1;
-    auto m =
-        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 int CountColour(const map::MapImage& image, int colour) {
