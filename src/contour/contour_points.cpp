@@ -1,6 +1,7 @@
 #include "contour/contour_points.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "contour/contour_setup.h"
@@ -8,6 +9,7 @@
 #include "data/data_table.h"
 #include "data/field_list.h"
 #include "data/record_store.h"
+#include "data/text_store.h"
 
 namespace orva::contour {
 
@@ -153,16 +155,23 @@ struct ChunkField {
 
 namespace {
 
-// The texts or numbers of a chunk of records of one source.
+// The records of a chunk of one source: read, then turned into reasons and points.
 struct Chunk {
     const PointSource* source = nullptr;
     int32_t begin = 0, got = 0;
     bool readError = false;
+    std::string error;  // the reason of a read error of the table's text file
+    bool classified = false;
     ChunkField lat, lon, val;
+    std::vector<int> reasons;
+    std::vector<DataPoint> points;
 
+    // The texts or numbers of the records, through the table one cell at a time.
     void Read(const PointSource& s, int32_t first) {
         source = &s;
         begin = first;
+        classified = false;
+        error.clear();
         const int32_t size = std::min(kChunkRecords, s.table->recordCount() - first);
         lat.Start(*s.table, s.latField);
         lon.Start(*s.table, s.lonField);
@@ -176,6 +185,28 @@ struct Chunk {
                 break;
             }
         }
+    }
+};
+
+// A table that is its delimited text file as it is: its records are read straight from the
+// file's lines, in one part per reader (each of its own on the same file and line index, on
+// the pool's threads), each line split once for the three fields.
+struct TextSource {
+    data::TextStore* store = nullptr;
+    std::vector<std::unique_ptr<data::TextStore>> readers;  // none: the store itself reads
+    std::vector<data::RecordSpan> spans;
+
+    void Open(data::TextStore* text, common::WorkerPool* pool) {
+        store = text;
+        for (int t = 0; pool && pool->Threads() > 1 && t < pool->Threads(); ++t) {
+            auto reader = text->Reader();
+            if (!reader) {
+                readers.clear();
+                break;
+            }
+            readers.push_back(std::move(reader));
+        }
+        spans.resize(std::max<size_t>(1, readers.size()));
     }
 };
 
@@ -205,6 +236,92 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
         next += kChunkRecords;
         return true;
     };
+    // The sources that are plain text files, found before any reading starts.
+    std::vector<TextSource> texts(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i)
+        if (data::TextStore* text = sources[i].table->plainTextStore()) texts[i].Open(text, pool);
+    auto textOf = [&](const PointSource* s) -> TextSource* {
+        TextSource& t = texts[size_t(s - sources.data())];
+        return t.store ? &t : nullptr;
+    };
+    auto classify = [&](Chunk& c) {
+        c.reasons.resize(size_t(c.got));
+        c.points.resize(size_t(c.got));
+        auto piece = [&](int64_t k) {
+            const size_t from = size_t(k) * kPieceRecords;
+            const size_t to = std::min(size_t(c.got), from + kPieceRecords);
+            for (size_t i = from; i < to; ++i)
+                c.reasons[i] = Classify(c.lat.Number(i), c.lon.Number(i), c.val.Number(i),
+                                        c.points[i]);
+        };
+        const int64_t pieces = (c.got + kPieceRecords - 1) / kPieceRecords;
+        if (pool && pieces > 1) {
+            pool->Run(pieces, piece);
+        } else {
+            for (int64_t k = 0; k < pieces; ++k) piece(k);
+        }
+        c.classified = true;
+    };
+    // A chunk of a text file: its parts are read, split and worked out at once.
+    auto readText = [&](Chunk& c, TextSource& t, const PointSource& s, int32_t first) {
+        c.source = &s;
+        c.begin = first;
+        const int32_t size = std::min(kChunkRecords, s.table->recordCount() - first);
+        c.reasons.resize(size_t(size));
+        c.points.resize(size_t(size));
+        const data::FieldDef* defs[3] = {&s.table->fields()[s.latField],
+                                         &s.table->fields()[s.lonField],
+                                         &s.table->fields()[s.valueField]};
+        const size_t parts = t.spans.size();
+        std::vector<int32_t> failed(parts, -1);
+        std::vector<std::string> errors(parts);
+        auto part = [&](int64_t k) {
+            data::TextStore& from = t.readers.empty() ? *t.store : *t.readers[size_t(k)];
+            data::LineFields fields(from.delimiterByte(), from.qualifierByte(), from.charSet(),
+                                    {s.latField, s.lonField, s.valueField});
+            const int32_t a = first + int32_t(int64_t(size) * k / int64_t(parts));
+            const int32_t b = first + int32_t(int64_t(size) * (k + 1) / int64_t(parts));
+            if (a == b) return;
+            int32_t at = 0;
+            if (!from.ReadEachRecord(
+                    a, b - a, 512 * 1024, t.spans[size_t(k)],
+                    [&](int32_t r, std::string_view line) {
+                        fields.Split(line);
+                        const size_t i = size_t(r - first);
+                        c.reasons[i] = Classify(data::TextNumber(*defs[0], fields.text(0)),
+                                                data::TextNumber(*defs[1], fields.text(1)),
+                                                data::TextNumber(*defs[2], fields.text(2)),
+                                                c.points[i]);
+                    },
+                    at)) {
+                failed[size_t(k)] = at;
+                errors[size_t(k)] = "record " + std::to_string(at + 1) + ": " + from.error();
+            }
+        };
+        if (parts > 1) {
+            pool->Run(int64_t(parts), part);
+        } else {
+            part(0);
+        }
+        c.got = size;
+        c.readError = false;
+        c.error.clear();
+        for (size_t k = 0; k < parts; ++k)
+            if (failed[k] >= 0) {
+                c.got = failed[k] - first;
+                c.readError = true;
+                c.error = errors[k];
+                break;
+            }
+        c.classified = true;
+    };
+    auto load = [&](Chunk& c, const PointSource& s, int32_t first) {
+        if (TextSource* t = textOf(&s)) {
+            readText(c, *t, s, first);
+        } else {
+            c.Read(s, first);
+        }
+    };
     // With a pool, the next chunk is read on a thread of its own while this one is worked out
     // and handed over.
     Chunk chunks[2];
@@ -213,52 +330,41 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
     auto finishReading = [&] {
         if (reading) reading->Wait();
     };
-    std::vector<int> reasons;
-    std::vector<DataPoint> points;
     const PointSource* s = nullptr;
     int32_t first = 0;
     bool have = nextChunk(s, first);
-    if (have) chunks[0].Read(*s, first);
+    if (have) load(chunks[0], *s, first);
     for (int current = 0; have; current = 1 - current) {
         Chunk& c = chunks[current];
         Chunk& ahead = chunks[1 - current];
         have = !c.readError && nextChunk(s, first);
-        if (have && reading) reading->Start([&ahead, s, first] { ahead.Read(*s, first); });
-        reasons.resize(size_t(c.got));
-        points.resize(size_t(c.got));
-        auto classify = [&](int64_t piece) {
-            const size_t from = size_t(piece) * kPieceRecords;
-            const size_t to = std::min(size_t(c.got), from + kPieceRecords);
-            for (size_t i = from; i < to; ++i)
-                reasons[i] = Classify(c.lat.Number(i), c.lon.Number(i), c.val.Number(i), points[i]);
-        };
-        const int64_t pieces = (c.got + kPieceRecords - 1) / kPieceRecords;
-        if (pool && pieces > 1) {
-            pool->Run(pieces, classify);
-        } else {
-            for (int64_t piece = 0; piece < pieces; ++piece) classify(piece);
-        }
+        // A text chunk ahead works on the pool, so it starts once this chunk has left it.
+        const bool aheadOnPool = have && textOf(s) != nullptr;
+        auto readAhead = [&] { reading->Start([&ahead, &load, s, first] { load(ahead, *s, first); }); };
+        if (have && reading && !aheadOnPool) readAhead();
+        if (!c.classified) classify(c);
+        if (have && reading && aheadOnPool) readAhead();
         for (int32_t i = 0; i < c.got; ++i) {
-            const int reason = reasons[size_t(i)];
+            const int reason = c.reasons[size_t(i)];
             ++counts_[size_t(reason)];
             ++done;
             // While a table is read ahead, progress (which may let the windows repaint from
             // the tables) waits for the end of the chunk.
-            if ((reason == kReasonOk && !onPoint(points[size_t(i)], *c.source, c.begin + i)) ||
+            if ((reason == kReasonOk && !onPoint(c.points[size_t(i)], *c.source, c.begin + i)) ||
                 (!reading && (done & 1023) == 0 && !p.step(done))) {
                 finishReading();
                 return Status::kCancelled;
             }
         }
         if (c.readError) {
-            error_ = c.source->table->lastError();
+            error_ = c.error.empty() ? c.source->table->lastError() : c.error;
             return Status::kReadError;
         }
         if (have && reading) {
             finishReading();
             if (!p.step(done)) return Status::kCancelled;
         } else if (have) {
-            ahead.Read(*s, first);
+            load(ahead, *s, first);
         }
     }
     if (!p.step(done)) return Status::kCancelled;

@@ -447,64 +447,33 @@ public:
     TextKeyReader(const DataTable& table, const TextStore& store, const SortKeys& keys)
         : d_(store.delimiterByte()),
           q_(store.qualifierByte()),
-          charSet_(store.charSet()),
           fieldCount_(table.fieldCount()),
-          keys_(keys) {
-        for (const SortKey& k : keys) last_ = std::max(last_, k.field);
-        key_.assign(static_cast<size_t>(last_ + 1), -1);
-        for (size_t j = 0; j < keys.size(); ++j) {
-            key_[static_cast<size_t>(keys[j].field)] = static_cast<int>(j);
-            defs_.push_back(table.fields()[keys[j].field]);
-        }
+          keys_(keys),
+          fields_(store.delimiterByte(), store.qualifierByte(), store.charSet(), KeyFields(keys)) {
+        for (const SortKey& k : keys) defs_.push_back(table.fields()[k.field]);
     }
     // The sort element of the record with this number and text.
     void Element(uint32_t record, std::string_view line, unsigned char* e) {
         if (LineWritesAsItIs(line, fieldCount_, d_, q_)) record |= kLineAsItIs;
         std::memcpy(e, &record, 4);
-        size_t pos = 0;
-        bool more = !line.empty();
-        const char qc = static_cast<char>(q_);
-        for (int f = 0; f <= last_; ++f) {
-            const int j = key_[static_cast<size_t>(f)];
-            std::string_view text;
-            if (more) {
-                if (j < 0) {
-                    pos = ExtractField(line, pos, d_, q_, nullptr, more);
-                    continue;
-                }
-                if (q_ != 0 && pos < line.size() && line[pos] == qc) {
-                    pos = ExtractField(line, pos, d_, q_, &raw_, more);
-                    text = raw_;
-                } else {
-                    // A plain field is the bytes up to the delimiter, taken where they are.
-                    const char* at = line.data() + pos;
-                    const size_t left = line.size() - pos;
-                    const void* hit = left ? std::memchr(at, d_, left) : nullptr;
-                    const size_t len =
-                        hit ? static_cast<size_t>(static_cast<const char*>(hit) - at) : left;
-                    text = std::string_view(at, len);
-                    more = hit != nullptr;
-                    pos += hit ? len + 1 : len;
-                }
-            }
-            if (j < 0) continue;
-            if (!IsAscii(text)) {
-                FileToUtf8(text, charSet_, utf8_);
-                text = utf8_;
-            }
-            PutSortKey(e, j, TextNumber(defs_[static_cast<size_t>(j)], text),
-                       keys_[static_cast<size_t>(j)].ascending);
-        }
+        fields_.Split(line);
+        for (size_t j = 0; j < keys_.size(); ++j)
+            PutSortKey(e, static_cast<int>(j), TextNumber(defs_[j], fields_.text(j)),
+                       keys_[j].ascending);
     }
 
 private:
+    static std::vector<int> KeyFields(const SortKeys& keys) {
+        std::vector<int> fields;
+        for (const SortKey& k : keys) fields.push_back(k.field);
+        return fields;
+    }
+
     unsigned char d_, q_;
-    int charSet_, fieldCount_;
+    int fieldCount_;
     SortKeys keys_;
-    int last_ = 0;
-    std::vector<int> key_;  // per field up to the last key field: its key, or -1
+    LineFields fields_;
     std::vector<FieldDef> defs_;
-    std::string raw_, utf8_;
 };
 
 // Sorts a batch of elements by their key bytes, stably; `order` and `sorted` are work space.
@@ -566,16 +535,16 @@ OpResult CollectTextKeys(DataTable& source, TextStore& store, const SortKeys& ke
     auto make = [&](int32_t i, TextStore& from, TextKeyReader& reader, Piece& p) -> std::string {
         const int32_t first = i * kPiece, count = std::min(kPiece, n - first);
         p.elements.resize(static_cast<size_t>(count) * static_cast<size_t>(size));
-        for (int32_t done = 0; done < count;) {
-            if (!from.ReadRecords(first + done, count - done, kPieceBytes, p.span))
-                return from.error();
-            if (p.span.count() == 0) return "its line cannot be read";
-            for (int32_t k = 0; k < p.span.count(); ++k)
-                reader.Element(static_cast<uint32_t>(first + done + k), p.span.text(k),
-                               p.elements.data() + static_cast<size_t>(done + k) *
-                                                       static_cast<size_t>(size));
-            done += p.span.count();
-        }
+        int32_t failed = 0;
+        if (!from.ReadEachRecord(first, count, kPieceBytes, p.span,
+                                 [&](int32_t r, std::string_view line) {
+                                     reader.Element(static_cast<uint32_t>(r), line,
+                                                    p.elements.data() +
+                                                        static_cast<size_t>(r - first) *
+                                                            static_cast<size_t>(size));
+                                 },
+                                 failed))
+            return from.error();
         // In key order (ties in record order), the piece is one run for the sorter, which then
         // only merges.
         SortPiece(p.elements, size, p.order, p.sorted);

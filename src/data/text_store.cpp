@@ -170,6 +170,56 @@ size_t ExtractField(std::string_view line, size_t pos, unsigned char d, unsigned
     return hit ? stop + 1 : end;
 }
 
+LineFields::LineFields(unsigned char delimiter, unsigned char qualifier, int charSet,
+                       const std::vector<int>& fields)
+    : d_(delimiter), q_(qualifier), charSet_(charSet) {
+    for (int f : fields) last_ = std::max(last_, f);
+    chosen_.resize(static_cast<size_t>(last_ + 1));
+    for (size_t j = 0; j < fields.size(); ++j)
+        if (fields[j] >= 0) chosen_[static_cast<size_t>(fields[j])].push_back(j);
+    texts_.resize(fields.size());
+    raw_.resize(fields.size());
+    utf8_.resize(fields.size());
+}
+
+void LineFields::Split(std::string_view line) {
+    size_t pos = 0;
+    bool more = !line.empty();
+    const char qc = static_cast<char>(q_);
+    for (int f = 0; f <= last_; ++f) {
+        const std::vector<size_t>& choices = chosen_[static_cast<size_t>(f)];
+        std::string_view text;
+        if (more) {
+            if (choices.empty()) {
+                pos = ExtractField(line, pos, d_, q_, nullptr, more);
+                continue;
+            }
+            if (q_ != 0 && pos < line.size() && line[pos] == qc) {
+                std::string& raw = raw_[choices.front()];
+                pos = ExtractField(line, pos, d_, q_, &raw, more);
+                text = raw;
+            } else {
+                // A plain field is the bytes up to the delimiter, taken where they are.
+                const char* at = line.data() + pos;
+                const size_t left = line.size() - pos;
+                const void* hit = left ? std::memchr(at, d_, left) : nullptr;
+                const size_t len =
+                    hit ? static_cast<size_t>(static_cast<const char*>(hit) - at) : left;
+                text = std::string_view(at, len);
+                more = hit != nullptr;
+                pos += hit ? len + 1 : len;
+            }
+        }
+        if (choices.empty()) continue;
+        if (!IsAscii(text)) {
+            std::string& utf8 = utf8_[choices.front()];
+            FileToUtf8(text, charSet_, utf8);
+            text = utf8;
+        }
+        for (size_t j : choices) texts_[j] = text;
+    }
+}
+
 bool LineWritesAsItIs(std::string_view line, int fieldCount, unsigned char d, unsigned char q) {
     if (!IsAscii(line)) return false;
     // An empty record reads as empty fields, which write as their delimiters alone.
@@ -571,6 +621,19 @@ bool TextStore::ReadRecords(int32_t first, int32_t count, int64_t maxBytes, Reco
         span.bytes.insert(span.bytes.end(), line_.begin(), line_.end());
         b.push_back(s);
         b.push_back(span.bytes.size());
+    }
+    return true;
+}
+
+bool TextStore::ReadEachRecord(int32_t first, int32_t count, int64_t maxBytes, RecordSpan& span,
+                               const std::function<void(int32_t, std::string_view)>& each,
+                               int32_t& failed) {
+    for (int32_t done = 0; done < count;) {
+        failed = first + done;
+        if (!ReadRecords(first + done, count - done, maxBytes, span)) return false;
+        if (span.count() == 0) return Fail("its line cannot be read");
+        for (int32_t k = 0; k < span.count(); ++k) each(first + done + k, span.text(k));
+        done += span.count();
     }
     return true;
 }

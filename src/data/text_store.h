@@ -4,6 +4,7 @@
 // record is one line however long it is, or several where a qualified value holds line
 // breaks; every value is read whole. The writer streams records with the quoting rule.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +44,28 @@ struct RecordSpan {
 // a line can be copied from one file to the other as it is.
 bool LineWritesAsItIs(std::string_view line, int fieldCount, unsigned char delimiter,
                       unsigned char qualifier);
+
+// Chosen fields of a text file's records taken straight from their lines: a line is split
+// once, up to the last chosen field, and each chosen field's text is what the store's GetText
+// gives for it (qualifiers applied, in UTF-8; empty where the line ends before it). A field
+// may be chosen more than once.
+class LineFields {
+public:
+    LineFields(unsigned char delimiter, unsigned char qualifier, int charSet,
+               const std::vector<int>& fields);
+    // Splits one record's text (as RecordSpan gives it); the texts last until the next Split.
+    void Split(std::string_view line);
+    // The text of the j-th chosen field.
+    std::string_view text(size_t j) const { return texts_[j]; }
+
+private:
+    unsigned char d_, q_;
+    int charSet_;
+    int last_ = -1;
+    std::vector<std::vector<size_t>> chosen_;  // per field up to the last chosen: its choices
+    std::vector<std::string_view> texts_;
+    std::vector<std::string> raw_, utf8_;  // per choice: a qualified or converted text
+};
 
 class TextStore final : public RecordStore {
 public:
@@ -87,6 +110,12 @@ public:
     // Reading passes: the records from `first` on, up to `count` of them and as many as fit
     // in `maxBytes` (at least one), into `span`; false when none can be read.
     bool ReadRecords(int32_t first, int32_t count, int64_t maxBytes, RecordSpan& span);
+    // Reading passes: records first .. first+count-1 in order to each(record, text), read in
+    // spans of up to maxBytes into `span`; false when one cannot be read, with its number in
+    // `failed` (the records before it were passed).
+    bool ReadEachRecord(int32_t first, int32_t count, int64_t maxBytes, RecordSpan& span,
+                        const std::function<void(int32_t, std::string_view)>& each,
+                        int32_t& failed);
     // The delimiter and qualifier as bytes of the file (qualifier 0: none), and its
     // character set.
     unsigned char delimiterByte() const { return delimiter_; }
