@@ -508,27 +508,32 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
     return s;
 }
 
+bool TextStore::LoadOffsets(int32_t start, int32_t n) {
+    n = std::min<int32_t>(n, count_ - start);
+    std::vector<uint8_t> bytes(static_cast<size_t>(n) * 8);
+    int64_t pos = static_cast<int64_t>(start) * 8;
+    if (index_->Seek(pos, 0) != pos ||
+        index_->Read(bytes.data(), static_cast<int64_t>(bytes.size())) !=
+            static_cast<int64_t>(bytes.size()))
+        return Fail("the line index cannot be read");
+    offsets_.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        uint64_t v = 0;
+        for (int k = 0; k < 8; ++k)
+            v |= static_cast<uint64_t>(bytes[static_cast<size_t>(i) * 8 + k]) << (8 * k);
+        offsets_[static_cast<size_t>(i)] = static_cast<int64_t>(v);
+    }
+    offsetsStart_ = start;
+    offsetsCount_ = n;
+    return true;
+}
+
 bool TextStore::Offset(int32_t r, int64_t& at) {
     if (r < offsetsStart_ || r >= offsetsStart_ + offsetsCount_) {
         bool onward = offsetsCount_ > 0 && r == offsetsStart_ + offsetsCount_;
-        int32_t size = onward ? kOffsetsWindow : kOffsetsJump;
-        int32_t start = onward ? r : r - r % kOffsetsJump;
-        int32_t n = std::min<int32_t>(size, count_ - start);
-        std::vector<uint8_t> bytes(static_cast<size_t>(n) * 8);
-        int64_t pos = static_cast<int64_t>(start) * 8;
-        if (index_->Seek(pos, 0) != pos ||
-            index_->Read(bytes.data(), static_cast<int64_t>(bytes.size())) !=
-                static_cast<int64_t>(bytes.size()))
-            return Fail("the line index cannot be read");
-        offsets_.resize(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) {
-            uint64_t v = 0;
-            for (int k = 0; k < 8; ++k)
-                v |= static_cast<uint64_t>(bytes[static_cast<size_t>(i) * 8 + k]) << (8 * k);
-            offsets_[static_cast<size_t>(i)] = static_cast<int64_t>(v);
-        }
-        offsetsStart_ = start;
-        offsetsCount_ = n;
+        if (!(onward ? LoadOffsets(r, kOffsetsWindow)
+                     : LoadOffsets(r - r % kOffsetsJump, kOffsetsJump)))
+            return false;
     }
     at = offsets_[static_cast<size_t>(r - offsetsStart_)];
     return true;
@@ -585,6 +590,12 @@ bool TextStore::ReadRecords(int32_t first, int32_t count, int64_t maxBytes, Reco
     span.bounds.clear();
     if (mode_ != 1 || first < 0 || count < 1 || first >= count_) return Fail("no such record");
     count = std::min(count, count_ - first);
+    // The line index of exactly these records (and the start of the next) when it is not at
+    // hand: readers that take every so many pieces of the file decode no more than their own.
+    const int32_t last = std::min(first + count, count_ - 1);
+    if ((first < offsetsStart_ || last >= offsetsStart_ + offsetsCount_) &&
+        !LoadOffsets(first, std::clamp(last - first + 1, kOffsetsJump, kOffsetsWindow)))
+        return false;
     int64_t begin;
     if (!Offset(first, begin)) return false;
     // Each record ends where the next one starts; the last of the file is scanned for its end.

@@ -130,6 +130,7 @@ private:
     bool SetFormat(const TextFormat& format, bool writing, std::string& why);
     bool Fill(int64_t at, int64_t want);
     bool LineAt(int64_t at, std::string_view& text, int64_t& consumed, int64_t length = -1);
+    bool LoadOffsets(int32_t start, int32_t n);
     bool Offset(int32_t r, int64_t& at);
     bool LoadLine(int32_t r);
     bool BeginRecord(int32_t r);
