@@ -46,11 +46,6 @@ using namespace contour;
 constexpr const char* kSection = "Plot contours";
 constexpr const char* kDatasetKey = "Dataset";
 
-QPointer<ContourDialog>& Instance() {
-    static QPointer<ContourDialog> dialog;
-    return dialog;
-}
-
 QString Text(int id) {
     return QString::fromUtf8(res::String(id));
 }
@@ -99,16 +94,6 @@ bool ParseEdit(const QLineEdit* e, double& v) {
 }
 
 }  // namespace
-
-ContourDialog* ContourDialog::Current() {
-    return Instance();
-}
-
-ContourDialog* ContourDialog::Open(QWidget* owner) {
-    if (!Instance()) Instance() = new ContourDialog(owner);
-    Instance()->bringToFront();
-    return Instance();
-}
 
 ContourDialog::ContourDialog(QWidget* owner)
     : PlotDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::ContourForm>()) {

@@ -27,12 +27,10 @@ class DataTable;
 
 namespace orva::geo::ui {
 
-class ContourDialog : public PlotDialog {
+class ContourDialog : public PlotDialog, public SingleDialog<ContourDialog> {
     Q_OBJECT
 public:
-    // Opens the dialog or activates the one that is open.
-    static ContourDialog* Open(QWidget* owner);
-    static ContourDialog* Current();
+    // Open and Current come from SingleDialog.
     ~ContourDialog() override;
 
     const contour::ContourSetup& setup() const { return setup_; }
@@ -47,6 +45,7 @@ public:
     bool plot();
 
 private:
+    friend class SingleDialog<ContourDialog>;
     explicit ContourDialog(QWidget* owner);
     void readSettings();
     void writeSettings() override;

@@ -28,26 +28,11 @@ constexpr const char* kColourKey = "WDB line colour";
 constexpr int kTitleOpen = 20628, kFilterOpen = 20629, kBadDatabase = 20700, kNoDatabase = 20701,
               kCaption = 20702;
 
-QPointer<GeographyDialog>& Instance() {
-    static QPointer<GeographyDialog> dialog;
-    return dialog;
-}
-
 bool SolidStyle(int id) {
     return id >= map::LineStyle::kSolid1 && id <= map::LineStyle::kSolid1 + 4;
 }
 
 }  // namespace
-
-GeographyDialog* GeographyDialog::Current() {
-    return Instance();
-}
-
-GeographyDialog* GeographyDialog::Open(QWidget* owner) {
-    if (!Instance()) Instance() = new GeographyDialog(owner);
-    Instance()->bringToFront();
-    return Instance();
-}
 
 GeographyDialog::GeographyDialog(QWidget* owner)
     : PlotDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::GeographyForm>()) {

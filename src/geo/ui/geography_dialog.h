@@ -22,11 +22,10 @@ class StyleList;
 
 namespace orva::geo::ui {
 
-class GeographyDialog : public PlotDialog {
+class GeographyDialog : public PlotDialog, public SingleDialog<GeographyDialog> {
     Q_OBJECT
 public:
-    static GeographyDialog* Open(QWidget* owner);
-    static GeographyDialog* Current();
+    // Open and Current come from SingleDialog.
     ~GeographyDialog() override;
 
     // Opens the database (the Open button after its file dialog); a file that is not one is
@@ -38,6 +37,7 @@ public:
     bool plot();
 
 private:
+    friend class SingleDialog<GeographyDialog>;
     explicit GeographyDialog(QWidget* owner);
     bool openDatabase(const std::string& path);
     void readSettings();

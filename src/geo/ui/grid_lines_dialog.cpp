@@ -24,11 +24,6 @@ constexpr const char* kSection = "Plot grid lines";
 const char* const kCaption = res::String(20703);
 constexpr const char* kColourKey = "Map plot grid line colour";
 
-QPointer<GridLinesDialog>& Instance() {
-    static QPointer<GridLinesDialog> dialog;
-    return dialog;
-}
-
 // Values use the full display style; intervals only its choice of decimal degrees or degrees,
 // minutes and seconds (shown without hemisphere).
 common::FlagsAndDecimals EditFormat(bool latitude, bool interval) {
@@ -43,16 +38,6 @@ int SettingDecimals() {
 }
 
 }  // namespace
-
-GridLinesDialog* GridLinesDialog::Current() {
-    return Instance();
-}
-
-GridLinesDialog* GridLinesDialog::Open(QWidget* owner) {
-    if (!Instance()) Instance() = new GridLinesDialog(owner);
-    Instance()->bringToFront();
-    return Instance();
-}
 
 double GridLinesDialog::Resolution() {
     const common::LatLonFormat f = data::GetDataDefaults().latLon;

@@ -21,12 +21,10 @@ class StyleList;
 
 namespace orva::geo::ui {
 
-class GridLinesDialog : public PlotDialog {
+class GridLinesDialog : public PlotDialog, public SingleDialog<GridLinesDialog> {
     Q_OBJECT
 public:
-    // Opens the dialog or activates the one that is open.
-    static GridLinesDialog* Open(QWidget* owner);
-    static GridLinesDialog* Current();
+    // Open and Current come from SingleDialog.
     ~GridLinesDialog() override;
 
     const GridSettings& settings() const { return settings_; }
@@ -37,6 +35,7 @@ public:
     bool plot();
 
 private:
+    friend class SingleDialog<GridLinesDialog>;
     explicit GridLinesDialog(QWidget* owner);
     void readSettings();
     void writeSettings() override;

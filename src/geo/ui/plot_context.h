@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -83,6 +84,25 @@ private:
     bool plotting_ = false;
     bool settingsWritten_ = false;
     std::vector<QMetaObject::Connection> following_;
+};
+
+// The one open dialog of a kind: Open makes it (the dialog befriends this class for its
+// private constructor) or brings the open one to the front.
+template <class Dialog>
+class SingleDialog {
+public:
+    static Dialog* Current() { return instance(); }
+    static Dialog* Open(QWidget* owner) {
+        if (!instance()) instance() = new Dialog(owner);
+        instance()->bringToFront();
+        return instance();
+    }
+
+private:
+    static QPointer<Dialog>& instance() {
+        static QPointer<Dialog> dialog;
+        return dialog;
+    }
 };
 
 // Dialog placement under "Window" of the current settings section.
