@@ -12,8 +12,8 @@
 #include <string>
 
 #include "data/data_table.h"
-#include "data/ui/data_table_model.h"
-#include "data/ui/data_view.h"
+#include "ui/data/data_table_model.h"
+#include "ui/data/data_view.h"
 
 using namespace orva::data;
 

@@ -8,12 +8,12 @@
 #include <QApplication>
 
 #include "map/map_image.h"
-#include "mapwin/map_document.h"
-#include "mapwin/map_document_type.h"
-#include "mapwin/map_view.h"
-#include "mapwin/map_window.h"
-#include "resources/command_ids.h"
-#include "shell/document_record.h"
+#include "ui/map/map_document.h"
+#include "ui/map/map_document_type.h"
+#include "ui/map/map_view.h"
+#include "ui/map/map_window.h"
+#include "ui/shell/command_ids.h"
+#include "ui/shell/document_record.h"
 
 using namespace orva;
 using namespace orva::mapwin;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "geo/projection.h"
+#include "projection/projection.h"
 
 #ifdef ORVA_HAVE_PROJ
 #include <proj.h>

@@ -15,8 +15,8 @@
 #include "common/safe_save.h"
 #include "common/terminal_progress.h"
 #include "map/map_image.h"
-#include "mapwin/map_print_job.h"
-#include "mapwin/map_print_layout.h"
+#include "print/map_print_job.h"
+#include "print/map_print_layout.h"
 
 namespace orva::batch {
 namespace {

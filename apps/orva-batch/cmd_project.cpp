@@ -12,7 +12,7 @@
 #include "batch_command.h"
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
-#include "geo/projection.h"
+#include "projection/projection.h"
 #include "projection_options.h"
 
 namespace orva::batch {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "batch_command.h"
-#include "geo/projection_choice.h"
+#include "projection/projection_choice.h"
 
 namespace orva::batch {
 

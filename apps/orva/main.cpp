@@ -1,11 +1,11 @@
 // orva: the desktop program.
 #include <memory>
 
-#include "data/ui/data_document_type.h"
-#include "geo/ui/plot_commands.h"
-#include "mapwin/map_document_type.h"
-#include "shell/application.h"
-#include "shell/document_manager.h"
+#include "ui/data/data_document_type.h"
+#include "ui/plot/plot_commands.h"
+#include "ui/map/map_document_type.h"
+#include "ui/shell/application.h"
+#include "ui/shell/document_manager.h"
 
 int main(int argc, char** argv) {
     return orva::shell::RunApplication(argc, argv, [](orva::shell::DocumentManager& docs) {

@@ -15,7 +15,7 @@
 #include "common/worker_pool.h"
 #include "contour/contour_points.h"
 #include "contour/contour_setup.h"
-#include "geo/projection.h"
+#include "projection/projection.h"
 
 namespace orva::common {
 struct Sorter;

@@ -13,7 +13,7 @@
 
 #include "common/progress.h"
 #include "common/worker_pool.h"
-#include "geo/projection.h"
+#include "projection/projection.h"
 
 namespace orva::data {
 class DataTable;

@@ -85,6 +85,29 @@ bool StoreTextFormatSetting(const TextFormat& f) {
     return common::WriteSetting("TXT File Format", "%s", FormatTextFormatSetting(f).c_str());
 }
 
+void MakeDefaultFormat(const common::LatLonFormat& f) {
+    Defaults().latLon = f;
+    if (common::SelectSettingsSection("App")) common::WriteLatLonFormat("LatLon Format", f);
+}
+void MakeDefaultFormat(const common::NumberFormat& f) {
+    Defaults().number = f;
+    if (common::SelectSettingsSection("App")) common::WriteNumberFormat("Number Format", f);
+}
+void MakeDefaultFormat(const common::ColumnFormat& f) {
+    Defaults().column = f;
+    if (common::SelectSettingsSection("App")) common::WriteColumnFormat("Text Format", f);
+}
+
+void StoreDataDefaults() {
+    const DataDefaults& d = Defaults();
+    if (common::SelectSettingsSection("App")) {
+        common::WriteLatLonFormat("LatLon Format", d.latLon);
+        common::WriteNumberFormat("Number Format", d.number);
+        common::WriteColumnFormat("Text Format", d.column);
+    }
+    StoreTextFormatSetting(d.text);
+}
+
 bool IsLatitudeName(std::string_view name) {
     return SameName(name, res::String(20994));
 }

@@ -57,6 +57,12 @@ void SetDataDefaults(const DataDefaults& d);
 void LoadDataDefaults();
 // Writes the delimited-text format back to section "App".
 bool StoreTextFormatSetting(const TextFormat& f);
+// Makes a display format the default for new fields and writes it to section "App".
+void MakeDefaultFormat(const common::LatLonFormat& f);
+void MakeDefaultFormat(const common::NumberFormat& f);
+void MakeDefaultFormat(const common::ColumnFormat& f);
+// Writes every default back to section "App" (the program does it when it ends).
+void StoreDataDefaults();
 
 // Fills display style, decimals, alignment and width from the defaults by name and type.
 void setDefaultDisplayFormat(FieldDef& def);

@@ -20,7 +20,7 @@
 
 #include <QRect>
 
-#include "geo/projection.h"
+#include "projection/projection.h"
 
 namespace orva::common {
 class Progress;

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "geo/projection.h"
+#include "projection/projection.h"
 
 namespace orva::common {
 class BufferedFile;

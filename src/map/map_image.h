@@ -17,7 +17,7 @@
 #include <QPoint>
 #include <QRect>
 
-#include "geo/projection.h"
+#include "projection/projection.h"
 #include "map/doc_palette.h"
 
 namespace orva::map {

@@ -4,7 +4,7 @@
 
 #include "data/data_defaults.h"
 #include "data/field_list.h"
-#include "geo/projection.h"
+#include "projection/projection.h"
 
 namespace orva::plix {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/data_table.h"
-#include "geo/projection.h"
+#include "projection/projection.h"
 #include "map/map_image.h"
 
 namespace orva::contour::test {

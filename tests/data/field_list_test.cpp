@@ -4,6 +4,12 @@
 #include "data/data_table.h"
 #include "data/field_list.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/settings.h"
+
 namespace orva::data {
 namespace {
 
@@ -117,6 +123,28 @@ TEST(FieldListTest, DefaultDisplayFormatFollowsNameAndType) {
     EXPECT_EQ(t.alignment, 1);
     EXPECT_EQ(t.width, 20.0);
     SetDataDefaults(DataDefaults{});
+}
+
+TEST(FieldListTest, MakingAFormatTheDefaultAlsoWritesIt) {
+    const auto ini = std::filesystem::temp_directory_path() /
+                     ("orva_defaults_" + std::to_string(::getpid()) + ".ini");
+    ASSERT_TRUE(common::SelectSettingsFile(ini.string()));
+    MakeDefaultFormat(common::NumberFormat{2, 4});
+    MakeDefaultFormat(common::ColumnFormat{1, 12.5});
+    EXPECT_EQ(GetDataDefaults().number.notation, 2);
+    EXPECT_EQ(GetDataDefaults().number.decimals, 4);
+    EXPECT_EQ(GetDataDefaults().column.alignment, 1);
+    common::NumberFormat number;
+    common::ColumnFormat column;
+    ASSERT_TRUE(common::SelectSettingsSection("App"));
+    common::ReadNumberFormat("Number Format", number);
+    common::ReadColumnFormat("Text Format", column);
+    EXPECT_EQ(number.notation, 2);
+    EXPECT_EQ(number.decimals, 4);
+    EXPECT_EQ(column.alignment, 1);
+    EXPECT_EQ(column.width, 12.5);
+    SetDataDefaults(DataDefaults{});
+    std::filesystem::remove(ini);
 }
 
 TEST(FieldListTest, TextFormatSettingClampsEachNumber) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "geo/projection.h"
+#include "projection/projection.h"
 
 using namespace orva::geo;
 

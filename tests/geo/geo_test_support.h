@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../map/canvas_test_support.h"
-#include "geo/projection.h"
+#include "projection/projection.h"
 #include "map/canvas.h"
 #include "map/drawing_target.h"
 #include "map/line_style.h"

@@ -10,7 +10,7 @@
 
 #include <QImage>
 
-#include "geo/projection.h"
+#include "projection/projection.h"
 #include "map/map_file.h"
 #include "map/packed_dib.h"
 

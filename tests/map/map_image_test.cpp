@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "geo/projection.h"
+#include "projection/projection.h"
 #include "map/map_image.h"
 #include "map/packed_dib.h"
 #include "map/palette_block.h"

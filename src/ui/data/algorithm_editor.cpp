@@ -1,0 +1,271 @@
+#include "ui/data/algorithm_editor.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "common/code_page.h"
+#include "common/settings.h"
+#include "data/data_table.h"
+#include "ui/data/data_window.h"
+#include "ui/data/process_report_dialog.h"
+#include "plix/plix_job.h"
+#include <QTextBlock>
+#include <QTextCursor>
+#include "resources/strings.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/help.h"
+#include "ui_algorithm_editor.h"
+
+namespace orva::data::ui {
+
+namespace {
+
+constexpr const char* kSection = "DataDoc";
+constexpr const char* kKey = "Algorithm";
+
+QString Text(int id) {
+    return QString::fromUtf8(res::String(id));
+}
+
+// "description|pattern|..." as a file dialog's filter list.
+QString DialogFilter(int id) {
+    const QStringList parts = Text(id).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& name = parts[i];
+        out << (name.contains(QLatin1Char('(')) ? name : name + " (" + parts[i + 1] + ")");
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+// Writes a setting of section "DataDoc", leaving the current section as it was.
+template <class F>
+void InDataDocSection(F&& f) {
+    const std::string was = common::CurrentSettingsSection();
+    if (!common::SelectSettingsSection(kSection)) return;
+    f();
+    if (!was.empty()) common::SelectSettingsSection(was);
+}
+
+}  // namespace
+
+AlgorithmEditor::AlgorithmEditor(DataWindow* window, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::AlgorithmEditor>()), window_(window) {
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("7354"));
+    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
+    setWindowTitle(Text(22610));
+    QFont mono = ui_->c1799->font();
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    ui_->c1799->setFont(mono);
+    fillFields();
+    ui_->c1802->setChecked(false);
+    for (QPushButton* b : {ui_->c1796, ui_->c1797, ui_->c1798}) b->setEnabled(false);
+    // Buttons are actions here, never the dialog's default on Enter in the text.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    ui_->c1798->setDefault(false);
+
+    connect(ui_->c1799, &QPlainTextEdit::textChanged, this, &AlgorithmEditor::textChanged);
+    connect(ui_->c1793, &QPushButton::clicked, this, [this] {
+        if (askToSave()) newText();
+    });
+    connect(ui_->c1794, &QPushButton::clicked, this, &AlgorithmEditor::openClicked);
+    connect(ui_->c1795, &QPushButton::clicked, this, &AlgorithmEditor::closeClicked);
+    connect(ui_->c1796, &QPushButton::clicked, this, &AlgorithmEditor::saveClicked);
+    connect(ui_->c1797, &QPushButton::clicked, this, &AlgorithmEditor::saveAsClicked);
+    connect(ui_->c1798, &QPushButton::clicked, this, &AlgorithmEditor::run);
+    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(13315); });
+
+    adjustSize();
+    setMinimumSize(size());
+
+    const auto stored = common::ReadSettingIn(kSection, kKey);
+    if (stored && !stored->empty()) {
+        const QString p = QString::fromStdString(*stored);
+        if (!QFileInfo::exists(p) || !loadFile(p))
+            InDataDocSection([] { common::DeleteSetting(kKey); });
+    }
+    ui_->c1799->setFocus();
+}
+
+AlgorithmEditor::~AlgorithmEditor() = default;
+
+QPlainTextEdit* AlgorithmEditor::textEdit() const {
+    return ui_->c1799;
+}
+
+bool AlgorithmEditor::suppressWarnings() const {
+    return ui_->c1802->isChecked();
+}
+
+void AlgorithmEditor::fillFields() {
+    ui_->c1800->clear();
+    DataTable* t = window_ ? window_->table() : nullptr;
+    if (t)
+        for (int f = 0; f < t->fieldCount(); ++f)
+            ui_->c1800->addItem(QString::fromStdString(t->fields()[f].name));
+    ui_->c1800->setCurrentIndex(ui_->c1800->count() > 0 ? 0 : -1);
+}
+
+void AlgorithmEditor::textChanged() {
+    if (loading_) return;
+    changed_ = true;
+    const bool nonEmpty = !ui_->c1799->document()->isEmpty();
+    ui_->c1796->setEnabled(nonEmpty && !path_.isEmpty());
+    ui_->c1797->setEnabled(nonEmpty);
+    ui_->c1798->setEnabled(nonEmpty);
+}
+
+void AlgorithmEditor::setCaptionFromPath() {
+    setWindowTitle(path_.isEmpty() ? Text(22610) : QFileInfo(path_).fileName());
+}
+
+bool AlgorithmEditor::loadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return false;
+    QString text = QString::fromStdString(
+        common::Cp1252ToUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    loading_ = true;
+    ui_->c1799->setPlainText(text);
+    loading_ = false;
+    path_ = path;
+    changed_ = false;
+    setCaptionFromPath();
+    ui_->c1796->setEnabled(false);
+    ui_->c1797->setEnabled(true);
+    ui_->c1798->setEnabled(true);
+    return true;
+}
+
+bool AlgorithmEditor::saveTo(const QString& path) {
+    QString text = ui_->c1799->toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const std::string bytes = common::Utf8ToCp1252(text.toStdString());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QMessageBox::critical(this, Text(22611), Text(22612));
+        return false;
+    }
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.flush()) {
+        QMessageBox::critical(this, Text(22611), file.errorString());
+        return false;
+    }
+    changed_ = false;
+    ui_->c1796->setEnabled(false);
+    return true;
+}
+
+void AlgorithmEditor::newText() {
+    loading_ = true;
+    ui_->c1799->clear();
+    loading_ = false;
+    path_.clear();
+    changed_ = false;
+    setCaptionFromPath();
+    for (QPushButton* b : {ui_->c1796, ui_->c1797, ui_->c1798}) b->setEnabled(false);
+}
+
+bool AlgorithmEditor::askToSave() {
+    if (!changed_) return true;
+    const QString title = path_.isEmpty() ? Text(22610) : QFileInfo(path_).fileName();
+    const int answer = shell::MessageDialog(this, shell::kMsgSaveChanges, 21264, title, 13315);
+    if (answer == shell::kIdNo) return true;
+    if (answer != shell::kIdYes) return false;
+    return saveClicked();
+}
+
+void AlgorithmEditor::openClicked() {
+    if (!askToSave()) return;
+    const QString p = QFileDialog::getOpenFileName(this, Text(20534), QString(), DialogFilter(20535));
+    if (p.isEmpty()) return;
+    if (!loadFile(p)) QMessageBox::critical(this, Text(22611), Text(22612));
+}
+
+bool AlgorithmEditor::saveClicked() {
+    if (path_.isEmpty()) return saveAsClicked();
+    return saveTo(path_);
+}
+
+bool AlgorithmEditor::saveAsClicked() {
+    QString p = QFileDialog::getSaveFileName(this, Text(20536), path_, DialogFilter(20537));
+    if (p.isEmpty()) return false;
+    if (QFileInfo(p).suffix().isEmpty()) p += QStringLiteral(".PLX");
+    if (!saveTo(p)) return false;
+    path_ = p;
+    setCaptionFromPath();
+    return true;
+}
+
+void AlgorithmEditor::closeClicked() {
+    if (!askToSave()) return;
+    if (!path_.isEmpty()) {
+        const std::string p = path_.toStdString();
+        InDataDocSection([&] { common::WriteSetting(kKey, "%s", p.c_str()); });
+    }
+    QDialog::accept();
+}
+
+void AlgorithmEditor::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    closeClicked();
+}
+
+void AlgorithmEditor::reject() {
+    closeClicked();
+}
+
+bool AlgorithmEditor::run() {
+    DataTable* table = window_ ? window_->table() : nullptr;
+    if (!table) return false;
+    plix::PlixJob job(*table);
+    job.setSuppressWarnings(ui_->c1802->isChecked());
+    const QString text = ui_->c1799->toPlainText();
+    const std::string source = common::Utf8ToCp1252(text.toStdString());
+    plix::CompileError error;
+    if (!job.Compile(source, error)) {
+        QTextCursor line(ui_->c1799->document());
+        const QTextBlock block = ui_->c1799->document()->findBlockByNumber(error.line);
+        if (error.hasPosition && block.isValid()) {
+            line.setPosition(block.position());
+            line.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            ui_->c1799->setTextCursor(line);
+        }
+        QMessageBox box(QMessageBox::Warning, Text(22641),
+                        QString::fromStdString(plix::FormatCompileError(error)), QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("compileError"));
+        box.exec();
+        if (error.hasPosition && block.isValid()) {
+            QTextCursor caret(block);
+            caret.setPosition(block.position() + std::min(error.column, block.length() - 1));
+            ui_->c1799->setTextCursor(caret);
+        }
+        ui_->c1799->setFocus();
+        return false;
+    }
+    ProcessReportDialog report(job, windowTitle(), window_->caption(), this);
+    const bool accepted = report.exec() == QDialog::Accepted;
+    ui_->c1802->setChecked(job.suppressWarnings());
+    if (!accepted) return false;
+    if (!job.ioFailure().empty()) {
+        // A record that could not be read or written ended the run early: the result lacks
+        // the records after it, so it must not replace the table as if it were complete.
+        job.Reject();
+        shell::WarningBox(this, QStringLiteral("The algorithm stopped early and its result was "
+                                               "discarded: %1")
+                                    .arg(QString::fromStdString(job.ioFailure())));
+        return false;
+    }
+    window_->replaceTable(job.Accept());
+    fillFields();
+    return true;
+}
+
+}  // namespace orva::data::ui

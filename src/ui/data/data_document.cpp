@@ -1,0 +1,73 @@
+#include "ui/data/data_document.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/settings.h"
+#include "data/data_table.h"
+#include "ui/shell/document_record.h"
+
+namespace orva::data::ui {
+
+namespace {
+
+// The data font of the settings ("Font" in section "App"), else the program's font.
+QFont GridFontFromSettings() {
+    QFont font = QApplication::font();
+    const auto text = common::ReadSettingIn("App", "Font");
+    const auto fontSpec = text ? common::ParseFontSpec(*text) : std::nullopt;
+    if (!fontSpec) return font;
+    if (!fontSpec->faceName.empty()) font.setFamily(QString::fromStdString(fontSpec->faceName));
+    if (fontSpec->height != 0) font.setPixelSize(std::abs(fontSpec->height));
+    if (fontSpec->weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(fontSpec->weight, 100, 900)));
+    font.setItalic(fontSpec->italic != 0);
+    font.setUnderline(fontSpec->underline != 0);
+    font.setStrikeOut(fontSpec->strikeOut != 0);
+    return font;
+}
+
+}  // namespace
+
+DataDocument::DataDocument(std::unique_ptr<DataTable> table, QObject* parent)
+    : QObject(parent), table_(std::move(table)), font_(GridFontFromSettings()) {
+    model_.setTable(table_.get());
+    connect(&model_, &DataTableModel::tableEdited, this, &DataDocument::markChanged);
+}
+
+DataDocument::~DataDocument() {
+    model_.setTable(nullptr);
+}
+
+void DataDocument::replaceTable(std::unique_ptr<DataTable> table) {
+    if (!table) return;
+    model_.setTable(table.get());
+    table_ = std::move(table);
+    emit tableReplaced();
+}
+
+void DataDocument::setGridFont(const QFont& font) {
+    font_ = font;
+    emit fontChanged();
+}
+
+void DataDocument::setShowTags(bool on) {
+    model_.setShowTags(on);
+}
+
+void DataDocument::markChanged() {
+    ++changes_;
+    if (record_) record_->AddChangeCount(1);
+    emit changed();
+}
+
+void DataDocument::attach(shell::DocumentRecord* record) {
+    record_ = record;
+}
+
+void DataDocument::clearChanged() {
+    changes_ = 0;
+    emit changed();
+}
+
+}  // namespace orva::data::ui

@@ -1,0 +1,62 @@
+#pragma once
+// A data document: its table, the model every view of it reads, the grid font and whether the
+// field tags are shown. Commands that build a new table hand it over with replaceTable.
+
+#include <QFont>
+#include <QObject>
+#include <memory>
+
+#include "ui/data/data_table_model.h"
+#include "ui/shell/document_type.h"
+
+namespace orva::data {
+class DataTable;
+}
+
+namespace orva::shell {
+class DocumentRecord;
+}
+
+namespace orva::data::ui {
+
+class DataDocument : public QObject, public shell::DocumentContent {
+    Q_OBJECT
+public:
+    explicit DataDocument(std::unique_ptr<DataTable> table, QObject* parent = nullptr);
+    ~DataDocument() override;
+
+    DataTable* table() const { return table_.get(); }
+    DataTableModel* model() { return &model_; }
+    // Installs a new table and releases the old one; every view resets its selection.
+    void replaceTable(std::unique_ptr<DataTable> table);
+    // Hands the table out (for saving, which answers the table reopened from its file).
+    std::unique_ptr<DataTable>& tableSlot() { return table_; }
+
+    QFont gridFont() const { return font_; }
+    void setGridFont(const QFont& font);
+    bool showTags() const { return model_.showTags(); }
+    void setShowTags(bool on);
+
+    // Every change of the table marks the document changed.
+    int changeCount() const { return changes_; }
+    void markChanged();
+    void clearChanged();
+    // The document manager's record: every change then counts there (captions, the question
+    // before closing).
+    void attach(shell::DocumentRecord* record);
+    shell::DocumentRecord* record() const { return record_; }
+
+signals:
+    void changed();
+    void tableReplaced();
+    void fontChanged();
+
+private:
+    std::unique_ptr<DataTable> table_;
+    DataTableModel model_;
+    QFont font_;
+    int changes_ = 0;
+    shell::DocumentRecord* record_ = nullptr;
+};
+
+}  // namespace orva::data::ui

@@ -1,0 +1,200 @@
+#include "ui/data/data_document_type.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include "common/file_lock.h"
+#include "data/data_defaults.h"
+#include "data/data_table.h"
+#include "data/field_definitions.h"
+#include "ui/data/data_document.h"
+#include "ui/data/data_window.h"
+#include "ui/data/edit_fields_dialog.h"
+#include "ui/data/text_format_dialog.h"
+#include "resources/strings.h"
+#include "ui/shell/document_manager.h"
+#include "ui/shell/document_record.h"
+#include "ui/shell/command_ids.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/format_dialogs.h"
+#include "ui/shell/progress_dialog.h"
+
+namespace orva::data::ui {
+
+namespace {
+
+bool IsCsv(const QString& path) {
+    return QFileInfo(path).suffix().compare(QLatin1String("CSV"), Qt::CaseInsensitive) == 0;
+}
+
+QString Text(int id) {
+    return QString::fromUtf8(res::String(id));
+}
+
+// The global delimited-text format becomes the one the user chose.
+void RememberTextFormat(const TextFormat& f) {
+    DataDefaults d = GetDataDefaults();
+    d.text = f;
+    SetDataDefaults(d);
+    StoreTextFormatSetting(f);
+}
+
+}  // namespace
+
+DataDocumentType::DataDocumentType() {
+    // The formats new fields and the status panes start from.
+    LoadDataDefaults();
+}
+
+void DataDocumentType::saveSettings() {
+    StoreDataDefaults();
+}
+
+bool DataDocumentType::doCommand(int id) {
+    if (id != cmd::kOptionsLatLonFormat) return false;
+    // The program's current latitude/longitude format (the status panes show it).
+    common::LatLonFormat format = GetDataDefaults().latLon;
+    bool makeDefault = false;
+    if (shell::LatLonFormatDialog(QApplication::activeWindow(), format, &makeDefault)) {
+        if (makeDefault) {
+            MakeDefaultFormat(format);
+        } else {
+            DataDefaults now = GetDataDefaults();
+            now.latLon = format;
+            SetDataDefaults(now);
+        }
+    }
+    return true;
+}
+
+bool DataDocumentType::commandState(int id, shell::CommandState& state) {
+    if (id != cmd::kOptionsLatLonFormat) return false;
+    state.flags = shell::CommandState::kEnabled;
+    return true;
+}
+
+bool DataDocumentType::open(shell::OpenRequest& request) {
+    std::string error;
+    auto table = DataTable::openFile({request.path.toStdString(), kMfdFile, {}}, &error);
+    if (!table) return false;
+    request.content = std::make_unique<DataDocument>(std::move(table));
+    request.formatIndex = kFormatMfd;
+    return true;
+}
+
+bool DataDocumentType::openAsText(shell::OpenRequest& request) {
+    TextFormat format = GetDataDefaults().text;
+    const bool csv = IsCsv(request.path);
+    if (csv) {
+        format.delimiter = 44;
+        format.qualifier = 34;
+    }
+    bool infer = false;
+    if (!EditTextFormat(request.parent, request.path, format, true, &infer)) {
+        request.cancelled = true;
+        return false;
+    }
+    RememberTextFormat(format);
+    std::unique_ptr<DataTable> table;
+    std::string error;
+    {
+        shell::ProgressDialog progress(request.parent, Text(22650), QFileInfo(request.path).fileName(), 0);
+        table = DataTable::openFile({request.path.toStdString(), kTextFile, format}, &error, &progress);
+        if (table && infer) {
+            FieldEdits edits;
+            if (InferFieldEdits(*table, edits, progress).ok()) {
+                FieldApplyResult typed = ApplyFieldEdits(*table, edits, progress);
+                if (typed.ok() && typed.table) table = std::move(typed.table);
+            }
+        }
+        if (progress.canceled()) {
+            request.cancelled = true;
+            return false;
+        }
+    }
+    if (!table) {
+        request.message = Text(22651).arg(QFileInfo(request.path).fileName(), QString::fromStdString(error));
+        return false;
+    }
+    request.content = std::make_unique<DataDocument>(std::move(table));
+    request.formatIndex = csv && format.delimiter == 44 && format.qualifier == 34 ? kFormatCsv : kFormatTxt;
+    return true;
+}
+
+std::unique_ptr<shell::DocumentContent> DataDocumentType::newDocument(QWidget* parent) {
+    EditFieldsDialog dialog(nullptr, 0, parent);
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    TableResult made = CreateFromFieldEdits(dialog.edits());
+    if (!made.ok() || !made.table) return nullptr;
+    return std::make_unique<DataDocument>(std::move(made.table));
+}
+
+shell::DocumentWindow* DataDocumentType::createWindow(shell::DocumentRecord& doc, QWidget* parent) {
+    auto* content = doc.contentAs<DataDocument>();
+    if (!content) return nullptr;
+    content->attach(&doc);
+    auto* window = new DataWindow(doc, content, parent);
+    window->setObjectName(windowClassName());
+    return window;
+}
+
+shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell::SaveRequest& request) {
+    auto* content = doc.contentAs<DataDocument>();
+    if (!content || !content->table()) return {false, {}};
+    FileSpec fileSpec;
+    fileSpec.path = request.path.toStdString();
+    if (request.formatIndex == kFormatCsv || request.formatIndex == kFormatTxt) {
+        TextFormat format = content->table()->getTextFormat();
+        if (request.formatIndex == kFormatCsv) {
+            format.delimiter = 44;
+            format.qualifier = 34;
+        }
+        if (!EditTextFormat(request.parent, request.path, format, false)) return {false, {}, true};
+        RememberTextFormat(format);
+        fileSpec.kind = kTextFile;
+        fileSpec.format = format;
+    } else {
+        fileSpec.kind = kMfdFile;
+    }
+    std::string error;
+    // Another program changing the file meanwhile would lose its changes or ours.
+    auto lock = common::FileLock::Acquire(fileSpec.path, &error);
+    if (!lock) return {false, QString::fromStdString(error)};
+    if (!(fileSpec.kind == kTextFile && fileSpec.format.charSet == kCharSetUtf8)) {
+        SaveReport report;
+        bool checked;
+        {
+            shell::ProgressDialog progress(request.parent, Text(22652), QFileInfo(request.path).fileName(),
+                                           content->table()->recordCount());
+            checked = DataTable::checkSave(*content->table(), fileSpec, report, &error, &progress);
+            if (progress.canceled()) return {false, {}, true};
+        }
+        if (!checked)
+            return {false, Text(22653).arg(QFileInfo(request.path).fileName(), QString::fromStdString(error))};
+        if (report.unrepresentable > 0) {
+            const QString what = QString::fromStdString(DescribeUnrepresentable(report));
+            if (report.suggestedCharSet == kCharSetUtf8) {
+                const int answer = shell::MessageDialog(request.parent, shell::kMsgUnrepresentableUtf8, 0, what);
+                if (answer == shell::kIdNo) fileSpec.format.charSet = kCharSetUtf8;
+                else if (answer != shell::kIdYes) return {false, {}, true};
+            } else if (shell::MessageDialog(request.parent, shell::kMsgUnrepresentable, 0, what) != shell::kIdOk) {
+                return {false, {}, true};
+            }
+        }
+    }
+    bool ok = false;
+    {
+        shell::ProgressDialog progress(request.parent, Text(22652), QFileInfo(request.path).fileName(),
+                                       content->table()->recordCount());
+        auto saved = DataTable::saveToFile(content->tableSlot(), fileSpec, &error, &progress);
+        // The old table is released now: the views get the reopened one at once.
+        if (saved) {
+            content->replaceTable(std::move(saved));
+            ok = true;
+        }
+    }
+    if (!ok) return {false, Text(22653).arg(QFileInfo(request.path).fileName(), QString::fromStdString(error))};
+    return {true, {}};
+}
+
+}  // namespace orva::data::ui

@@ -1,0 +1,218 @@
+#include "ui/data/text_format_dialog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPushButton>
+#include <string>
+
+#include "common/code_page.h"
+#include "data/field_names.h"
+#include "data/text_codec.h"
+#include "data/text_store.h"
+#include "resources/strings.h"
+#include "ui/shell/help.h"
+#include "ui_text_format_dialog.h"
+
+namespace orva::data::ui {
+
+namespace {
+
+constexpr int kPreviewBytes = 4096;
+
+// The printable bytes of the table's text rules: 32-126, 130-140, 145-156, 159-255 except the
+// no-break space.
+bool IsPrintableByte(int c) {
+    return (c >= 32 && c <= 126) || (c >= 130 && c <= 140) || (c >= 145 && c <= 156) ||
+           (c >= 159 && c <= 255 && c != 160);
+}
+
+// The byte a one-character edit stands for (code page 1252), 0 when it holds none.
+int EditByte(const QString& text) {
+    if (text.isEmpty()) return 0;
+    const std::string bytes = common::Utf8ToCp1252(text.left(1).toStdString());
+    if (bytes.size() != 1) return 0;
+    const int c = static_cast<unsigned char>(bytes[0]);
+    if (c == '?' && text.at(0) != QLatin1Char('?')) return 0;  // not in the code page
+    return c;
+}
+
+QString ByteText(int c) {
+    return QString::fromStdString(common::Cp1252ToUtf8(std::string(1, static_cast<char>(c))));
+}
+
+}  // namespace
+
+TextFormatDialog::TextFormatDialog(const QString& path, const TextFormat& format, bool import,
+                                   QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TextFormatDialog>()), path_(path),
+      format_(format), import_(import) {
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("7343"));
+    setWindowTitle(windowTitle().replace(QLatin1String("%s"), QFileInfo(path).fileName()));
+    ui_->c12429->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    load();
+
+    connect(ui_->c12416, &QCheckBox::toggled, this, [this](bool on) {
+        format_.namesFlag = on;
+        if (previewShown()) fillPreview();
+    });
+    connect(ui_->c12417, &QComboBox::currentIndexChanged, this, [this](int i) {
+        format_.charSet = i == 0 ? kCharSetPc8 : i == 1 ? kCharSetAnsi : kCharSetUtf8;
+        if (previewShown()) fillPreview();
+    });
+    for (QRadioButton* b : {ui_->c12418, ui_->c12419, ui_->c12420, ui_->c12421})
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) onDelimiterChosen();
+        });
+    for (QRadioButton* b : {ui_->c12423, ui_->c12424, ui_->c12425, ui_->c12426})
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) onQualifierChosen();
+        });
+    connect(ui_->c12422, &QLineEdit::textChanged, this, [this] {
+        if (ui_->c12421->isChecked()) onDelimiterChosen();
+    });
+    connect(ui_->c12427, &QLineEdit::textChanged, this, [this] {
+        if (ui_->c12426->isChecked()) onQualifierChosen();
+    });
+    connect(ui_->c1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(7343); });
+    connect(ui_->c12428, &QPushButton::clicked, this, &TextFormatDialog::showPreview);
+
+    ui_->c12428->setEnabled(import_);
+    ui_->inferTypes->setVisible(import_);
+    ui_->c12429->hide();  // opens shortened
+    ui_->nameReport->hide();
+    updateOk();
+    adjustSize();
+}
+
+TextFormatDialog::~TextFormatDialog() = default;
+
+void TextFormatDialog::load() {
+    ui_->c12416->setChecked(format_.namesFlag != 0);
+    ui_->c12417->setCurrentIndex(format_.charSet == kCharSetPc8    ? 0
+                                 : format_.charSet == kCharSetAnsi ? 1
+                                                                   : 2);
+    const int d = format_.delimiter;
+    if (d == 9) ui_->c12419->setChecked(true);
+    else if (d == 32) ui_->c12420->setChecked(true);
+    else if (d != 44 && IsPrintableByte(d)) {
+        ui_->c12422->setText(ByteText(d));
+        ui_->c12421->setChecked(true);
+    } else {
+        ui_->c12418->setChecked(true);
+        format_.delimiter = 44;
+    }
+    const int q = format_.qualifier;
+    if (q == 34) ui_->c12423->setChecked(true);
+    else if (q == 39) ui_->c12424->setChecked(true);
+    else if (IsPrintableByte(q)) {
+        ui_->c12427->setText(ByteText(q));
+        ui_->c12426->setChecked(true);
+    } else {
+        ui_->c12425->setChecked(true);
+        format_.qualifier = 0;
+    }
+}
+
+void TextFormatDialog::onDelimiterChosen() {
+    if (ui_->c12418->isChecked()) format_.delimiter = 44;
+    else if (ui_->c12419->isChecked()) format_.delimiter = 9;
+    else if (ui_->c12420->isChecked()) format_.delimiter = 32;
+    else format_.delimiter = EditByte(ui_->c12422->text());
+    updateOk();
+}
+
+void TextFormatDialog::onQualifierChosen() {
+    if (ui_->c12423->isChecked()) format_.qualifier = 34;
+    else if (ui_->c12424->isChecked()) format_.qualifier = 39;
+    else if (ui_->c12425->isChecked()) format_.qualifier = 0;
+    else format_.qualifier = EditByte(ui_->c12427->text());
+    updateOk();
+}
+
+void TextFormatDialog::updateOk() {
+    bool ok = format_.delimiter != 0 && format_.qualifier != format_.delimiter;
+    // A UTF-8 file splits only on ASCII bytes: others are parts of characters.
+    if (format_.charSet == kCharSetUtf8 && (format_.delimiter > 127 || format_.qualifier > 127))
+        ok = false;
+    if (ui_->c12426->isChecked() && format_.qualifier == 0) ok = false;
+    ui_->c1->setEnabled(ok);
+    if (previewShown()) fillPreview();
+}
+
+bool TextFormatDialog::inferTypes() const {
+    return import_ && ui_->inferTypes->isChecked();
+}
+
+bool TextFormatDialog::previewShown() const {
+    return ui_->c12429->isVisible();
+}
+
+void TextFormatDialog::showPreview() {
+    if (!import_) return;
+    ui_->c12428->setEnabled(false);
+    ui_->c12429->show();
+    fillPreview();
+    adjustSize();
+}
+
+void TextFormatDialog::fillPreview() {
+    QFile file(path_);
+    std::string text;
+    QByteArray head;
+    if (file.open(QIODevice::ReadOnly)) {
+        head = file.read(kPreviewBytes);
+        FileToUtf8(std::string_view(head.constData(), static_cast<size_t>(head.size())),
+                   format_.charSet, text);
+    }
+    ui_->c12429->setPlainText(QString::fromStdString(common::SanitizeUtf8(text)));
+    const QStringList changes = nameChanges(head);
+    ui_->nameReport->setText(changes.isEmpty() ? QString()
+                                               : QString::fromUtf8(res::String(22655)) + "\n" + changes.join("\n"));
+    ui_->nameReport->setVisible(!changes.isEmpty());
+}
+
+QStringList TextFormatDialog::nameChanges(const QByteArray& head) const {
+    QStringList out;
+    if (!format_.namesFlag || format_.delimiter == 0) return out;
+    // The names line: the first line that is not blank.
+    std::string_view bytes(head.constData(), static_cast<size_t>(head.size()));
+    std::string_view line;
+    while (!bytes.empty()) {
+        const size_t end = bytes.find('\n');
+        line = bytes.substr(0, end);
+        if (const size_t cr = line.find('\r'); cr != std::string_view::npos) line = line.substr(0, cr);
+        bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+        if (!TrimBlanks(line).empty()) break;
+        line = {};
+    }
+    if (line.empty()) return out;
+    std::vector<std::string> cells;
+    size_t pos = 0;
+    bool more = true;
+    std::string raw, name;
+    while (more && static_cast<int>(cells.size()) < kMaxFields) {
+        pos = ExtractField(line, pos, static_cast<unsigned char>(format_.delimiter),
+                           static_cast<unsigned char>(format_.qualifier), &raw, more);
+        FileToUtf8(raw, format_.charSet, name);
+        cells.push_back(common::SanitizeUtf8(name));
+    }
+    std::vector<FieldNameChange> changes;
+    FieldNamesFromHeader(cells, static_cast<int>(cells.size()), &changes);
+    for (const FieldNameChange& c : changes) out << QString::fromStdString(DescribeNameChange(c));
+    return out;
+}
+
+bool EditTextFormat(QWidget* parent, const QString& path, TextFormat& format, bool import,
+                    bool* inferTypes) {
+    TextFormatDialog dialog(path, format, import, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    format = dialog.format();
+    if (inferTypes) *inferTypes = dialog.inferTypes();
+    return true;
+}
+
+}  // namespace orva::data::ui

@@ -1,0 +1,43 @@
+#pragma once
+// The map document type of the document manager: recognises and opens O3M, IMG and BMP/DIB
+// files by content, makes new maps through the New Map dialog, saves as O3M or BMP, and lets go
+// of the drawing target when a map closes. Also the home of the commands that need no map
+// window (New Map).
+
+#include "ui/shell/document_type.h"
+
+namespace orva::shell {
+class DocumentManager;
+}
+
+namespace orva::mapwin {
+
+class MapDocumentType : public shell::DocumentType {
+public:
+    MapDocumentType();
+    ~MapDocumentType() override;
+
+    int code() const override { return shell::kDocTypeMap; }
+    QString untitledWord() const override { return "Map"; }
+    QString windowClassName() const override { return "ORVAMapFrame"; }
+    QStringList extensions() const override { return {"O3M", "IMG", "BMP", "DIB"}; }
+    shell::DetectOrder detectOrder() const override { return {2, 1}; }
+
+    bool open(shell::OpenRequest& request) override;
+    shell::DocumentWindow* createWindow(shell::DocumentRecord& doc, QWidget* parent) override;
+    int saveTitleId() const override { return 20530; }
+    int saveFilterId() const override { return 20531; }
+    shell::SaveResult save(shell::DocumentRecord& doc, const shell::SaveRequest& request) override;
+    void release(shell::DocumentRecord& doc) override;
+
+    bool doCommand(int id) override;
+    bool commandState(int id, shell::CommandState& state) override;
+};
+
+// Registers the map type and the tool bar controls of the map tools.
+void RegisterMapDocuments(shell::DocumentManager& manager);
+
+// Files this large are read on a worker thread under the progress dialog.
+constexpr qint64 kProgressReadBytes = 8 * 1024 * 1024;
+
+}  // namespace orva::mapwin

@@ -1,0 +1,247 @@
+#include "ui/map/map_print_dialog.h"
+
+#include <cmath>
+
+#include <QDoubleValidator>
+#include <QGuiApplication>
+#include <QIntValidator>
+#include <QPainter>
+#include <QPrinter>
+#include <QScreen>
+
+#include "common/display_format.h"
+#include "ui/map/map_document.h"
+#include "ui/map/map_tools.h"
+#include "ui/shell/command_ids.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/help.h"
+#include "ui/shell/printing.h"
+#include "ui_map_print_dialog.h"
+
+namespace orva::mapwin {
+
+namespace {
+
+constexpr double kTwips = 1440.0;
+// Kept from one use of the dialog to the next.
+bool keptCentreH = false, keptCentreV = false;
+int keptCopies = 1;
+
+}  // namespace
+
+PrinterValues ReadCurrentPrinter() {
+    PrinterValues v;
+    QPrinter& p = shell::CurrentPrinter();
+    v.exists = true;
+    v.bitmaps = true;
+    v.resX = v.resY = p.resolution();
+    const QRect page = p.pageLayout().paintRectPixels(p.resolution());
+    v.pageX = page.width();
+    v.pageY = page.height();
+    const QSizeF mm = p.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    v.physicalMmX = int(mm.width());
+    v.physicalMmY = int(mm.height());
+    return v;
+}
+
+MapPrintDialog::MapPrintDialog(QWidget* parent, MapDocument& document, const QRect& area,
+                               const QString& title, bool selection, const PrinterValues& printer,
+                               int screenDpiX, int screenDpiY)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::MapPrintDialog>()),
+      document_(document),
+      area_(area),
+      layout_(area.size(), screenDpiX, screenDpiY) {
+    ui_->setupUi(this);
+    unitSystem_ = common::ReadMeasureSystem();
+    setWindowTitle(selection ? QString("Print Selection [%1]").arg(title)
+                             : QString("Print %1").arg(title));
+    layout_.SetPrinter(printer);
+    const QRect m = document.Image().GetPrintMargins();
+    layout_.SetStoredMargins(m.left() / kTwips, m.right() / kTwips, m.top() / kTwips,
+                             m.bottom() / kTwips);
+    ui_->c1312->setChecked(true);
+    ui_->c1296->setChecked(keptCentreH);
+    ui_->c1297->setChecked(keptCentreV);
+    ui_->c1008->setValue(keptCopies);
+    ui_->c1397->setText(QString::fromStdString(document.Image().GetPrintHeader()));
+    ui_->c1398->setText(QString::fromStdString(document.Image().GetPrintFooter()));
+    ui_->c1392->setValidator(new QIntValidator(10, 9999, ui_->c1392));
+    const Margin order[4] = {kMarginLeft, kMarginRight, kMarginTop, kMarginBottom};
+    QLineEdit* edits[4] = {ui_->c1393, ui_->c1394, ui_->c1395, ui_->c1396};
+    for (int i = 0; i < 4; ++i) {
+        auto* v = new QDoubleValidator(0, 999, 2, edits[i]);
+        v->setLocale(QLocale::c());
+        v->setNotation(QDoubleValidator::StandardNotation);
+        edits[i]->setValidator(v);
+        QLineEdit* e = edits[i];
+        const int which = order[i];
+        connect(e, &QLineEdit::textEdited, this,
+                [this, e, which] { MarginEdited(e, which, false); });
+        connect(e, &QLineEdit::editingFinished, this,
+                [this, e, which] { MarginEdited(e, which, true); });
+    }
+    connect(ui_->c1312, &QRadioButton::clicked, this, [this] {
+        layout_.SetOnScreen();
+        Refresh();
+    });
+    connect(ui_->c1313, &QRadioButton::clicked, this, [this] {
+        layout_.SetFitToPage();
+        Refresh();
+    });
+    connect(ui_->c1314, &QRadioButton::clicked, this, [this] { ScaleEdited(true); });
+    connect(ui_->c1392, &QLineEdit::textEdited, this, [this] { ScaleEdited(false); });
+    connect(ui_->c1392, &QLineEdit::editingFinished, this, [this] { ScaleEdited(true); });
+    connect(ui_->c1066, &QPushButton::clicked, this, [this] {
+        shell::PrintSetupDialog(this);
+        layout_.SetPrinter(ReadCurrentPrinter());
+        Refresh();
+    });
+    connect(ui_->c1, &QPushButton::clicked, this, &MapPrintDialog::accept);
+    connect(ui_->c2, &QPushButton::clicked, this, &MapPrintDialog::reject);
+    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kFilePrint); });
+    if (printer.exists) ui_->c1011->setText(shell::PrinterTitle());
+    Refresh();
+}
+
+MapPrintDialog::~MapPrintDialog() = default;
+
+QString MapPrintDialog::Pair(double w, double h) const {
+    const double u = unitSystem_ == 1 ? 1.0 : 2.54;
+    TwoDecimals a = SplitTwoDecimals(w * u), b = SplitTwoDecimals(h * u);
+    return QString::asprintf("%d.%.2d x %d.%.2d %s", a.whole, a.hundredths, b.whole, b.hundredths,
+                             unitSystem_ == 1 ? "in" : "cm");
+}
+
+void MapPrintDialog::Refresh(QLineEdit* except) {
+    updating_ = true;
+    const double u = unitSystem_ == 1 ? 1.0 : 2.54;
+    ui_->c1005->setText(Pair(layout_.PrintedInchesX(), layout_.PrintedInchesY()));
+    ui_->c1032->setText(Pair(layout_.PrintableInchesX(), layout_.PrintableInchesY()));
+    ui_->c1007->setText(QString::asprintf("Pages: %d", layout_.Pages()));
+    if (ui_->c1392 != except) ui_->c1392->setText(QString::number(layout_.ScalePercent()));
+    QLineEdit* edits[4] = {ui_->c1393, ui_->c1394, ui_->c1395, ui_->c1396};
+    for (int i = 0; i < 4; ++i)
+        if (edits[i] != except) {
+            TwoDecimals d = SplitTwoDecimals(layout_.MarginInches(Margin(i)) * u);
+            edits[i]->setText(QString::asprintf("%d.%.2d", d.whole, d.hundredths));
+        }
+    ui_->c1010->setText(
+        layout_.PrinterUsable()
+            ? QString::asprintf("%d x %d DPI", layout_.PrinterResX(), layout_.PrinterResY())
+            : QString());
+    ui_->c1->setEnabled(layout_.PrinterUsable());
+    updating_ = false;
+}
+
+void MapPrintDialog::MarginEdited(QLineEdit* edit, int which, bool finished) {
+    if (updating_) return;
+    bool ok = false;
+    double v = QLocale::c().toDouble(edit->text(), &ok);
+    if (!ok) {
+        if (finished) Refresh();
+        return;
+    }
+    if (unitSystem_ != 1) v /= 2.54;
+    layout_.SetMargin(Margin(which), v);
+    Refresh(finished ? nullptr : edit);
+}
+
+void MapPrintDialog::ScaleEdited(bool finished) {
+    if (updating_) return;
+    bool ok = false;
+    int v = ui_->c1392->text().toInt(&ok);
+    if (!ok || v < 10 || v > 9999) {
+        if (finished) Refresh();
+        return;
+    }
+    ui_->c1314->setChecked(true);
+    layout_.SetScale(v);
+    Refresh(finished ? nullptr : ui_->c1392);
+}
+
+MapPrintOptions MapPrintDialog::Options() const {
+    MapPrintOptions o;
+    o.area = area_;
+    o.centreH = ui_->c1296->isChecked();
+    o.centreV = ui_->c1297->isChecked();
+    o.header = ui_->c1397->text().toStdString();
+    o.footer = ui_->c1398->text().toStdString();
+    o.copies = ui_->c1008->value();
+    return o;
+}
+
+void MapPrintDialog::accept() {
+    keptCentreH = ui_->c1296->isChecked();
+    keptCentreV = ui_->c1297->isChecked();
+    keptCopies = ui_->c1008->value();
+    map::MapImage& image = document_.Image();
+    image.SetPrintHeader(ui_->c1397->text().toStdString());
+    image.SetPrintFooter(ui_->c1398->text().toStdString());
+    auto twips = [](double inches) { return int(std::lround(inches * kTwips)); };
+    QRect m;
+    m.setLeft(twips(layout_.MarginInches(kMarginLeft)));
+    m.setRight(twips(layout_.MarginInches(kMarginRight)));
+    m.setTop(twips(layout_.MarginInches(kMarginTop)));
+    m.setBottom(twips(layout_.MarginInches(kMarginBottom)));
+    image.SetPrintMargins(m);
+    QDialog::accept();
+}
+
+namespace {
+
+// The pages of a print job of the framework.
+class JobOutput final : public PageOutput {
+public:
+    explicit JobOutput(shell::PrintJob& job) : job_(job) {}
+    QPainter* BeginPage() override {
+        if (first_) {
+            first_ = false;
+            return &job_.painter();
+        }
+        return job_.newPage() ? &job_.painter() : nullptr;
+    }
+    bool EndPage() override { return !job_.aborted(); }
+
+private:
+    shell::PrintJob& job_;
+    bool first_ = true;
+};
+
+}  // namespace
+
+MapPrintResult PrintMapPagesToJob(MapDocument& document, const MapPrintLayout& layout,
+                                  const MapPrintOptions& options, const QString& title,
+                                  const QString& outputFile) {
+    shell::PrintJob job(title, outputFile);
+    if (!job.started()) return {};
+    // The layout's dots are the printer's page: draw in device pixels of its printable area.
+    JobOutput out(job);
+    MapPrintResult r =
+        PrintMapPages(document.Image(), layout, options, out, [&](int, int page, int pages) {
+            job.PrintPageNotice(unsigned(page), unsigned(pages));
+            return !job.aborted();
+        });
+    if (!job.EndPrintJob()) r.complete = false;
+    return r;
+}
+
+bool PrintMapCommand(QWidget* parent, MapDocument& document, const QString& title,
+                     const QString& outputFile) {
+    const map::MapImage& image = document.Image();
+    const QRect sel = image.GetSelection();
+    const bool selection = MapTools::Instance().Current() == kToolSelect && !sel.isEmpty();
+    const QRect area = selection ? sel : image.Bounds();
+    int dpiX = 96, dpiY = 96;
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        dpiX = std::max(1, int(std::lround(s->logicalDotsPerInchX())));
+        dpiY = std::max(1, int(std::lround(s->logicalDotsPerInchY())));
+    }
+    MapPrintDialog dialog(parent, document, area, title, selection, ReadCurrentPrinter(), dpiX,
+                          dpiY);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    return PrintMapPagesToJob(document, dialog.Layout(), dialog.Options(), title, outputFile)
+        .complete;
+}
+
+}  // namespace orva::mapwin

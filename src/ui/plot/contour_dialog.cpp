@@ -1,0 +1,769 @@
+#include "ui/plot/contour_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "common/display_format.h"
+#include "common/ini_file.h"
+#include "common/settings.h"
+#include "contour/contour_draw.h"
+#include "contour/contour_file.h"
+#include "contour/contour_plot.h"
+#include "contour/contour_points.h"
+#include "data/data_defaults.h"
+#include "data/data_table.h"
+#include "ui/data/data_document.h"
+#include "map/doc_palette.h"
+#include "map/map_image.h"
+#include "ui/map/colour_source_dialog.h"
+#include "ui/map/map_document.h"
+#include "ui/map/map_tools.h"
+#include "ui/map/map_window.h"
+#include "ui/shell/command_ids.h"
+#include "resources/strings.h"
+#include "ui/shell/dialog_ids.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/document_manager.h"
+#include "ui/shell/format_edits.h"
+#include "ui/shell/help.h"
+#include "ui_contour_dialog.h"
+
+namespace orva::geo::ui {
+namespace {
+
+using namespace contour;
+
+constexpr const char* kSection = "Plot contours";
+constexpr const char* kDatasetKey = "Dataset";
+
+QString Text(int id) {
+    return QString::fromUtf8(res::String(id));
+}
+
+// A marker shape drawn from its rectangles, `scale` screen pixels a map pixel.
+QPixmap MarkerPixmap(int shape, int scale, const QColor& colour) {
+    const int side = 5 * scale + 2;
+    QPixmap pm(side, side);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    for (const MarkerRect& r : MarkerShape(shape))
+        p.fillRect(1 + (r.dx + 2) * scale, 1 + (r.dy + 2) * scale, r.w * scale, r.h * scale,
+                   colour);
+    return pm;
+}
+
+QIcon Swatch(const ContourColour& c, const QSize& size) {
+    QPixmap pm(size);
+    pm.fill(QColor(c.red, c.green, c.blue));
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    return QIcon(pm);
+}
+
+// Edit texts: levels in the level number format, grid values in the units.
+QString NumberText(double v, int decimals) {
+    std::string out;
+    if (common::FormatNumber(v, out, 30, decimals, common::kFmtFixed) != 0)
+        return QString::number(v, 'g', 15);
+    return QString::fromStdString(out);
+}
+
+// A value that is refused: a beep, and the edit keeps the focus.
+void Refuse(QLineEdit* e) {
+    QApplication::beep();
+    QTimer::singleShot(0, e, [e] {
+        e->setFocus();
+        e->selectAll();
+    });
+}
+
+bool ParseEdit(const QLineEdit* e, double& v) {
+    const std::string text = e->text().trimmed().toStdString();
+    return !text.empty() && common::ParseNumber(text, v) == 0 && std::isfinite(v);
+}
+
+}  // namespace
+
+ContourDialog::ContourDialog(QWidget* owner)
+    : PlotDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::ContourForm>()) {
+    ui_->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("CONDLG_MAIN");
+    shell::ApplyResourceIds(this);
+
+    // The two lists side by side: position k of one belongs to position k of the other, so
+    // their rows are of one height and they scroll and select together.
+    const int rowHeight = std::max(fontMetrics().height() + 4, 18);
+    for (QListWidget* list : {ui_->c1059, ui_->c1001}) {
+        list->setUniformItemSizes(true);
+        list->setIconSize(QSize(24, rowHeight - 4));
+        list->setProperty("rowHeight", rowHeight);
+        list->setMinimumHeight(12 * rowHeight);
+    }
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    ui_->c1059->setFixedWidth(fontMetrics().horizontalAdvance("-00000000.00") + 16);
+    ui_->c1001->setFixedWidth(fontMetrics().horizontalAdvance("Colour name") + 48 + scrollBar);
+    ui_->c1059->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui_->c1059->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(ui_->c1001->verticalScrollBar(), &QScrollBar::valueChanged,
+            ui_->c1059->verticalScrollBar(), &QScrollBar::setValue);
+    connect(ui_->c1059->verticalScrollBar(), &QScrollBar::valueChanged,
+            ui_->c1001->verticalScrollBar(), &QScrollBar::setValue);
+    connect(ui_->c1059, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (updating_) return;
+        updating_ = true;
+        ui_->c1001->setCurrentRow(row < ui_->c1001->count() ? row : -1);
+        updating_ = false;
+        updateControls();
+    });
+    connect(ui_->c1001, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (updating_) return;
+        updating_ = true;
+        ui_->c1059->setCurrentRow(row);
+        updating_ = false;
+        updateControls();
+    });
+
+    // Level list: Delete (or Remove) makes the level "unused".
+    auto* remove = new QAction(tr("&Remove level"), ui_->c1059);
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    ui_->c1059->addAction(remove);
+    ui_->c1059->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(remove, &QAction::triggered, this, &ContourDialog::removeLevel);
+    connect(ui_->removeLevel, &QToolButton::clicked, this, &ContourDialog::removeLevel);
+
+    // Colour list: edit (double click), add, delete, drag to reorder.
+    auto* edit = new QAction(tr("&Edit colour..."), ui_->c1001);
+    auto* add = new QAction(tr("&Add colour"), ui_->c1001);
+    auto* del = new QAction(tr("&Delete colour"), ui_->c1001);
+    del->setShortcut(QKeySequence::Delete);
+    del->setShortcutContext(Qt::WidgetShortcut);
+    ui_->c1001->addActions({edit, add, del});
+    ui_->c1001->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui_->c1001->setDragDropMode(QAbstractItemView::InternalMove);
+    ui_->c1001->setDefaultDropAction(Qt::MoveAction);
+    connect(edit, &QAction::triggered, this, [this] { editColour(ui_->c1001->currentRow()); });
+    connect(ui_->editColour, &QToolButton::clicked, this,
+            [this] { editColour(ui_->c1001->currentRow()); });
+    connect(ui_->c1001, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { editColour(ui_->c1001->row(item)); });
+    connect(add, &QAction::triggered, this, &ContourDialog::addColour);
+    connect(ui_->addColour, &QToolButton::clicked, this, &ContourDialog::addColour);
+    connect(del, &QAction::triggered, this, &ContourDialog::deleteColour);
+    connect(ui_->deleteColour, &QToolButton::clicked, this, &ContourDialog::deleteColour);
+    connect(ui_->c1001->model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
+                if (updating_) return;
+                const int to = row > start ? row - 1 : row;
+                setup_.MoveColour(start, to);
+                // The list is rebuilt after the drop has finished.
+                QTimer::singleShot(0, this, [this, to] { showLists(to); });
+            });
+
+    // Data.
+    connect(ui_->c1025, &QComboBox::activated, this, &ContourDialog::chooseDataset);
+    connect(ui_->c1026, &QComboBox::activated, this,
+            [this](int row) { chooseField(ui_->c1026->itemText(row)); });
+
+    // Style page.
+    for (int i = 0; i < kMarkerShapeCount; ++i)
+        ui_->c1038->addItem(QIcon(MarkerPixmap(i, 3, Qt::black)), QString::number(i + 1));
+    ui_->c1038->setIconSize(QSize(17, 17));
+    const std::pair<QRadioButton*, int> styles[] = {
+        {ui_->c1035, kStyleLines}, {ui_->c1036, kStyleFilled}, {ui_->c1037, kStyleMarkers}};
+    for (auto [button, style] : styles) {
+        connect(button, &QRadioButton::toggled, this, [this, style = style](bool on) {
+            if (!on || updating_ || setup_.Style() == style) return;
+            setup_.SetStyle(style);
+            showLists();
+            showStyle();
+        });
+    }
+    connect(ui_->c1031, &QCheckBox::toggled, this, [this](bool on) {
+        if (updating_ || on == setup_.FillAbove()) return;
+        setup_.SetFillAbove(on);
+        showLists();
+    });
+    connect(ui_->c1032, &QCheckBox::toggled, this, [this](bool on) {
+        if (updating_ || on == setup_.FillBelow()) return;
+        setup_.SetFillBelow(on);
+        showLists();
+    });
+    connect(ui_->c1038, &QComboBox::currentIndexChanged, this, [this](int shape) {
+        if (updating_ || shape < 0) return;
+        setup_.markerShape = shape;
+        showStyle();
+    });
+    connect(ui_->c1033, &QCheckBox::toggled, this, [this](bool on) {
+        if (updating_) return;
+        setup_.valuesOn = on;
+        showStyle();
+    });
+
+    // Levels page: a single level on Enter or on leaving the edit; a series by its button.
+    for (QLineEdit* e : {ui_->c1014, ui_->c1011, ui_->c1012, ui_->c1013}) {
+        shell::AttachNumberEdit(e, common::kFmtFixed, 6);
+        e->setMaxLength(30);
+    }
+    connect(shell::FormatEditOf(ui_->c1014), &shell::FormatEdit::enterPressed, this,
+            &ContourDialog::insertLevel);
+    connect(ui_->c1014, &QLineEdit::editingFinished, this, [this] {
+        if (ui_->c1014->isModified() && !ui_->c1014->text().trimmed().isEmpty()) insertLevel();
+    });
+    for (QLineEdit* e : {ui_->c1011, ui_->c1012, ui_->c1013}) {
+        connect(e, &QLineEdit::textChanged, this, &ContourDialog::updateControls);
+        connect(shell::FormatEditOf(e), &shell::FormatEdit::enterPressed, this, [this] {
+            if (ui_->c1016->isEnabled()) insertSeries();
+        });
+    }
+    connect(ui_->c1016, &QPushButton::clicked, this, &ContourDialog::insertSeries);
+
+    // Grid page.
+    for (int u = kUnitsPixels; u <= kUnitsNauticalMiles; ++u)
+        ui_->c1046->addItem(QString::fromUtf8(UnitsName(u)));
+    for (int w = kWeightEqual; w <= kWeightShepard; ++w)
+        ui_->c1051->addItem(QString::fromUtf8(WeightingName(w)));
+    for (QLineEdit* e : {ui_->c1042, ui_->c1043, ui_->c1049, ui_->c1057}) {
+        shell::AttachNumberEdit(e, common::kFmtFixed, 2);
+        e->setMaxLength(12);
+    }
+    for (QLineEdit* e : {ui_->c1042, ui_->c1043, ui_->c1049}) {
+        connect(shell::FormatEditOf(e), &shell::FormatEdit::enterPressed, this,
+                [this, e] { takeGridEdit(e); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] {
+            if (e->isModified()) takeGridEdit(e);
+        });
+    }
+    connect(shell::FormatEditOf(ui_->c1057), &shell::FormatEdit::enterPressed, this,
+            &ContourDialog::takeMinimum);
+    connect(ui_->c1057, &QLineEdit::editingFinished, this, [this] {
+        if (ui_->c1057->isModified()) takeMinimum();
+    });
+    connect(ui_->c1046, &QComboBox::activated, this, [this](int units) {
+        setup_.radiusUnits = std::clamp(units, int(kUnitsPixels), int(kUnitsNauticalMiles));
+        showGrid();
+    });
+    connect(ui_->c1051, &QComboBox::activated, this, [this](int w) {
+        setup_.weighting = std::clamp(w, int(kWeightEqual), int(kWeightShepard));
+    });
+    connect(ui_->c1050, &QCheckBox::toggled, this, [this](bool on) {
+        if (!updating_) setup_.enclosureRequired = on;
+    });
+    connect(ui_->c1056, &QCheckBox::toggled, this, [this](bool on) {
+        if (updating_) return;
+        setup_.minimumOn = on;
+        updateControls();
+    });
+
+    // Values page.
+    QComboBox* markerCombos[] = {ui_->c1061, ui_->c1062, ui_->c1063, ui_->c1064};
+    for (int i = 0; i < kMarkerFieldCount; ++i) {
+        markerCombos[i]->setMinimumContentsLength(12);
+        connect(markerCombos[i], &QComboBox::activated, this, [this, i, markerCombos](int row) {
+            setup_.markerFields[size_t(i)] =
+                row <= 0 ? std::string() : markerCombos[i]->itemText(row).toStdString();
+            showStyle();
+        });
+    }
+
+    connect(ui_->c1027, &QPushButton::clicked, this, [this] {
+        shell::FileDialogRequest request;
+        request.titleId = kStrLoadSetupTitle;
+        request.filterId = kStrLoadSetupFilter;
+        request.helpContext = cmd::kPlotContours;
+        if (auto path = shell::OpenFileDialog(this, request)) loadSetup(*path);
+    });
+    connect(ui_->c1028, &QPushButton::clicked, this, [this] {
+        shell::FileDialogRequest request;
+        request.titleId = kStrSaveSetupTitle;
+        request.filterId = kStrSaveSetupFilter;
+        request.helpContext = cmd::kPlotContours;
+        if (auto path = shell::SaveFileDialog(this, request)) {
+            QString file = *path;
+            if (QFileInfo(file).suffix().isEmpty()) file += ".O3C";
+            saveSetup(file);
+        }
+    });
+    connect(ui_->c1041, &QPushButton::clicked, this, [this] { plot(); });
+    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kPlotContours); });
+
+    // The caption, the datasets and Plot follow the active map and the open documents (the
+    // dialog stays active beside the frame).
+    followDocuments([this] { fillDatasets(); });
+
+    ui_->c1001->setFocus();
+    readSettings();
+    fillDatasets();
+    showLists();
+    showStyle();
+    showGrid();
+    refresh(false);
+}
+
+ContourDialog::~ContourDialog() {
+    finish();
+}
+
+// --- Data ---
+
+std::vector<data::DataTable*> ContourDialog::tables() const {
+    std::vector<data::DataTable*> out;
+    shell::DocumentManager* docs = shell::DocumentManager::instance();
+    if (!docs) return out;
+    for (shell::DocumentRecord* r : docs->Documents(shell::kDocTypeData))
+        if (auto* d = r->contentAs<data::ui::DataDocument>(); d && d->table())
+            out.push_back(d->table());
+    return out;
+}
+
+data::DataTable* ContourDialog::chosenTable() const {
+    if (setup_.allDatasets || dataset_.isEmpty()) return nullptr;
+    shell::DocumentManager* docs = shell::DocumentManager::instance();
+    shell::DocumentRecord* r = docs ? docs->FindDocumentByTitle(dataset_) : nullptr;
+    auto* d =
+        r && r->type() == shell::kDocTypeData ? r->contentAs<data::ui::DataDocument>() : nullptr;
+    return d ? d->table() : nullptr;
+}
+
+void ContourDialog::fillDatasets() {
+    std::vector<QString> titles;
+    if (shell::DocumentManager* docs = shell::DocumentManager::instance())
+        for (shell::DocumentRecord* r : docs->Documents(shell::kDocTypeData))
+            if (r->contentAs<data::ui::DataDocument>()) titles.push_back(r->title());
+    updating_ = true;
+    ui_->c1025->clear();
+    for (const QString& t : titles) ui_->c1025->addItem(t);
+    if (titles.size() >= 2) ui_->c1025->addItem(Text(kStrAllDatasets));
+    updating_ = false;
+    // The chosen document, else the first; "All open datasets" while there are two or more.
+    if (setup_.allDatasets && titles.size() < 2) setup_.allDatasets = false;
+    if (!setup_.allDatasets && std::find(titles.begin(), titles.end(), dataset_) == titles.end())
+        dataset_ = titles.empty() ? QString() : titles.front();
+    ui_->c1025->setCurrentIndex(setup_.allDatasets ? int(titles.size())
+                                                   : ui_->c1025->findText(dataset_));
+    fillFields();
+}
+
+void ContourDialog::chooseDataset(int row) {
+    if (row < 0) return;
+    const QString text = ui_->c1025->itemText(row);
+    setup_.allDatasets = ui_->c1025->count() >= 3 && row == ui_->c1025->count() - 1;
+    if (!setup_.allDatasets) dataset_ = text;
+    fillFields();
+    updateControls();
+}
+
+void ContourDialog::fillFields() {
+    const std::vector<data::DataTable*> all = tables();
+    data::DataTable* chosen = chosenTable();
+    if (!all.empty()) ChooseValueField(setup_, all, chosen);
+    const std::vector<std::string> names = ValueFieldChoices(all, chosen, setup_.allDatasets);
+    updating_ = true;
+    ui_->c1026->clear();
+    QComboBox* markerCombos[] = {ui_->c1061, ui_->c1062, ui_->c1063, ui_->c1064};
+    for (QComboBox* c : markerCombos) {
+        c->clear();
+        c->addItem(QString());
+    }
+    for (const std::string& n : names) {
+        const QString name = QString::fromStdString(n);
+        ui_->c1026->addItem(name);
+        for (QComboBox* c : markerCombos) c->addItem(name);
+    }
+    ui_->c1026->setCurrentIndex(
+        ui_->c1026->findText(QString::fromStdString(setup_.valueField), Qt::MatchFixedString));
+    for (int i = 0; i < kMarkerFieldCount; ++i) {
+        const QString name = QString::fromStdString(setup_.markerFields[size_t(i)]);
+        markerCombos[i]->setCurrentIndex(
+            name.isEmpty() ? 0
+                           : std::max(0, markerCombos[i]->findText(name, Qt::MatchFixedString)));
+    }
+    updating_ = false;
+    showLists();
+    showStyle();
+}
+
+void ContourDialog::chooseField(const QString& name) {
+    if (name.isEmpty()) return;
+    setup_.valueField = name.toStdString();
+    const std::vector<data::DataTable*> all = tables();
+    if (!all.empty()) ChooseValueField(setup_, all, chosenTable());
+    showLists(ui_->c1059->currentRow());
+    updateControls();
+}
+
+// --- Showing the setup ---
+
+void ContourDialog::showLists(int select) {
+    const int rowHeight = ui_->c1059->property("rowHeight").toInt();
+    const int scroll = ui_->c1001->verticalScrollBar()->value();
+    if (select < 0) select = ui_->c1059->currentRow();
+    updating_ = true;
+    ui_->c1059->clear();
+    ui_->c1001->clear();
+    const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
+    for (const LevelEntry& e : setup_.Levels()) {
+        auto* item = new QListWidgetItem(QString::fromStdString(setup_.LevelText(e)), ui_->c1059);
+        item->setSizeHint(QSize(0, rowHeight));
+        item->setTextAlignment(Qt::AlignVCenter |
+                               (e.kind == LEVEL_UNUSED ? Qt::AlignHCenter : Qt::AlignRight));
+        if (e.kind == LEVEL_UNUSED) item->setForeground(grey);
+    }
+    const QSize swatch = ui_->c1001->iconSize();
+    for (int k = 0; k < setup_.ColourCount(); ++k) {
+        const ContourColour& c = setup_.Colours()[size_t(k)];
+        auto* item =
+            new QListWidgetItem(Swatch(c, swatch), QString::fromStdString(c.name), ui_->c1001);
+        item->setSizeHint(QSize(0, rowHeight));
+        item->setToolTip(QStringLiteral("%1, %2, %3").arg(c.red).arg(c.green).arg(c.blue));
+        if (!setup_.ColourInUse(k)) item->setForeground(grey);
+    }
+    if (select >= ui_->c1059->count()) select = ui_->c1059->count() - 1;
+    ui_->c1059->setCurrentRow(select);
+    ui_->c1001->setCurrentRow(select < ui_->c1001->count() ? select : -1);
+    updating_ = false;
+    ui_->c1001->verticalScrollBar()->setValue(scroll);
+    ui_->c1059->verticalScrollBar()->setValue(ui_->c1001->verticalScrollBar()->value());
+    if (select >= 0) ui_->c1059->scrollToItem(ui_->c1059->item(select));
+    updateControls();
+}
+
+void ContourDialog::showStyle() {
+    updating_ = true;
+    ui_->c1035->setChecked(setup_.Style() == kStyleLines);
+    ui_->c1036->setChecked(setup_.Style() == kStyleFilled);
+    ui_->c1037->setChecked(setup_.Style() == kStyleMarkers);
+    ui_->c1031->setChecked(setup_.FillAbove());
+    ui_->c1032->setChecked(setup_.FillBelow());
+    ui_->c1038->setCurrentIndex(std::clamp(setup_.markerShape, 0, kMarkerShapeCount - 1));
+    ui_->c1033->setChecked(setup_.valuesOn);
+    ui_->c1050->setChecked(setup_.enclosureRequired);
+    ui_->c1056->setChecked(setup_.minimumOn);
+    ui_->c1051->setCurrentIndex(setup_.weighting);
+    updating_ = false;
+    const QPixmap preview = MarkerPixmap(setup_.markerShape, 6, Qt::black);
+    ui_->markerPreview->setPixmap(preview);
+    ui_->valuesMarker->setPixmap(preview);
+    QLabel* labels[] = {ui_->c1071, ui_->c1072, ui_->c1073, ui_->c1074};
+    for (int i = 0; i < kMarkerFieldCount; ++i) {
+        const std::string& f = setup_.markerFields[size_t(i)];
+        labels[i]->setText(f.empty() ? QString::number(i + 1) : QString::fromStdString(f));
+        labels[i]->setEnabled(!f.empty());
+    }
+    updateControls();
+}
+
+void ContourDialog::showGrid() {
+    const double km = kmPerPixel();
+    const int units = setup_.radiusUnits;
+    const int decimals = units == kUnitsPixels ? 0 : 2;
+    auto show = [&](QLineEdit* e, int pixels) {
+        e->setText(NumberText(PixelsToUnits(pixels, units, km), decimals));
+        e->setModified(false);
+    };
+    show(ui_->c1042, setup_.grid.stepX);
+    show(ui_->c1043, setup_.grid.stepY);
+    show(ui_->c1049, setup_.grid.radius);
+    ui_->c1046->setCurrentIndex(units);
+    ui_->c1057->setText(NumberText(setup_.minimumPercent, 0));
+    ui_->c1057->setModified(false);
+}
+
+bool ContourDialog::canPlot() const {
+    if (!active_ || plotting() || !ActiveMapHasProjection()) return false;
+    if (setup_.ColourCount() == 0 || !setup_.ColourInUse(0)) return false;
+    const auto sources =
+        ChoosePointSources(tables(), chosenTable(), setup_.allDatasets, setup_.valueField);
+    return TotalRecords(sources) > 0;
+}
+
+void ContourDialog::updateControls() {
+    const bool markers = setup_.Style() == kStyleMarkers;
+    QTabWidget* tabs = ui_->tabs;
+    tabs->setTabEnabled(tabs->indexOf(ui_->c4099), !markers);
+    tabs->setTabEnabled(tabs->indexOf(ui_->c20484), markers && setup_.valuesOn);
+    if (!tabs->isTabEnabled(tabs->currentIndex())) tabs->setCurrentWidget(ui_->c36865);
+    ui_->c1038->setEnabled(markers);
+    ui_->labelShape->setEnabled(markers);
+    ui_->c1033->setEnabled(markers);
+    ui_->groupFill->setEnabled(setup_.Style() != kStyleLines);
+    ui_->c1057->setEnabled(setup_.minimumOn);
+    double from = 0, to = 0, by = 0;
+    ui_->c1016->setEnabled(ParseEdit(ui_->c1011, from) && ParseEdit(ui_->c1012, to) &&
+                           ParseEdit(ui_->c1013, by) && ContourSetup::SeriesValid(from, to, by));
+    const int row = ui_->c1059->currentRow();
+    ui_->removeLevel->setEnabled(row >= 0 && row < setup_.LevelCount() &&
+                                 setup_.Levels()[size_t(row)].kind == LEVEL_VALUE);
+    const int colour = ui_->c1001->currentRow();
+    ui_->editColour->setEnabled(colour >= 0);
+    ui_->deleteColour->setEnabled(colour >= 0);
+    ui_->addColour->setEnabled(setup_.ColourCount() < kMaxContourColours);
+    ui_->c1028->setEnabled(!plotting());
+    ui_->c1041->setEnabled(canPlot());
+}
+
+void ContourDialog::refresh(bool active) {
+    if (plotting()) return;
+    active_ = active;
+    setWindowTitle(PlotCaption(Text(kStrPlotContours), active));
+    if (active) {
+        // The grid is kept in pixels; its kilometres follow the active map.
+        setup_.UpdateGridKm(kmPerPixel());
+        fillDatasets();
+        showGrid();
+    }
+    updateControls();
+}
+
+// --- Levels ---
+
+void ContourDialog::insertLevel() {
+    QLineEdit* e = ui_->c1014;
+    double v = 0;
+    int position = -1;
+    const bool parsed = ParseEdit(e, v);
+    const auto result =
+        parsed ? setup_.InsertLevel(v, &position) : ContourSetup::InsertResult::kOutOfRange;
+    if (result != ContourSetup::InsertResult::kInserted &&
+        result != ContourSetup::InsertResult::kPresent) {
+        e->setModified(false);
+        Refuse(e);
+        return;
+    }
+    e->clear();
+    e->setModified(false);
+    showLists(position);
+}
+
+void ContourDialog::insertSeries() {
+    double from = 0, to = 0, by = 0;
+    if (!ParseEdit(ui_->c1011, from) || !ParseEdit(ui_->c1012, to) || !ParseEdit(ui_->c1013, by) ||
+        setup_.InsertSeries(from, to, by) < 0) {
+        QApplication::beep();
+        return;
+    }
+    for (QLineEdit* e : {ui_->c1011, ui_->c1012, ui_->c1013}) e->clear();
+    ui_->c1011->setFocus();
+    showLists();
+}
+
+void ContourDialog::removeLevel() {
+    if (setup_.RemoveLevel(ui_->c1059->currentRow())) showLists();
+}
+
+// --- Colours ---
+
+void ContourDialog::editColour(int position) {
+    if (position < 0 || position >= setup_.ColourCount()) return;
+    const ContourColour old = setup_.Colours()[size_t(position)];
+    // The Colour Source dialog edits a palette entry: a scratch palette holds this one.
+    map::DocPalette scratch;
+    scratch.SetRgb(0, old.name, old.red, old.green, old.blue);
+    mapwin::ColourSourceDialog editor(this);
+    editor.setModal(true);
+    editor.Edit(&scratch, 0);
+    if (editor.exec() != QDialog::Accepted) return;
+    const uint32_t rgb = scratch.GetColour(0);
+    ContourColour c;
+    const std::string* name = scratch.GetName(0);
+    // A colour without a name would not be read back from a setup file.
+    c.name = name && !name->empty() ? *name : old.name;
+    c.red = uint8_t(rgb & 0xFF);
+    c.green = uint8_t((rgb >> 8) & 0xFF);
+    c.blue = uint8_t((rgb >> 16) & 0xFF);
+    setup_.SetColour(position, c);
+    showLists(position);
+}
+
+void ContourDialog::addColour() {
+    ContourColour c = NewColour();
+    if (!setup_.AddColour(c)) {
+        QApplication::beep();
+        return;
+    }
+    showLists(setup_.ColourCount() - 1);
+}
+
+void ContourDialog::deleteColour() {
+    const int position = ui_->c1001->currentRow();
+    if (setup_.DeleteColour(position)) showLists(std::min(position, setup_.ColourCount() - 1));
+}
+
+// --- Grid ---
+
+double ContourDialog::kmPerPixel() const {
+    mapwin::MapWindow* w = ActiveMapWindow();
+    const double km = w ? w->Document().Image().GetKmPerPixel() : 0.0;
+    return km > 0.0 ? km : 1.0;
+}
+
+void ContourDialog::takeGridEdit(QLineEdit* edited) {
+    // Only the edited value is taken: the others keep their pixels (their texts are rounded).
+    const GridSettings before = setup_.grid;
+    const double km = kmPerPixel();
+    auto value = [&](QLineEdit* e, int pixels, bool& ok) {
+        double v = PixelsToUnits(pixels, setup_.radiusUnits, km);
+        if (e == edited) ok = ParseEdit(e, v);
+        return v;
+    };
+    bool ok = true;
+    const double x = value(ui_->c1042, before.stepX, ok);
+    const double y = value(ui_->c1043, before.stepY, ok);
+    const double r = value(ui_->c1049, before.radius, ok);
+    if (ok && setup_.SetGridValues(x, y, r, km)) {
+        if (edited != ui_->c1042) setup_.grid.stepX = before.stepX;
+        if (edited != ui_->c1043) setup_.grid.stepY = before.stepY;
+        if (edited != ui_->c1049) setup_.grid.radius = before.radius;
+        setup_.UpdateGridKm(km);
+        shareGrid();
+    } else {
+        Refuse(edited);
+    }
+    showGrid();
+}
+
+void ContourDialog::takeMinimum() {
+    double v = 0;
+    if (ParseEdit(ui_->c1057, v) && v >= 0.0 && v <= 999.0)
+        setup_.minimumPercent = v;
+    else
+        Refuse(ui_->c1057);
+    showGrid();
+}
+
+void ContourDialog::shareGrid() {
+    GridSettings& shared = mapwin::MapTools::Instance().GridRadius();
+    shared.stepX = setup_.grid.stepX;
+    shared.stepY = setup_.grid.stepY;
+    shared.radius = setup_.grid.radius;
+    shared.stepXKm = setup_.grid.stepXKm;
+    shared.stepYKm = setup_.grid.stepYKm;
+    shared.radiusKm = setup_.grid.radiusKm;
+}
+
+// --- Files ---
+
+bool ContourDialog::loadSetup(const QString& path) {
+    const std::vector<data::DataTable*> all = tables();
+    data::DataTable* chosen = chosenTable();
+    std::vector<data::DataTable*> from = setup_.allDatasets ? all
+                                         : chosen           ? std::vector<data::DataTable*>{chosen}
+                                                            : std::vector<data::DataTable*>{};
+    HasFieldFunction hasField;
+    if (!from.empty())
+        hasField = [from](std::string_view name) {
+            return std::any_of(from.begin(), from.end(),
+                               [&](data::DataTable* t) { return t->findField(name) >= 0; });
+        };
+    const SetupFileResult r = LoadContourSetup(setup_, path.toStdString(), hasField, kmPerPixel());
+    if (r.status == SetupFileStatus::kNoSection || r.status == SetupFileStatus::kUnreadable) {
+        if (r.status == SetupFileStatus::kNoSection)
+            shell::ShowMessage(this, kStrNoSetupInFile);
+        else
+            shell::WarningBox(this, QString::fromStdString(r.why));
+        return false;
+    }
+    // A bad level line ends the loading there; what was read stays.
+    if (r.status == SetupFileStatus::kStopped) QApplication::beep();
+    shareGrid();
+    fillFields();
+    showLists(0);
+    showStyle();
+    showGrid();
+    return r.ok();
+}
+
+bool ContourDialog::saveSetup(const QString& path) {
+    if (QFileInfo::exists(path) && shell::MessageDialog(this, shell::kMsgReplace, 0,
+                                                        QFileInfo(path).fileName()) != shell::kIdOk)
+        return false;
+    const SetupFileResult r = SaveContourSetup(setup_, path.toStdString());
+    if (!r.ok()) shell::WarningBox(this, QString::fromStdString(r.why));
+    return r.ok();
+}
+
+// --- Settings ---
+
+void ContourDialog::readSettings() {
+    if (!common::SelectSettingsSection(kSection)) return;
+    // The whole setup is kept as the "Contour" section of a setup file would hold it.
+    common::IniFile file;
+    for (const std::string& key : common::SettingKeys())
+        if (auto v = common::ReadSetting(key)) file.Set(kContourSection, key, *v);
+    ReadContourSetup(setup_, file, {}, kmPerPixel());
+    dataset_ = QString::fromStdString(common::ReadSetting(kDatasetKey).value_or(""));
+    setup_.allDatasets = common::ReadBoolSetting("All datasets", false);
+    RestoreDialogPlacement(this);
+    shareGrid();
+}
+
+void ContourDialog::writeSettings() {
+    common::DeleteSettingsSection(kSection);
+    if (!common::SelectSettingsSection(kSection)) return;
+    common::IniFile file;
+    WriteContourSetup(setup_, file);
+    for (const std::string& key : file.Keys(kContourSection))
+        if (auto v = file.Get(kContourSection, key)) common::WriteSetting(key, "%s", v->c_str());
+    const QByteArray dataset = dataset_.toUtf8();
+    if (!dataset.isEmpty()) common::WriteSetting(kDatasetKey, "%s", dataset.constData());
+    common::WriteBoolSetting("All datasets", setup_.allDatasets);
+    SaveDialogPlacement(this);
+}
+
+// --- Plot ---
+
+bool ContourDialog::plot() {
+    if (!canPlot()) return false;
+    for (QLineEdit* e : {ui_->c1042, ui_->c1043, ui_->c1049})
+        if (e->isModified()) takeGridEdit(e);
+    const std::vector<data::DataTable*> all = tables();
+    data::DataTable* chosen = chosenTable();
+    ContourPlotResult result;
+    const bool ran = runPlot(res::String(kStrPlotContours), [&](const PlotSetup& ps) {
+        mapwin::MapTools& tools = mapwin::MapTools::Instance();
+        ContourPlotRequest rq;
+        rq.setup = &setup_;
+        rq.tables = all;
+        rq.chosen = chosen;
+        rq.canvas = ps.canvas;
+        rq.progress = ps.progress;
+        rq.selection = ps.selection;
+        rq.textFont = tools.TextFont();
+        rq.textColour = tools.ColourSlot(mapwin::kSlotTextColour);
+        rq.makeTextToolCurrent = [] {
+            mapwin::MapTools& t = mapwin::MapTools::Instance();
+            t.SelectTool(mapwin::kToolText);
+            return t.Current() == mapwin::kToolText;
+        };
+        result = PlotContours(rq);
+        switch (result.status) {
+            case ContourPlotStatus::kDone:
+                return PlotOutcome::Done;
+            case ContourPlotStatus::kCancelled:
+                return PlotOutcome::Cancelled;
+            default:
+                return PlotOutcome::Failed;
+        }
+    });
+    activateWindow();
+    if (result.messageId)
+        shell::ShowMessage(this, result.messageId);
+    else if (!result.ok() && result.status != ContourPlotStatus::kCancelled)
+        shell::WarningBox(this, QString::fromStdString(result.why));
+    return ran && result.status != ContourPlotStatus::kCancelled;
+}
+
+}  // namespace orva::geo::ui

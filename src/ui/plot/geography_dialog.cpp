@@ -1,0 +1,178 @@
+#include "ui/plot/geography_dialog.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+
+#include "common/settings.h"
+#include "ui/plot/plot_context.h"
+#include "geo/wdb_plot.h"
+#include "map/line_style.h"
+#include "ui/map/map_document.h"
+#include "ui/map/map_window.h"
+#include "ui/map/style_list.h"
+#include "resources/strings.h"
+#include "ui/shell/dialog_ids.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/help.h"
+#include "ui_geography_dialog.h"
+
+namespace orva::geo::ui {
+namespace {
+
+constexpr int kCommand = 8961;  // Plot geography: help context
+constexpr const char* kSection = "Plot geography";
+constexpr const char* kDatabaseKey = "WDB Database";
+constexpr const char* kColourKey = "WDB line colour";
+constexpr int kTitleOpen = 20628, kFilterOpen = 20629, kBadDatabase = 20700, kNoDatabase = 20701,
+              kCaption = 20702;
+
+bool SolidStyle(int id) {
+    return id >= map::LineStyle::kSolid1 && id <= map::LineStyle::kSolid1 + 4;
+}
+
+}  // namespace
+
+GeographyDialog::GeographyDialog(QWidget* owner)
+    : PlotDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::GeographyForm>()) {
+    ui_->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("7361");
+    style_ = new mapwin::StyleList(map::LineStyle::kSlotGeography, this, SolidStyle);
+    delete ui_->styleForm->replaceWidget(ui_->stylePlace, style_);
+    delete ui_->stylePlace;
+    colour_ = new MapColourList(307, this);
+    delete ui_->styleForm->replaceWidget(ui_->colourPlace, colour_);
+    delete ui_->colourPlace;
+    ui_->labelStyle->setBuddy(style_);
+    ui_->labelColour->setBuddy(colour_);
+    // Coasts, rivers and borders side by side, each under its heading.
+    const char* const headings[] = {"Coasts", "Rivers", "Borders"};
+    int rows[3] = {0, 0, 0};
+    for (int column = 0; column < 3; ++column) {
+        auto* heading = new QLabel(QStringLiteral("<b>%1</b>").arg(headings[column]), this);
+        ui_->categoryGrid->addWidget(heading, 0, column);
+    }
+    for (const WdbCategory& c : WdbCategories()) {
+        auto* box = new QCheckBox(QString::fromUtf8(c.checkBox), this);
+        box->setObjectName(QString::number(c.controlId));
+        box->setToolTip(QString::fromUtf8(c.key));
+        const int column = c.controlId <= 326 ? 0 : c.controlId <= 332 ? 1 : 2;
+        ui_->categoryGrid->addWidget(box, ++rows[column], column, Qt::AlignTop);
+        boxes_.push_back({box, &c});
+        connect(box, &QCheckBox::toggled, this, [this, mask = c.mask](bool on) {
+            selected_ = on ? selected_ | mask : selected_ & ~mask;
+            updateControls();
+        });
+    }
+    shell::ApplyResourceIds(this);
+    connect(ui_->c305, &QPushButton::clicked, this, [this] {
+        shell::FileDialogRequest request;
+        request.titleId = kTitleOpen;
+        request.filterId = kFilterOpen;
+        request.initialName = QString::fromStdString(path_);
+        request.helpContext = kCommand;
+        if (auto path = shell::OpenFileDialog(this, request)) chooseDatabase(*path);
+    });
+    connect(ui_->c1, &QPushButton::clicked, this, [this] { plot(); });
+    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
+    readSettings();
+    refresh(false);
+    followDocuments();
+}
+
+GeographyDialog::~GeographyDialog() {
+    finish();
+}
+
+bool GeographyDialog::openDatabase(const std::string& path) {
+    WdbDatabase next;
+    if (path.empty() || !next.Open(path)) return false;
+    database_ = std::move(next);
+    path_ = path;
+    ui_->c271->setText(QFileInfo(QString::fromStdString(path)).fileName());
+    ui_->c271->setToolTip(QString::fromStdString(path));
+    return true;
+}
+
+bool GeographyDialog::chooseDatabase(const QString& path) {
+    if (!openDatabase(path.toStdString())) {
+        shell::WarningBox(this, kBadDatabase);
+        return false;
+    }
+    scan();
+    return true;
+}
+
+void GeographyDialog::readSettings() {
+    if (!common::SelectSettingsSection(kSection)) return;
+    std::string path = common::ReadSetting(kDatabaseKey).value_or("");
+    if (path.empty())
+        path = WdbDefaultDatabase();
+    else
+        path = WdbResolveName(path);
+    if (!openDatabase(path)) {
+        // A database that no longer opens is forgotten; the bundled one is offered instead.
+        common::DeleteSetting(kDatabaseKey);
+        openDatabase(WdbDefaultDatabase());
+    }
+    if (path_.empty()) ui_->c271->setText(res::String(kNoDatabase));
+    for (auto& [box, c] : boxes_) {
+        const bool on = common::ReadBoolSetting(c->key, (selected_ & c->mask) == c->mask);
+        box->setChecked(on);
+    }
+    colour_->setColour(common::ReadIntSetting(kColourKey, 0, 0, 255));
+    RestoreDialogPlacement(this);
+}
+
+void GeographyDialog::writeSettings() {
+    if (!common::SelectSettingsSection(kSection)) return;
+    if (!path_.empty()) common::WriteSetting(kDatabaseKey, "%s", path_.c_str());
+    for (auto& [box, c] : boxes_)
+        common::WriteBoolSetting(c->key, (selected_ & c->mask) == c->mask);
+    common::WriteIntSetting(kColourKey, colour_->colour());
+    SaveDialogPlacement(this);
+}
+
+void GeographyDialog::scan() {
+    available_ = 0;
+    mapwin::MapWindow* w = ActiveMapWindow();
+    if (w && database_.IsOpen()) {
+        WdbAvailability a;
+        if (WdbAvailabilityScan(database_, w->Document().Image(),
+                                ActivePlotSetup(nullptr).selection, a))
+            available_ = a.layers;
+    }
+    updateControls();
+}
+
+void GeographyDialog::updateControls() {
+    for (auto& [box, c] : boxes_) box->setEnabled((c->mask & available_) != 0);
+    ui_->c1->setEnabled(!plotting() && active_ && ActiveMapHasProjection() &&
+                        (selected_ & available_) != 0);
+}
+
+void GeographyDialog::refresh(bool active) {
+    if (plotting()) return;
+    active_ = active;
+    setWindowTitle(PlotCaption(res::String(kCaption), active));
+    if (active) {
+        colour_->reload();
+        style_->Sync();
+        scan();
+    }
+    updateControls();
+}
+
+bool GeographyDialog::plot() {
+    if (!ActiveMapHasProjection() || !database_.IsOpen() || (selected_ & available_) == 0)
+        return false;
+    const int style = map::LineStyle::Get(map::LineStyle::kSlotGeography);
+    return runPlot(kWdbPlotCaption, [&](const PlotSetup& setup) {
+        return WdbPlot(database_, selected_ & available_, style, colour_->colour(), setup);
+    });
+}
+
+}  // namespace orva::geo::ui

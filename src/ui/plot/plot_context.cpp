@@ -1,0 +1,183 @@
+#include "ui/plot/plot_context.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "common/settings.h"
+#include "map/map_image.h"
+#include "ui/map/map_document.h"
+#include "ui/map/map_tools.h"
+#include "ui/map/map_window.h"
+#include "ui/shell/document_manager.h"
+#include "ui/shell/document_record.h"
+#include "ui/shell/progress_dialog.h"
+
+namespace orva::geo::ui {
+
+mapwin::MapWindow* ActiveMapWindow() {
+    return mapwin::MapWindow::Active();
+}
+
+QString ActiveMapTitle() {
+    mapwin::MapWindow* w = ActiveMapWindow();
+    return w ? w->document().title() : QStringLiteral("No Map");
+}
+
+bool ActiveMapHasProjection() {
+    mapwin::MapWindow* w = ActiveMapWindow();
+    return w && w->Document().Image().GetProjection() != nullptr;
+}
+
+QString PlotCaption(const QString& caption, bool active) {
+    return active ? QStringLiteral("%1 [%2]").arg(caption, ActiveMapTitle()) : caption;
+}
+
+PlotSetup ActivePlotSetup(common::Progress* progress) {
+    PlotSetup setup;
+    setup.progress = progress;
+    mapwin::MapWindow* w = ActiveMapWindow();
+    if (w) {
+        w->Activate();  // its map is the drawing target
+        if (mapwin::MapTools::Instance().Current() == mapwin::kToolSelect)
+            setup.selection = w->SelectionOutline();
+    }
+    return setup;
+}
+
+void PlotFinished() {
+    if (mapwin::MapWindow* w = ActiveMapWindow()) w->Document().ImageChanged(QRect());
+}
+
+MapColourList::MapColourList(int id, QWidget* parent) : QComboBox(parent) {
+    setObjectName(QString::number(id));
+    setMinimumContentsLength(16);
+    connect(this, &QComboBox::activated, this, [this](int row) {
+        if (row >= 0) colour_ = itemData(row).toInt();
+    });
+    reload();
+}
+
+void MapColourList::setColour(int index) {
+    colour_ = std::clamp(index, 0, map::kPaletteSize - 1);
+    setCurrentIndex(findData(colour_));
+}
+
+void MapColourList::reload() {
+    clear();
+    mapwin::MapWindow* w = ActiveMapWindow();
+    if (!w) return;
+    const map::DocPalette& palette = w->Document().Image().Palette();
+    std::vector<int> shown;
+    for (int i = 0; i < map::kPaletteSize; ++i) {
+        if (!palette.Entry(i).IsFree() || i == colour_) shown.push_back(i);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
+        return map::DocPalette::Compare(palette.Entry(a), palette.Entry(b)) < 0;
+    });
+    const int side = fontMetrics().height() - 2;
+    for (int i : shown) {
+        const map::ColourEntry& e = palette.Entry(i);
+        QPixmap swatch(side, side);
+        swatch.fill(QColor(e.red, e.green, e.blue));
+        QPainter(&swatch).drawRect(0, 0, side - 1, side - 1);
+        const QString name = e.name
+                                 ? QString::fromStdString(*e.name)
+                                 : QStringLiteral("%1, %2, %3").arg(e.red).arg(e.green).arg(e.blue);
+        addItem(QIcon(swatch), name, i);
+    }
+    setCurrentIndex(findData(colour_));
+}
+
+bool PlotDialog::runPlot(const char* caption,
+                         const std::function<PlotOutcome(const PlotSetup&)>& plot) {
+    plotting_ = true;
+    // While the progress dialog holds the frame, the MDI area may hand the activation to
+    // another document's window; the map plotted on stays the active one.
+    shell::DocumentManager* docs = shell::DocumentManager::instance();
+    QPointer<QMdiSubWindow> mapSub;
+    if (mapwin::MapWindow* w = ActiveMapWindow(); w && docs) mapSub = docs->subWindowOf(w);
+    hide();
+    PlotOutcome outcome;
+    {
+        shell::ProgressDialog progress(parentWidget(), caption, QString(), 100);
+        outcome = plot(ActivePlotSetup(&progress));
+    }
+    if (mapSub && mapSub->mdiArea()) mapSub->mdiArea()->setActiveSubWindow(mapSub);
+    plotting_ = false;
+    show();
+    PlotFinished();
+    return outcome != PlotOutcome::Failed;
+}
+
+void PlotDialog::bringToFront() {
+    show();
+    raise();
+    activateWindow();
+    refresh(true);
+}
+
+void PlotDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !plotting_) refresh(isActiveWindow());
+    QDialog::changeEvent(event);
+}
+
+void PlotDialog::closeEvent(QCloseEvent* event) {
+    if (plotting_) {
+        event->ignore();
+        return;
+    }
+    writeSettings();
+    settingsWritten_ = true;
+    QDialog::closeEvent(event);
+}
+
+void PlotDialog::followDocuments(std::function<void()> before) {
+    shell::DocumentManager* docs = shell::DocumentManager::instance();
+    if (!docs) return;
+    const auto follow = [this, before = std::move(before)] {
+        if (!isVisible() || plotting_) return;
+        if (before) before();
+        refresh(isActiveWindow());
+    };
+    following_.push_back(connect(docs, &shell::DocumentManager::activeWindowChanged, this, follow));
+    following_.push_back(connect(docs, &shell::DocumentManager::documentsChanged, this, follow));
+}
+
+void PlotDialog::finish() {
+    // The dialog is being destroyed: nothing may call its overrides any more.
+    for (const QMetaObject::Connection& c : following_) disconnect(c);
+    following_.clear();
+    if (!settingsWritten_ && !plotting_) writeSettings();
+    settingsWritten_ = true;
+}
+
+void RestoreDialogPlacement(QDialog* dialog) {
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect();
+    const QRect g = dialog->frameGeometry();
+    common::WindowPlacement current;
+    current.normal = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+    auto p =
+        common::ReadWindowPlacement("Window", current, 1, screen.width(), screen.height(), false);
+    if (p) dialog->move(p->normal.left, p->normal.top);
+}
+
+void SaveDialogPlacement(const QDialog* dialog) {
+    const QRect g = dialog->frameGeometry();
+    common::WindowPlacement p;
+    p.normal = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+    common::WriteWindowPlacement("Window", p);
+}
+
+}  // namespace orva::geo::ui

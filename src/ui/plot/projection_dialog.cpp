@@ -1,0 +1,163 @@
+#include "ui/plot/projection_dialog.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include "common/display_format.h"
+#include "data/data_defaults.h"
+#include "map/map_image.h"
+#include "ui/shell/dialog_ids.h"
+#include "ui/shell/format_edits.h"
+#include "ui/shell/help.h"
+#include "ui_projection_dialog.h"
+
+namespace orva::geo::ui {
+namespace {
+
+constexpr int kHelpContext = 8967;  // the Change Map projection command
+
+ProjectionParams& Remembered() {
+    static ProjectionParams params;
+    return params;
+}
+
+// The program's latitude/longitude display format, forced to latitude or longitude.
+common::FlagsAndDecimals EditFormat(bool latitude) {
+    return common::LatLonFormatToFlags(data::GetDataDefaults().latLon, latitude);
+}
+
+}  // namespace
+
+struct ProjectionDialog::Ui : ::Ui::ProjectionDialog {};
+
+ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui>()), map_(map), form_(Remembered()) {
+    ui_->setupUi(this);
+    shell::ApplyResourceIds(this);
+    setObjectName("MAPDLG_SETPROJECTION");
+    setWindowTitle(QString("Set Map Projection [%1]").arg(mapTitle));
+
+    ProjectionParams params = Remembered();
+    params.width = static_cast<int16_t>(map.Width());
+    params.height = static_cast<int16_t>(map.Height());
+    if (const MapProjection* p = map.GetProjection()) {
+        if (!ProjectionGetParams(*p, params)) usable_ = false;
+    }
+    form_ = ProjectionForm(params);
+
+    for (const ProjectionFormChoice& c : ProjectionFormChoices()) ui_->c1080->addItem(c.text);
+    ui_->c1080->setCurrentIndex(form_.choice());
+    connect(ui_->c1080, &QComboBox::activated, this, &ProjectionDialog::choose);
+    for (QLineEdit* e : edits()) {
+        const bool latitude = e != ui_->c1079;
+        shell::AttachLatLonEdit(e, EditFormat(latitude).flags);
+        e->setMaxLength(20);
+        // Leaving the edit, or Enter and Tab after a change, validate it (the default button is
+        // not pressed while the text is modified).
+        connect(shell::FormatEditOf(e), &shell::FormatEdit::validateRequested, this,
+                [this, e] { takeEdit(e); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] {
+            if (e->isModified()) takeEdit(e);
+        });
+    }
+    // The buttons carry the ids of the dialog's OK, Cancel and Help.
+    ui_->buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    ui_->buttons->button(QDialogButtonBox::Cancel)->setObjectName("2");
+    ui_->buttons->button(QDialogButtonBox::Help)->setObjectName("8");
+    connect(ui_->buttons, &QDialogButtonBox::accepted, this, &ProjectionDialog::accept);
+    connect(ui_->buttons, &QDialogButtonBox::rejected, this, &ProjectionDialog::reject);
+    connect(ui_->buttons->button(QDialogButtonBox::Help), &QPushButton::clicked, this,
+            [] { shell::ShowHelp(kHelpContext); });
+    showValues();
+}
+
+ProjectionDialog::~ProjectionDialog() = default;
+
+bool ProjectionDialog::Run(map::MapImage& map, const QString& mapTitle, QWidget* parent) {
+    ProjectionDialog dialog(map, mapTitle, parent);
+    if (!dialog.usable()) return false;
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void ProjectionDialog::ResetRemembered() {
+    Remembered() = ProjectionParams{};
+}
+
+void ProjectionDialog::choose(int index) {
+    form_.choose(index);
+    showValues();
+}
+
+void ProjectionDialog::showValues() {
+    const bool shown = form_.showsEdits();
+    ui_->labelCentral->setVisible(shown);
+    ui_->c1079->setVisible(shown);
+    ui_->groupReference->setVisible(shown);
+    ui_->labelTrue->setVisible(form_.showsTrue());
+    ui_->c1076->setVisible(form_.showsTrue());
+    ui_->labelTrue2->setVisible(form_.showsSecondTrue());
+    ui_->c1077->setVisible(form_.showsSecondTrue());
+    const ProjectionParams& p = form_.params();
+    auto show = [](QLineEdit* e, double v, bool latitude) {
+        std::string text;
+        const common::FlagsAndDecimals f = EditFormat(latitude);
+        if (common::FormatLatLon(v, text, 31, f.decimals, f.flags) != 0) text.clear();
+        e->setText(QString::fromStdString(text));
+        e->setModified(false);
+    };
+    show(ui_->c1079, p.centralMeridian, false);
+    show(ui_->c1075, p.top, true);
+    show(ui_->c1076, p.trueLat, true);
+    show(ui_->c1077, p.trueLat2, true);
+    show(ui_->c1078, p.bottom, true);
+}
+
+void ProjectionDialog::takeEdit(QLineEdit* e) {
+    const bool latitude = e != ui_->c1079;
+    double v = 0;
+    const std::string text = e->text().toStdString();
+    bool taken = common::ParseLatLon(text, EditFormat(latitude).flags, v) == 0;
+    if (taken) {
+        if (e == ui_->c1079)
+            taken = form_.setCentralMeridian(v);
+        else if (e == ui_->c1075)
+            taken = form_.setTop(v);
+        else if (e == ui_->c1076)
+            taken = form_.setTrue(v);
+        else if (e == ui_->c1077)
+            taken = form_.setSecondTrue(v);
+        else
+            taken = form_.setBottom(v);
+    }
+    if (!taken) QApplication::beep();
+    showValues();  // a refused value goes back to the one in force
+}
+
+std::array<QLineEdit*, 5> ProjectionDialog::edits() const {
+    return {ui_->c1079, ui_->c1075, ui_->c1076, ui_->c1077, ui_->c1078};
+}
+
+bool ProjectionDialog::takeAllEdits() {
+    for (QLineEdit* e : edits()) {
+        if (e->isVisible() && e->isModified()) takeEdit(e);
+    }
+    return true;
+}
+
+void ProjectionDialog::accept() {
+    takeAllEdits();
+    if (!form_.showsEdits()) {
+        map_.DetachProjection();
+        QDialog::accept();
+        return;
+    }
+    const ProjectionParams params = form_.paramsFor(map_.Width(), map_.Height());
+    std::optional<MapProjection> projection = ProjectionCreate(params);
+    // Parameters the geometry refuses keep the dialog open without a word: the user corrects
+    // the values.
+    if (!projection || !map_.AttachProjection(*projection)) return;
+    Remembered() = params;
+    QDialog::accept();
+}
+
+}  // namespace orva::geo::ui

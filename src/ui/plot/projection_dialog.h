@@ -1,0 +1,55 @@
+#pragma once
+// Set Map Projection: the modal dialog of the "Change Map projection" command. It offers the
+// parameters of the last use again (one record for the program's run), builds the projection
+// on OK and attaches it to the map, or removes the map's projection for "No Projection".
+
+#include <QDialog>
+#include <array>
+#include <memory>
+
+#include "ui/plot/projection_form.h"
+
+class QLineEdit;
+
+namespace orva::map {
+class MapImage;
+}
+
+namespace orva::geo::ui {
+
+class ProjectionDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The dialog for `map`, whose title goes into the caption.
+    ProjectionDialog(map::MapImage& map, const QString& mapTitle, QWidget* parent = nullptr);
+    ~ProjectionDialog() override;
+
+    // Runs the dialog; true when the map's projection was set or removed. A map whose
+    // projection cannot be read answers false at once.
+    static bool Run(map::MapImage& map, const QString& mapTitle, QWidget* parent);
+
+    // Whether the map's projection could be read when the dialog was made.
+    bool usable() const { return usable_; }
+    const ProjectionForm& form() const { return form_; }
+
+    // The parameters the next dialog starts from (tests reset them).
+    static void ResetRemembered();
+
+public slots:
+    void accept() override;
+
+private:
+    void choose(int index);
+    void showValues();
+    void takeEdit(QLineEdit* edit);
+    bool takeAllEdits();
+    std::array<QLineEdit*, 5> edits() const;
+
+    struct Ui;
+    std::unique_ptr<Ui> ui_;
+    map::MapImage& map_;
+    ProjectionForm form_;
+    bool usable_ = true;
+};
+
+}  // namespace orva::geo::ui

@@ -1,0 +1,131 @@
+// Dialog 7343 driven by its controls: the initial radios for each stored format, the custom
+// characters, the OK rule and the preview in the chosen character set.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "ui/data/text_format_dialog.h"
+
+using namespace orva::data;
+using namespace orva::data::ui;
+
+namespace {
+template <class T>
+T* Control(QWidget& w, int id) {
+    T* c = w.findChild<T*>(QString::number(id));
+    if (!c) qFatal("no control %d", id);
+    return c;
+}
+}  // namespace
+
+class TextFormatDialogTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void initialRadiosFollowTheFormat_data() {
+        QTest::addColumn<int>("delimiter");
+        QTest::addColumn<int>("qualifier");
+        QTest::addColumn<int>("delimiterRadio");
+        QTest::addColumn<int>("qualifierRadio");
+        QTest::addColumn<QString>("customDelimiter");
+        QTest::newRow("comma quote") << 44 << 34 << 12418 << 12423 << "";
+        QTest::newRow("tab single") << 9 << 39 << 12419 << 12424 << "";
+        QTest::newRow("space none") << 32 << 0 << 12420 << 12425 << "";
+        QTest::newRow("semicolon custom") << 59 << 126 << 12421 << 12426 << ";";
+        QTest::newRow("unprintable is comma") << 7 << 5 << 12418 << 12425 << "";
+    }
+    void initialRadiosFollowTheFormat() {
+        QFETCH(int, delimiter);
+        QFETCH(int, qualifier);
+        QFETCH(int, delimiterRadio);
+        QFETCH(int, qualifierRadio);
+        QFETCH(QString, customDelimiter);
+        TextFormat f;
+        f.delimiter = delimiter;
+        f.qualifier = qualifier;
+        TextFormatDialog d("x.csv", f, true);
+        QVERIFY(Control<QRadioButton>(d, delimiterRadio)->isChecked());
+        QVERIFY(Control<QRadioButton>(d, qualifierRadio)->isChecked());
+        QCOMPARE(Control<QLineEdit>(d, 12422)->text(), customDelimiter);
+        QCOMPARE(d.windowTitle(), QString("Delimited Text File Format [x.csv]"));
+    }
+
+    void controlsMakeTheFormat() {
+        TextFormat f;
+        TextFormatDialog d("data.txt", f, true);
+        Control<QCheckBox>(d, 12416)->setChecked(false);
+        Control<QComboBox>(d, 12417)->setCurrentIndex(1);
+        Control<QRadioButton>(d, 12421)->click();
+        QVERIFY(!Control<QPushButton>(d, 1)->isEnabled());  // no custom character yet
+        QTest::keyClicks(Control<QLineEdit>(d, 12422), ";");
+        QVERIFY(Control<QPushButton>(d, 1)->isEnabled());
+        Control<QRadioButton>(d, 12424)->click();
+        const TextFormat got = d.format();
+        QCOMPARE(got.namesFlag, 0);
+        QCOMPARE(got.charSet, int(kCharSetAnsi));
+        QCOMPARE(got.delimiter, int(';'));
+        QCOMPARE(got.qualifier, 39);
+        // The qualifier may not equal the delimiter.
+        Control<QRadioButton>(d, 12426)->click();
+        QTest::keyClicks(Control<QLineEdit>(d, 12427), ";");
+        QVERIFY(!Control<QPushButton>(d, 1)->isEnabled());
+        Control<QLineEdit>(d, 12427)->setText("|");
+        QVERIFY(Control<QPushButton>(d, 1)->isEnabled());
+    }
+
+    void previewShowsTheFileInTheChosenCharacterSet() {
+        const QString path = dir.filePath("pc8.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("NAME,T\r\nM\x81nchen,5\r\n");  // 0x81 is "ü" in PC-8
+        file.close();
+        TextFormat f;
+        f.charSet = kCharSetPc8;
+        TextFormatDialog d(path, f, true);
+        auto* pane = Control<QPlainTextEdit>(d, 12429);
+        d.show();
+        QVERIFY(!pane->isVisible());
+        QTest::mouseClick(Control<QPushButton>(d, 12428), Qt::LeftButton);
+        QVERIFY(pane->isVisible());
+        QVERIFY(!Control<QPushButton>(d, 12428)->isEnabled());
+        QVERIFY(pane->toPlainText().contains(QString::fromUtf8("M\xC3\xBCnchen")));
+        Control<QComboBox>(d, 12417)->setCurrentIndex(1);  // ANSI: 0x81 is no letter there
+        QVERIFY(!pane->toPlainText().contains(QString::fromUtf8("M\xC3\xBCnchen")));
+    }
+
+    void previewNamesTheReplacedFieldNames() {
+        const QString path = dir.filePath("names.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\r\nContact Phone Number,Cities,cities\r\n1,2,3\r\n");
+        file.close();
+        TextFormatDialog d(path, TextFormat{1, kCharSetAnsi, 44, 34}, true);
+        d.show();
+        d.showPreview();
+        auto* report = d.findChild<QLabel*>("nameReport");
+        QVERIFY(report->isVisible());
+        QVERIFY2(report->text().contains("Contact Phone Number"), qPrintable(report->text()));
+        QVERIFY(report->text().contains("FIELD_1"));
+        QVERIFY(report->text().contains("FIELD_3"));  // the duplicate
+        QVERIFY(!report->text().contains("FIELD_2"));
+        Control<QCheckBox>(d, 12416)->setChecked(false);  // no names line: nothing to report
+        QVERIFY(!report->isVisible());
+    }
+
+    void exportHasNoPreview() {
+        TextFormatDialog d("out.csv", TextFormat{}, false);
+        QVERIFY(!Control<QPushButton>(d, 12428)->isEnabled());
+    }
+};
+
+QTEST_MAIN(TextFormatDialogTest)
+#include "text_format_dialog_test.moc"

@@ -1,0 +1,135 @@
+// The style and colour lists of the tool slots in the frame's tool bars: they stand in the
+// bars' order once the map windows serve them; each colour list shows a typical colour name
+// whole beside its swatch, cuts a long one with an ellipsis and names it whole in its tool tip,
+// and drops down the colours in the colour list's order; the style lists drop down lines wide
+// enough for their samples and descriptions.
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolTip>
+#include <QtTest>
+
+#include "common/settings.h"
+#include "map/map_image.h"
+#include "ui/map/map_document.h"
+#include "ui/map/map_document_type.h"
+#include "ui/map/map_tools.h"
+#include "ui/shell/command_ids.h"
+#include "ui/shell/app_frame.h"
+#include "ui/shell/document_manager.h"
+
+using namespace orva;
+
+class BarControlsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    std::unique_ptr<shell::AppFrame> frame_;
+
+    // The room the list leaves for the name after its swatch.
+    static int NameRoom(QComboBox* list) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(list);
+        opt.editable = false;
+        opt.frame = true;
+        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                          QStyle::SC_ComboBoxEditField, list);
+        return field.width() - 22;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
+        common::SelectSettingsFile();
+        frame_ = std::make_unique<shell::AppFrame>();
+        mapwin::RegisterMapDocuments(frame_->documents());
+        frame_->resize(1200, 800);
+        frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        auto image = map::MapImage::Create(100, 80);
+        image->Palette().SetRgb(0, "Background", 255, 255, 255);
+        image->Palette().SetRgb(1, "Light Yellow", 255, 250, 190);
+        image->Palette().SetRgb(2, "Deep ocean blue of the far south", 0, 0, 90);
+        QVERIFY(frame_->documents().NewDocument(
+            shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(image))));
+    }
+    void cleanupTestCase() { frame_.reset(); }
+
+    void controlsKeepTheBarsOrder() {
+        // The frame was built before the map windows registered the controls, so each took
+        // the place of a placeholder.
+        const QList<std::pair<const char*, QString>> bars{
+            {"StyleToolBar", "289 291 | 290 292"},
+            {"MainToolBar", QString("%1 293 | %2").arg(cmd::kOptionsFont).arg(cmd::kToolSelect)}};
+        for (const auto& [name, want] : bars) {
+            auto* bar = frame_->findChild<QToolBar*>(name);
+            QVERIFY(bar);
+            QStringList got;
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator()) got << "|";
+                else if (QWidget* w = bar->widgetForAction(a)) got << w->objectName();
+            }
+            const QString order = got.join(' ');
+            QVERIFY2(order.contains(want), qPrintable(QString("%1: %2").arg(name, order)));
+        }
+    }
+
+    void dropDownsShowWholeLines() {
+        for (int slot : {cmd::kSlotLineStyle, cmd::kSlotFillPattern}) {
+            auto* list = frame_->findChild<QComboBox*>(QString::number(slot));
+            QVERIFY(list);
+            list->showPopup();
+            QAbstractItemView* view = list->view();
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            for (int row = 0; row < list->count(); ++row) {
+                const QModelIndex index = list->model()->index(row, 0);
+                const QSize wanted = view->itemDelegate()->sizeHint(option, index);
+                const int text = view->fontMetrics().horizontalAdvance(list->itemText(row));
+                QVERIFY(wanted.width() > text);
+                // The line as the drop-down shows it (an item may reach past the viewport).
+                const QRect line = view->visualRect(index);
+                const int shown = line.intersected(view->viewport()->rect()).width();
+                QVERIFY2(shown >= wanted.width(),
+                         qPrintable(QString("%1 in list %2: %3 of %4 pixels")
+                                        .arg(list->itemText(row)).arg(slot)
+                                        .arg(shown).arg(wanted.width())));
+            }
+            list->hidePopup();
+        }
+        auto* colours = frame_->findChild<QComboBox*>(QString::number(cmd::kSlotLineColour));
+        colours->showPopup();
+        QStringList names;
+        for (int row = 0; row < colours->count(); ++row) names << colours->itemText(row);
+        colours->hidePopup();
+        QCOMPARE(names, QStringList({"Background", "Deep ocean blue of the far south",
+                                     "Light Yellow"}));
+    }
+
+    void typicalNamesFitAndLongOnesAreNamedInTheTip() {
+        const QString longName = "Deep ocean blue of the far south";
+        for (int slot : {cmd::kSlotLineColour, cmd::kSlotFillColour, cmd::kSlotTextColour}) {
+            auto* list = frame_->findChild<QComboBox*>(QString::number(slot));
+            QVERIFY(list);
+            const QFontMetrics& fm = list->fontMetrics();
+            for (const char* name : {"Background", "Light Yellow"})
+                QVERIFY2(fm.horizontalAdvance(name) <= NameRoom(list),
+                         qPrintable(QString("%1 in list %2 (%3 pixels)")
+                                        .arg(name).arg(slot).arg(NameRoom(list))));
+
+            mapwin::MapTools::Instance().SetColourSlot(slot, 2);
+            QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), list->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(list, &help);
+            QVERIFY2(QToolTip::text().endsWith(longName), qPrintable(QToolTip::text()));
+            QVERIFY(QToolTip::text().startsWith(list->toolTip()));
+            QToolTip::hideText();
+            mapwin::MapTools::Instance().SetColourSlot(slot, 0);
+        }
+    }
+};
+
+QTEST_MAIN(BarControlsTest)
+#include "bar_controls_qtest.moc"

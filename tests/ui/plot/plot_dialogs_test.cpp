@@ -1,0 +1,351 @@
+// The plotting dialogs and commands of a map window driven as a user would: grid lines, the
+// bundled geography, line and text files, the projection command; each undone in one step and
+// each dialog's choices back when it is opened again.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "common/settings.h"
+#include "projection/projection.h"
+#include "ui/plot/geography_dialog.h"
+#include "ui/plot/grid_lines_dialog.h"
+#include "ui/plot/plot_commands.h"
+#include "ui/plot/projection_dialog.h"
+#include "geo/wdb_file.h"
+#include "map/line_style.h"
+#include "map/map_image.h"
+#include "ui/map/map_document.h"
+#include "ui/map/map_document_type.h"
+#include "ui/map/map_tools.h"
+#include "ui/map/map_window.h"
+#include "ui/shell/command_ids.h"
+#include "ui/shell/app_frame.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/document_manager.h"
+#include "ui/shell/document_record.h"
+
+using namespace orva;
+using namespace orva::geo::ui;
+
+namespace {
+
+// A 300 x 150 equirectangular map from 60°S to 60°N, 0.8° a pixel, with a red colour.
+std::unique_ptr<map::MapImage> WorldMap(bool projection = true) {
+    auto image = map::MapImage::Create(300, 150);
+    image->Palette().SetRgb(0, "Background", 255, 255, 255);
+    image->Palette().SetRgb(1, "Red", 255, 0, 0);
+    if (projection) {
+        auto p = geo::ProjectionCreate(
+            geo::MakeProjectionParams(geo::PROJ_EQUIRECTANGULAR, 300, 150, 0, 60, -60, 0));
+        if (!p || !image->AttachProjection(*p)) return nullptr;
+    }
+    return image;
+}
+
+int CountColour(const map::MapImage& image, int colour) {
+    int n = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) n += image.Pixel(x, y) == colour;
+    return n;
+}
+
+bool RowAll(const map::MapImage& image, int y, int colour) {
+    for (int x = 0; x < image.Width(); ++x)
+        if (image.Pixel(x, y) != colour) return false;
+    return true;
+}
+
+bool ColumnAll(const map::MapImage& image, int x, int colour) {
+    for (int y = 0; y < image.Height(); ++y)
+        if (image.Pixel(x, y) != colour) return false;
+    return true;
+}
+
+}  // namespace
+
+class PlotDialogsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    std::unique_ptr<shell::AppFrame> frame_;
+
+    shell::DocumentManager& docs() { return frame_->documents(); }
+    mapwin::MapDocument* doc() { return docs().ActiveDocument()->contentAs<mapwin::MapDocument>(); }
+    map::MapImage& image() { return doc()->Image(); }
+    bool run(int id) { return frame_->routeCommand(id); }
+    // Pictures for the manual when ORVA_SCREENSHOT_DIR is set.
+    void shot(QWidget* w, const QString& name) {
+        const QString shots = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) w->grab().save(shots + "/" + name);
+    }
+    bool enabled(int id) {
+        shell::CommandState s;
+        frame_->queryCommandState(id, s);
+        return s.flags & shell::CommandState::kEnabled;
+    }
+    void openMap(bool projection = true) {
+        auto content = std::make_unique<mapwin::MapDocument>(WorldMap(projection));
+        QVERIFY(docs().NewDocument(shell::kDocTypeMap, std::move(content)));
+        QVERIFY(mapwin::MapWindow::Active());
+        mapwin::MapWindow::Active()->Activate();
+    }
+    QString writeFile(const QString& name, const QByteArray& text) {
+        QFile f(dir_.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return f.fileName();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
+        common::SelectSettingsFile();
+        shell::SetMessageDialogHook([](int, const QString&) { return shell::kIdOk; });
+    }
+    void init() {
+        frame_ = std::make_unique<shell::AppFrame>();
+        mapwin::RegisterMapDocuments(frame_->documents());
+        RegisterPlotCommands();
+        frame_->resize(1000, 700);
+        frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
+        map::LineStyle::Set(map::LineStyle::kSlotGridLines, map::LineStyle::kSolid1);
+        map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
+    }
+    void cleanup() {
+        if (GridLinesDialog::Current()) GridLinesDialog::Current()->close();
+        if (GeographyDialog::Current()) GeographyDialog::Current()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell::SetFileDialogHook({});
+        frame_.reset();
+    }
+
+    void gridEvery30LandsOnTheProjectedRowsAndColumnsAndUndoesInOneStep() {
+        openMap();
+        QVERIFY(enabled(cmd::kPlotGridLines));
+        QVERIFY(run(cmd::kPlotGridLines));
+        GridLinesDialog* d = GridLinesDialog::Current();
+        QVERIFY(d);
+        d->findChild<QCheckBox*>("1001")->setChecked(true);
+        d->findChild<QCheckBox*>("1003")->setChecked(true);
+        for (const char* id : {"1005", "1007"}) {
+            QLineEdit* e = d->findChild<QLineEdit*>(id);
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, "30");
+            QTest::keyClick(e, Qt::Key_Tab);
+        }
+        QCOMPARE(d->settings().latInt, 30.0);
+        QCOMPARE(d->settings().lonInt, 30.0);
+        auto* colour = d->findChild<QComboBox*>("294");
+        colour->setCurrentIndex(colour->findText("Red"));
+        emit colour->activated(colour->currentIndex());
+        shot(d, "grid-lines-dialog.png");
+        QVERIFY(d->plot());
+        shot(frame_.get(), "grid-lines-plotted.png");
+
+        const geo::MapProjection& p = *image().GetProjection();
+        for (double lat : {-30.0, 0.0, 30.0}) {
+            geo::PixelPoint px;
+            QVERIFY(geo::ProjectionLatLonToPixel(p, {lat, 0}, px));
+            QVERIFY2(RowAll(image(), px.y, 1), qPrintable(QString("parallel %1").arg(lat)));
+        }
+        for (double lon : {-90.0, -60.0, -30.0, 0.0, 30.0, 60.0, 90.0}) {
+            geo::PixelPoint px;
+            QVERIFY(geo::ProjectionLatLonToPixel(p, {0, lon}, px));
+            QVERIFY2(ColumnAll(image(), px.x, 1), qPrintable(QString("meridian %1").arg(lon)));
+        }
+        int rows = 0, columns = 0;
+        for (int y = 0; y < image().Height(); ++y) rows += RowAll(image(), y, 1);
+        for (int x = 0; x < image().Width(); ++x) columns += ColumnAll(image(), x, 1);
+        // Parallels -60 to 30 (60 lies on the top edge, outside the last pixel row's centre)
+        // and meridians -120 to 90; nothing else is painted.
+        QCOMPARE(rows, 4);
+        QCOMPARE(columns, 8);
+        QCOMPARE(CountColour(image(), 1), rows * 300 + columns * 150 - rows * columns);
+        QVERIFY(docs().ActiveDocument()->changeCount() > 0);
+
+        QVERIFY(run(cmd::kEditUndo));
+        QCOMPARE(CountColour(image(), 1), 0);
+    }
+
+    void gridChoicesComeBackWhenTheDialogIsOpenedAgain() {
+        openMap();
+        run(cmd::kPlotGridLines);
+        GridLinesDialog* d = GridLinesDialog::Current();
+        d->findChild<QCheckBox*>("1000")->setChecked(true);
+        d->findChild<QCheckBox*>("1001")->setChecked(false);
+        QLineEdit* lat = d->findChild<QLineEdit*>("1004");
+        lat->setFocus();
+        lat->selectAll();
+        QTest::keyClicks(lat, "-45.5");
+        QTest::keyClick(lat, Qt::Key_Tab);
+        d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!GridLinesDialog::Current());
+
+        run(cmd::kPlotGridLines);
+        d = GridLinesDialog::Current();
+        QVERIFY(d->findChild<QCheckBox*>("1000")->isChecked());
+        QVERIFY(!d->findChild<QCheckBox*>("1001")->isChecked());
+        QCOMPARE(d->settings().lat, -45.5);
+    }
+
+    void dialogsOpenWhenTheProgramEndsKeepTheirChoices() {
+        const bool geography = !geo::WdbDefaultDatabase().empty();
+        openMap();
+        run(cmd::kPlotGridLines);
+        GridLinesDialog* grid = GridLinesDialog::Current();
+        QVERIFY(grid);
+        QLineEdit* lat = grid->findChild<QLineEdit*>("1004");
+        lat->setFocus();
+        lat->selectAll();
+        QTest::keyClicks(lat, "-12.5");
+        QTest::keyClick(lat, Qt::Key_Tab);
+        grid->findChild<QCheckBox*>("1000")->setChecked(true);
+        if (geography) {
+            run(cmd::kPlotGeography);
+            GeographyDialog* g = GeographyDialog::Current();
+            QVERIFY(g);
+            for (QCheckBox* b : g->findChildren<QCheckBox*>()) b->setChecked(b->objectName() == "322");
+        }
+        // The frame goes with both dialogs still open.
+        docs().DestroyDocumentWindows(nullptr);
+        frame_.reset();
+        QVERIFY(!GridLinesDialog::Current());
+        QVERIFY(!GeographyDialog::Current());
+        init();
+        openMap();
+        run(cmd::kPlotGridLines);
+        grid = GridLinesDialog::Current();
+        QCOMPARE(grid->settings().lat, -12.5);
+        QVERIFY(grid->findChild<QCheckBox*>("1000")->isChecked());
+        if (geography) {
+            run(cmd::kPlotGeography);
+            GeographyDialog* g = GeographyDialog::Current();
+            QVERIFY(g->findChild<QCheckBox*>("322")->isChecked());
+            QVERIFY(!g->findChild<QCheckBox*>("321")->isChecked());
+        }
+    }
+
+    void aLatitudeOutOfRangeIsRefused() {
+        openMap();
+        run(cmd::kPlotGridLines);
+        GridLinesDialog* d = GridLinesDialog::Current();
+        const double before = d->settings().lat;
+        QLineEdit* lat = d->findChild<QLineEdit*>("1004");
+        lat->setFocus();
+        lat->selectAll();
+        QTest::keyClicks(lat, "90");  // at most 90 - r
+        QTest::keyClick(lat, Qt::Key_Tab);
+        QCOMPARE(d->settings().lat, before);
+    }
+
+    void geographyFromTheBundledDatabaseWithOneCategory() {
+        const std::string database = geo::WdbDefaultDatabase();
+        if (database.empty()) QSKIP("world-low.wdb was not built (no GSHHS data on this machine)");
+        openMap();
+        run(cmd::kPlotGeography);
+        GeographyDialog* d = GeographyDialog::Current();
+        QVERIFY(d);
+        QCOMPARE(d->databasePath(), database);
+        d->activateWindow();
+        QVERIFY(d->availableLayers() != 0);
+        auto* coasts = d->findChild<QCheckBox*>("321");
+        QVERIFY(coasts);
+        QVERIFY(coasts->isEnabled());
+        for (QCheckBox* b : d->findChildren<QCheckBox*>()) b->setChecked(b == coasts);
+        auto* colour = d->findChild<QComboBox*>("307");
+        colour->setCurrentIndex(colour->findText("Red"));
+        emit colour->activated(colour->currentIndex());
+        shot(d, "geography-dialog.png");
+        QVERIFY(d->plot());
+        shot(frame_.get(), "geography-plotted.png");
+        const int coast = CountColour(image(), 1);
+        QVERIFY2(coast > 500, qPrintable(QString::number(coast)));
+        QVERIFY(run(cmd::kEditUndo));
+        QCOMPARE(CountColour(image(), 1), 0);
+
+        // A file that is no database is refused and the bundled one stays.
+        int warned = 0;
+        shell::SetMessageDialogHook([&](int, const QString&) {
+            ++warned;
+            return shell::kIdOk;
+        });
+        QVERIFY(!d->chooseDatabase(writeFile("bad.wdb", "not a database")));
+        shell::SetMessageDialogHook([](int, const QString&) { return shell::kIdOk; });
+        QCOMPARE(warned, 1);
+        QCOMPARE(d->databasePath(), database);
+
+        d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run(cmd::kPlotGeography);
+        d = GeographyDialog::Current();
+        QVERIFY(d->findChild<QCheckBox*>("321")->isChecked());
+        QVERIFY(!d->findChild<QCheckBox*>("322")->isChecked());
+    }
+
+    void lineAndTextFilesThroughTheirCommands() {
+        openMap();
+        mapwin::MapTools::Instance().SetColourSlot(mapwin::kSlotLineColour, 1);
+        const QString llp = writeFile("route.llp", "0 -30\n0 30\n\n10,-30\n10 30 0\n");
+        shell::SetFileDialogHook(
+            [&](bool save, shell::FileDialogRequest& r) -> std::optional<QString> {
+                if (save || r.titleId != 20624) return std::nullopt;
+                return llp;
+            });
+        QVERIFY(enabled(cmd::kPlotLineFile));
+        QVERIFY(run(cmd::kPlotLineFile));
+        const geo::MapProjection& p = *image().GetProjection();
+        geo::PixelPoint a, b;
+        QVERIFY(geo::ProjectionLatLonToPixel(p, {0, -30}, a));
+        QVERIFY(geo::ProjectionLatLonToPixel(p, {0, 30}, b));
+        for (int x = a.x; x <= b.x; ++x) QCOMPARE(int(image().Pixel(x, a.y)), 1);
+        // The second block starts with a move and its pen token 0 moves again: nothing at 10°.
+        QVERIFY(geo::ProjectionLatLonToPixel(p, {10, 0}, a));
+        QCOMPARE(int(image().Pixel(a.x, a.y)), 0);
+        QVERIFY(run(cmd::kEditUndo));
+        QCOMPARE(CountColour(image(), 1), 0);
+
+        mapwin::MapTools::Instance().SetColourSlot(mapwin::kSlotFillColour, 1);
+        const QString llt = writeFile("towns.llt", "20 10 Town, with a comma\n25 40\n");
+        shell::SetFileDialogHook(
+            [&](bool, shell::FileDialogRequest&) -> std::optional<QString> { return llt; });
+        QVERIFY(run(cmd::kPlotTextFile));
+        QVERIFY(geo::ProjectionLatLonToPixel(p, {20, 10}, a));
+        QCOMPARE(int(image().Pixel(a.x, a.y)), 1);  // the marker
+        QVERIFY(geo::ProjectionLatLonToPixel(p, {25, 40}, a));
+        QCOMPARE(int(image().Pixel(a.x, a.y)), 0);  // no label, nothing plotted
+    }
+
+    void projectionCommandSetsAProjectionOnAMapWithout() {
+        openMap(false);
+        QVERIFY(enabled(cmd::kPlotSetProjection));
+        QVERIFY(!enabled(cmd::kPlotLineFile));
+        ProjectionDialog::ResetRemembered();
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            auto* c = d->findChild<QComboBox*>("1080");
+            c->setCurrentIndex(c->findText("Mercator"));
+            emit c->activated(c->currentIndex());
+            const QString shots = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
+            if (!shots.isEmpty()) d->grab().save(shots + "/projection-dialog.png");
+            d->accept();
+        });
+        const int before = docs().ActiveDocument()->changeCount();
+        QVERIFY(run(cmd::kPlotSetProjection));
+        QVERIFY(image().GetProjection());
+        QCOMPARE(image().GetProjection()->Geometry(), int16_t(geo::PROJ_MERCATOR));
+        QVERIFY(docs().ActiveDocument()->changeCount() > before);
+        QVERIFY(enabled(cmd::kPlotLineFile));
+    }
+};
+
+QTEST_MAIN(PlotDialogsTest)
+#include "plot_dialogs_test.moc"

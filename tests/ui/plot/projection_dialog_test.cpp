@@ -1,0 +1,163 @@
+// The Set Map Projection dialog driven as a user would: choices, defaults, refused values, OK.
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "ui/plot/projection_dialog.h"
+#include "map/map_image.h"
+
+using namespace orva;
+using orva::geo::ui::ProjectionDialog;
+
+class ProjectionDialogTest : public QObject {
+    Q_OBJECT
+
+    static QLineEdit* Edit(QDialog& d, const char* id) { return d.findChild<QLineEdit*>(id); }
+    static QComboBox* Choice(QDialog& d) { return d.findChild<QComboBox*>("1080"); }
+    static void Choose(QDialog& d, const QString& text) {
+        QComboBox* c = Choice(d);
+        c->setCurrentIndex(c->findText(text));
+        emit c->activated(c->currentIndex());
+    }
+    static void Type(QLineEdit* e, const QString& text) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+
+private slots:
+    void init() { ProjectionDialog::ResetRemembered(); }
+
+    void choicesInOrderAndNoEditsWithoutProjection() {
+        auto map = map::MapImage::Create(360, 180);
+        ProjectionDialog d(*map, "World", nullptr);
+        d.show();
+        QCOMPARE(d.windowTitle(), QString("Set Map Projection [World]"));
+        QStringList texts;
+        for (int i = 0; i < Choice(d)->count(); ++i) texts << Choice(d)->itemText(i);
+        QCOMPARE(texts, (QStringList{"No Projection", "North Polar", "North Lambert", "Mercator",
+                                     "Equirectangular", "South Lambert", "South Polar"}));
+        QCOMPARE(Choice(d)->currentIndex(), 0);
+        QVERIFY(!Edit(d, "1079")->isVisible());
+        QVERIFY(!Edit(d, "1075")->isVisible());
+    }
+
+    void visibilityByGeometry_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("trueShown");
+        QTest::addColumn<bool>("secondShown");
+        QTest::newRow("polar") << "North Polar" << false << false;
+        QTest::newRow("lambert") << "South Lambert" << true << true;
+        QTest::newRow("mercator") << "Mercator" << true << false;
+        QTest::newRow("equirectangular") << "Equirectangular" << true << false;
+    }
+    void visibilityByGeometry() {
+        QFETCH(QString, choice);
+        QFETCH(bool, trueShown);
+        QFETCH(bool, secondShown);
+        auto map = map::MapImage::Create(200, 200);
+        ProjectionDialog d(*map, "M", nullptr);
+        d.show();
+        Choose(d, choice);
+        QVERIFY(Edit(d, "1079")->isVisible());
+        QVERIFY(Edit(d, "1075")->isVisible());
+        QVERIFY(Edit(d, "1078")->isVisible());
+        QCOMPARE(Edit(d, "1076")->isVisible(), trueShown);
+        QCOMPARE(Edit(d, "1077")->isVisible(), secondShown);
+    }
+
+    void switchingAppliesDefaultsOnlyOutsideTheRange() {
+        auto map = map::MapImage::Create(360, 180);
+        ProjectionDialog d(*map, "M", nullptr);
+        d.show();
+        Choose(d, "Equirectangular");
+        QCOMPARE(d.form().params().top, 90.0);
+        QCOMPARE(d.form().params().bottom, -90.0);
+        QCOMPARE(d.form().params().trueLat, 0.0);
+        Type(Edit(d, "1076"), "45");
+        QCOMPARE(d.form().params().trueLat, 45.0);
+        Choose(d, "Mercator");
+        QCOMPARE(d.form().params().top, 80.0);
+        QCOMPARE(d.form().params().bottom, -80.0);
+        QCOMPARE(d.form().params().trueLat, 45.0);  // inside -80..80: kept
+        Choose(d, "South Lambert");
+        QCOMPARE(d.form().params().top, -10.0);
+        QCOMPARE(d.form().params().trueLat, -10.0);
+        QCOMPARE(d.form().params().trueLat2, -80.0);
+    }
+
+    void aValueOutsideTheRangeIsRefused() {
+        auto map = map::MapImage::Create(360, 180);
+        ProjectionDialog d(*map, "M", nullptr);
+        d.show();
+        Choose(d, "Mercator");
+        Type(Edit(d, "1075"), "85");
+        QCOMPARE(d.form().params().top, 80.0);
+        QCOMPARE(Edit(d, "1075")->text(), QString::fromUtf8("80.00°"));
+        Type(Edit(d, "1079"), "181");
+        QCOMPARE(d.form().params().centralMeridian, 0.0);
+        Type(Edit(d, "1079"), "-100");
+        QCOMPARE(d.form().params().centralMeridian, -100.0);
+    }
+
+    void okAttachesAndTheNextMapIsOfferedTheSameParameters() {
+        // Not quite 2:1, so that 180 degrees of latitude span less than a whole turn.
+        auto map = map::MapImage::Create(350, 180);
+        {
+            ProjectionDialog d(*map, "M", nullptr);
+            d.show();
+            Choose(d, "Equirectangular");
+            Type(Edit(d, "1079"), "10");
+            d.accept();
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+        }
+        QVERIFY(map->GetProjection());
+        geo::ProjectionParams p;
+        QVERIFY(geo::ProjectionGetParams(*map->GetProjection(), p));
+        QCOMPARE(p.geometry, int16_t(geo::PROJ_EQUIRECTANGULAR));
+        QCOMPARE(p.centralMeridian, 10.0);
+        QCOMPARE(p.width, int16_t(350));
+
+        auto other = map::MapImage::Create(100, 50);
+        ProjectionDialog d(*other, "Other", nullptr);
+        QCOMPARE(Choice(d)->currentText(), QString("Equirectangular"));
+        QCOMPARE(d.form().params().centralMeridian, 10.0);
+    }
+
+    void refusedParametersKeepTheDialogOpen() {
+        auto map = map::MapImage::Create(300, 300);
+        ProjectionDialog d(*map, "M", nullptr);
+        d.show();
+        Choose(d, "North Lambert");  // true latitudes 0 stay outside 10..80
+        d.accept();
+        QVERIFY(d.isVisible());
+        QVERIFY(!map->GetProjection());
+        Type(Edit(d, "1076"), "30");
+        Type(Edit(d, "1077"), "60");
+        d.accept();
+        QVERIFY(!d.isVisible());
+        QVERIFY(map->GetProjection());
+    }
+
+    void noProjectionRemovesTheProjection() {
+        auto map = map::MapImage::Create(360, 180);
+        auto proj = geo::ProjectionCreate(
+            geo::MakeProjectionParams(geo::PROJ_MERCATOR, 360, 180, 0, 70, -70, 0));
+        QVERIFY(proj);
+        QVERIFY(map->AttachProjection(*proj));
+        ProjectionDialog d(*map, "M", nullptr);
+        QCOMPARE(Choice(d)->currentText(), QString("Mercator"));
+        QCOMPARE(d.form().params().top, 70.0);
+        d.show();
+        Choose(d, "No Projection");
+        d.accept();
+        QVERIFY(!map->GetProjection());
+    }
+};
+
+QTEST_MAIN(ProjectionDialogTest)
+#include "projection_dialog_test.moc"
