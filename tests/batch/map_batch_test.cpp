@@ -132,7 +132,7 @@ TEST(MapBatchTest, Refusals) {
     auto refused = RunBatch({"new-map", out, "--width", "40", "--height", "30", "--projection",
                              "north-polar", "--cm", "0", "--top", "90", "--bottom", "90"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "orva-batch: projection refused\n");
+    EXPECT_EQ(refused.err, "orva-batch: The top and bottom latitudes cannot both be the pole.\n");
     EXPECT_FALSE(fs::exists(out));
     std::ofstream(Temp("junk.o3m")) << "not a map at all";
     EXPECT_EQ(RunBatch({"info", Temp("junk.o3m")}).exitCode, 1);

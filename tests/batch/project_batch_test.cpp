@@ -67,23 +67,31 @@ TEST(ProjectBatchTest, PolarBoxWithThePoleOnTheBottomEdge) {
 }
 
 TEST(ProjectBatchTest, RefusedSetUps) {
-    const std::vector<std::vector<std::string>> refused = {
-        {"equirectangular", "--width", "360", "--height", "180", "--cm", "0", "--top", "90",
-         "--bottom", "-90"},
-        {"north-lambert", "--width", "100", "--height", "80", "--cm", "0", "--top", "85",
-         "--bottom", "20", "--true", "60", "--true2", "30"},
-        {"north-polar", "--width", "100", "--height", "100", "--cm", "0", "--top", "90", "--bottom",
-         "90"},
+    // Each refusal says which rule the values break and, where it can, what would pass.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"equirectangular", "--width", "360", "--height", "180", "--cm", "0", "--top", "90",
+          "--bottom", "-90"},
+         "The map would span 360° of longitude, and a map must span less than 360°: the "
+         "width can be at most 359 pixels at this height, or the bottom latitude must be at least "
+         "-89.9° at this width."},
+        {{"north-lambert", "--width", "100", "--height", "80", "--cm", "0", "--top", "85",
+          "--bottom", "20", "--true", "60", "--true2", "30"},
+         "A north Lambert map lies from 10° to 80°: the top latitude 85° is outside."},
+        {{"north-polar", "--width", "100", "--height", "100", "--cm", "0", "--top", "90",
+          "--bottom", "90"},
+         "The top and bottom latitudes cannot both be the pole."},
         // A south map asked for as a north one.
-        {"north-polar", "--width", "100", "--height", "100", "--cm", "0", "--top", "-30",
-         "--bottom", "-90"},
-        {"mercator", "--width", "0", "--height", "100", "--cm", "0", "--top", "60", "--bottom",
-         "-60"},
+        {{"north-polar", "--width", "100", "--height", "100", "--cm", "0", "--top", "-30",
+          "--bottom", "-90"},
+         "A north polar map lies from 20° to 90°: the top latitude -30° is outside."},
+        {{"mercator", "--width", "0", "--height", "100", "--cm", "0", "--top", "60", "--bottom",
+          "-60"},
+         "The map must be at least 1 pixel wide."},
     };
-    for (const auto& words : refused) {
+    for (const auto& [words, reason] : refused) {
         auto r = RunBatch(Map(words, {"--box"}));
         EXPECT_EQ(r.exitCode, 1) << words[0];
-        EXPECT_EQ(r.err, "orva-batch: projection refused\n") << words[0];
+        EXPECT_EQ(r.err, "orva-batch: " + reason + "\n") << words[0];
         EXPECT_EQ(r.out, "");
     }
     auto ok = RunBatch({"project", "equirectangular", "--width", "350", "--height", "180", "--cm",
@@ -112,7 +120,24 @@ TEST(ProjectBatchTest, DefaultTrueLatitudesLieOnTheMap) {
     auto r = RunBatch({"project", "mercator", "--width", "500", "--height", "400", "--cm", "0",
                        "--top", "60", "--bottom", "20", "--true", "0", "--box"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "orva-batch: projection refused\n");
+    EXPECT_EQ(r.err,
+              "orva-batch: The true latitude must lie between the bottom (20°) and the top "
+              "(60°) latitude.\n");
+}
+
+// "--true conformal" sets a Mercator map's true latitude to the one that keeps shapes true.
+TEST(ProjectBatchTest, ConformalTrueLatitude) {
+    auto same = RunBatch({"project", "mercator", "--width", "1200", "--height", "1000", "--cm",
+                          "0", "--top", "80", "--bottom", "-80", "--true", "55.03",
+                          "--to-pixel", "40,40"});
+    auto conformal = RunBatch({"project", "mercator", "--width", "1200", "--height", "1000",
+                               "--cm", "0", "--top", "80", "--bottom", "-80", "--true",
+                               "conformal", "--to-pixel", "40,40"});
+    ASSERT_EQ(conformal.exitCode, 0) << conformal.err;
+    EXPECT_EQ(conformal.out, same.out);
+    auto polar = RunBatch({"project", "north-polar", "--width", "100", "--height", "100", "--cm",
+                           "0", "--top", "90", "--bottom", "40", "--true", "conformal"});
+    EXPECT_EQ(polar.exitCode, 2);
 }
 
 TEST(ProjectBatchTest, FailuresAndDistances) {
