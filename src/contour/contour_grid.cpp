@@ -192,10 +192,11 @@ void GridPipeline::AddPoint(GridRow& row, const DataPoint& p) const {
         return;
     const int r = f.radius;
     const int dy = row.y - p.y;
-    // The nodes from x - R up to min(x + R, x1), narrowed to those the point reaches.
+    // The nodes from x - R up to x + R, narrowed to those the point reaches, up to the last
+    // column (x1 + sx, as the last row is y1 + sy).
     const int reach = reach_[size_t(dy + r)];
     if (reach < 0) return;
-    const int lastX = std::min(p.x + reach, f.x1);
+    const int lastX = p.x + reach;
     if (lastX < f.x0) return;
     const int from = p.x - reach - f.x0;
     int first, last;
@@ -266,7 +267,7 @@ void GridPipeline::AddPoints(GridRow& row, std::deque<DataPoint>::const_iterator
         const int reach = reach_[size_t(dy + r)];
         if (reach < 0) continue;
         const int first = std::max(p.x - reach - x0, 0);
-        const int last = std::min(std::min(p.x + reach, f.x1) - x0, lastColumn);
+        const int last = std::min(p.x + reach - x0, lastColumn);
         if (first > last) continue;
         const double v = p.value;
         const double* __restrict w = table + size_t(dy + r) * size_t(side) + size_t(r + x0 + first - p.x);

@@ -83,7 +83,14 @@ bool ComputeMergeWindow(double lat, double lon, double h, LongitudeHalfWidth& ha
         w = out.lowLatitude == -90 ? 90 : halfWidth(out.lowLatitude * kRadiansPerDegree);
     }
     if (w == kUndefined || std::isnan(w)) return false;
-    if (w > 180) w = 180;
+    if (w >= 180) {
+        // Every longitude. Said outright: the edges lon - 180 + 360 and lon + 180 can round
+        // one unit apart, and a window so made would not wrap and be one longitude wide.
+        out.lowLongitude = -HUGE_VAL;
+        out.highLongitude = HUGE_VAL;
+        out.wraps = false;
+        return true;
+    }
     out.lowLongitude = lon - w;
     if (out.lowLongitude < -180) out.lowLongitude += 360;
     out.highLongitude = lon + w;

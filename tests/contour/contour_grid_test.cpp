@@ -62,7 +62,6 @@ FullGrid BruteForce(const GridSettings& g, orva::geo::PixelRect d, int weighting
     for (int m = 0; m < f.rows; ++m) {
         for (int k = 0; k < f.columns; ++k) {
             const int x = f.x0 + k * f.sx, y = f.y0 + m * f.sy;
-            if (x > f.x1) continue;  // no point reaches past x1
             GridNode& n = out.rows[size_t(m)][size_t(k)];
             for (const DataPoint& p : points) {
                 if (p.x < f.data.left || p.x >= f.data.right || p.y < f.data.top || p.y >= f.data.bottom)
@@ -143,6 +142,26 @@ TEST(ContourGrid, PointOnANodeOutweighsFartherPointsWithShepard) {
     EXPECT_NEAR(n.sum, 100.0 * 10 / 110, 1e-12);
 }
 
+TEST(ContourGrid, APointFillsTheLastColumnAsItFillsTheLastRow) {
+    // A 20 x 20 map has nodes 0 .. 21 both ways; a point at (19, 19) with R = 3 reaches 17 .. 21.
+    const std::vector<DataPoint> pts = {{19, 19, 5.0}};
+    for (int threads : {1, 3}) {
+        FullGrid g = RunPipeline(Grid(1, 1, 3), {0, 0, 20, 20}, kWeightEqual, false, pts, nullptr,
+                                 threads);
+        ASSERT_EQ(g.rows.size(), 22u);
+        ASSERT_EQ(g.rows[0].size(), 22u);
+        std::vector<int> filledX, filledY;
+        for (int k = 0; k < 22; ++k) {
+            if (g.rows[19][size_t(k)].sides) filledX.push_back(k);
+            if (g.rows[size_t(k)][19].sides) filledY.push_back(k);
+        }
+        EXPECT_EQ(filledX, (std::vector<int>{17, 18, 19, 20, 21})) << threads;
+        EXPECT_EQ(filledY, filledX) << threads;
+        EXPECT_EQ(g.rows[21][21].sides, 15) << threads;
+        EXPECT_EQ(g.rows[21][21].sum, 5.0) << threads;
+    }
+}
+
 TEST(ContourGrid, RowPipelineGivesTheBruteForceNodes) {
     struct Case {
         GridSettings grid;
@@ -188,6 +207,12 @@ TEST(ContourGrid, RowPipelineGivesTheBruteForceNodes) {
                 ASSERT_NEAR(a.sum, b.sum, 1e-9 * (1 + std::fabs(a.sum))) << "row " << m << " column " << k;
             }
         EXPECT_GT(defined, 0);
+        // The last column (x1 + sx) is filled like the last row, by the points of E in reach.
+        int lastColumn = 0;
+        for (const auto& row : got.rows) lastColumn += row.back().sides != 0;
+        if (f.radius > f.sx) {
+            EXPECT_GT(lastColumn, 0) << "case " << seed - 1;
+        }
     }
 }
 

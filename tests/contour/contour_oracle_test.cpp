@@ -76,8 +76,8 @@ TEST(ContourOracle, EqualWeightNodesMatchGdalGridAverage) {
                "<GeometryField encoding=\"PointFromColumns\" x=\"x\" y=\"y\" z=\"v\"/>"
                "</OGRVRTLayer></OGRVRTDataSource>\n";
     }
-    // Cell centres on the nodes; the last column (past x1) is never reached by our points.
-    const int nx = f.columns - 1, ny = f.rows;
+    // Cell centres on the nodes, every column and row.
+    const int nx = f.columns, ny = f.rows;
     std::ostringstream cmd;
     cmd << "cd " << dir.string() << " && gdal_grid -q -ot Float64 -zfield v -a average:radius1="
         << radius << ":radius2=" << radius << ":nodata=-99999 -txe " << f.x0 - step / 2.0 << " "

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "data/table_merge.h"
 #include "table_ops_util.h"
@@ -136,6 +137,97 @@ TEST(TableMergeTest, WindowsOverThePoleAcross180AndAtHighLatitudes) {
     // Ordered by latitude, then longitude.
     EXPECT_EQ(Numbers(*r.table, 0), (std::vector<double>{-89.95, 0, 80, 89.9}));
     EXPECT_EQ(Numbers(*r.table, 2), (std::vector<double>{4, 2, 3, 1}));
+}
+
+// A table of latitude, longitude and one value per point, the value its index.
+std::unique_ptr<DataTable> PointTable(const std::vector<std::pair<double, double>>& points) {
+    auto t = MakeTable({{"latitude", kDouble}, {"longitude", kDouble}, {"v", kDouble}}, {});
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto r = static_cast<int32_t>(i);
+        EXPECT_TRUE(t->setNumber(r, 0, points[i].first) && t->setNumber(r, 1, points[i].second) &&
+                    t->setNumber(r, 2, static_cast<double>(i)))
+            << t->lastError();
+    }
+    return t;
+}
+
+TEST(TableMergeTest, EveryRecordFindsTheNeighboursABruteForceSearchFinds) {
+    // Points near and at both poles, and on both sides of 180 degrees, where the longitude
+    // window is widest or wraps. The brute force weighs every pair.
+    std::mt19937 rng(29);
+    auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng);
+    };
+    auto nearPoles = [&](double degrees, int n) {
+        std::vector<std::pair<double, double>> v;
+        for (int i = 0; i < n; ++i) {
+            const double lat = 90 - uniform(0, degrees);
+            v.emplace_back(i % 2 ? lat : -lat, uniform(-180, 180));
+        }
+        for (double lon : {-180.0, 0.0, 37.5, 180.0}) {
+            v.emplace_back(90, lon);
+            v.emplace_back(-90, lon);
+        }
+        return v;
+    };
+    auto across180 = [&](int n) {
+        std::vector<std::pair<double, double>> v;
+        for (int i = 0; i < n; ++i) {
+            const double lat = i % 3 == 0 ? uniform(-1, 1) : (i % 3 == 1 ? uniform(70, 89) : -uniform(70, 89));
+            const double lon = uniform(179.5, 180);
+            v.emplace_back(lat, i % 2 ? lon : -lon);
+        }
+        v.emplace_back(0, 180);
+        v.emplace_back(0, -180);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        double km;
+        std::vector<std::pair<double, double>> active, other;
+    };
+    const Case cases[] = {
+        {"within 1 km of the poles", 0.7, nearPoles(0.009, 300), nearPoles(0.009, 600)},
+        {"within 0.7 degrees of the poles", 50, nearPoles(0.7, 300), nearPoles(0.7, 900)},
+        {"across 180 degrees", 30, across180(300), across180(600)},
+    };
+    for (const Case& c : cases) {
+        auto active = PointTable(c.active);
+        auto other = PointTable(c.other);
+        TableResult r = Merge(*active, *other, c.km, kMergeLinear, {2});
+        ASSERT_TRUE(r.ok()) << r.error;
+        // The result is in latitude, longitude order; each record is found by its position.
+        const std::vector<double> lats = Numbers(*r.table, 0), lons = Numbers(*r.table, 1),
+                                  merged = Numbers(*r.table, 2);
+        ASSERT_EQ(merged.size(), c.active.size());
+        const double a = c.km * kRadiansPerKm;
+        int withNeighbours = 0;
+        for (size_t i = 0; i < merged.size(); ++i) {
+            // The record's own value is its index in the active table.
+            double sum = 0, weight = 0;
+            bool found = false;
+            double own = kU;
+            for (size_t k = 0; k < c.active.size(); ++k)
+                if (c.active[k].first == lats[i] && c.active[k].second == lons[i]) own = double(k);
+            ASSERT_NE(own, kU) << c.what;
+            sum = 100 * own;  // the linear weight at distance 0
+            weight = 100;
+            for (size_t j = 0; j < c.other.size(); ++j) {
+                const double w = MergeWeight(
+                    kMergeLinear,
+                    AngularDistance(lats[i], lons[i], c.other[j].first, c.other[j].second) / a);
+                if (w == 0) continue;
+                found = true;
+                sum += w * double(j);
+                weight += w;
+            }
+            withNeighbours += found;
+            const double want = sum / weight;
+            ASSERT_NEAR(merged[i], want, 1e-9 * (1 + std::fabs(want)))
+                << c.what << ": the record at " << lats[i] << ", " << lons[i];
+        }
+        EXPECT_GT(withNeighbours, static_cast<int>(merged.size()) / 2) << c.what;
+    }
 }
 
 TEST(TableMergeTest, UnorderedTablesAndRecordsWithoutPosition) {
