@@ -142,10 +142,6 @@ int RunPrint(const std::vector<std::string>& words) {
             layout.SetStoredMargins(m.left() / kTwipsPerInch, m.right() / kTwipsPerInch,
                                     m.top() / kTwipsPerInch, m.bottom() / kTwipsPerInch);
         }
-        if (mode == PrintSizeMode::FitToPage) layout.SetFitToPage();
-        if (mode == PrintSizeMode::Scale) layout.SetScale(percent);
-        pages = layout.Pages();
-
         MapPrintOptions options;
         options.area = area;
         options.centreH = centreH;
@@ -153,6 +149,10 @@ int RunPrint(const std::vector<std::string>& words) {
         options.header = args->Value("header").value_or(map->GetPrintHeader());
         options.footer = args->Value("footer").value_or(map->GetPrintFooter());
         options.copies = copies;
+        layout.SetTextLines(!options.header.empty(), !options.footer.empty());
+        if (mode == PrintSizeMode::FitToPage) layout.SetFitToPage();
+        if (mode == PrintSizeMode::Scale) layout.SetScale(percent);
+        pages = layout.Pages();
 
         common::TerminalProgress progress("print");
         progress.restart(int64_t(pages) * copies);

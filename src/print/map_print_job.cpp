@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QFont>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -54,21 +55,33 @@ QImage BandImage(const map::MapImage& map, const QRect& rect, const QList<QRgb>&
     return band;
 }
 
-void DrawLine(QPainter& painter, const std::string& text, int pageWidth, bool top, int pageHeight) {
+// The header (footer) in its own line at the top (bottom) of the page, which the layout keeps
+// clear of the map.
+void DrawLine(QPainter& painter, const std::string& text, const MapPrintLayout& layout, bool top) {
     if (text.empty()) return;
     QString line = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    QRect box(0, 0, pageWidth, pageHeight);
+    const int lineDots = TextLineDots(layout.PrinterResY());
+    QRect box(0, top ? 0 : layout.PageDotsY() - lineDots, layout.PageDotsX(), lineDots);
+    QFont font = painter.font();
+    font.setPixelSize(TextFontDots(layout.PrinterResY()));
+    painter.save();
+    painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(
-        box, Qt::AlignHCenter | (top ? Qt::AlignTop : Qt::AlignBottom) | Qt::TextSingleLine, line);
+    painter.setClipRect(box);
+    painter.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, line);
+    painter.restore();
 }
 
 }  // namespace
 
-MapPrintResult PrintMapPages(const map::MapImage& map, const MapPrintLayout& layout,
+MapPrintResult PrintMapPages(const map::MapImage& map, const MapPrintLayout& pageLayout,
                              const MapPrintOptions& options, PageOutput& output,
                              const PageNotice& notice) {
     MapPrintResult result;
+    // The text lines always keep the map clear of them (callers set them too, so that the
+    // page count they show is the one printed).
+    MapPrintLayout layout = pageLayout;
+    layout.SetTextLines(!options.header.empty(), !options.footer.empty());
     QRect area = options.area.isEmpty() ? map.Bounds() : options.area.intersected(map.Bounds());
     if (area.isEmpty()) return result;
     auto table = map::DisplayPalette_ColourTable(map.Palette());
@@ -86,9 +99,8 @@ MapPrintResult PrintMapPages(const map::MapImage& map, const MapPrintLayout& lay
             const QRect source = band.source.translated(area.topLeft()) & area;
             QImage bits = source.isEmpty() ? QImage() : BandImage(map, source, colours);
             if (!bits.isNull()) painter->drawImage(band.dest, bits);
-            // The lines go over the picture, so that a map printed without margins keeps them.
-            DrawLine(*painter, options.header, layout.PageDotsX(), true, layout.PageDotsY());
-            DrawLine(*painter, options.footer, layout.PageDotsX(), false, layout.PageDotsY());
+            DrawLine(*painter, options.header, layout, true);
+            DrawLine(*painter, options.footer, layout, false);
             if (!output.EndPage()) return result;
             ++result.pagesPrinted;
         }

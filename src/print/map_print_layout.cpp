@@ -16,6 +16,13 @@ int TruncDots(double value) {
     return int(std::trunc(value + (value >= 0 ? kDotSlack : -kDotSlack)));
 }
 
+int TextFontDots(int resY) {
+    return std::max(1, int(std::lround(resY * 10.0 / 72.0)));
+}
+int TextLineDots(int resY) {
+    return std::max(1, int(std::ceil(resY * 14.0 / 72.0)));
+}
+
 TwoDecimals SplitTwoDecimals(double value) {
     int v = TruncDots(value * 100.0);
     return {v / 100, std::abs(v % 100)};
@@ -126,8 +133,17 @@ void MapPrintLayout::SetMargin(Margin which, double inches) {
 void MapPrintLayout::LimitAndReset() {
     // Dots may have changed with the printer: keep the margins on whole dots.
     for (int i = 0; i < 4; ++i) margins_[i] = RoundToDots(margins_[i], i < 2 ? resX_ : resY_);
-    if (PrintableInchesX() < kMinPrintable - kDotSlack) margins_[0] = margins_[1] = 0;
-    if (PrintableInchesY() < kMinPrintable - kDotSlack) margins_[2] = margins_[3] = 0;
+    // The reset rule reads the margins alone, as the user typed them.
+    if (PageInchesX() - margins_[0] - margins_[1] < kMinPrintable - kDotSlack)
+        margins_[0] = margins_[1] = 0;
+    if (PageInchesY() - margins_[2] - margins_[3] < kMinPrintable - kDotSlack)
+        margins_[2] = margins_[3] = 0;
+}
+
+void MapPrintLayout::SetTextLines(bool header, bool footer) {
+    header_ = header;
+    footer_ = footer;
+    if (mode_ == PrintSizeMode::FitToPage) Refit();
 }
 
 int MapPrintLayout::PrintableDotsX() const {
@@ -169,7 +185,8 @@ std::vector<PrintBand> PrintBands(const MapPrintLayout& layout, bool centreH, bo
     if (!(dx > 0 && dy > 0)) return bands;
     const auto [cols, rows] = layout.BandSize();
     const int leftDots = TruncDots(layout.MarginInches(kMarginLeft) * layout.PrinterResX());
-    const int topDots = TruncDots(layout.MarginInches(kMarginTop) * layout.PrinterResY());
+    const int topDots = std::max(TruncDots(layout.MarginInches(kMarginTop) * layout.PrinterResY()),
+                                 layout.HeaderDots());
     for (int x0 = 0; x0 < area.width(); x0 += cols) {
         const int bw = std::min(cols, area.width() - x0);
         for (int y0 = 0; y0 < area.height(); y0 += rows) {

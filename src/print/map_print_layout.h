@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct PrinterValues {
     int physicalMmX = 0, physicalMmY = 0;  // page size in millimetres (used when bitmaps fail)
     bool Usable() const { return exists && bitmaps && resX > 0 && resY > 0; }
 };
+
+// The header and footer text: a 10-point font, in a line of 14 points, at a resolution.
+int TextFontDots(int resY);
+int TextLineDots(int resY);
 
 enum class PrintSizeMode { OnScreen, FitToPage, Scale };
 
@@ -61,8 +66,18 @@ public:
     void SetMargin(Margin which, double inches);
     double MarginInches(Margin which) const { return margins_[which]; }
 
+    // The header and footer lines: each takes a line of its own at the top (bottom) of the
+    // page, and the map starts below it where the margin is smaller than the line.
+    void SetTextLines(bool header, bool footer);
+    // The height of a header or footer line, in printer dots (0 when there is none).
+    int HeaderDots() const { return header_ ? TextLineDots(resY_) : 0; }
+    int FooterDots() const { return footer_ ? TextLineDots(resY_) : 0; }
+    // The space above (below) the map: the margin, or the text line when that is taller.
+    double TopInches() const { return std::max(margins_[2], double(HeaderDots()) / resY_); }
+    double BottomInches() const { return std::max(margins_[3], double(FooterDots()) / resY_); }
+
     double PrintableInchesX() const { return PageInchesX() - margins_[0] - margins_[1]; }
-    double PrintableInchesY() const { return PageInchesY() - margins_[2] - margins_[3]; }
+    double PrintableInchesY() const { return PageInchesY() - TopInches() - BottomInches(); }
     int PrintableDotsX() const;
     int PrintableDotsY() const;
     int PrintedDotsX() const;
@@ -89,6 +104,7 @@ private:
     int scale_ = 100;
     double printedX_ = 0, printedY_ = 0;
     double margins_[4] = {0, 0, 0, 0};
+    bool header_ = false, footer_ = false;
 };
 
 // Whole dots of a length: truncated, forgiving the last bits of rounding.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "run_batch.h"
 
@@ -39,6 +40,29 @@ bool HavePdfInfo() {
     return std::system("pdfinfo -v >/dev/null 2>&1") == 0;
 }
 
+// The first page of a PDF as RGB rows (pdftoppm's PPM); empty when it cannot be made.
+struct Raster {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+Raster FirstPage(const std::string& pdf, const std::string& base) {
+    Raster r;
+    std::string cmd = "pdftoppm -r 100 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "'";
+    if (std::system(cmd.c_str()) != 0) return r;
+    FILE* f = std::fopen((base + ".ppm").c_str(), "rb");
+    if (!f) return r;
+    int maxval = 0;
+    if (std::fscanf(f, "P6 %d %d %d", &r.width, &r.height, &maxval) == 3 && maxval == 255 &&
+        std::fgetc(f) != EOF) {
+        r.rgb.resize(size_t(r.width) * r.height * 3);
+        if (std::fread(r.rgb.data(), 1, r.rgb.size(), f) != r.rgb.size()) r.rgb.clear();
+    }
+    std::fclose(f);
+    if (r.rgb.empty()) r.width = r.height = 0;
+    return r;
+}
+
 }  // namespace
 
 TEST(PrintBatchTest, TwoCopiesOfAMapOneAndAHalfPagesWide) {
@@ -52,6 +76,32 @@ TEST(PrintBatchTest, TwoCopiesOfAMapOneAndAHalfPagesWide) {
     EXPECT_EQ(r.out, "Pages: 2\n");
     if (!HavePdfInfo()) GTEST_SKIP() << "pdfinfo is not installed: the PDF's pages are not counted";
     EXPECT_EQ(PdfPages(tmp("wide.pdf")), 4);
+}
+
+// Without margins the header still has a line of its own: every dark pixel of its text lies
+// above the map's top row.
+TEST(PrintBatchTest, TheHeaderLiesAboveTheMapWithoutMargins) {
+    Scratch tmp;
+    ASSERT_EQ(RunBatch({"new-map", tmp("red.o3m"), "--width", "400", "--height", "200",
+                        "--colour", "Red,255,0,0"}).exitCode,
+              0);
+    auto r = RunBatch({"print", tmp("red.o3m"), tmp("red.pdf"), "--size", "100", "--margins",
+                       "0,0,0,0", "--header", "Header line"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    if (std::system("pdftoppm -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftoppm is not installed: the page is not looked at";
+    Raster page = FirstPage(tmp("red.pdf"), tmp("page"));
+    ASSERT_GT(page.height, 0);
+    int mapTop = -1, lastDark = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const unsigned char* p = page.At(x, y);
+            if (mapTop < 0 && p[0] > 200 && p[1] < 60 && p[2] < 60) mapTop = y;
+            if (p[0] < 100 && p[1] < 100 && p[2] < 100) lastDark = y;
+        }
+    ASSERT_GE(mapTop, 0) << "no map on the page";
+    ASSERT_GE(lastDark, 0) << "no header on the page";
+    EXPECT_LT(lastDark, mapTop);
 }
 
 TEST(PrintBatchTest, SizesMarginsSelectionAndPageChangeThePageCount) {

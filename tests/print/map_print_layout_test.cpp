@@ -188,13 +188,16 @@ TEST(MapPrintLayoutTest, CentringUsesTheSparePrintableArea) {
 namespace {
 
 // Pages painted into pictures, one per page.
+// Pages as pictures: by default an A4 page at 300 DPI drawn at a tenth of its dots.
 class PictureOutput final : public PageOutput {
 public:
+    PictureOutput(QSize size = {2480 / 10, 3508 / 10}, double scale = 0.1)
+        : size_(size), scale_(scale) {}
     QPainter* BeginPage() override {
-        pages.emplace_back(2480 / 10, 3508 / 10, QImage::Format_RGB32);
+        pages.emplace_back(size_, QImage::Format_RGB32);
         pages.back().fill(Qt::white);
         painter = std::make_unique<QPainter>(&pages.back());
-        painter->scale(0.1, 0.1);
+        painter->scale(scale_, scale_);
         return painter.get();
     }
     bool EndPage() override {
@@ -204,6 +207,10 @@ public:
     std::vector<QImage> pages;
     std::unique_ptr<QPainter> painter;
     bool failEnd = false;
+
+private:
+    QSize size_;
+    double scale_;
 };
 
 }  // namespace
@@ -257,4 +264,64 @@ TEST(MapPrintJobTest, EveryCopyCountsItsPagesFromOneAndShowsTheMapColours) {
     r = PrintMapPages(*map, layout, options, stopped, [](int, int page, int) { return page < 2; });
     EXPECT_FALSE(r.complete);
     EXPECT_EQ(stopped.pages.size(), 1u);
+}
+
+// The header and footer take lines of their own: with no margins the map starts below the
+// header, its rows end above the footer, and no text falls on the map.
+TEST(MapPrintLayoutTest, HeaderAndFooterKeepLinesOfTheirOwn) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name};
+    QGuiApplication app(argc, argv);
+    PrinterValues small = A4At300();
+    small.pageX = 600;
+    small.pageY = 800;
+    auto map = MapImage::Create(600, 400);
+    map->Palette().SetRgb(0, "Red", 255, 0, 0);
+    struct Case {
+        const char* header;
+        const char* footer;
+        double topMargin;
+        int mapTop;
+    } cases[] = {
+        {"Header", "", 0.0, TextLineDots(300)},
+        {"Header", "Footer", 0.0, TextLineDots(300)},
+        {"", "Footer", 0.0, 0},
+        {"Header", "", 0.5, 150},  // a margin taller than the line keeps its place
+    };
+    for (const Case& c : cases) {
+        MapPrintLayout layout = Layout({600, 400}, small);
+        layout.SetScale(100);
+        layout.SetStoredMargins(0, 0, c.topMargin, 0);
+        layout.SetTextLines(*c.header != 0, *c.footer != 0);
+        const int footerTop = 800 - (*c.footer ? TextLineDots(300) : 0);
+        auto bands = PrintBands(layout, false, false);
+        ASSERT_FALSE(bands.empty());
+        EXPECT_EQ(bands[0].dest.top(), c.mapTop) << c.header << c.footer;
+        for (const PrintBand& b : bands) {
+            EXPECT_GE(b.dest.top(), c.mapTop);
+            EXPECT_LE(b.dest.bottom(), footerTop - 1);
+        }
+        MapPrintOptions options;
+        options.header = c.header;
+        options.footer = c.footer;
+        PictureOutput out({600, 800}, 1.0);
+        MapPrintResult r = PrintMapPages(*map, layout, options, out);
+        ASSERT_TRUE(r.complete);
+        EXPECT_EQ(r.pagesPrinted, layout.Pages());
+        // Dark text pixels lie only in the text lines, never on the red map.
+        int darkInHeader = 0, darkInFooter = 0, darkElsewhere = 0;
+        const QImage& page = out.pages[0];
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb p = page.pixel(x, y);
+                if (qRed(p) > 100 || qGray(p) > 100) continue;
+                if (y < TextLineDots(300)) ++darkInHeader;
+                else if (y >= footerTop) ++darkInFooter;
+                else ++darkElsewhere;
+            }
+        EXPECT_EQ(darkInHeader > 0, *c.header != 0) << c.header << c.footer;
+        EXPECT_EQ(darkInFooter > 0, *c.footer != 0) << c.header << c.footer;
+        EXPECT_EQ(darkElsewhere, 0) << c.header << c.footer;
+    }
 }

@@ -66,6 +66,16 @@ MapPrintDialog::MapPrintDialog(QWidget* parent, MapDocument& document, const QRe
     ui_->c1008->setValue(keptCopies);
     ui_->c1397->setText(QString::fromStdString(document.Image().GetPrintHeader()));
     ui_->c1398->setText(QString::fromStdString(document.Image().GetPrintFooter()));
+    // A header or footer takes a line of its own, which the page count follows.
+    auto textLines = [this] {
+        layout_.SetTextLines(!ui_->c1397->text().isEmpty(), !ui_->c1398->text().isEmpty());
+    };
+    textLines();
+    for (QLineEdit* line : {ui_->c1397, ui_->c1398})
+        connect(line, &QLineEdit::textChanged, this, [this, textLines] {
+            textLines();
+            Refresh();
+        });
     ui_->c1392->setValidator(new QIntValidator(10, 9999, ui_->c1392));
     const Margin order[4] = {kMarginLeft, kMarginRight, kMarginTop, kMarginBottom};
     QLineEdit* edits[4] = {ui_->c1393, ui_->c1394, ui_->c1395, ui_->c1396};
@@ -95,6 +105,8 @@ MapPrintDialog::MapPrintDialog(QWidget* parent, MapDocument& document, const QRe
     connect(ui_->c1066, &QPushButton::clicked, this, [this] {
         shell::PrintSetupDialog(this);
         layout_.SetPrinter(ReadCurrentPrinter());
+        // Setup may have chosen another printer or PDF file.
+        ui_->c1011->setText(shell::PrinterTitle());
         Refresh();
     });
     connect(ui_->c1, &QPushButton::clicked, this, &MapPrintDialog::accept);

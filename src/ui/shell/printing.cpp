@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "resources/strings.h"
@@ -220,6 +222,11 @@ bool PrintJob::EndPrintJob() {
     painter_.reset();
     delete dialog_;
     dialog_ = nullptr;
+    // A PDF lands in a file the user may not see: say where it went.
+    if (ok_ && printer_->outputFormat() == QPrinter::PdfFormat)
+        if (auto* frame = qobject_cast<QMainWindow*>(AppFrame::instance()); frame != nullptr)
+            frame->statusBar()->showMessage(
+                QStringLiteral("Printed to %1").arg(QDir::toNativeSeparators(printer_->outputFileName())));
     return ok_;
 }
 
