@@ -17,6 +17,7 @@
 #include "geo/line_file.h"
 #include "geo/plot_job.h"
 #include "geo/wdb_builder.h"
+#include "geo/wdb_choice.h"
 #include "geo/wdb_file.h"
 #include "geo/wdb_plot.h"
 #include "batch_map.h"
@@ -190,7 +191,14 @@ int RunPlotGeography(const std::vector<std::string>& words) {
     if ((rc = session.Style("style", LineStyle::kFirst, LineStyle::kLast, style)) != kExitOk) return rc;
     if (style == LineStyle::kNone) return Fail("\"No lines\" plots nothing");
     if ((rc = session.Colour("colour", colour)) != kExitOk) return rc;
-    const std::string path = WdbResolveName(args->Positional()[1]);
+    std::string path = WdbResolveName(args->Positional()[1]);
+    if (args->Positional()[1] == "auto") {
+        auto choice = WdbChooseForMap(session.Map(), session.Selection());
+        if (!choice) return Fail("no world database is installed to choose from");
+        path = choice->path;
+        std::fprintf(stderr, "plot-geography: auto took %s (a pixel of the map is about %.3g km)\n",
+                     choice->world->name, choice->pixelKm);
+    }
     WdbDatabase db;
     if (!db.Open(path)) return Fail("Bad or missing WDB database file: " + path);
     WdbAvailability avail;
@@ -360,7 +368,8 @@ BatchRegistrar r1{{"plot-geography",
                    "MAP WDB OUT --categories \"Major Coasts,International Borders,…\"|all --style STYLE "
                    "--colour C [--select L,T,R,B]",
                    "plot World Data Bank II categories onto a map (C: palette index or NAME,R,G,B; "
-                   "WDB may name world-low or world-crude of the program's share folder)",
+                   "WDB may name world-crude … world-full of the program's share folder, or be auto: "
+                   "the one that suits the map's scale)",
                    0, RunPlotGeography}};
 BatchRegistrar r2{{"plot-grid",
                    "MAP OUT [--lat X] [--lat-every X] [--lon X] [--lon-every X] --style STYLE --colour C "

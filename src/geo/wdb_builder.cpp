@@ -104,7 +104,7 @@ int WdbLayerOfLevel(WdbSourceKind kind, int level) {
             if (level >= 8 && level <= 10) return 12 + level;
             return level >= 11 ? 16 : -1;
         case WdbSourceKind::Borders:
-            return level == 1 ? 23 : level == 2 ? 26 : level == 3 ? 24 : -1;
+            return level == 1 ? 23 : level == 2 ? 26 : level == 3 ? kWdbMaritimeLayer : -1;
     }
     return -1;
 }
@@ -117,7 +117,7 @@ void WdbBuilder::AddPiece(int layer, int cell, std::vector<WdbSeconds>&& offsets
 }
 
 bool WdbBuilder::AddPolyline(int layer, std::span<const WdbSeconds> input) {
-    if (layer < 0 || layer > 27) return false;
+    if (layer < 0 || layer > 31) return false;
     ++inputPolylines_;
     // Unwrapped longitudes (the short way between neighbours), latitudes within the poles,
     // repeated points dropped.
@@ -298,8 +298,8 @@ bool WdbBuilder::AddSegmentsFile(const std::string& path, std::string& error, co
                 const char* start = line.c_str() + at + std::strlen(key);
                 char* end = nullptr;
                 const long v = std::strtol(start, &end, 10);
-                if (end == start || v < 0 || v > 27) {
-                    error = path + ": line " + std::to_string(lineNo) + ": the layer must be a bit from 0 to 27";
+                if (end == start || v < 0 || v > 31) {
+                    error = path + ": line " + std::to_string(lineNo) + ": the layer must be a bit from 0 to 31";
                     return false;
                 }
                 layer = int(v);
@@ -341,7 +341,7 @@ bool WdbBuilder::Write(const std::string& path, WdbBuildReport& report, std::str
     std::vector<std::size_t> starts;
     for (int cell = 0; cell < kWdbCells; ++cell) {
         first[cell] = uint16_t(std::min<std::size_t>(starts.size(), 0xFFFF));
-        for (int layer = 0; layer < 28; ++layer) {
+        for (int layer = 0; layer < 32; ++layer) {
             const auto& list = pieces_[std::size_t(cell) * 32 + std::size_t(layer)];
             if (list.empty()) continue;
             std::size_t bytes = 0;

@@ -26,6 +26,10 @@ struct WdbSeconds {
 
 enum class WdbSourceKind { Shorelines, Borders, Rivers };
 
+// The layer of maritime boundaries (border level 3): one of the bits never plotted, so the lines
+// stay in the file without drawing boxes at sea under International Borders.
+constexpr int kWdbMaritimeLayer = 28;
+
 // The layer bit of a GSHHS or WDB II level, or -1 for a level that has none.
 int WdbLayerOfLevel(WdbSourceKind kind, int level);
 
@@ -41,7 +45,7 @@ struct WdbBuildReport {
 class WdbBuilder {
 public:
     WdbBuilder();
-    // Adds a polyline of the layer (0..27). Longitudes may be in any turn (0..360 or
+    // Adds a polyline of the layer (0..31; 28 to 31 are kept but never plotted). Longitudes may be in any turn (0..360 or
     // -180..180); consecutive points are taken the short way round.
     bool AddPolyline(int layer, std::span<const WdbSeconds> points);
     // Reads a GSHHS or WDB II polygon file (".rim" or ".b", chosen by the extension).

@@ -310,15 +310,15 @@ std::string WdbResolveName(const std::string& name) {
 
 // --- Decimation ---
 
-uint16_t WdbDecimationThreshold(const MapProjection& projection, const LatLonBox& box) {
-    if (BoxIsEmpty(box)) return 3600;
+double WdbPixelsPerSecond(const MapProjection& projection, const LatLonBox& box) {
+    if (BoxIsEmpty(box)) return 0.0;
     common::MathGuard guard;
     PixelPoint sw, nw, ne, se;
     if (!ProjectionLatLonToPixel(projection, {box.south, box.west}, sw) ||
         !ProjectionLatLonToPixel(projection, {box.north, box.west}, nw) ||
         !ProjectionLatLonToPixel(projection, {box.north, box.east}, ne) ||
         !ProjectionLatLonToPixel(projection, {box.south, box.east}, se))
-        return 3600;
+        return 0.0;
     auto dist = [](PixelPoint a, PixelPoint b) {
         return std::hypot(double(int16_t(b.x - a.x)), double(int16_t(b.y - a.y)));
     };
@@ -328,7 +328,12 @@ uint16_t WdbDecimationThreshold(const MapProjection& projection, const LatLonBox
     double v = 0.0;
     if (latSpan > 0.0) v = std::max({v, dist(sw, nw) / latSpan, dist(se, ne) / latSpan});
     if (lonSpan > 0.0) v = std::max({v, dist(nw, ne) / lonSpan, dist(sw, se) / lonSpan});
-    if (guard.Faulted() || !std::isfinite(v)) return 3600;
+    if (guard.Faulted() || !std::isfinite(v)) return 0.0;
+    return v;
+}
+
+uint16_t WdbDecimationThreshold(const MapProjection& projection, const LatLonBox& box) {
+    const double v = WdbPixelsPerSecond(projection, box);
     if (v > 0.0 && v >= 1.0 / 3600.0) return uint16_t(std::trunc(1.0 / v));
     return 3600;
 }

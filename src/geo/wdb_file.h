@@ -133,16 +133,19 @@ private:
     int32_t centreLat_ = 0, centreLon_ = 0;
 };
 
-// The folder of the databases built with the program (world-crude.wdb, world-low.wdb): the
+// The folder of the databases built with the program (world-crude.wdb … world-full.wdb): the
 // environment variable ORVA_SHARE when set, else the build's share folder, else "share/orva"
 // beside the program's folder. Empty when none exists.
 std::string WdbShareFolder();
 // The database the program offers first: world-low.wdb of the share folder, or "" if missing.
 std::string WdbDefaultDatabase();
 // A database name as the user gave it: an existing file as it is; a bare name such as
-// "world-low" or "world-crude.wdb" found in the share folder; else the name unchanged.
+// "world-low" or "world-intermediate.wdb" found in the share folder; else the name unchanged.
 std::string WdbResolveName(const std::string& name);
 
+// Pixels of the map per second of arc over the box: the largest along its four edges (so the
+// finest direction); 0 when the box is empty or its corners do not convert.
+double WdbPixelsPerSecond(const MapProjection& projection, const LatLonBox& box);
 // The decimation threshold (seconds) for cells meeting the plotting area in `box`: about one
 // pixel of the map at that place; 3600 when the box is empty or its corners do not convert.
 uint16_t WdbDecimationThreshold(const MapProjection& projection, const LatLonBox& box);

@@ -6,16 +6,19 @@
 
 namespace orva::geo {
 
-bool WdbAvailabilityScan(const WdbDatabase& database, const map::MapImage& map,
-                         const std::optional<QRect>& selection, WdbAvailability& out) {
-    out = {};
+bool WdbPlotArea(const map::MapImage& map, const std::optional<QRect>& selection, LatLonBox& area) {
     const MapProjection* projection = map.GetProjection();
     if (!projection) return false;
     QRect rect = map.Bounds();
     if (selection && !selection->isEmpty()) rect = selection->normalized() & map.Bounds();
     if (rect.isEmpty()) return false;
-    if (!ProjectionRectToBox(*projection, {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1}, out.area))
-        return false;
+    return ProjectionRectToBox(*projection, {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1}, area);
+}
+
+bool WdbAvailabilityScan(const WdbDatabase& database, const map::MapImage& map,
+                         const std::optional<QRect>& selection, WdbAvailability& out) {
+    out = {};
+    if (!WdbPlotArea(map, selection, out.area)) return false;
     uint32_t layers = 0;
     WdbForEachCell(out.area, [&](int cell) {
         layers |= database.CellLayers(cell);

@@ -25,6 +25,10 @@ struct WdbAvailability {
     uint32_t layers = 0;       // union of their layer masks
 };
 
+// The plotting area: the box of the map's image, or of `selection` (as below). False when the
+// map has no projection or the area has no box.
+bool WdbPlotArea(const map::MapImage& map, const std::optional<QRect>& selection, LatLonBox& area);
+
 // Scans the cells meeting the map's image (or `selection`, the selection rectangle when the
 // selection tool is current; an empty one means the whole image). False when the map has no
 // projection or the area has no box.

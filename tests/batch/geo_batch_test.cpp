@@ -181,3 +181,24 @@ TEST_F(GeoBatch, WorldLowDrawsTheCoasts) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_GT(Count("world.o3m", 1), 3000);
 }
+
+// "auto" takes the database that suits the map's scale and says which on standard error: the
+// world map of 1 degree a pixel gets the crude world, a map of Norway at 1 km the intermediate.
+TEST_F(GeoBatch, AutomaticDatabaseFollowsTheScale) {
+    if (RunBatch({"wdb-dump", "world-intermediate", "--cell", "0"}).exitCode != 0)
+        GTEST_SKIP() << "the world databases were not built (the GSHHS data are missing)";
+    auto r = RunBatch({"plot-geography", Path("w.o3m"), "auto", Path("a.o3m"), "--categories", "Major Coasts",
+                       "--style", "9250", "--colour", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("auto took world-crude"), std::string::npos) << r.err;
+    EXPECT_GT(Count("a.o3m", 1), 3000);
+    r = RunBatch({"new-map", Path("n.o3m"), "--width", "1000", "--height", "1000", "--colour", "Background,255,255,255",
+                  "--colour", "Lines,0,0,0", "--projection", "equirectangular", "--cm", "10", "--top", "67",
+                  "--bottom", "58", "--true", "62.5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"plot-geography", Path("n.o3m"), "auto", Path("b.o3m"), "--categories", "Major Coasts",
+                  "--style", "9250", "--colour", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("auto took world-intermediate"), std::string::npos) << r.err;
+    EXPECT_GT(Count("b.o3m", 1), 10000);
+}

@@ -416,9 +416,11 @@ TEST(WdbLayers, LevelsMapToLayerBits) {
                  {WdbSourceKind::Rivers, 1, 12},    {WdbSourceKind::Rivers, 4, 15},    {WdbSourceKind::Rivers, 5, 17},
                  {WdbSourceKind::Rivers, 7, 19},    {WdbSourceKind::Rivers, 8, 20},    {WdbSourceKind::Rivers, 10, 22},
                  {WdbSourceKind::Rivers, 11, 16},   {WdbSourceKind::Rivers, 13, 16},   {WdbSourceKind::Rivers, 0, -1},
-                 {WdbSourceKind::Borders, 1, 23},   {WdbSourceKind::Borders, 2, 26},   {WdbSourceKind::Borders, 3, 24},
+                 {WdbSourceKind::Borders, 1, 23},   {WdbSourceKind::Borders, 2, 26},   {WdbSourceKind::Borders, 3, kWdbMaritimeLayer},
                  {WdbSourceKind::Borders, 4, -1}};
     for (const Case& c : cases) EXPECT_EQ(WdbLayerOfLevel(c.kind, c.level), c.bit) << int(c.kind) << " " << c.level;
+    // Maritime boundaries are kept in a bit that is never plotted.
+    EXPECT_EQ(kWdbPlottableLayers & (1u << kWdbMaritimeLayer), 0u);
 }
 
 namespace {
