@@ -14,7 +14,7 @@
 #include "common/buffered_file.h"
 #include "common/digits17.h"
 #include "common/safe_save.h"
-#include "common/worker_pool.h"
+#include "common/parallel.h"
 #include "contour/contour_file.h"
 #include "contour/contour_plot.h"
 #include "data/data_defaults.h"
@@ -265,7 +265,7 @@ private:
     Batch filling_, sent_;
     bool wrote_ = true;  // the last batch handed over was written
     bool failed_ = false;
-    common::WorkerLane writing_;
+    common::Lane<> writing_;
 };
 
 int RunGrid(const std::vector<std::string>& words) {

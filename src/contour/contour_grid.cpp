@@ -8,7 +8,7 @@
 #include <new>
 
 #include "common/sorter.h"
-#include "common/worker_pool.h"
+#include "common/parallel.h"
 
 namespace orva::contour {
 namespace {

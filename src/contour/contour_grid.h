@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/progress.h"
-#include "common/worker_pool.h"
+#include "common/parallel.h"
 #include "contour/contour_points.h"
 #include "contour/contour_setup.h"
 #include "projection/projection.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/worker_pool.h"
+#include "common/parallel.h"
 #include "contour/contour_draw.h"
 #include "data/data_table.h"
 #include "geo/plot_job.h"

@@ -325,7 +325,7 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
     // With a pool, the next chunk is read on a thread of its own while this one is worked out
     // and handed over.
     Chunk chunks[2];
-    std::optional<common::WorkerLane> reading;
+    std::optional<common::Lane<>> reading;
     if (pool) reading.emplace();
     auto finishReading = [&] {
         if (reading) reading->Wait();

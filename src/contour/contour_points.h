@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/progress.h"
-#include "common/worker_pool.h"
+#include "common/parallel.h"
 #include "projection/projection.h"
 
 namespace orva::data {

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "common/worker_pool.h"
+#include "common/parallel.h"
 #include "contour_test_util.h"
 #include "data/data_defaults.h"
 
