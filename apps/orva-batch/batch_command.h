@@ -68,7 +68,9 @@ int Usage(std::string_view command, std::string_view reason = {});
 
 // Takes the advisory lock of a file the command is about to change, for the whole
 // read-modify-write (the usual wait, ORVA_LOCK_WAIT_MS); nullopt with the reason, "<path> is
-// being changed by another program" when another program holds it.
+// being changed by another program" when another program holds it. Every command whose OUT
+// may be one of its inputs takes it on OUT before it reads anything and keeps it until the
+// save is renamed into place.
 std::optional<common::FileLock> LockForChange(const std::string& path, std::string& why);
 
 // Number parsing for arguments: the whole word must be a number.

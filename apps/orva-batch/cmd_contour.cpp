@@ -122,6 +122,9 @@ int RunContour(const std::vector<std::string>& words) {
             return Usage("contour", "--fill-pattern takes a pattern id 9265..9272");
         pattern = int(*v);
     }
+    // OUT may be MAP itself: held from reading to saving.
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
     ContourInputs in;
     if (int rc = ReadInputs("contour", *args, 3, in); rc != kExitOk) return rc;
     // Marker values need fonts.
@@ -274,6 +277,9 @@ int RunGrid(const std::vector<std::string>& words) {
     if (!args) return Usage("grid", error);
     if (args->Positional().size() < 3) return Usage("grid", "expected MAP, SETUP and OUT.CSV");
     const std::string out = args->Positional()[2];
+    // OUT may be one of the data files.
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
     ContourInputs in;
     if (int rc = ReadInputs("grid", *args, 3, in); rc != kExitOk) return rc;
     auto save = common::SafeSave::Begin(out);

@@ -49,6 +49,10 @@ public:
         kind_ = MapFile_KindForExtension(out);
         if (kind_ != kMapFileO3m && kind_ != kMapFileBmp && kind_ != kMapFilePng)
             return Usage(command_, "OUT must end in .o3m, .bmp or .png");
+        // OUT may be MAP itself: held from reading to saving, so no other edit is lost.
+        std::string why;
+        lock_ = LockForChange(out, why);
+        if (!lock_) return Fail(why);
         if (!common::BufferedFile::Open(in, common::BufferedFile::kRead)) return Fail("cannot open " + in);
         if (MapFile_Sniff(in) == kMapFileUnknown) return Fail(in + " is not a map file this program reads");
         map_ = MapFile_Read(in);
@@ -135,6 +139,7 @@ private:
     const Args& args_;
     std::string out_;
     int kind_ = 0;
+    std::optional<common::FileLock> lock_;
     std::unique_ptr<MapImage> map_;
     std::unique_ptr<MapDrawingTarget> target_;
     std::optional<QRect> selection_;

@@ -53,6 +53,9 @@ int RunPlix(const std::vector<std::string>& words) {
     if (!ReadWholeFile(algorithmPath, algorithm))
         return Fail(algorithmPath + ": the algorithm cannot be read");
     data::LoadDataDefaults();
+    // OUT may be IN itself: held from reading to saving, so no other edit is lost.
+    auto lock = LockForChange(outPath, error);
+    if (!lock) return Fail(error);
     InterruptProgress progress("plix");
     auto table = OpenInput(in, error, &progress);
     if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);

@@ -44,4 +44,28 @@ BatchResult RunBatch(const std::vector<std::string>& args) {
     return r;
 }
 
+pid_t StartBatch(const std::vector<std::string>& args, const std::string& err,
+                 const std::vector<std::string>& prefix) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+        if (!std::freopen(err.c_str(), "w", stderr)) _exit(127);
+        std::vector<std::string> all = prefix;
+        all.push_back(ORVA_BATCH_BIN);
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int WaitBatch(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace orva::test

@@ -1,6 +1,8 @@
 #pragma once
 // Runs the orva-batch executable for tests and captures what it prints.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -13,5 +15,12 @@ struct BatchResult {
 };
 
 BatchResult RunBatch(const std::vector<std::string>& args);
+
+// Starts orva-batch without waiting (after the words of `prefix`, a wrapper such as env or
+// strace); its standard output is dropped, its standard error goes to the file `err`.
+pid_t StartBatch(const std::vector<std::string>& args, const std::string& err,
+                 const std::vector<std::string>& prefix = {});
+// Waits for a started orva-batch: its exit code, or -1 when a signal ended it.
+int WaitBatch(pid_t pid);
 
 }  // namespace orva::test

@@ -73,30 +73,9 @@ protected:
     bool hadTmp_ = false;
 };
 
-// Starts orva-batch without waiting; its standard error goes to `err`.
-pid_t StartBatch(const std::vector<std::string>& args, const std::string& err,
-                 const std::vector<std::string>& prefix = {}) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
-        if (!std::freopen(err.c_str(), "w", stderr)) _exit(127);
-        std::vector<std::string> all = prefix;
-        all.push_back(ORVA_BATCH_BIN);
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
+using orva::test::StartBatch;
 
-int Wait(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using orva::test::WaitBatch;
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -187,7 +166,7 @@ TEST_F(SafetyBatchTest, ParallelEditsAreNeverLost) {
     auto r = RunBatch({"cat", path});  // a reader meanwhile sees a whole file
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::vector<int> codes;
-    for (pid_t p : pids) codes.push_back(Wait(p));
+    for (pid_t p : pids) codes.push_back(WaitBatch(p));
     r = RunBatch({"cat", path});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (int i = 0; i < n; ++i) {
@@ -238,7 +217,7 @@ TEST_F(SafetyBatchTest, SavesSyncTheFileAndTheFolder) {
         pid_t pid = StartBatch(args, (root_ / "err.txt").string(),
                                {"env", asanOptions, "strace", "-f", "-y", "-qq", "-o", trace, "-e",
                                 "trace=fsync,fdatasync,rename,renameat,renameat2"});
-        ASSERT_EQ(Wait(pid), 0) << Slurp((root_ / "err.txt").string());
+        ASSERT_EQ(WaitBatch(pid), 0) << Slurp((root_ / "err.txt").string());
         std::istringstream lines(Slurp(trace));
         std::string line, folder = (root_ / "data").string();
         bool fileSynced = false, renamed = false, folderSynced = false;
