@@ -1,41 +1,55 @@
 #!/usr/bin/env bash
-# Times orva-batch convert CSV -> MFD and MFD -> CSV against Miller's "mlr --icsv --ocsv cat" on
-# the same 1,000,000-record, 6-field CSV file, and checks that the conversions stay under 64 MB.
-# Usage: ORVA_BUILD=<release build dir> bench/data_convert.sh [records]   (or scripts/bench data_convert)
+# Times orva-batch convert CSV -> MFD and MFD -> CSV beside the copy floor (cp of the CSV file)
+# and Miller's "mlr --icsv --ocsv cat" on generated 6-field files of 1,000,000 and 10,000,000
+# records, after checking that the round trip gives the input back and Miller's copy too, and
+# that the conversions stay under 64 MB.
+# Usage: ORVA_BUILD=<release build dir> bench/data_convert.sh [records…]   (or scripts/bench data_convert)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${ORVA_BUILD:-$root/build/bench}
 batch="$build/apps/orva-batch/orva-batch"
-records=${1:-1000000}
+[ $# -gt 0 ] || set -- 1000000 10000000
 [ -x "$batch" ] || { echo "data_convert: $batch is not built" >&2; exit 1; }
-if ! command -v mlr >/dev/null; then
-  "$root/scripts/bootstrap" miller
-fi
+command -v mlr >/dev/null || "$root/scripts/bootstrap" miller
 [ -x /usr/bin/time ] || "$root/scripts/bootstrap" time
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/orva-bench-data.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-csv="$work/input.csv"
-awk -v n="$records" -f "$root/bench/records.awk" > "$csv"
-echo "input: $records records, $(du -h "$csv" | cut -f1) ($csv)"
-
 source "$root/bench/timing.sh"
+bench_work data
+[ -n "${BENCH_NO_HEADER:-}" ] || { bench_machine; bench_header; }
 
-best "$batch" convert "$csv" "$work/out.mfd"; to_mfd=$secs; to_mfd_kb=$kb
-best "$batch" convert "$work/out.mfd" "$work/back.csv"; to_csv=$secs; to_csv_kb=$kb
-best mlr --icsv --ocsv cat "$csv"; mlr=$secs; mlr_kb=$kb
-
-# The round trip must give the input back (line ends aside).
-if ! tr -d '\r' < "$work/back.csv" | cmp -s - "$csv"; then
-  echo "data_convert: the round trip changed the data" >&2; exit 1
-fi
-
-printf "%-34s %8s %10s %14s\n" "run" "seconds" "peak MB" "ORVA / Miller"
-printf "%-34s %8.2f %10.1f %14.2f\n" "orva-batch convert CSV -> MFD" "$to_mfd" "$(awk -v k="$to_mfd_kb" 'BEGIN{print k/1024}')" "$(awk -v a="$to_mfd" -v b="$mlr" 'BEGIN{print a/b}')"
-printf "%-34s %8.2f %10.1f %14.2f\n" "orva-batch convert MFD -> CSV" "$to_csv" "$(awk -v k="$to_csv_kb" 'BEGIN{print k/1024}')" "$(awk -v a="$to_csv" -v b="$mlr" 'BEGIN{print a/b}')"
-printf "%-34s %8.2f %10.1f %14s\n" "mlr --icsv --ocsv cat" "$mlr" "$(awk -v k="$mlr_kb" 'BEGIN{print k/1024}')" "1.00"
 status=0
-for kb in $to_mfd_kb $to_csv_kb; do
-  if [ "$kb" -ge $((64 * 1024)) ]; then echo "data_convert: peak memory above 64 MB" >&2; status=1; fi
+for records in "$@"; do
+  csv="$work/input.csv"
+  awk -v n="$records" -f "$root/bench/records.awk" > "$csv"
+  n=$(awk -v n="$records" 'BEGIN { printf(n >= 1e6 ? "%gM" : "%gk", n >= 1e6 ? n / 1e6 : n / 1e3) }')
+  size=$(du -h "$csv" | cut -f1)
+  to_mfd=("$work/o.log" "$batch" convert "$csv" "$work/out.mfd")
+  to_csv=("$work/o.log" "$batch" convert "$work/out.mfd" "$work/back.csv")
+  copy=("$work/c.log" cp "$csv" "$work/copy.csv")
+  miller=("$work/mlr.csv" mlr --icsv --ocsv cat "$csv")
+
+  to_mfd_clean=("$work/out.mfd"); to_csv_clean=("$work/back.csv"); copy_clean=("$work/copy.csv")
+  paired to_mfd copy; mfd=("$a_wall" "$a_cpu" "$a_kb" "$b_wall" "$b_cpu" "$b_kb")
+  paired to_csv copy; back=("$a_wall" "$a_cpu" "$a_kb" "$b_wall" "$b_cpu" "$b_kb")
+  # The round trip must give the input back (line ends aside).
+  why=""
+  tr -d '\r' < "$work/back.csv" | cmp -s - "$csv" || why="the CSV -> MFD -> CSV round trip changed the data"
+  read -r a_wall a_cpu a_kb b_wall b_cpu b_kb <<<"${mfd[*]}"
+  bench_row "\`convert\` CSV → MFD, $n records ($size) / \`cp\` of the CSV" "$why"
+  read -r a_wall a_cpu a_kb b_wall b_cpu b_kb <<<"${back[*]}"
+  bench_row "\`convert\` MFD → CSV, $n records / \`cp\` of the CSV" "$why"
+  for kb in "${mfd[2]}" "${back[2]}"; do
+    if [ "$kb" -ge $((64 * 1024)) ]; then echo "data_convert: peak memory above 64 MB" >&2; status=1; fi
+  done
+
+  if [ "$records" -le 1000000 ]; then
+    paired to_mfd miller
+    why=""
+    cmp -s "$work/mlr.csv" "$csv" || why="Miller's copy differs from the input"
+    bench_row "\`convert\` CSV → MFD, $n records / \`mlr --icsv --ocsv cat\`" "$why"
+    paired to_csv miller
+    bench_row "\`convert\` MFD → CSV, $n records / \`mlr --icsv --ocsv cat\`" "$why"
+  fi
+  rm -f "$work"/*.csv "$work"/*.mfd
 done
+[ "$bench_failed" -eq 0 ] || status=1
 exit $status

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Times the data operations of orva-batch beside their peers on the same generated data, in one
-# run: sort on two keys (GNU sort, Miller), statistics (Miller), and a merge of 100,000 records
-# onto 100,000 within 50 km (no peer does this merge); prints the times, the ratios to the peers
-# and the machine, and checks that sorting stays under 64 MB of memory.
+# Times the data operations of orva-batch beside their peers on the same generated data, each
+# pair checked to agree before its ratio is printed: sort on two keys (GNU sort, Miller),
+# statistics (Miller), and merges of 100,000 records onto 100,000 within 50 km, over the whole
+# globe (sparse) and within 30 degrees (dense), beside a k-d tree script (Python's start-up is
+# part of the peer). Fails when sorting or merging take 64 MB or more.
 # Usage: ORVA_BUILD=<release build dir> bench/data_ops.sh [records]   (or scripts/bench data_ops)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,49 +14,63 @@ merged=$((records / 10))
 [ -x "$batch" ] || { echo "data_ops: $batch is not built" >&2; exit 1; }
 command -v mlr >/dev/null || "$root/scripts/bootstrap" miller
 [ -x /usr/bin/time ] || "$root/scripts/bootstrap" time
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/orva-bench-ops.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+/usr/bin/python3 -c 'import scipy.spatial' 2>/dev/null || "$root/scripts/bootstrap" python3-scipy
+source "$root/bench/timing.sh"
+bench_work ops
+[ -n "${BENCH_NO_HEADER:-}" ] || { bench_machine; bench_header; }
 csv="$work/input.csv"
 awk -v n="$records" -f "$root/bench/records.awk" > "$csv"
-awk -v n="$merged" -f "$root/bench/records.awk" > "$work/active.csv"
-awk -v n="$merged" -v seed=7 -f "$root/bench/records.awk" > "$work/other.csv"
-
-source "$root/bench/timing.sh"
-mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-best "$batch" sort "$csv" "$work/sorted.csv" --key latitude --key longitude
-orva_sort=$secs; orva_sort_kb=$kb
-best env LC_ALL=C sort -t, -k3,3n -k4,4n -o "$work/gnu.csv" "$csv"
-gnu_sort=$secs; gnu_sort_kb=$kb
-best mlr --icsv --ocsv sort -nf latitude,longitude "$csv"
-mlr_sort=$secs; mlr_sort_kb=$kb
-# The same order as GNU sort's (its header line sorts among the records; the keys are unique).
-if ! tr -d '\r' < "$work/sorted.csv" | tail -n +2 | cmp -s - <(grep -v '^id,' "$work/gnu.csv"); then
-  echo "data_ops: orva-batch sort and GNU sort disagree" >&2; exit 1
-fi
-
-best "$batch" stats "$csv"; orva_stats=$secs; orva_stats_kb=$kb
-best mlr --icsv --opprint stats1 -a count,min,max,mean,stddev -f id,latitude,longitude,depth "$csv"
-mlr_stats=$secs; mlr_stats_kb=$kb
-
-best "$batch" merge "$work/active.csv" "$work/other.csv" "$work/merged.csv" --radius 50 \
-  --weighting gaussian --field depth
-orva_merge=$secs; orva_merge_kb=$kb
-
-echo "machine: $(nproc) cores, $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1), load $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "input: $records records, 6 fields, $(du -h "$csv" | cut -f1); merge: $merged onto $merged within 50 km"
-printf "%-46s %8s %9s %12s\n" "run" "seconds" "peak MB" "ORVA / peer"
-row() { printf "%-46s %8.2f %9s %12s\n" "$1" "$2" "$(mb "$3")" "$4"; }
-row "orva-batch sort (latitude, longitude)" "$orva_sort" "$orva_sort_kb" ""
-row "  GNU sort -t, -k3,3n -k4,4n (LC_ALL=C)" "$gnu_sort" "$gnu_sort_kb" "$(ratio "$orva_sort" "$gnu_sort")"
-row "  mlr --icsv --ocsv sort -nf" "$mlr_sort" "$mlr_sort_kb" "$(ratio "$orva_sort" "$mlr_sort")"
-row "orva-batch stats (6 fields)" "$orva_stats" "$orva_stats_kb" ""
-row "  mlr stats1 -a count,min,max,mean,stddev (4)" "$mlr_stats" "$mlr_stats_kb" "$(ratio "$orva_stats" "$mlr_stats")"
-row "orva-batch merge (gaussian, 50 km)" "$orva_merge" "$orva_merge_kb" "no peer"
+n=$(awk -v n="$records" 'BEGIN { printf(n >= 1e6 ? "%gM" : "%gk", n >= 1e6 ? n / 1e6 : n / 1e3) }')
 status=0
-for kb in $orva_sort_kb $orva_merge_kb; do
-  if [ "$kb" -ge $((64 * 1024)) ]; then echo "data_ops: peak memory above 64 MB" >&2; status=1; fi
-done
+
+# Sort: both write a new file in the same folder; GNU sort's header line sorts among the
+# records (the keys are unique), so it is left out of the comparison.
+orva_sort=("$work/o.log" "$batch" sort "$csv" "$work/sorted.csv" --key latitude --key longitude)
+orva_sort_clean=("$work/sorted.csv")
+gnu_sort=("$work/g.log" env LC_ALL=C sort -t, -k3,3n -k4,4n -o "$work/gnu.csv" "$csv")
+gnu_sort_clean=("$work/gnu.csv")
+mlr_sort=("$work/mlr.csv" mlr --icsv --ocsv sort -nf latitude,longitude "$csv")
+paired orva_sort gnu_sort
+why=""
+tr -d '\r' < "$work/sorted.csv" | tail -n +2 | cmp -s - <(grep -v '^id,' "$work/gnu.csv") ||
+  why="orva-batch sort and GNU sort give other orders"
+bench_row "\`sort\` $n records on latitude, longitude / \`sort -t, -k3,3n -k4,4n\` (LC_ALL=C)" "$why"
+[ "$a_kb" -lt $((64 * 1024)) ] || { echo "data_ops: sort peak memory above 64 MB" >&2; status=1; }
+paired orva_sort mlr_sort
+why=""
+tr -d '\r' < "$work/sorted.csv" | cmp -s - "$work/mlr.csv" || why="orva-batch sort and Miller give other orders"
+bench_row "the same / \`mlr --icsv --ocsv sort -nf latitude,longitude\`" "$why"
+
+# Statistics of the four numeric fields (ORVA also reports the two text fields), to 0.001.
+orva_stats=("$work/stats.json" "$batch" stats "$csv" --json)
+mlr_stats=("$work/mlr_stats.csv" mlr --icsv --ocsv stats1 -a count,min,max,mean,stddev -f id,latitude,longitude,depth "$csv")
+paired orva_stats mlr_stats
+/usr/bin/python3 -c 'import json, sys
+for f in json.load(open(sys.argv[1]))["fields"]:
+    if f["name"] in ("id", "latitude", "longitude", "depth"):
+        print(",".join(repr(float(f[k])) for k in ("defined", "min", "max", "mean", "stddev")))' \
+  "$work/stats.json" > "$work/stats_orva.csv"
+awk -F, 'NR == 2 { for (i = 1; i <= NF; i += 5) print $i "," $(i + 1) "," $(i + 2) "," $(i + 3) "," $(i + 4) }' \
+  "$work/mlr_stats.csv" > "$work/stats_mlr.csv"
+why=$(same_numbers "$work/stats_orva.csv" "$work/stats_mlr.csv" 0.001) || true
+bench_row "\`stats\` $n records (6 fields) / \`mlr stats1 -a count,min,max,mean,stddev\` (4 fields)" "$why"
+
+# Merges: the merged depth of every record, by id, to the two decimals ORVA writes.
+merge_pair() {  # label, span (0: the globe)
+  awk -v n="$merged" -v span="$2" -f "$root/bench/records.awk" > "$work/active.csv"
+  awk -v n="$merged" -v seed=7 -v span="$2" -f "$root/bench/records.awk" > "$work/other.csv"
+  orva_merge=("$work/o.log" "$batch" merge "$work/active.csv" "$work/other.csv" "$work/merged.csv"
+              --radius 50 --weighting gaussian --field depth)
+  orva_merge_clean=("$work/merged.csv")
+  kd_merge=("$work/kd.csv" /usr/bin/python3 "$root/bench/merge_kdtree.py" "$work/active.csv" "$work/other.csv" 50)
+  paired orva_merge kd_merge
+  tr -d '\r' < "$work/merged.csv" | tail -n +2 | awk -F, '{ print $1 "," $5 }' | sort -t, -k1,1n > "$work/merged_depth.csv"
+  why=$(same_numbers "$work/merged_depth.csv" "$work/kd.csv" 0.011) || true
+  bench_row "\`merge\` $merged onto $merged within 50 km, $1 / k-d tree script (scipy cKDTree)" "$why"
+  [ "$a_kb" -lt $((64 * 1024)) ] || { echo "data_ops: merge peak memory above 64 MB" >&2; status=1; }
+}
+merge_pair "whole globe" 0
+merge_pair "within 30°" 30
+
+[ "$bench_failed" -eq 0 ] || status=1
 exit $status

@@ -2,7 +2,10 @@
 # Times plotting the low-resolution world (coasts, borders, rivers) onto a 4000 x 2000
 # equirectangular map: orva-batch plot-geography of world-low.wdb, beside "gmt coast" of the
 # same resolution rendered to a raster of the same size, and gdal_rasterize of the same lines
-# (the GSHHS and WDB II files world-low.wdb is built from). Prints the times and the ratios.
+# (the GSHHS and WDB II files world-low.wdb is built from). The lines are checked against
+# gdal_rasterize's pixel by pixel (within a pixel), and against gmt's picture, which is drawn
+# from its own copy of the shores with lines of its own width, loosely (within 3 pixels),
+# before the ratios are printed.
 # Usage: ORVA_BUILD=<release build dir> bench/geo_plot.sh   (or scripts/bench geo_plot)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,8 +17,9 @@ gshhs=/usr/share/maps/gshhs
 world="$build/share/orva/world-low.wdb"
 [ -f "$world" ] || { echo "geo_plot: $world is not built (is xygrib-maps installed?)" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orva-bench-geo.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/timing.sh"
+bench_work geo
+[ -n "${BENCH_NO_HEADER:-}" ] || { bench_machine; bench_header; }
 cd "$work"
 
 # The map: 4000 x 2000, nearly the whole world (a map cannot span the full 360 degrees).
@@ -26,36 +30,30 @@ python3 "$root/bench/gshhs_lines.py" "$gshhs/gshhs_3.rim" "$gshhs/wdb_borders_l.
   "$gshhs/wdb_rivers_l.b" > lines.geojsonl
 ogr2ogr -f FlatGeobuf lines.fgb lines.geojsonl
 
-measure() {  # best of three by wall clock; sets secs, and cpu (user + system, children too)
-  local s=999999 c=0 t u sy
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%e %U %S" -o time.log "$@" > stdout.log 2> stderr.log || {
-      echo "failed: $*" >&2; cat stderr.log >&2; exit 1; }
-    read -r t u sy < time.log
-    if awk -v a="$t" -v b="$s" 'BEGIN { exit !(a < b) }'; then s=$t; c=$(awk -v a="$u" -v b="$sy" 'BEGIN{print a+b}'); fi
-  done
-  secs=$s; cpu=$c
-}
-
-measure "$batch" plot-geography map.o3m "$world" orva.bmp --categories all --style 9250 --colour 1
-orva=$secs; orva_cpu=$cpu
+orva=("$work/o.log" "$batch" plot-geography map.o3m "$world" orva.bmp --categories all --style 9250 --colour 1)
+orva_clean=("$work/orva.bmp")
 export GMT_SESSION_NAME=orva-bench-$$
 cat > gmt.sh <<'GMT'
 gmt begin gmt png E100
 gmt coast -R-180/180/-90/90 -JQ0/40i -Dl -A0 -W0.25p -N1/0.25p -N2/0.25p -N3/0.25p -Ia/0.25p
 gmt end
 GMT
-measure bash gmt.sh
-gmt=$secs; gmt_cpu=$cpu
-measure gdal_rasterize -q -burn 1 -ts 4000 2000 -te -180 -90 180 90 -ot Byte -of GTiff lines.fgb gdal.tif
-gdal=$secs; gdal_cpu=$cpu
+gmt_side=("$work/g.log" bash gmt.sh)
+# The map spans 179.8 W to 179.8 E (4000 pixels of 0.0899 degrees) and 89.9 S to 89.9 N.
+gdal_side=("$work/g.log" gdal_rasterize -q -burn 1 -ts 4000 2000 -te -179.8 -89.9 179.8 89.9 -ot Byte -of GTiff lines.fgb gdal.tif)
+gdal_side_clean=("$work/gdal.tif")
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-# Times include reading the map or data and writing the raster. The ratios are of processor
-# time (steadier than wall clock on a busy machine); both are shown.
-printf "%-50s %8s %8s %12s %12s\n" "run (4000 x 2000, low-resolution world)" "seconds" "cpu s" "peer / ORVA" "(wall)"
-printf "%-50s %8.3f %8.3f %12s %12s\n" "orva-batch plot-geography world-low.wdb all" "$orva" "$orva_cpu" "1.00" "1.00"
-printf "%-50s %8.3f %8.3f %12s %12s\n" "gmt coast -Dl (shores, borders, rivers) to PNG" "$gmt" "$gmt_cpu" \
-  "$(ratio "$gmt_cpu" "$orva_cpu")" "$(ratio "$gmt" "$orva")"
-printf "%-50s %8.3f %8.3f %12s %12s\n" "gdal_rasterize of the same lines to GeoTIFF" "$gdal" "$gdal_cpu" \
-  "$(ratio "$gdal_cpu" "$orva_cpu")" "$(ratio "$gdal" "$orva")"
+paired orva gmt_side
+# gmt's picture: 4000 pixels over 360 degrees, cropped to what it drew: its red channel, the
+# map's 359.6 degrees of it, compared at the rows where it fits best.
+gh=$(gdalinfo gmt.png | sed -n 's/^Size is [0-9]*, *//p')
+gdal_translate -q -b 1 -of ENVI -ot Byte -srcwin 1 0 3999 "$gh" -outsize 4000 "$gh" gmt.png gmt.raw >/dev/null
+why=$(/usr/bin/python3 "$root/bench/raster_agree.py" lines orva.bmp gmt.raw 4000 "$gh" uint8 3 0.8 slide) && {
+  echo "gmt coast: $why"; why=""; } || true
+bench_row "\`plot-geography\` low-resolution world, 4000 x 2000 / \`gmt coast -Dl\` to PNG" "$why"
+paired orva gdal_side
+gdal_translate -q -of ENVI gdal.tif gdal.raw >/dev/null
+why=$(/usr/bin/python3 "$root/bench/raster_agree.py" lines orva.bmp gdal.raw 4000 2000 uint8 1 0.95) && {
+  echo "gdal_rasterize: $why"; why=""; } || true
+bench_row "the same / \`gdal_rasterize\` of the same lines to GeoTIFF" "$why"
+[ "$bench_failed" -eq 0 ]
