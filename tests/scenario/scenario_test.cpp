@@ -44,6 +44,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
+#include "support/frame_fixture.h"
 
 using namespace orva;
 using orva::data::ui::testing::ModalDriver;
@@ -161,15 +162,14 @@ QString Difference(const map::MapImage& a, const map::MapImage& b) {
 
 class ScenarioTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dir_;
-    std::unique_ptr<shell::AppFrame> frame_;
+    std::unique_ptr<orva::testing::FrameFixture> fx_;
     QString shots_;
 
-    shell::DocumentManager& docs() { return frame_->documents(); }
+    shell::DocumentManager& docs() { return fx_->docs(); }
     mapwin::MapWindow* window() { return mapwin::MapWindow::Active(); }
     mapwin::MapDocument& doc() { return window()->Document(); }
-    bool run(int id) { return frame_->routeCommand(id); }
-    QString path(const QString& name) { return dir_.filePath(name); }
+    bool run(int id) { return fx_->frame().routeCommand(id); }
+    QString path(const QString& name) { return fx_->path(name); }
     QString write(const QString& name, const QByteArray& bytes) {
         QFile f(path(name));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
@@ -182,36 +182,25 @@ class ScenarioTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
-        qputenv("ORVA_INI", path("ORVA.INI").toUtf8());
-        common::SelectSettingsFile();
         shots_ = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
-        shell::SetMessageDialogHook([](int, const QString& text) {
+        fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
+            m.registerType(std::make_unique<data::ui::DataDocumentType>());
+            mapwin::RegisterMapDocuments(m);
+            geo::ui::RegisterPlotCommands();
+        });
+        QVERIFY(fx_->valid());
+        fx_->answer = [](int, const QString& text) {
             qWarning("message: %s", qPrintable(text));
             return shell::kIdOk;
-        });
-        frame_ = std::make_unique<shell::AppFrame>();
-        docs().registerType(std::make_unique<data::ui::DataDocumentType>());
-        mapwin::RegisterMapDocuments(docs());
-        geo::ui::RegisterPlotCommands();
-        frame_->resize(1200, 800);
-        frame_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        };
+        fx_->frame();
         mapwin::NewMapDialog::ResetRemembered();
         geo::ui::ProjectionDialog::ResetRemembered();
         mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
         map::LineStyle::Set(map::LineStyle::kSlotGeography, map::LineStyle::kSolid1);
         map::LineStyle::Set(map::LineStyle::kSlotGridLines, map::LineStyle::kSolid1);
     }
-    void cleanupTestCase() {
-        for (QWidget* w : {static_cast<QWidget*>(geo::ui::GridLinesDialog::Current()),
-                           static_cast<QWidget*>(geo::ui::GeographyDialog::Current()),
-                           static_cast<QWidget*>(geo::ui::ContourDialog::Current())})
-            if (w) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        shell::SetFileDialogHook({});
-        frame_.reset();
-    }
+    void cleanupTestCase() { fx_.reset(); }
 
     void desktopSessionMatchesTheSameStepsInOrvaBatch() {
         const std::string database = geo::WdbDefaultDatabase();

@@ -17,6 +17,7 @@
 #include "ui/data/data_document.h"
 #include "ui/data/data_document_type.h"
 #include "ui/data/data_window.h"
+#include "support/frame_fixture.h"
 #include "support/modal_driver.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/document_record.h"
@@ -47,34 +48,27 @@ std::unique_ptr<DataTable> Numbers(int n) {
 
 class AlgorithmEditorTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dir_;
+    std::unique_ptr<orva::testing::FrameFixture> fx_;
     DataDocumentType type_;
     std::unique_ptr<shell::DocumentRecord> record_;
     DataDocument* doc_ = nullptr;
     std::unique_ptr<DataWindow> window_;
 
-    void storeSetting(const QString& path) {
-        common::SelectSettingsSection("DataDoc");
-        if (path.isEmpty()) common::DeleteSetting("Algorithm");
-        else common::WriteSetting("Algorithm", "%s", path.toStdString().c_str());
-    }
-
 private slots:
-    void initTestCase() {
-        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
-        common::SelectSettingsFile();
-        shell::SetMessageDialogHook([](int, const QString&) { return shell::kIdNo; });
-    }
     void init() {
+        // A settings file of its own: no algorithm remembered.
+        fx_ = std::make_unique<orva::testing::FrameFixture>();
+        QVERIFY(fx_->valid());
+        fx_->answer = [](int, const QString&) { return shell::kIdNo; };
         auto content = std::make_unique<DataDocument>(Numbers(5));
         doc_ = content.get();
         record_ = std::make_unique<shell::DocumentRecord>(type_, std::move(content));
         window_ = std::make_unique<DataWindow>(*record_, doc_);
-        storeSetting({});
     }
     void cleanup() {
         window_.reset();
         record_.reset();
+        fx_.reset();
     }
 
     void typingEnablesSaveAsAndRunButNotSave() {
@@ -93,7 +87,7 @@ private slots:
     }
 
     void filesAndTheRememberedAlgorithm() {
-        const QString path = dir_.filePath("double.plx");
+        const QString path = fx_->path("double.plx");
         {
             AlgorithmEditor e(window_.get());
             e.textEdit()->setPlainText("X = X * 2;\nX += 1;");

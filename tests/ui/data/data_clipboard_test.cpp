@@ -7,15 +7,18 @@
 #include "data/data_table.h"
 #include "ui/data/data_clipboard.h"
 #include "ui/data/data_selection.h"
+#include "support/frame_fixture.h"
 
 using namespace orva::data;
 using namespace orva::data::ui;
 
 class DataClipboardTest : public QObject {
     Q_OBJECT
+    orva::testing::FrameFixture fx_;  // a settings file of its own
     std::unique_ptr<DataTable> table;
 
 private slots:
+    void initTestCase() { QVERIFY(fx_.valid()); }
     void init() {
         FieldList fields;
         for (auto [name, type] : {std::pair{"A", kText}, {"B", kDouble}, {"C", kText}}) {

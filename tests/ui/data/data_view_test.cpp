@@ -9,6 +9,7 @@
 #include "data/data_table.h"
 #include "ui/data/data_table_model.h"
 #include "ui/data/data_view.h"
+#include "support/frame_fixture.h"
 
 using namespace orva::data;
 using namespace orva::data::ui;
@@ -47,6 +48,7 @@ void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons butto
 
 class DataViewTest : public QObject {
     Q_OBJECT
+    orva::testing::FrameFixture fx_;  // a settings file of its own
     std::unique_ptr<DataTable> table;
     std::unique_ptr<DataTableModel> model;
     std::unique_ptr<DataView> view;
@@ -54,6 +56,7 @@ class DataViewTest : public QObject {
     QWidget* vp() { return view->viewport(); }
 
 private slots:
+    void initTestCase() { QVERIFY(fx_.valid()); }
     void init() {
         table = MakeTable(5);
         model = std::make_unique<DataTableModel>();

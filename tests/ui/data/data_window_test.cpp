@@ -24,6 +24,7 @@
 #include "ui/data/data_document_type.h"
 #include "ui/data/data_view.h"
 #include "ui/data/data_window.h"
+#include "support/frame_fixture.h"
 #include "support/modal_driver.h"
 #include "ui/shell/command_ids.h"
 #include "ui/shell/app_frame.h"
@@ -49,15 +50,13 @@ T* Control(QWidget& w, int id) {
 
 class DataWindowTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dir_;
-    std::unique_ptr<shell::AppFrame> frame_;
-    QList<QPair<int, QString>> asked_;
-    QList<int> answers_;
+    std::unique_ptr<orva::testing::FrameFixture> fx_;
 
-    shell::DocumentManager& docs() { return frame_->documents(); }
+    shell::DocumentManager& docs() { return fx_->docs(); }
+    shell::AppFrame& frame() { return fx_->frame(); }
 
     QString file(const QString& name, const QByteArray& bytes) {
-        const QString path = dir_.filePath(name);
+        const QString path = fx_->path(name);
         QFile f(path);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
         return path;
@@ -99,33 +98,21 @@ class DataWindowTest : public QObject {
         "d,12,22,,4\r\n";
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
-        common::SelectSettingsFile();
-        shell::SetMessageDialogHook([this](int id, const QString& text) {
-            asked_.append({id, text});
-            if (!answers_.isEmpty()) return answers_.takeFirst();
-            return id == shell::kMsgSaveChanges ? shell::kIdNo : shell::kIdOk;
-        });
-    }
-    void cleanupTestCase() { shell::SetMessageDialogHook({}); }
     void init() {
-        asked_.clear();
-        answers_.clear();
-        frame_ = std::make_unique<shell::AppFrame>();
-        docs().registerType(std::make_unique<DataDocumentType>());
-        frame_->resize(1000, 700);
-        frame_->show();
+        fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
+            m.registerType(std::make_unique<DataDocumentType>());
+        });
+        QVERIFY(fx_->valid());
+        fx_->answer = [](int id, const QString&) {
+            return id == shell::kMsgSaveChanges ? shell::kIdNo : shell::kIdOk;
+        };
+        fx_->frame(QSize(1000, 700));
     }
-    void cleanup() {
-        docs().DestroyDocumentWindows(nullptr);
-        frame_.reset();
-    }
+    void cleanup() { fx_.reset(); }
 
     void displayFormatsAreSavedOnClose() {
-        QVERIFY(frame_->close());
-        QFile f(dir_.filePath("ORVA.INI"));
+        QVERIFY(frame().close());
+        QFile f(fx_->path("ORVA.INI"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray ini = f.readAll();
         QVERIFY2(ini.contains("LatLon Format=1,2,1"), ini.constData());
@@ -207,7 +194,7 @@ private slots:
     void editBarEditsTheCurrentCell() {
         DataWindow* w = openCsv("bar.csv", kStations);
         QVERIFY(w);
-        QApplication::setActiveWindow(frame_.get());
+        QApplication::setActiveWindow(&frame());
         w->view()->setFocus();
         w->view()->setCurrentCell(1, 0);
         QTRY_VERIFY(w->view()->hasFocus());
@@ -435,7 +422,7 @@ private slots:
         w->view()->setCurrentCell(0, 0);
         QTest::keyClicks(w->view(), "zz");
         QTest::keyClick(w->view()->cellEditor(), Qt::Key_Return);
-        const QString mfd = dir_.filePath("m.mfd");
+        const QString mfd = fx_->path("m.mfd");
         QVERIFY(docs().SaveDocumentTo(&w->document(), mfd, kFormatMfd));
         QCOMPARE(w->document().changeCount(), 0);
         QCOMPARE(w->document().title(), QString("m.mfd"));
@@ -458,14 +445,14 @@ private slots:
         Select(w, kSelectBlock, 0, 0, 0, 0);
         w->doCommand(cmd::kEditClear);
         shell::DocumentRecord* doc = &w->document();
-        answers_ = {shell::kIdCancel};
+        fx_->answers = {shell::kIdCancel};
         QVERIFY(!docs().CloseDocument(doc));
-        QCOMPARE(asked_.last().first, shell::kMsgSaveChanges);
+        QCOMPARE(fx_->asked.last().first, shell::kMsgSaveChanges);
         QCOMPARE(docs().Documents().size(), size_t(1));
-        answers_ = {shell::kIdNo};
+        fx_->answers = {shell::kIdNo};
         QVERIFY(docs().CloseDocument(doc));
         QVERIFY(docs().Documents().empty());
-        QCOMPARE(QFile(dir_.filePath("u.csv")).size(), qint64(kStations.size()));  // not written
+        QCOMPARE(QFile(fx_->path("u.csv")).size(), qint64(kStations.size()));  // not written
     }
 
     void fileNamesThatCannotBeFieldsAreOfferedValidOnes() {
@@ -495,22 +482,22 @@ private slots:
         const QByteArray text = "NAME\r\nd\xCA\xA4" "ango\r\n";  // "ʤ" is in no code page of MFD
         shell::DocumentRecord* doc = docs().OpenDocumentFile(file("ch.csv", text), false);
         QVERIFY(doc);
-        const QString mfd = dir_.filePath("ch.mfd");
+        const QString mfd = fx_->path("ch.mfd");
         QCOMPARE(Cell(window(doc), 0, 0), QString::fromUtf8("d\xCA\xA4" "ango"));
-        answers_ = {shell::kIdCancel};
+        fx_->answers = {shell::kIdCancel};
         QVERIFY(!docs().SaveDocumentTo(doc, mfd, kFormatMfd));
-        QCOMPARE(asked_.last().first, shell::kMsgUnrepresentable);
-        QVERIFY(asked_.last().second.startsWith("1 character"));
+        QCOMPARE(fx_->asked.last().first, shell::kMsgUnrepresentable);
+        QVERIFY(fx_->asked.last().second.startsWith("1 character"));
         QVERIFY(!QFile::exists(mfd));
         // A text file in ANSI: No saves it in UTF-8 instead, keeping the character.
-        const QString csv = dir_.filePath("ch2.csv");
+        const QString csv = fx_->path("ch2.csv");
         driver.then("7343", [](QDialog& d) {
             Control<QComboBox>(d, 12417)->setCurrentIndex(1);  // ANSI
             ModalDriver::Click(d, 1);
         });
-        answers_ = {shell::kIdNo};
+        fx_->answers = {shell::kIdNo};
         QVERIFY(docs().SaveDocumentTo(doc, csv, kFormatCsv));
-        QCOMPARE(asked_.last().first, shell::kMsgUnrepresentableUtf8);
+        QCOMPARE(fx_->asked.last().first, shell::kMsgUnrepresentableUtf8);
         QFile saved(csv);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().contains("d\xCA\xA4" "ango"));

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "ui/data/text_format_dialog.h"
+#include "support/frame_fixture.h"
 
 using namespace orva::data;
 using namespace orva::data::ui;
@@ -28,9 +29,10 @@ T* Control(QWidget& w, int id) {
 
 class TextFormatDialogTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
+    orva::testing::FrameFixture fx_;  // a settings file of its own, and the files read
 
 private slots:
+    void initTestCase() { QVERIFY(fx_.valid()); }
     void initialRadiosFollowTheFormat_data() {
         QTest::addColumn<int>("delimiter");
         QTest::addColumn<int>("qualifier");
@@ -83,7 +85,7 @@ private slots:
     }
 
     void previewShowsTheFileInTheChosenCharacterSet() {
-        const QString path = dir.filePath("pc8.csv");
+        const QString path = fx_.path("pc8.csv");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("NAME,T\r\nM\x81nchen,5\r\n");  // 0x81 is "ü" in PC-8
@@ -103,7 +105,7 @@ private slots:
     }
 
     void previewNamesTheReplacedFieldNames() {
-        const QString path = dir.filePath("names.csv");
+        const QString path = fx_.path("names.csv");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("\r\nContact Phone Number,Cities,cities\r\n1,2,3\r\n");

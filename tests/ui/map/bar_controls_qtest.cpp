@@ -20,13 +20,14 @@
 #include "ui/shell/command_ids.h"
 #include "ui/shell/app_frame.h"
 #include "ui/shell/document_manager.h"
+#include "support/frame_fixture.h"
 
 using namespace orva;
 
 class BarControlsTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dir_;
-    std::unique_ptr<shell::AppFrame> frame_;
+    std::unique_ptr<orva::testing::FrameFixture> fx_;
+    shell::AppFrame* frame_ = nullptr;
 
     // The room the list leaves for the name after its swatch.
     static int NameRoom(QComboBox* list) {
@@ -41,14 +42,10 @@ class BarControlsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
-        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
-        common::SelectSettingsFile();
-        frame_ = std::make_unique<shell::AppFrame>();
-        mapwin::RegisterMapDocuments(frame_->documents());
-        frame_->resize(1200, 800);
-        frame_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        fx_ = std::make_unique<orva::testing::FrameFixture>(
+            [](shell::DocumentManager& m) { mapwin::RegisterMapDocuments(m); });
+        QVERIFY(fx_->valid());
+        frame_ = &fx_->frame();
         auto image = map::MapImage::Create(100, 80);
         image->Palette().SetRgb(0, "Background", 255, 255, 255);
         image->Palette().SetRgb(1, "Light Yellow", 255, 250, 190);
@@ -56,7 +53,10 @@ private slots:
         QVERIFY(frame_->documents().NewDocument(
             shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(image))));
     }
-    void cleanupTestCase() { frame_.reset(); }
+    void cleanupTestCase() {
+        frame_ = nullptr;
+        fx_.reset();
+    }
 
     void controlsKeepTheBarsOrder() {
         // The frame was built before the map windows registered the controls, so each took

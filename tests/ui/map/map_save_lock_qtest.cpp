@@ -13,6 +13,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
+#include "support/frame_fixture.h"
 
 using namespace orva;
 
@@ -20,24 +21,17 @@ class MapSaveLockTest : public QObject {
     Q_OBJECT
 private slots:
     void aLockedFileIsNotOverwritten() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        qputenv("ORVA_INI", dir.filePath("ORVA.INI").toUtf8());
         qputenv("ORVA_LOCK_WAIT_MS", "100");
-        common::SelectSettingsFile();
-        QStringList warnings;
-        shell::SetMessageDialogHook([&](int, const QString& text) {
-            warnings << text;
-            return shell::kIdOk;
-        });
-        shell::AppFrame frame;
-        mapwin::RegisterMapDocuments(frame.documents());
+        orva::testing::FrameFixture fx(
+            [](shell::DocumentManager& m) { mapwin::RegisterMapDocuments(m); });
+        QVERIFY(fx.valid());
+        shell::AppFrame& frame = fx.frame();
         auto content = std::make_unique<mapwin::MapDocument>(map::MapImage::Create(40, 30));
         shell::DocumentRecord* doc =
             frame.documents().NewDocument(shell::kDocTypeMap, std::move(content));
         QVERIFY(doc);
 
-        const QString path = dir.filePath("held.o3m");
+        const QString path = fx.path("held.o3m");
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -47,9 +41,9 @@ private slots:
         auto held = common::FileLock::Acquire(path.toStdString(), &error);
         QVERIFY(held && held->HoldsFile());
         QVERIFY(!frame.documents().SaveDocumentTo(doc, path, 1));
-        QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings[0].contains("is being changed by another program"),
-                 qPrintable(warnings[0]));
+        QCOMPARE(fx.asked.size(), 1);
+        QVERIFY2(fx.asked[0].second.contains("is being changed by another program"),
+                 qPrintable(fx.asked[0].second));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("the other program's bytes"));
@@ -58,7 +52,6 @@ private slots:
         held.reset();
         QVERIFY(frame.documents().SaveDocumentTo(doc, path, 1));
         QVERIFY(QFileInfo(path).size() > 100);
-        shell::SetMessageDialogHook({});
     }
 };
 

@@ -34,6 +34,7 @@
 #include "ui/map/new_map_dialog.h"
 #include "ui/map/palette_pane.h"
 #include "ui/shell/command_ids.h"
+#include "support/frame_fixture.h"
 #include "support/pdf_pages.h"
 #include "ui/shell/app_frame.h"
 #include "ui/shell/bars.h"
@@ -98,17 +99,17 @@ void WhenModal(std::function<void(QWidget*)> act) {
 class MapWindowTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dir_;
-    std::unique_ptr<shell::AppFrame> frame_;
+    std::unique_ptr<orva::testing::FrameFixture> fx_;
     QString shots_;
 
-    shell::DocumentManager& docs() { return frame_->documents(); }
+    shell::DocumentManager& docs() { return fx_->docs(); }
+    shell::AppFrame& frame() { return fx_->frame(); }
     MapWindow* window() { return dynamic_cast<MapWindow*>(docs().ActiveDocumentWindow()); }
     MapDocument* doc() { return docs().ActiveDocument()->contentAs<MapDocument>(); }
-    bool run(int id) { return frame_->routeCommand(id); }
+    bool run(int id) { return frame().routeCommand(id); }
     shell::CommandState state(int id) {
         shell::CommandState s;
-        frame_->queryCommandState(id, s);
+        frame().queryCommandState(id, s);
         return s;
     }
     void shot(QWidget* w, const QString& name) {
@@ -134,24 +135,14 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        QFile ini(dir_.filePath("ORVA.INI"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Intl]\niMeasure=1\n");
-        ini.close();
-        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
-        common::SelectSettingsFile();
-        shots_ = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
-        shell::SetMessageDialogHook([](int, const QString&) { return shell::kIdOk; });
-        MapTools::Instance().onBeep = [] {};
-    }
+    void initTestCase() { shots_ = qEnvironmentVariable("ORVA_SCREENSHOT_DIR"); }
     void init() {
-        frame_ = std::make_unique<shell::AppFrame>();
-        RegisterMapDocuments(frame_->documents());
-        frame_->resize(1200, 800);
-        frame_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        // Rulers in centimetres.
+        fx_ = std::make_unique<orva::testing::FrameFixture>(
+            [](shell::DocumentManager& m) { RegisterMapDocuments(m); }, "[Intl]\niMeasure=1\n");
+        QVERIFY(fx_->valid());
+        MapTools::Instance().onBeep = [] {};
+        frame();
         NewMapDialog::ResetRemembered();
         MapTools::Instance().SelectTool(kToolNone);
         map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
@@ -159,7 +150,7 @@ private slots:
     }
     void cleanup() {
         MapTools::Instance().SelectTool(kToolNone);
-        frame_.reset();
+        fx_.reset();
     }
 
     void paintMaskCopyZoomSaveAndReopen() {
@@ -293,11 +284,11 @@ private slots:
         QVERIFY(!(state(cmd::kPaneMapLatLon).flags & shell::CommandState::kEnabled));
 
         run(cmd::kRulerCentimetres);
-        shot(frame_.get(), "map-window.png");
+        shot(&frame(), "map-window.png");
         run(cmd::kRulerOff);
 
         // Save as O3M, reopen, compare the pixels.
-        const QString path = dir_.filePath("painted.o3m");
+        const QString path = fx_->path("painted.o3m");
         QVERIFY(docs().SaveDocumentTo(docs().ActiveDocument(), path, 1));
         QCOMPARE(docs().ActiveDocument()->changeCount(), 0);
         auto back = map::MapFile_Read(path.toStdString());
@@ -386,7 +377,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(h->paints, paints);
         QCOMPARE(vr->Marker(), 45);
-        shot(frame_.get(), "map-window-rulers.png");
+        shot(&frame(), "map-window-rulers.png");
         run(cmd::kRulerOff);
         QVERIFY(!h->isVisible());
         QVERIFY(!vr->isVisible());
@@ -601,7 +592,7 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(3));
         QCOMPARE(MapTools::Instance().ColourSlot(kSlotLineColour), 3);
         // The moved map saves and reads back with its new numbering.
-        const QString path = dir_.filePath("reordered.o3m");
+        const QString path = fx_->path("reordered.o3m");
         QVERIFY(docs().SaveDocumentTo(docs().ActiveDocument(), path, 1));
         auto back = map::MapFile_Read(path.toStdString());
         QVERIFY(back);
@@ -658,8 +649,8 @@ private slots:
         MapView* v = w->ViewB();
         const int ink = w->Palette()->AddColour("Ink", qRgb(0, 0, 0));
         t.SetColourSlot(kSlotTextColour, ink);
-        frame_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+        frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame()));
         run(cmd::kToolText);
         QTest::mouseClick(v, Qt::LeftButton, {}, At(v, {20, 40}));
         QVERIFY(t.SettingText());
@@ -789,7 +780,7 @@ private slots:
         QVERIFY(sub);
         const qint64 normal = sub->windowIcon().cacheKey();
         sub->showMinimized();
-        shot(frame_.get(), "map-window-minimised.png");
+        shot(&frame(), "map-window-minimised.png");
         QCOMPARE(sub->windowIcon().pixmap(32, 32).toImage().convertToFormat(icon.format()), icon);
         image.Palette().SetRgb(0, "Background", 0, 0, 255);
         map::PaletteChanged::Broadcast(image.Palette(), 0, map::kPaletteColours);
@@ -958,8 +949,8 @@ private slots:
         MapView* v = w->ViewB();
         const int ink = w->Palette()->AddColour("Ink", qRgb(0, 0, 0));
         t.SetColourSlot(kSlotTextColour, ink);
-        frame_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+        frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame()));
         auto type = [](const QString& text) {
             for (QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
         };
@@ -1015,9 +1006,9 @@ private slots:
         // Saved as a bitmap and opened again by its content, whatever its name says.
         const int red = w->Palette()->AddColour("Red", qRgb(255, 0, 0));
         w->Document().Image().Image().scanLine(5)[7] = uint8_t(red);
-        const QString bmp = dir_.filePath("saved.bmp");
+        const QString bmp = fx_->path("saved.bmp");
         QVERIFY(docs().SaveDocumentTo(record, bmp, 2));
-        const QString renamed = dir_.filePath("saved-as.o3m");
+        const QString renamed = fx_->path("saved-as.o3m");
         QVERIFY(QFile::copy(bmp, renamed));
         shell::DocumentRecord* opened = docs().OpenDocumentFile(renamed, false);
         QVERIFY(opened);
@@ -1040,7 +1031,7 @@ private slots:
         env.freeMemory = uint64_t(1) << 33;
         env.unitSystem = 0;
         {
-            NewMapDialog d(frame_.get(), env);
+            NewMapDialog d(&frame(), env);
             d.show();
             // First use with no map: the screen size.
             QCOMPARE(d.MapWidth(), 1600);
@@ -1068,7 +1059,7 @@ private slots:
         env.printer = PrinterValues();
         env.freeMemory = 1000000;  // far too little
         {
-            NewMapDialog d(frame_.get(), env);
+            NewMapDialog d(&frame(), env);
             QCOMPARE(d.findChild<QLineEdit*>("1062")->text(), QString("25.83"));  // 2480 / 96
             QVERIFY(!d.findChild<QPushButton*>("1")->isEnabled());
             QCOMPARE(d.MemoryPercent(), 999);
@@ -1113,7 +1104,7 @@ private slots:
         MapPrintOptions options;
         options.copies = 2;
         options.footer = "Footer";
-        const QString pdf = dir_.filePath("two-copies.pdf");
+        const QString pdf = fx_->path("two-copies.pdf");
         MapPrintResult r = PrintMapPagesToJob(*doc(), layout, options, "wide", pdf);
         QVERIFY(r.complete);
         QCOMPARE(r.pagesPrinted, 4);

@@ -33,6 +33,7 @@
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
 #include "ui/shell/help.h"
+#include "support/frame_fixture.h"
 
 using namespace orva;
 using namespace orva::geo::ui;
@@ -55,19 +56,18 @@ QByteArray Stations() {
 
 class ContourDialogTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dir_;
-    std::unique_ptr<shell::AppFrame> frame_;
-    QList<QPair<int, QString>> messages_;
+    std::unique_ptr<orva::testing::FrameFixture> fx_;
 
-    shell::DocumentManager& docs() { return frame_->documents(); }
+    shell::DocumentManager& docs() { return fx_->docs(); }
+    shell::AppFrame& frame() { return fx_->frame(); }
     map::MapImage& image() { return mapwin::MapWindow::Active()->Document().Image(); }
-    bool run(int id) { return frame_->routeCommand(id); }
+    bool run(int id) { return frame().routeCommand(id); }
     void shot(QWidget* w, const QString& name) {
         const QString shots = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
         if (!shots.isEmpty()) w->grab().save(shots + "/" + name);
     }
     QString writeFile(const QString& name, const QByteArray& text) {
-        QFile f(dir_.filePath(name));
+        QFile f(fx_->path(name));
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(text);
         return f.fileName();
@@ -191,40 +191,22 @@ class ContourDialogTest : public QObject {
 
     // The program's frame with map and data documents and the Plot menu.
     void makeFrame() {
-        frame_ = std::make_unique<shell::AppFrame>();
-        mapwin::RegisterMapDocuments(frame_->documents());
-        docs().registerType(std::make_unique<data::ui::DataDocumentType>());
-        RegisterPlotCommands();
-        frame_->resize(1000, 700);
-        frame_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        fx_->frame(QSize(1000, 700));
         mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
         map::FillPattern::Set(map::FillPattern::kSlotPaintTool, map::FillPattern::kSolid);
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
-        common::SelectSettingsFile();
-        shell::SetMessageDialogHook([this](int id, const QString& text) {
-            messages_.append({id, text});
-            return shell::kIdOk;
-        });
-    }
     void init() {
-        messages_.clear();
-        QFile::remove(dir_.filePath("ORVA.INI"));
-        common::SelectSettingsFile();
+        fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
+            mapwin::RegisterMapDocuments(m);
+            m.registerType(std::make_unique<data::ui::DataDocumentType>());
+            RegisterPlotCommands();
+        });
+        QVERIFY(fx_->valid());
         makeFrame();
     }
-    void cleanup() {
-        if (ContourDialog::Current()) ContourDialog::Current()->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        shell::SetFileDialogHook({});
-        docs().DestroyDocumentWindows(nullptr);
-        frame_.reset();
-    }
+    void cleanup() { fx_.reset(); }
 
     void linesThenFilledFromACsvOfStationsEachUndoneInOneStep() {
         ContourDialog* d = prepared();
@@ -446,12 +428,12 @@ private slots:
         child<QRadioButton>(d, 1036)->click();
         child<QCheckBox>(d, 1031)->click();
         const contour::ContourSetup saved = d->setup();
-        const QString path = dir_.filePath("setup.O3C");
+        const QString path = fx_->path("setup.O3C");
         QString offered;
         shell::SetFileDialogHook(
             [&](bool save, shell::FileDialogRequest& r) -> std::optional<QString> {
                 offered = QString::number(r.titleId) + (save ? "s" : "o");
-                return save ? dir_.filePath("setup") : path;
+                return save ? fx_->path("setup") : path;
             });
         child<QPushButton>(d, 1028)->click();
         QCOMPARE(offered, QStringLiteral("20632s"));
@@ -478,27 +460,20 @@ private slots:
             return f.readAll();
         }();
         type(d, 1014, "7", Qt::Key_Return);
-        shell::SetMessageDialogHook([this](int id, const QString& t) {
-            messages_.append({id, t});
-            return shell::kIdCancel;
-        });
+        fx_->answers = {shell::kIdCancel};
         QVERIFY(!d->saveSetup(path));
-        shell::SetMessageDialogHook([this](int id, const QString& t) {
-            messages_.append({id, t});
-            return shell::kIdOk;
-        });
-        QCOMPARE(messages_.last().first, shell::kMsgReplace);
-        QCOMPARE(messages_.last().second, QStringLiteral("Replace existing 'setup.O3C'?"));
+        QCOMPARE(fx_->asked.last().first, shell::kMsgReplace);
+        QCOMPARE(fx_->asked.last().second, QStringLiteral("Replace existing 'setup.O3C'?"));
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         QCOMPARE(f.readAll(), text);
 
         // A settings file without a "Contour" section is refused and nothing changes.
         const auto levels = d->setup().Levels();
-        messages_.clear();
+        fx_->asked.clear();
         QVERIFY(!d->loadSetup(writeFile("other.o3c", "[Other]\r\nStyle=Markers\r\n")));
-        QCOMPARE(messages_.size(), 1);
-        QCOMPARE(messages_.first().second, QStringLiteral("No contour setup info in this file!"));
+        QCOMPARE(fx_->asked.size(), 1);
+        QCOMPARE(fx_->asked.first().second, QStringLiteral("No contour setup info in this file!"));
         QVERIFY(d->setup().Levels() == levels);
     }
 
@@ -534,8 +509,7 @@ private slots:
         const auto levels = d->setup().Levels();
         const auto colours = d->setup().Colours();
         // The frame goes with the dialog still open.
-        docs().DestroyDocumentWindows(nullptr);
-        frame_.reset();
+        fx_->dropFrame();
         QVERIFY(!ContourDialog::Current());
         makeFrame();
         openMap();

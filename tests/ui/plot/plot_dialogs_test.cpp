@@ -27,6 +27,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
+#include "support/frame_fixture.h"
 
 using namespace orva;
 using namespace orva::geo::ui;
@@ -69,13 +70,20 @@ bool ColumnAll(const map::MapImage& image, int x, int colour) {
 
 class PlotDialogsTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dir_;
-    std::unique_ptr<shell::AppFrame> frame_;
+    std::unique_ptr<orva::testing::FrameFixture> fx_;
 
-    shell::DocumentManager& docs() { return frame_->documents(); }
+    shell::DocumentManager& docs() { return fx_->docs(); }
+    shell::AppFrame& frame() { return fx_->frame(); }
+    // The frame at its test size over the test's settings file, no tool chosen.
+    void makeFrame() {
+        fx_->frame(QSize(1000, 700));
+        mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
+        map::LineStyle::Set(map::LineStyle::kSlotGridLines, map::LineStyle::kSolid1);
+        map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
+    }
     mapwin::MapDocument* doc() { return docs().ActiveDocument()->contentAs<mapwin::MapDocument>(); }
     map::MapImage& image() { return doc()->Image(); }
-    bool run(int id) { return frame_->routeCommand(id); }
+    bool run(int id) { return frame().routeCommand(id); }
     // Pictures for the manual when ORVA_SCREENSHOT_DIR is set.
     void shot(QWidget* w, const QString& name) {
         const QString shots = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
@@ -83,7 +91,7 @@ class PlotDialogsTest : public QObject {
     }
     bool enabled(int id) {
         shell::CommandState s;
-        frame_->queryCommandState(id, s);
+        frame().queryCommandState(id, s);
         return s.flags & shell::CommandState::kEnabled;
     }
     void openMap(bool projection = true) {
@@ -93,37 +101,22 @@ class PlotDialogsTest : public QObject {
         mapwin::MapWindow::Active()->Activate();
     }
     QString writeFile(const QString& name, const QByteArray& text) {
-        QFile f(dir_.filePath(name));
+        QFile f(fx_->path(name));
         f.open(QIODevice::WriteOnly);
         f.write(text);
         return f.fileName();
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
-        common::SelectSettingsFile();
-        shell::SetMessageDialogHook([](int, const QString&) { return shell::kIdOk; });
-    }
     void init() {
-        frame_ = std::make_unique<shell::AppFrame>();
-        mapwin::RegisterMapDocuments(frame_->documents());
-        RegisterPlotCommands();
-        frame_->resize(1000, 700);
-        frame_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
-        mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
-        map::LineStyle::Set(map::LineStyle::kSlotGridLines, map::LineStyle::kSolid1);
-        map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
+        fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
+            mapwin::RegisterMapDocuments(m);
+            RegisterPlotCommands();
+        });
+        QVERIFY(fx_->valid());
+        makeFrame();
     }
-    void cleanup() {
-        if (GridLinesDialog::Current()) GridLinesDialog::Current()->close();
-        if (GeographyDialog::Current()) GeographyDialog::Current()->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        shell::SetFileDialogHook({});
-        frame_.reset();
-    }
+    void cleanup() { fx_.reset(); }
 
     void gridEvery30LandsOnTheProjectedRowsAndColumnsAndUndoesInOneStep() {
         openMap();
@@ -147,7 +140,7 @@ private slots:
         emit colour->activated(colour->currentIndex());
         shot(d, "grid-lines-dialog.png");
         QVERIFY(d->plot());
-        shot(frame_.get(), "grid-lines-plotted.png");
+        shot(&frame(), "grid-lines-plotted.png");
 
         const geo::MapProjection& p = *image().GetProjection();
         for (double lat : {-30.0, 0.0, 30.0}) {
@@ -215,11 +208,10 @@ private slots:
             for (QCheckBox* b : g->findChildren<QCheckBox*>()) b->setChecked(b->objectName() == "322");
         }
         // The frame goes with both dialogs still open.
-        docs().DestroyDocumentWindows(nullptr);
-        frame_.reset();
+        fx_->dropFrame();
         QVERIFY(!GridLinesDialog::Current());
         QVERIFY(!GeographyDialog::Current());
-        init();
+        makeFrame();
         openMap();
         run(cmd::kPlotGridLines);
         grid = GridLinesDialog::Current();
@@ -265,7 +257,7 @@ private slots:
         emit colour->activated(colour->currentIndex());
         shot(d, "geography-dialog.png");
         QVERIFY(d->plot());
-        shot(frame_.get(), "geography-plotted.png");
+        shot(&frame(), "geography-plotted.png");
         const int coast = CountColour(image(), 1);
         QVERIFY2(coast > 500, qPrintable(QString::number(coast)));
         QVERIFY(run(cmd::kEditUndo));

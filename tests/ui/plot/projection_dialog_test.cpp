@@ -8,12 +8,14 @@
 
 #include "ui/plot/projection_dialog.h"
 #include "map/map_image.h"
+#include "support/frame_fixture.h"
 
 using namespace orva;
 using orva::geo::ui::ProjectionDialog;
 
 class ProjectionDialogTest : public QObject {
     Q_OBJECT
+    orva::testing::FrameFixture fx_;  // a settings file of its own
 
     static QLineEdit* Edit(QDialog& d, const char* id) { return d.findChild<QLineEdit*>(id); }
     static QComboBox* Choice(QDialog& d) { return d.findChild<QComboBox*>("1080"); }
@@ -30,6 +32,7 @@ class ProjectionDialogTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { QVERIFY(fx_.valid()); }
     void init() { ProjectionDialog::ResetRemembered(); }
 
     void choicesInOrderAndNoEditsWithoutProjection() {

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "fake_documents.h"
+#include "support/frame_fixture.h"
 #include "resources/strings.h"
 #include "ui/shell/app_frame.h"
 #include "ui/shell/frame_bars.h"
@@ -51,9 +52,9 @@ public:
 class BarsTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dir_;
     QStringList log_;
-    std::unique_ptr<AppFrame> frame_;
+    std::unique_ptr<orva::testing::FrameFixture> fx_;
+    AppFrame* frame_ = nullptr;
     OwnerView* view_ = nullptr;
 
     FrameBars& bars() { return frame_->bars(); }
@@ -61,12 +62,11 @@ private:
     QString tag() { return frame_->findChild<QLabel*>("257")->text(); }
 
 private slots:
-    void initTestCase() { qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8()); }
     void init() {
-        frame_ = std::make_unique<AppFrame>();
-        orva::shell::testing::RegisterFakeTypes(frame_->documents(), &log_);
-        frame_->show();
-        QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+        fx_ = std::make_unique<orva::testing::FrameFixture>(
+            [this](DocumentManager& m) { orva::shell::testing::RegisterFakeTypes(m, &log_); });
+        frame_ = &fx_->frame(QSize());
+        QVERIFY(QTest::qWaitForWindowActive(frame_));
         DocumentRecord* doc = frame_->documents().NewDocumentOfType(kDocTypeData);
         auto* w = static_cast<orva::shell::testing::FakeWindow*>(frame_->documents().DocumentWindows(doc)[0]);
         view_ = new OwnerView(w);
@@ -76,7 +76,10 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), view_);
         frame_->idleStep();
     }
-    void cleanup() { frame_.reset(); }
+    void cleanup() {
+        frame_ = nullptr;
+        fx_.reset();
+    }
 
     void ownerFoundMakesTheBarReady() {
         QCOMPARE(bars().editState(), EditBarState::kReady);

@@ -12,6 +12,7 @@
 #include "ui/shell/format_dialogs.h"
 #include "ui/shell/format_edits.h"
 #include "ui/shell/spin_control.h"
+#include "support/frame_fixture.h"
 
 using namespace orva::shell;
 using namespace orva::common;
@@ -19,7 +20,7 @@ using namespace orva::common;
 class ControlsTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dir_;
+    std::unique_ptr<orva::testing::FrameFixture> fx_;  // the settings file
 
     template <class T>
     static T* control(QWidget* w, int id) {
@@ -28,8 +29,8 @@ private:
 
 private slots:
     void initTestCase() {
-        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
-        QVERIFY(SelectSettingsFile());
+        fx_ = std::make_unique<orva::testing::FrameFixture>();
+        QVERIFY(fx_->valid());
     }
 
     void characterRules_data() {

@@ -14,12 +14,15 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/help.h"
 #include "ui/shell/progress_dialog.h"
+#include "support/frame_fixture.h"
 
 using namespace orva::shell;
 
 class DialogsTest : public QObject {
     Q_OBJECT
 private:
+    std::unique_ptr<orva::testing::FrameFixture> fx_;
+
     // Runs `inspect` on the message dialog once it is shown, then presses `button`.
     static void whenShown(std::function<void(QDialog*)> inspect, const char* button) {
         QTimer::singleShot(0, [inspect, button] {
@@ -33,6 +36,13 @@ private:
     }
 
 private slots:
+    void initTestCase() {
+        fx_ = std::make_unique<orva::testing::FrameFixture>();
+        QVERIFY(fx_->valid());
+        fx_->showMessages();  // the message dialog itself is tested
+    }
+    void cleanupTestCase() { fx_.reset(); }
+
     void progressShowsRoundedPercentages() {
         QWidget owner;
         owner.show();

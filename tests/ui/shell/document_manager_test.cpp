@@ -11,6 +11,7 @@
 
 #include "common/settings.h"
 #include "fake_documents.h"
+#include "support/frame_fixture.h"
 #include "ui/shell/app_frame.h"
 #include "ui/shell/dialogs.h"
 
@@ -21,18 +22,17 @@ using orva::shell::testing::FakeWindow;
 class DocumentManagerTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dir_;
     QStringList log_;
-    QList<QPair<int, QString>> asked_;  // message dialogs shown: template, text
-    QList<int> answers_;                // answers given in turn (default OK/Yes)
-    std::unique_ptr<AppFrame> frame_;
     FakeType* map_ = nullptr;
     FakeType* data_ = nullptr;
+    // Messages asked and answers given in turn (default OK/Yes).
+    std::unique_ptr<orva::testing::FrameFixture> fx_;
 
-    DocumentManager& docs() { return frame_->documents(); }
+    DocumentManager& docs() { return fx_->docs(); }
+    AppFrame& frame() { return fx_->frame(QSize()); }
 
     QString file(const QString& name, const QByteArray& content) {
-        QString path = dir_.filePath(name);
+        QString path = fx_->path(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(content);
@@ -46,32 +46,16 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
-        orva::common::SelectSettingsFile();
-        SetMessageDialogHook([this](int id, const QString& text) {
-            asked_.append({id, text});
-            if (!answers_.isEmpty()) return answers_.takeFirst();
-            return id == kMsgSaveChanges ? kIdYes : kIdOk;
-        });
-    }
-    void cleanupTestCase() {
-        SetMessageDialogHook({});
-        SetFileDialogHook({});
-    }
     void init() {
         log_.clear();
-        asked_.clear();
-        answers_.clear();
-        frame_ = std::make_unique<AppFrame>();
-        orva::shell::testing::RegisterFakeTypes(frame_->documents(), &log_, &map_, &data_);
-        frame_->show();
+        fx_ = std::make_unique<orva::testing::FrameFixture>([this](DocumentManager& m) {
+            orva::shell::testing::RegisterFakeTypes(m, &log_, &map_, &data_);
+        });
+        QVERIFY(fx_->valid());
+        fx_->answer = [](int id, const QString&) { return id == kMsgSaveChanges ? kIdYes : kIdOk; };
+        frame();
     }
-    void cleanup() {
-        SetFileDialogHook({});
-        frame_.reset();
-    }
+    void cleanup() { fx_.reset(); }
 
     void opensByContentInOrder_data() {
         QTest::addColumn<QString>("name");
@@ -103,16 +87,16 @@ private slots:
         QCOMPARE(doc->title(), name);
         QCOMPARE(doc->path(), QFileInfo(path).absoluteFilePath());
         QCOMPARE(docs().ActiveDocument(), doc);
-        QCOMPARE(frame_->currentMenuId(), type == kDocTypeMap ? 7501 : 7502);
+        QCOMPARE(frame().currentMenuId(), type == kDocTypeMap ? 7501 : 7502);
     }
 
     void filesOfTheCommandLineOpenInOrder() {
-        const QStringList files = {file("one.mfd", "FAKEDATA\n"), dir_.filePath("missing.o3m"),
+        const QStringList files = {file("one.mfd", "FAKEDATA\n"), fx_->path("missing.o3m"),
                                    file("two.o3m", "FAKEMAP\n"), file("three.csv", "1,2\n")};
-        const QStringList messages = OpenFiles(*frame_, files);
+        const QStringList messages = OpenFiles(frame(), files);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains("missing.o3m"));
-        QCOMPARE(asked_.size(), 1);  // the message was shown, and the others still opened
+        QCOMPARE(fx_->asked.size(), 1);  // the message was shown, and the others still opened
         QStringList titles;
         for (DocumentWindow* w : docs().AllDocumentWindows()) titles.prepend(w->document().title());
         QCOMPARE(titles, QStringList({"one.mfd", "two.o3m", "three.csv"}));
@@ -121,7 +105,7 @@ private slots:
 
     void missingFileOpensNothingAndSaysWhy() {
         QString message;
-        QVERIFY(docs().OpenDocumentFile(dir_.filePath("nothing.mfd"), false, &message) == nullptr);
+        QVERIFY(docs().OpenDocumentFile(fx_->path("nothing.mfd"), false, &message) == nullptr);
         QVERIFY(message.contains("nothing.mfd"));
         QVERIFY(log_.isEmpty());
         QVERIFY(docs().Documents().empty());
@@ -140,9 +124,9 @@ private slots:
         QVERIFY(first && other);
         QCOMPARE(docs().ActiveDocument(), other);
         QVERIFY(docs().OpenDocumentFile(file("two/same.mfd", "FAKEDATA\n"), false) == nullptr);
-        QCOMPARE(asked_.size(), 1);
-        QCOMPARE(asked_[0].first, kMsgAlreadyOpen);
-        QCOMPARE(asked_[0].second, QStringLiteral("A document with the name 'same.mfd' is already open."));
+        QCOMPARE(fx_->asked.size(), 1);
+        QCOMPARE(fx_->asked[0].first, kMsgAlreadyOpen);
+        QCOMPARE(fx_->asked[0].second, QStringLiteral("A document with the name 'same.mfd' is already open."));
         QCOMPARE(docs().ActiveDocument(), first);  // activated
         QCOMPARE(docs().Documents().size(), size_t(2));
     }
@@ -151,20 +135,20 @@ private slots:
         QString path = file("r.mfd", "FAKEDATA\n");
         DocumentRecord* doc = docs().OpenDocumentFile(path, false);
         doc->AddChangeCount(3);
-        answers_ = {kIdCancel};
+        fx_->answers = {kIdCancel};
         QVERIFY(docs().OpenDocumentFile(path, false) == nullptr);
-        QCOMPARE(asked_.last().first, kMsgRevert);
-        QCOMPARE(asked_.last().second, QStringLiteral("Revert to saved 'r.mfd'?"));
+        QCOMPARE(fx_->asked.last().first, kMsgRevert);
+        QCOMPARE(fx_->asked.last().second, QStringLiteral("Revert to saved 'r.mfd'?"));
         QCOMPARE(docs().Documents().size(), size_t(1));
         QCOMPARE(doc->changeCount(), 3);
 
         log_.clear();
-        answers_ = {kIdOk};
+        fx_->answers = {kIdOk};
         DocumentRecord* again = docs().OpenDocumentFile(path, false);
         QVERIFY(again != nullptr);
         // The old one went without a question about its changes, and the file was read afresh.
         QCOMPARE(log_, QStringList({"Data:release:r.mfd", "Data:open"}));
-        QCOMPARE(asked_.size(), 2);
+        QCOMPARE(fx_->asked.size(), 2);
         QCOMPARE(again->changeCount(), 0);
         QCOMPARE(docs().Documents().size(), size_t(1));
     }
@@ -199,7 +183,7 @@ private slots:
         QVERIFY(!log_.contains("Data:release:t.mfd"));
         QVERIFY(docs().CloseDocumentWindow(docs().DocumentWindows(doc)[0]));
         QCOMPARE(log_.last(), QStringLiteral("Data:release:t.mfd"));
-        QCOMPARE(frame_->currentMenuId(), 7500);
+        QCOMPARE(frame().currentMenuId(), 7500);
     }
 
     void newWindowFollowsAMaximisedOne() {
@@ -221,11 +205,11 @@ private slots:
     void closingAChangedDocumentAsks() {
         DocumentRecord* doc = docs().OpenDocumentFile(file("c.mfd", "FAKEDATA\n"), false);
         doc->AddChangeCount(1);
-        answers_ = {kIdCancel};
+        fx_->answers = {kIdCancel};
         QVERIFY(!docs().CloseDocument(doc));
-        QCOMPARE(asked_.last(), qMakePair(kMsgSaveChanges, QStringLiteral("Save changes in 'c.mfd'?")));
+        QCOMPARE(fx_->asked.last(), qMakePair(kMsgSaveChanges, QStringLiteral("Save changes in 'c.mfd'?")));
         QCOMPARE(docs().Documents().size(), size_t(1));
-        answers_ = {kIdNo};
+        fx_->answers = {kIdNo};
         QVERIFY(docs().CloseDocument(doc));
         QVERIFY(docs().Documents().empty());
         QVERIFY(!log_.join(' ').contains("save"));
@@ -235,7 +219,7 @@ private slots:
         QString path = file("y.mfd", "FAKEDATA\n");
         DocumentRecord* doc = docs().OpenDocumentFile(path, false);
         doc->AddChangeCount(1);
-        answers_ = {kIdYes};
+        fx_->answers = {kIdYes};
         QVERIFY(docs().CloseDocument(doc));
         QVERIFY(log_.contains("Data:save:1"));
         QVERIFY(docs().Documents().empty());
@@ -245,9 +229,9 @@ private slots:
         DocumentRecord* doc = docs().OpenDocumentFile(file("f.mfd", "FAKEDATA\n"), false);
         doc->AddChangeCount(1);
         data_->failSave = true;
-        answers_ = {kIdYes, kIdOk};
+        fx_->answers = {kIdYes, kIdOk};
         QVERIFY(!docs().CloseDocument(doc));
-        QCOMPARE(asked_.last().second, QStringLiteral("disk full"));  // the type's own message
+        QCOMPARE(fx_->asked.last().second, QStringLiteral("disk full"));  // the type's own message
         QCOMPARE(docs().Documents().size(), size_t(1));
         QCOMPARE(doc->changeCount(), 1);
     }
@@ -257,19 +241,19 @@ private slots:
         DocumentRecord* b = docs().OpenDocumentFile(file("qb.o3m", "FAKEMAP\n"), false);
         a->AddChangeCount(1);
         b->AddChangeCount(1);
-        answers_ = {kIdNo, kIdCancel};
-        QVERIFY(!frame_->close());
-        QVERIFY(frame_->isVisible());
-        QCOMPARE(asked_.size(), 2);
+        fx_->answers = {kIdNo, kIdCancel};
+        QVERIFY(!frame().close());
+        QVERIFY(frame().isVisible());
+        QCOMPARE(fx_->asked.size(), 2);
         QCOMPARE(docs().Documents().size(), size_t(2));
         // A window in the middle of something refuses before any question.
-        asked_.clear();
+        fx_->asked.clear();
         static_cast<FakeWindow*>(docs().DocumentWindows(a)[0])->allowClose = false;
-        QVERIFY(!frame_->close());
-        QVERIFY(asked_.isEmpty());
+        QVERIFY(!frame().close());
+        QVERIFY(fx_->asked.isEmpty());
         static_cast<FakeWindow*>(docs().DocumentWindows(a)[0])->allowClose = true;
-        answers_ = {kIdNo, kIdNo};
-        QVERIFY(frame_->close());
+        fx_->answers = {kIdNo, kIdNo};
+        QVERIFY(frame().close());
         QVERIFY(docs().Documents().empty());
     }
 
@@ -281,11 +265,11 @@ private slots:
             r.filterIndex = 2;
             return existing;
         });
-        answers_ = {kIdCancel};
+        fx_->answers = {kIdCancel};
         QVERIFY(!docs().SaveDocumentAs(doc));
-        QCOMPARE(asked_.last(), qMakePair(kMsgReplace, QStringLiteral("Replace existing 'exists.csv'?")));
+        QCOMPARE(fx_->asked.last(), qMakePair(kMsgReplace, QStringLiteral("Replace existing 'exists.csv'?")));
         QVERIFY(!log_.join(' ').contains("save"));
-        answers_ = {kIdOk};
+        fx_->answers = {kIdOk};
         QVERIFY(docs().SaveDocumentAs(doc));
         QCOMPARE(log_.last(), QStringLiteral("Data:save:2"));
         QCOMPARE(doc->title(), QStringLiteral("exists.csv"));
@@ -297,11 +281,11 @@ private slots:
         DocumentRecord* doc = docs().NewDocument(kDocTypeMap, std::make_unique<orva::shell::testing::FakeContent>());
         SetFileDialogHook([&](bool, FileDialogRequest& r) -> std::optional<QString> {
             r.filterIndex = 2;
-            return dir_.filePath("picture");
+            return fx_->path("picture");
         });
         QVERIFY(docs().SaveDocumentAs(doc));
         QCOMPARE(doc->title(), QStringLiteral("picture.BMP"));
-        QVERIFY(QFile::exists(dir_.filePath("picture.BMP")));
+        QVERIFY(QFile::exists(fx_->path("picture.BMP")));
     }
 
     void readOnlyDocumentIsNotSavedOverItsFile() {
@@ -309,9 +293,9 @@ private slots:
         DocumentRecord* doc = docs().OpenDocumentFile(path, true);
         QVERIFY(doc->readOnly());
         QVERIFY(!docs().SaveDocumentTo(doc, path, 1));
-        QCOMPARE(asked_.last().first, kMsgCannotSave);
-        QVERIFY(asked_.last().second.startsWith("Cannot save to "));
-        QVERIFY(asked_.last().second.endsWith("Document was opened from this file as Read-Only."));
+        QCOMPARE(fx_->asked.last().first, kMsgCannotSave);
+        QVERIFY(fx_->asked.last().second.startsWith("Cannot save to "));
+        QVERIFY(fx_->asked.last().second.endsWith("Document was opened from this file as Read-Only."));
         QVERIFY(!log_.join(' ').contains("save"));
     }
 
@@ -319,15 +303,15 @@ private slots:
         QString path = file("disk.mfd", "FAKEDATA\n");
         DocumentRecord* doc = docs().OpenDocumentFile(path, false);
         QVERIFY(docs().SaveDocument(doc));  // unchanged on disk: no question
-        QVERIFY(asked_.isEmpty());
+        QVERIFY(fx_->asked.isEmpty());
         file("disk.mfd", "FAKEDATA\nsomeone else's line\n");
-        answers_ = {kIdCancel};
+        fx_->answers = {kIdCancel};
         QVERIFY(!docs().SaveDocument(doc));
-        QCOMPARE(asked_.last().first, kMsgChangedOnDisk);
+        QCOMPARE(fx_->asked.last().first, kMsgChangedOnDisk);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("someone"));
-        answers_ = {kIdOk};
+        fx_->answers = {kIdOk};
         QVERIFY(docs().SaveDocument(doc));
     }
 
@@ -336,16 +320,16 @@ private slots:
         auto* w = static_cast<FakeWindow*>(docs().DocumentWindows(doc)[0]);
         w->handledId = 4866;
         w->replacementText = 20599;
-        QVERIFY(frame_->routeCommand(4866));
+        QVERIFY(frame().routeCommand(4866));
         QCOMPARE(w->commands, QList<int>({4866}));
         CommandState state;
-        QVERIFY(frame_->queryCommandState(4866, state));
+        QVERIFY(frame().queryCommandState(4866, state));
         QCOMPARE(state.newTextId, 20599);
-        QCOMPARE(frame_->commandAction(4866)->text(), QStringLiteral("&Font..."));
-        frame_->updateCommandUi();
-        QCOMPARE(frame_->commandAction(4866)->text(), QStringLiteral("&Lat/Lon..."));
+        QCOMPARE(frame().commandAction(4866)->text(), QStringLiteral("&Font..."));
+        frame().updateCommandUi();
+        QCOMPARE(frame().commandAction(4866)->text(), QStringLiteral("&Lat/Lon..."));
         // A command the window does not take reaches the shell after it.
-        QVERIFY(frame_->routeCommand(5121));
+        QVERIFY(frame().routeCommand(5121));
         QCOMPARE(w->commands, QList<int>({4866, 5121}));
         QCOMPARE(docs().DocumentWindows(doc).size(), size_t(2));
     }
@@ -354,7 +338,7 @@ private slots:
         DocumentRecord* doc = docs().NewDocumentOfType(kDocTypeData);
         auto* w = static_cast<FakeWindow*>(docs().DocumentWindows(doc)[0]);
         w->setFocusPolicy(Qt::StrongFocus);
-        QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+        QVERIFY(QTest::qWaitForWindowActive(&frame()));
         w->setFocus();
         w->handledId = 4612;
         QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
@@ -369,39 +353,39 @@ private slots:
 
     void documentMenusHaveTheirTexts() {
         docs().OpenDocumentFile(file("menu.o3m", "FAKEMAP\n"), false);
-        QCOMPARE(frame_->currentMenuId(), 7501);
+        QCOMPARE(frame().currentMenuId(), 7501);
         QStringList titles;
-        for (QAction* a : frame_->menuBar()->actions()) titles << a->text();
+        for (QAction* a : frame().menuBar()->actions()) titles << a->text();
         QCOMPARE(titles, QStringList({"&File", "&Edit", "&Plot", "&Tools", "&Options", "&Window", "&Help"}));
-        QCOMPARE(frame_->commandAction(4609)->text(), QStringLiteral("Can't &Undo\tCtrl+Z"));
-        QCOMPARE(frame_->commandAction(8967)->text(), QStringLiteral("Set &Projection..."));
-        QCOMPARE(frame_->commandAction(9302)->text(), QStringLiteral("Co&nnected line"));
-        QCOMPARE(frame_->commandAction(9745)->text(), QStringLiteral("&Off"));
+        QCOMPARE(frame().commandAction(4609)->text(), QStringLiteral("Can't &Undo\tCtrl+Z"));
+        QCOMPARE(frame().commandAction(8967)->text(), QStringLiteral("Set &Projection..."));
+        QCOMPARE(frame().commandAction(9302)->text(), QStringLiteral("Co&nnected line"));
+        QCOMPARE(frame().commandAction(9745)->text(), QStringLiteral("&Off"));
         // Window lists the open windows.
-        QMenu* window = frame_->menuBar()->actions()[5]->menu();
+        QMenu* window = frame().menuBar()->actions()[5]->menu();
         emit window->aboutToShow();
-        QAction* entry = frame_->commandAction(5127);
+        QAction* entry = frame().commandAction(5127);
         QVERIFY(window->actions().last()->text().endsWith("menu.o3m"));
         (void)entry;
         docs().NewDocumentOfType(kDocTypeData);
-        QCOMPARE(frame_->currentMenuId(), 7502);
+        QCOMPARE(frame().currentMenuId(), 7502);
         titles.clear();
-        for (QAction* a : frame_->menuBar()->actions()) titles << a->text();
+        for (QAction* a : frame().menuBar()->actions()) titles << a->text();
         QCOMPARE(titles, QStringList({"&File", "&Edit", "F&ormat", "&Data", "&Options", "&Window", "&Help"}));
-        QCOMPARE(frame_->commandAction(4616)->text(), QStringLiteral("Cl&ear\tDel"));
-        QCOMPARE(frame_->commandAction(13316)->text(), QStringLiteral("S&tatistics"));
+        QCOMPARE(frame().commandAction(4616)->text(), QStringLiteral("Cl&ear\tDel"));
+        QCOMPARE(frame().commandAction(13316)->text(), QStringLiteral("S&tatistics"));
     }
 
     void closeAndWindowCommandsNeedADocument() {
         for (int id : {4359, 5121, 5122, 5123, 5124}) {
             CommandState state;
-            QVERIFY(frame_->queryCommandState(id, state));
+            QVERIFY(frame().queryCommandState(id, state));
             QCOMPARE(state.flags & CommandState::kEnabled, 0u);
             QCOMPARE(state.helpId, 20513);
         }
         docs().NewDocumentOfType(kDocTypeData);
         CommandState state;
-        QVERIFY(frame_->queryCommandState(4359, state));
+        QVERIFY(frame().queryCommandState(4359, state));
         QVERIFY(state.flags & CommandState::kEnabled);
     }
 

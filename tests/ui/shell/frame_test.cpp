@@ -18,6 +18,7 @@
 #include "ui/shell/close_query.h"
 #include "ui/shell/document_manager.h"
 #include "fake_documents.h"
+#include "support/frame_fixture.h"
 #include <QDialog>
 #include "ui/shell/help.h"
 
@@ -27,7 +28,7 @@ using orva::shell::CommandState;
 class FrameTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dir_;
+    std::unique_ptr<orva::testing::FrameFixture> fx_;  // the settings file alone
     QString ini_;
 
     void writeIni(const QByteArray& text) {
@@ -46,14 +47,13 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        ini_ = dir_.filePath("ORVA.INI");
-        qputenv("ORVA_INI", ini_.toUtf8());
-        QVERIFY(orva::common::SelectSettingsFile());
+    void init() {
+        fx_ = std::make_unique<orva::testing::FrameFixture>();
+        QVERIFY(fx_->valid());
+        ini_ = fx_->settingsPath();
         QCOMPARE(QString::fromStdString(orva::common::CurrentSettingsFile()), ini_);
     }
-    void init() { QFile::remove(ini_); }
+    void cleanup() { fx_.reset(); }
 
     void menuHasTheFrameCommands() {
         AppFrame frame;

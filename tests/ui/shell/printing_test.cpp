@@ -9,13 +9,14 @@
 
 #include "ui/shell/app_frame.h"
 #include "ui/shell/printing.h"
+#include "support/frame_fixture.h"
 
 using namespace orva::shell;
 
 class PrintingTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dir_;
+    std::unique_ptr<orva::testing::FrameFixture> fx_;  // the settings file
 
     static QString pdfInfo(const QString& path) {
         QProcess p;
@@ -26,8 +27,8 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
-        qputenv("ORVA_INI", dir_.filePath("ORVA.INI").toUtf8());
+        fx_ = std::make_unique<orva::testing::FrameFixture>();
+        QVERIFY(fx_->valid());
     }
 
     void twoPagesIntoAPdf() {
@@ -35,7 +36,7 @@ private slots:
             QSKIP("pdfinfo (poppler-utils) is not installed");
         AppFrame frame;
         frame.show();
-        const QString out = dir_.filePath("two.pdf");
+        const QString out = fx_->path("two.pdf");
         PrintJob job("two pages", out);
         QVERIFY(job.started());
         QVERIFY(!frame.isEnabled());  // only the abort dialog takes input
@@ -58,7 +59,7 @@ private slots:
     void cancelAbortsTheJob() {
         AppFrame frame;
         frame.show();
-        PrintJob job("cancelled", dir_.filePath("cancel.pdf"));
+        PrintJob job("cancelled", fx_->path("cancel.pdf"));
         QVERIFY(job.started());
         job.PrintPageNotice(1, 3);
         job.abort();
