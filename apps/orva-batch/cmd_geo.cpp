@@ -388,8 +388,8 @@ BatchRegistrar r4{{"plot-labels",
                    "plot the labelled markers of a Lat/Lon/Text file onto a map", 0, RunPlotLabels}};
 BatchRegistrar r5{{"wdb-build",
                    "OUT [--shorelines FILE]… [--borders FILE]… [--rivers FILE]… [--segments FILE]…",
-                   "build a World Data Bank II database from GSHHS (.rim, .b), WDB II (.b) and "
-                   "multi-segment text files",
+                   "build a World Data Bank II database from GSHHS (.rim, .b), WDB II (.b), binned "
+                   "GSHHG (.nc, with netCDF) and multi-segment text files",
                    0, RunWdbBuild}};
 BatchRegistrar r6{{"wdb-dump", "WDB [--cell N] [--layers MASK] [--threshold SECONDS]",
                    "list the points the cell reader delivers: CELL LATITUDE LONGITUDE PEN (seconds)", 0,

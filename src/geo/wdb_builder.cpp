@@ -8,6 +8,7 @@
 
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
+#include "geo/gshhg_binned.h"
 #include "geo/wdb_file.h"
 
 namespace orva::geo {
@@ -78,6 +79,27 @@ std::vector<WdbSeconds> Thin(const std::vector<WdbSeconds>& p, int distance) {
     return out;
 }
 
+// A whole block thinned to `distance` (see Thin), leaving out the pieces whose points all lie
+// closer than it to their first point; answers the coded bytes and counts the pieces left out.
+template <typename Pieces>
+std::size_t ThinAll(const Pieces& list, int distance, std::vector<std::vector<WdbSeconds>>& out, std::size_t& dropped) {
+    out.clear();
+    dropped = 0;
+    std::size_t bytes = 0;
+    for (const auto& piece : list) {
+        const std::vector<WdbSeconds>& p = piece.offsets;
+        int extent = 0;
+        for (const WdbSeconds& q : p) extent = std::max({extent, std::abs(q.lat - p[0].lat), std::abs(q.lon - p[0].lon)});
+        if (extent < distance) {
+            ++dropped;
+            continue;
+        }
+        out.push_back(Thin(p, distance));
+        bytes += CodedSize(out.back());
+    }
+    return bytes;
+}
+
 uint32_t BigU32(const uint8_t* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; }
 uint32_t LittleU32(const uint8_t* b) { return uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]; }
 
@@ -107,6 +129,13 @@ int WdbLayerOfLevel(WdbSourceKind kind, int level) {
             return level == 1 ? 23 : level == 2 ? 26 : level == 3 ? kWdbMaritimeLayer : -1;
     }
     return -1;
+}
+
+int WdbLayerOfBinnedLevel(WdbSourceKind kind, int level) {
+    if (kind == WdbSourceKind::Shorelines && level == 5) return 0;
+    if (kind == WdbSourceKind::Shorelines && level == 6) return 6;
+    if (kind == WdbSourceKind::Rivers && level == 0) return 16;
+    return WdbLayerOfLevel(kind, level);
 }
 
 WdbBuilder::WdbBuilder() : pieces_(std::size_t(kWdbCells) * 32) {}
@@ -203,6 +232,7 @@ bool WdbBuilder::AddPolyline(int layer, std::span<const WdbSeconds> input) {
 
 bool WdbBuilder::AddGshhsFile(const std::string& path, WdbSourceKind kind, std::string& error,
                               common::Progress* progress) {
+    if (EndsWithNoCase(path, ".nc")) return AddBinnedFile(path, kind, error, progress);
     auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
     if (!file) {
         error = "cannot open " + path;
@@ -262,6 +292,22 @@ bool WdbBuilder::AddGshhsFile(const std::string& path, WdbSourceKind kind, std::
         if (progress) progress->step(file->Position());
     }
     return true;
+}
+
+bool WdbBuilder::AddBinnedFile(const std::string& path, WdbSourceKind kind, std::string& error,
+                               common::Progress* progress) {
+    std::vector<WdbSeconds> points;
+    return ReadGshhgBinned(path, [&](const GshhgSegment& segment) {
+        const int layer = WdbLayerOfBinnedLevel(kind, segment.level);
+        if (layer < 0) {
+            ++skipped_;
+            return;
+        }
+        points.clear();
+        for (const LatLon& p : segment.points)
+            points.push_back({int32_t(std::lround(p.lat * 3600.0)), int32_t(std::lround(p.lon * 3600.0))});
+        AddPolyline(layer, points);
+    }, error, progress);
 }
 
 bool WdbBuilder::AddSegmentsFile(const std::string& path, std::string& error, common::Progress* progress) {
@@ -346,30 +392,45 @@ bool WdbBuilder::Write(const std::string& path, WdbBuildReport& report, std::str
             if (list.empty()) continue;
             std::size_t bytes = 0;
             for (const Piece& p : list) bytes += CodedSize(p.offsets);
-            int distance = 1;
             std::vector<std::vector<WdbSeconds>> thinned;
-            while (bytes > kMaxBlock) {
-                if (distance >= kTurn) {
-                    error = "cell " + std::to_string(cell) + " layer " + std::to_string(layer) +
-                            " has more polylines than one block can hold";
-                    return false;
+            int distance = 1;
+            std::size_t dropped = 0;
+            if (bytes > kMaxBlock) {
+                // The smallest distance at which the block fits: doubled until it does, then
+                // halved back between the last two.
+                int lo = 1, hi = 2;
+                while (ThinAll(list, hi, thinned, dropped) > kMaxBlock) {
+                    if (hi >= kTurn) {
+                        error = "cell " + std::to_string(cell) + " layer " + std::to_string(layer) +
+                                " has more polylines than one block can hold";
+                        return false;
+                    }
+                    lo = hi;
+                    hi *= 2;
                 }
-                distance *= 2;
-                thinned.clear();
-                bytes = 0;
-                for (const Piece& p : list) {
-                    thinned.push_back(Thin(p.offsets, distance));
-                    bytes += CodedSize(thinned.back());
+                while (hi - lo > 1) {
+                    const int mid = lo + (hi - lo) / 2;
+                    if (ThinAll(list, mid, thinned, dropped) <= kMaxBlock) hi = mid;
+                    else lo = mid;
                 }
-            }
-            if (distance > 1)
+                distance = hi;
+                ThinAll(list, distance, thinned, dropped);
                 report.thinned.push_back("cell " + std::to_string(cell) + " layer " + std::to_string(layer) +
-                                         ": points closer than " + std::to_string(distance) +
-                                         " seconds dropped to keep the block below 65535 bytes");
+                                         ": points closer than " + std::to_string(distance) + " seconds dropped" +
+                                         (dropped ? " and " + std::to_string(dropped) + " polylines smaller than that" : "") +
+                                         " to keep the block below 65535 bytes");
+            }
             starts.push_back(data.size());
-            for (std::size_t k = 0; k < list.size(); ++k) {
-                report.points += Code(distance > 1 ? thinned[k] : list[k].offsets, data);
-                ++report.polylines;
+            if (distance > 1) {
+                for (const auto& piece : thinned) {
+                    report.points += Code(piece, data);
+                    ++report.polylines;
+                }
+            } else {
+                for (const Piece& piece : list) {
+                    report.points += Code(piece.offsets, data);
+                    ++report.polylines;
+                }
             }
             masks[cell] |= uint32_t(1) << layer;
         }

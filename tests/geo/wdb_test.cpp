@@ -408,6 +408,33 @@ TEST_F(WdbTest, BuilderThinsBlocksThatWouldOverflow) {
     EXPECT_EQ(pieces[0].points.back().lon - pieces[0].points.front().lon, 19999);
 }
 
+// A block of many small islands is thinned to the smallest distance that fits, and the islands
+// smaller than that distance are left out while the long coast stays whole at its ends.
+TEST_F(WdbTest, BuilderThinsToTheSmallestDistanceThatFits) {
+    WdbBuilder b;
+    for (int i = 0; i < 12000; ++i) {
+        const int lat = 100 + (i / 100) * 10, lon = 100 + (i % 100) * 10;
+        const std::vector<WdbSeconds> square = {{lat, lon}, {lat + 3, lon}, {lat + 3, lon + 3}, {lat, lon + 3}, {lat, lon}};
+        ASSERT_TRUE(b.AddPolyline(0, square));
+    }
+    std::vector<WdbSeconds> coast;
+    for (int i = 0; i < 3000; ++i) coast.push_back({5000 + (i % 2) * 5, 2000 + i * 5});
+    ASSERT_TRUE(b.AddPolyline(0, coast));
+    WdbBuildReport report;
+    std::string error;
+    ASSERT_TRUE(b.Write(Path("t.wdb"), report, error)) << error;
+    ASSERT_EQ(report.thinned.size(), 1u);
+    EXPECT_NE(report.thinned[0].find("closer than 4 seconds"), std::string::npos) << report.thinned[0];
+    EXPECT_NE(report.thinned[0].find("12000 polylines smaller"), std::string::npos) << report.thinned[0];
+    WdbDatabase db;
+    ASSERT_TRUE(db.Open(Path("t.wdb")));
+    auto pieces = ReadPieces(db);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].points.front().lon, 2000);
+    EXPECT_EQ(pieces[0].points.back().lon, 2000 + 2999 * 5);
+    EXPECT_EQ(pieces[0].points.size(), 3000u);  // steps of 5 seconds are kept
+}
+
 TEST(WdbLayers, LevelsMapToLayerBits) {
     struct Case {
         WdbSourceKind kind;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "geo/gshhg_binned.h"
 #include "geo/plot_job.h"
 #include "geo/wdb_choice.h"
 #include "geo/wdb_file.h"
@@ -20,9 +21,11 @@ using namespace orva::geo;
 
 namespace {
 
-std::string GshhsDir() {
-    const char* env = std::getenv("ORVA_GSHHS_DIR");
-    return env && *env ? env : "/usr/share/maps/gshhs";
+// The public data: GSHHS ".rim" files from xygrib-maps, binned GSHHG files from gmt-gshhg-*.
+std::string SourcePath(const std::string& name) {
+    const bool binned = name.size() > 3 && name.compare(name.size() - 3, 3, ".nc") == 0;
+    const char* env = std::getenv(binned ? "ORVA_GSHHG_DIR" : "ORVA_GSHHS_DIR");
+    return std::string(env && *env ? env : binned ? "/usr/share/gmt-gshhg" : "/usr/share/maps/gshhs") + "/" + name;
 }
 
 // The shoreline polygons of a GSHHS ".rim" file (little-endian, 36-byte header, points as
@@ -43,6 +46,18 @@ std::vector<std::vector<LatLon>> ReadRim(const std::string& path) {
         if (!poly.empty()) poly.push_back(poly.front());
         out.push_back(std::move(poly));
     }
+    return out;
+}
+
+// The shoreline segments of a binned GSHHG file (levels 1 to 5: the outline with Antarctica's
+// ice front), or of a ".rim" file.
+std::vector<std::vector<LatLon>> ReadSource(const std::string& path) {
+    if (path.size() < 3 || path.compare(path.size() - 3, 3, ".nc") != 0) return ReadRim(path);
+    std::vector<std::vector<LatLon>> out;
+    std::string error;
+    EXPECT_TRUE(ReadGshhgBinned(path, [&](const GshhgSegment& s) {
+        if (s.level >= 1 && s.level <= 5) out.push_back(s.points);
+    }, error)) << error;
     return out;
 }
 
@@ -224,12 +239,16 @@ TEST(WdbWorldCoasts, PlottedCoastsMatchTheSource) {
         {"Norway, 1 km a pixel", PROJ_EQUIRECTANGULAR, 1000, 1000, 10, 67, 58, 62.5, "world-intermediate", "gshhs_2.rim"},
         {"Arctic down to 30N", PROJ_POLAR, 1000, 1000, 0, 30, 30, 0, "world-low", "gshhs_3.rim"},
         {"Arctic down to 60N", PROJ_POLAR, 1600, 1600, 0, 60, 60, 0, "world-intermediate", "gshhs_2.rim"},
+        // Where the format's block size leaves the finer databases whole (see wdb-build's report).
+        {"Brittany, 300 m a pixel", PROJ_EQUIRECTANGULAR, 1200, 1000, -3.5, 49, 46.3, 47.6, "world-high", "binned_GSHHS_h.nc"},
+        {"Arctic down to 80N", PROJ_POLAR, 2400, 2400, 0, 80, 80, 0, "world-high", "binned_GSHHS_h.nc"},
+        {"Corsica, 150 m a pixel", PROJ_EQUIRECTANGULAR, 1000, 1200, 9.1, 43.05, 41.43, 42.2, "world-full", "binned_GSHHS_f.nc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         orva::test::MapCanvas pc(orva::test::NewProjectedMap(c.geometry, c.width, c.height, c.cm, c.top, c.bottom, c.trueLat));
         ASSERT_TRUE(pc.map);
-        const std::string source = GshhsDir() + "/" + c.source;
+        const std::string source = SourcePath(c.source);
         if (!std::ifstream(source) || WdbResolveName(c.world) == c.world) {
             std::printf("[  SKIPPED ] %s: %s.wdb or %s is missing\n", c.what, c.world, source.c_str());
             continue;
@@ -240,7 +259,7 @@ TEST(WdbWorldCoasts, PlottedCoastsMatchTheSource) {
         WdbDatabase db;
         ASSERT_TRUE(db.Open(WdbResolveName(c.world)));
         const Bits plotted = Plot(pc, db, kCoasts);
-        const Bits reference = RasteriseReference(*pc.map->GetProjection(), c.width, c.height, ReadRim(source));
+        const Bits reference = RasteriseReference(*pc.map->GetProjection(), c.width, c.height, ReadSource(source));
         const Match m = Compare(plotted, reference, 2);
         std::printf("%-28s %-20s plotted %8lld reference %8lld precision %.4f recall %.4f\n", c.what, c.world,
                     (long long)m.plotted, (long long)m.reference, m.precision, m.recall);
