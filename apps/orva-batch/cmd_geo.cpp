@@ -13,6 +13,8 @@
 #include "batch_command.h"
 #include "common/buffered_file.h"
 #include "common/terminal_progress.h"
+#include "exchange/vector_file.h"
+#include "exchange/vector_plot.h"
 #include "geo/grid_lines.h"
 #include "geo/line_file.h"
 #include "geo/plot_job.h"
@@ -146,10 +148,11 @@ private:
 };
 
 std::optional<Args> ParsePlotArgs(const std::string& command, const std::vector<std::string>& words,
-                                  size_t positional, int& rc) {
+                                  size_t positional, int& rc, std::vector<std::string_view> extra = {}) {
     std::string error;
-    auto args = Args::Parse(words, std::vector<std::string_view>(std::begin(kPlotValued), std::end(kPlotValued)),
-                            {}, error);
+    std::vector<std::string_view> valued(std::begin(kPlotValued), std::end(kPlotValued));
+    valued.insert(valued.end(), extra.begin(), extra.end());
+    auto args = Args::Parse(words, valued, {}, error);
     if (!args) {
         rc = Usage(command, error);
         return std::nullopt;
@@ -252,6 +255,16 @@ int RunPlotGrid(const std::vector<std::string>& words) {
     return session.Finish();
 }
 
+// A --font FAMILY,PIXELS option into the font; false when it does not read.
+bool FontOption(const std::string& text, QFont& font) {
+    const size_t comma = text.rfind(',');
+    auto pixels = comma == std::string::npos ? std::nullopt : ParseInteger(text.substr(comma + 1));
+    if (!pixels || *pixels < 1 || *pixels > 1000) return false;
+    font = QFont(QString::fromStdString(text.substr(0, comma)));
+    font.setPixelSize(int(*pixels));
+    return true;
+}
+
 // --- plot-lines, plot-labels ---
 
 int RunPlotLines(const std::vector<std::string>& words) {
@@ -283,17 +296,57 @@ int RunPlotLabels(const std::vector<std::string>& words) {
     if ((rc = session.Colour("colour", label.fillColour)) != kExitOk) return rc;
     if ((rc = session.Colour("text-colour", label.textColour)) != kExitOk) return rc;
     if (auto f = args->Value("font")) {
-        const size_t comma = f->rfind(',');
-        auto pixels = comma == std::string::npos ? std::nullopt : ParseInteger(f->substr(comma + 1));
-        if (!pixels || *pixels < 1 || *pixels > 1000) return Usage("plot-labels", "--font takes FAMILY,PIXELS");
-        QFont font(QString::fromStdString(f->substr(0, comma)));
-        font.setPixelSize(int(*pixels));
+        QFont font;
+        if (!FontOption(*f, font)) return Usage("plot-labels", "--font takes FAMILY,PIXELS");
         label.font = font;
     }
     const std::string& file = args->Positional()[1];
     if (!common::BufferedFile::Open(file, common::BufferedFile::kRead)) return Fail("cannot open " + file);
     common::TerminalProgress progress("plot-labels");
     if ((rc = Outcome(PlotTextFile(file, label, session.Setup(&progress)), file)) != kExitOk) return rc;
+    return session.Finish();
+}
+
+// --- plot-vector ---
+
+int RunPlotVector(const std::vector<std::string>& words) {
+    int rc = kExitOk;
+    auto args = ParsePlotArgs("plot-vector", words, 3, rc, {"layer", "where", "label"});
+    if (!args) return rc;
+    const bool text = args->Has("label") || args->Has("font");
+    if (text && !EnsureGuiApplication()) return Fail("fonts are not available");
+    PlotSession session("plot-vector", *args);
+    if ((rc = session.Open(args->Positional()[0], args->Positional()[2])) != kExitOk) return rc;
+    exchange::VectorPlotStyle style;
+    if ((rc = session.Style("style", LineStyle::kFirst, LineStyle::kLast, style.lineStyle)) != kExitOk) return rc;
+    if ((rc = session.Colour("colour", style.lineColour)) != kExitOk) return rc;
+    style.marker.fillPattern = FillPattern::kSolid;
+    if (args->Has("fill") &&
+        (rc = session.Style("fill", FillPattern::kFirst, FillPattern::kLast, style.marker.fillPattern)) != kExitOk)
+        return rc;
+    style.marker.fillColour = style.lineColour;
+    style.marker.textColour = style.lineColour;
+    if (args->Has("text-colour") && (rc = session.Colour("text-colour", style.marker.textColour)) != kExitOk)
+        return rc;
+    if (auto f = args->Value("font")) {
+        QFont font;
+        if (!FontOption(*f, font)) return Usage("plot-vector", "--font takes FAMILY,PIXELS");
+        style.marker.font = font;
+    }
+    std::string why;
+    auto file = exchange::VectorFile::Open(args->Positional()[1], why);
+    if (!file) return Fail(why);
+    if (!file->Select(args->Value("layer").value_or(""), args->Value("where").value_or(""),
+                      args->Value("label").value_or(""), why))
+        return Fail(why);
+    common::TerminalProgress progress("plot-vector");
+    exchange::VectorPlotReport report;
+    if ((rc = Outcome(exchange::PlotVectorFile(*file, style, session.Setup(&progress), &report),
+                      args->Positional()[1])) != kExitOk)
+        return rc;
+    if (report.untransformed > 0)
+        Warn(args->Positional()[1] + ": " + std::to_string(report.untransformed) +
+             " features left out: PROJ could not transform their coordinates");
     return session.Finish();
 }
 
@@ -386,6 +439,12 @@ BatchRegistrar r4{{"plot-labels",
                    "MAP FILE OUT --fill FILL --colour C --text-colour C [--font FAMILY,PIXELS] "
                    "[--select L,T,R,B]",
                    "plot the labelled markers of a Lat/Lon/Text file onto a map", 0, RunPlotLabels}};
+BatchRegistrar r7{{"plot-vector",
+                   "MAP FILE OUT [--layer NAME] [--where EXPR] --style STYLE --colour C [--fill FILL] "
+                   "[--label FIELD --font FAMILY,PIXELS --text-colour C] [--select L,T,R,B]",
+                   "plot a vector file (GeoJSON, Shapefile, GeoPackage, …): lines and outlines as a line "
+                   "file's, points as a text file's markers (--where: an OGR SQL filter)",
+                   0, RunPlotVector}};
 BatchRegistrar r5{{"wdb-build",
                    "OUT [--shorelines FILE]… [--borders FILE]… [--rivers FILE]… [--segments FILE]…",
                    "build a World Data Bank II database from GSHHS (.rim, .b), WDB II (.b), binned "

@@ -18,6 +18,7 @@
 #include "projection_options.h"
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
+#include "exchange/map_geotiff.h"
 #include "projection/projection.h"
 #include "projection/projection_choice.h"
 #include "map/display_palette.h"
@@ -186,6 +187,8 @@ int RunConvert(const std::vector<std::string>& words) {
     int rc = LoadMap(words[0], map, kind);
     if (rc != kExitOk) return rc;
     if (!MapFile_Write(*map, words[1], outKind)) return Fail("cannot write " + words[1]);
+    // Pictures carry the map's place to GIS tools beside them: a world file and a .prj.
+    if (outKind != kMapFileO3m && !exchange::WriteWorldFiles(*map, words[1], why)) Warn(why);
     return kExitOk;
 }
 

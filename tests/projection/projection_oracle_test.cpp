@@ -1,12 +1,9 @@
-// Mercator and polar stereographic maps against PROJ's command-line programs (proj, invproj):
-// spherical +proj=merc and +proj=stere +lat_0=±90, with the map's scale on each axis and its
-// false origin. Skips, saying so, when PROJ's programs are not installed.
+// Every geometry against PROJ's command-line programs (proj, invproj): spherical +proj=eqc
+// (Equirectangular), +proj=ccon (Lambert: the record's cone is the central conic),
+// +proj=merc and +proj=stere +lat_0=±90, with the map's scale on each axis and its false
+// origin. Skips, saying so, when PROJ's programs are not installed.
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,74 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "common/temp_file.h"
 #include "projection/projection.h"
+#include "support/run_program.h"
 
 namespace orva::geo {
 namespace {
 
 constexpr double kD = M_PI / 180.0;
 
-std::optional<std::string> FindOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (dir.empty()) continue;
-        std::string candidate = dir + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
-
 std::string Num(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     return buf;
-}
-
-// Runs the program with exactly these arguments (no shell), the input on standard input;
-// answers its standard output.
-std::optional<std::string> Run(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& input) {
-    auto in = common::TempFile::Create("PRJ");
-    if (!in) return std::nullopt;
-    {
-        FILE* f = std::fopen(in->Path().c_str(), "wb");
-        if (!f) return std::nullopt;
-        std::fwrite(input.data(), 1, input.size(), f);
-        std::fclose(f);
-    }
-    int out[2];
-    if (pipe(out) != 0) return std::nullopt;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return std::nullopt;
-    if (pid == 0) {
-        int fd = open(in->Path().c_str(), O_RDONLY);
-        int null = open("/dev/null", O_WRONLY);
-        if (fd < 0 || null < 0) _exit(127);
-        dup2(fd, 0);
-        dup2(out[1], 1);
-        dup2(null, 2);
-        close(out[0]);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
 }
 
 // Pairs of numbers, one pair a line; a line PROJ could not transform ("*") gives NaN.
@@ -111,23 +52,26 @@ struct Oracle {
 };
 
 std::optional<Oracle> FindOracle() {
-    auto p = FindOnPath("proj");
-    auto i = FindOnPath("invproj");
+    auto p = test::FindOnPath("proj");
+    auto i = test::FindOnPath("invproj");
     if (!p || !i) return std::nullopt;
     return Oracle{*p, *i};
 }
 
 ProjectionParams Params(int16_t geometry, int w, int h, double cm, double top, double bottom,
-                        double tr = 0.0) {
+                        double tr = 0.0, double tr2 = 0.0) {
     ProjectionParams p;
     p.geometry = geometry;
     p.width = static_cast<int16_t>(w);
     p.height = static_cast<int16_t>(h);
-    p.parameterSet = geometry == PROJ_POLAR ? kParamSetPolar : kParamSetOneTrue;
+    p.parameterSet = geometry == PROJ_POLAR     ? kParamSetPolar
+                     : geometry == PROJ_LAMBERT ? kParamSetTwoTrue
+                                                : kParamSetOneTrue;
     p.centralMeridian = cm;
     p.top = top;
     p.bottom = bottom;
     p.trueLat = tr;
+    p.trueLat2 = tr2;
     return p;
 }
 
@@ -147,7 +91,7 @@ void Compare(const Oracle& oracle, const MapProjection& p, const std::vector<std
 
     std::string input;
     for (const auto& ll : grid) input += Num(ll.lon) + " " + Num(ll.lat) + "\n";
-    auto out = Run(oracle.proj, args, input);
+    auto out = test::RunProgram(oracle.proj, args, input);
     ASSERT_TRUE(out) << "proj failed";
     auto xy = Pairs(*out);
     ASSERT_EQ(xy.size(), grid.size());
@@ -182,7 +126,7 @@ void Compare(const Oracle& oracle, const MapProjection& p, const std::vector<std
             input += Num(px) + " " + Num(py) + "\n";
         }
     }
-    auto back = Run(oracle.invproj, args, input);
+    auto back = test::RunProgram(oracle.invproj, args, input);
     ASSERT_TRUE(back) << "invproj failed";
     auto lonlat = Pairs(*back);
     ASSERT_EQ(lonlat.size(), corners.size());
@@ -272,6 +216,80 @@ TEST(ProjectionOracleTest, PolarAgreesWithProj) {
             },
             [](WorldPoint w) {
                 return std::pair{w.x, w.y};
+            });
+    }
+}
+
+TEST(ProjectionOracleTest, EquirectangularAgreesWithProj) {
+    auto oracle = FindOracle();
+    if (!oracle)
+        GTEST_SKIP() << "PROJ's proj and invproj are not on PATH (Debian package proj-bin)";
+    const ProjectionParams maps[] = {Params(PROJ_EQUIRECTANGULAR, 350, 180, 0, 90, -90, 0),
+                                     Params(PROJ_EQUIRECTANGULAR, 200, 150, 100, 70, 20, 40),
+                                     Params(PROJ_EQUIRECTANGULAR, 240, 120, -170, 60, -30, -20)};
+    for (const auto& params : maps) {
+        SCOPED_TRACE(params.centralMeridian);
+        auto p = ProjectionCreate(params);
+        ASSERT_TRUE(p);
+        const double planeW = params.width * 10.0;
+        // x = Δ / lonPerUnit + xc is the plate carrée's R·λ with R = 1 / (lonPerUnit·d); its
+        // y = R·φ is scaled to the map's own degrees per unit between the bottom and top.
+        const double latPerUnit = p->F64(144), lonPerUnit = p->F64(152);
+        const double r = 1.0 / (lonPerUnit * kD);
+        std::vector<std::string> def = {"+proj=eqc", "+R=" + Num(r), "+lon_0=" + Num(params.centralMeridian),
+                                        "+x_0=" + Num(planeW / 2.0)};
+        std::vector<LatLon> grid;
+        for (double lat = params.bottom; lat <= params.top; lat += 3.1)
+            for (double lon = -179.3; lon < 180; lon += 11.3) grid.push_back({lat, lon});
+        Compare(
+            *oracle, *p, def, grid,
+            [&](double x, double y) {
+                return WorldPoint{x, (y / (r * kD) - params.bottom) / latPerUnit};
+            },
+            [&](WorldPoint w) {
+                return std::pair{w.x, (w.y * latPerUnit + params.bottom) * r * kD};
+            });
+    }
+}
+
+TEST(ProjectionOracleTest, LambertIsTheCentralConicOfProj) {
+    auto oracle = FindOracle();
+    if (!oracle)
+        GTEST_SKIP() << "PROJ's proj and invproj are not on PATH (Debian package proj-bin)";
+    const ProjectionParams maps[] = {Params(PROJ_LAMBERT, 300, 200, 0, 70, 30, 60, 40),
+                                     Params(PROJ_LAMBERT, 240, 200, -100, 55, 25, 45, 33),
+                                     Params(PROJ_LAMBERT, 300, 220, 150, -15, -60, -20, -50),
+                                     Params(PROJ_LAMBERT, 200, 200, 20, -30, -70, -45, -45)};
+    for (const auto& params : maps) {
+        SCOPED_TRACE(std::to_string(params.centralMeridian) + " " + std::to_string(params.top));
+        auto p = ProjectionCreate(params);
+        ASSERT_TRUE(p);
+        const double xc = params.width * 10.0 / 2.0;
+        // ρ = S·(cot φ0 + tan(φ0 − φ)) in the north is ccon's R·(cot φ1 − tan(φ − φ1)) with R = S.
+        // PROJ's ccon does not invert its own forward for a negative φ1, so the south cone is
+        // the north one of the sphere turned over about the central meridian's point on the
+        // equator (ob_tran), which turns the plane half round.
+        const double phi0 = p->F64(152), s = p->F64(168), rho0 = p->F64(160), yA = p->F64(176);
+        const bool north = p->North();
+        const double y0 = north ? yA - rho0 : yA + rho0;
+        std::vector<std::string> def;
+        if (north)
+            def = {"+proj=ccon", "+lat_1=" + Num(phi0)};
+        else
+            def = {"+proj=ob_tran", "+o_proj=ccon", "+lat_1=" + Num(-phi0), "+o_lat_p=-90", "+o_lon_p=180"};
+        def.insert(def.end(), {"+R=" + Num(s), "+lon_0=" + Num(params.centralMeridian)});
+        const double sign = north ? 1.0 : -1.0;
+        std::vector<LatLon> grid;
+        for (double lat = params.bottom; lat <= params.top; lat += 2.3)
+            for (double lon = params.centralMeridian - 60; lon < params.centralMeridian + 60; lon += 4.1)
+                grid.push_back({lat, NormalizeLongitude(lon)});
+        Compare(
+            *oracle, *p, def, grid,
+            [&](double x, double y) {
+                return WorldPoint{xc + sign * x, y0 + sign * y};
+            },
+            [&](WorldPoint w) {
+                return std::pair{sign * (w.x - xc), sign * (w.y - y0)};
             });
     }
 }

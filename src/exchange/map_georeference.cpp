@@ -1,0 +1,99 @@
+#include "exchange/map_georeference.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace orva::exchange {
+namespace {
+
+constexpr double kD = M_PI / 180.0;
+
+std::string Number(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+std::string Sphere() { return " +R=" + Number(kSphereRadiusMetres) + " +units=m +no_defs +type=crs"; }
+
+// Plane coordinates (world units, y up) become projected ones as X = sx·(x − x0),
+// Y = sy·(y − y0); pixel corner (c, r) lies at plane (10·c, 10·(H − r)).
+std::array<double, 6> Affine(const geo::MapProjection& p, double sx, double x0, double sy, double y0) {
+    const double unit = geo::WORLD_UNITS_PER_PIXEL;
+    const double planeTop = p.F64(geo::MapProjection::kPlaneTop);
+    return {sx * (p.F64(geo::MapProjection::kPlaneLeft) - x0), sx * unit, 0.0, sy * (planeTop - y0), 0.0,
+            -sy * unit};
+}
+
+}  // namespace
+
+std::string SphereLatLonProj() { return "+proj=longlat" + Sphere(); }
+
+std::optional<MapGeoreference> GeoreferenceOf(const geo::MapProjection& p) {
+    using M = geo::MapProjection;
+    if (geo::ProjectionIsInvalid(p)) return std::nullopt;
+    const double r = kSphereRadiusMetres;
+    const double xc = p.F64(M::kXc), y0 = p.F64(M::kY0);
+    MapGeoreference g;
+    switch (p.Geometry()) {
+        case geo::PROJ_EQUIRECTANGULAR: {
+            // lon = CM + (x − xc)·lonPerUnit, lat = bottom + (y − y0)·latPerUnit.
+            const double bottom = p.F64(128), cm = p.F64(136);
+            const double latPerUnit = p.F64(144), lonPerUnit = p.F64(152);
+            // Longitudes on both sides of the central meridian, past the 180th if the map is.
+            g.proj = "+proj=longlat +lon_wrap=" + Number(cm) + Sphere();
+            g.geotransform = Affine(p, lonPerUnit, xc - cm / lonPerUnit, latPerUnit, y0 - bottom / latPerUnit);
+            break;
+        }
+        case geo::PROJ_MERCATOR: {
+            // X = R·Δ·d = R·d·lonPerUnit·(x − xc); Y = R·M(φ) = R·((y − y0)/scale − (−M(bottom))).
+            const double cm = p.F64(136), lonPerUnit = p.F64(144), scale = p.F64(152), minusMb = p.F64(160);
+            g.proj = "+proj=merc +lon_0=" + Number(cm) + Sphere();
+            g.geotransform = Affine(p, r * kD * lonPerUnit, xc, r / scale, y0 + minusMb * scale);
+            break;
+        }
+        case geo::PROJ_POLAR: {
+            // ρ = k·tan(a/2) is PROJ's 2R·tan(a/2): one plane unit is 2R/k metres.
+            const double cm = p.F64(128), k = p.F64(136), yPole = p.F64(144);
+            g.proj = std::string("+proj=stere +lat_0=") + (p.North() ? "90" : "-90") + " +lon_0=" + Number(cm) +
+                     Sphere();
+            g.geotransform = Affine(p, 2.0 * r / k, xc, 2.0 * r / k, yPole);
+            break;
+        }
+        case geo::PROJ_LAMBERT: {
+            // ρ = S·(cot φ0 + tan(φ0 − φ)) is PROJ's R·(cot φ1 − tan(φ − φ1)): one plane unit
+            // is R/S metres, and PROJ's y is 0 where the record's is yA − ρ0. South: see the
+            // header (control points).
+            const double cm = p.F64(144), phi0 = p.F64(152), rho0 = p.F64(160), s = p.F64(168);
+            const double yA = p.F64(176);
+            if (p.North()) {
+                g.proj = "+proj=ccon +lat_1=" + Number(phi0) + " +lon_0=" + Number(cm) + Sphere();
+                g.geotransform = Affine(p, r / s, xc, r / s, yA - rho0);
+            } else {
+                // Longitudes run on from the central meridian, so that a map across the 180th
+                // meridian keeps its points in one piece.
+                g.proj = SphereLatLonProj();
+                const int w = p.Width(), h = p.Height();
+                for (int j = 0; j < kControlPointsPerSide; ++j) {
+                    for (int i = 0; i < kControlPointsPerSide; ++i) {
+                        const double column = double(w) * i / (kControlPointsPerSide - 1);
+                        const double row = double(h) * j / (kControlPointsPerSide - 1);
+                        const geo::WorldPoint plane{geo::WORLD_UNITS_PER_PIXEL * column,
+                                                    p.F64(M::kPlaneTop) - geo::WORLD_UNITS_PER_PIXEL * row};
+                        geo::LatLon ll;
+                        if (!geo::ProjectionWorldToLatLon(p, plane, ll)) return std::nullopt;
+                        g.controlPoints.push_back({column, row, cm + geo::LongitudeOffset(cm, ll.lon), ll.lat});
+                    }
+                }
+            }
+            break;
+        }
+        default:
+            return std::nullopt;
+    }
+    for (double v : g.geotransform)
+        if (!std::isfinite(v)) return std::nullopt;
+    return g;
+}
+
+}  // namespace orva::exchange

@@ -1,0 +1,193 @@
+#include "exchange/map_geotiff.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <cpl_string.h>
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include "common/progress.h"
+#include "common/safe_save.h"
+#include "exchange/gdal_session.h"
+#include "exchange/map_georeference.h"
+
+namespace orva::exchange {
+namespace {
+
+
+std::string WithoutExtension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
+bool SaveBytes(const std::string& target, const void* data, size_t size, std::string& why) {
+    auto save = common::SafeSave::Begin(target, "DS", &why);
+    if (!save) return false;
+    if (save->File().Write(data, size) != int64_t(size)) {
+        why = "cannot write " + target;
+        return false;
+    }
+    return save->Commit(&why);
+}
+
+
+}  // namespace
+
+bool IsGeoTiffPath(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    return ext == "tif" || ext == "tiff";
+}
+
+std::string WorldFilePath(const std::string& picturePath) {
+    const size_t dot = picturePath.rfind('.');
+    const size_t slash = picturePath.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 >= picturePath.size())
+        return picturePath + ".wld";
+    const std::string ext = picturePath.substr(dot + 1);
+    return picturePath.substr(0, dot + 1) + ext.front() + ext.back() + "w";
+}
+
+std::string PrjFilePath(const std::string& picturePath) { return WithoutExtension(picturePath) + ".prj"; }
+
+std::string WktOf(const std::string& proj, bool esri) {
+    EnsureGdal();
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    std::string out;
+    if (OSRSetFromUserInput(srs, proj.c_str()) == OGRERR_NONE) {
+        const char* wkt1[] = {"FORMAT=WKT1_ESRI", nullptr};
+        const char* gdal[] = {"FORMAT=WKT1_GDAL", nullptr};
+        char* text = nullptr;
+        // The central conic has no ESRI name: GDAL's own WKT (with the PROJ definition) then.
+        if (esri && OSRExportToWktEx(srs, &text, wkt1) == OGRERR_NONE && text && *text) {
+            out = text;
+        } else {
+            CPLFree(text);
+            text = nullptr;
+            if (OSRExportToWktEx(srs, &text, gdal) == OGRERR_NONE && text) out = text;
+        }
+        CPLFree(text);
+    }
+    OSRDestroySpatialReference(srs);
+    return out;
+}
+
+bool WriteGeoTiff(const map::MapImage& image, const std::string& path, std::string& why,
+                  common::Progress* progress) {
+    GdalMessages messages;
+    const MemoryFile memory(".tif");
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    if (!driver) {
+        why = "GDAL has no GeoTIFF driver";
+        return false;
+    }
+    const int w = image.Width(), h = image.Height();
+    {
+        char** options = nullptr;
+        options = CSLSetNameValue(options, "COMPRESS", "DEFLATE");
+        options = CSLSetNameValue(options, "TILED", "NO");
+        std::unique_ptr<void, DatasetCloser> ds(GDALCreate(driver, memory.Path().c_str(), w, h, 1, GDT_Byte, options));
+        CSLDestroy(options);
+        if (!ds) {
+            why = path + ": " + messages.LastError("GDAL cannot make the GeoTIFF");
+            return false;
+        }
+        if (const geo::MapProjection* projection = image.GetProjection()) {
+            auto g = GeoreferenceOf(*projection);
+            const std::string wkt = g ? WktOf(g->proj, false) : std::string();
+            if (!g || wkt.empty()) {
+                why = path + ": " + messages.LastError("the map's projection has no coordinate system");
+                return false;
+            }
+            if (g->controlPoints.empty()) {
+                GDALSetGeoTransform(ds.get(), g->geotransform.data());
+                GDALSetProjection(ds.get(), wkt.c_str());
+            } else {
+                std::vector<GDAL_GCP> gcps(g->controlPoints.size());
+                std::vector<std::string> ids(gcps.size());
+                for (size_t i = 0; i < gcps.size(); ++i) {
+                    const GroundControlPoint& c = g->controlPoints[i];
+                    ids[i] = std::to_string(i + 1);
+                    gcps[i] = GDAL_GCP{ids[i].data(), const_cast<char*>(""), c.column, c.row, c.x, c.y, 0.0};
+                }
+                GDALSetGCPs(ds.get(), int(gcps.size()), gcps.data(), wkt.c_str());
+            }
+        }
+        GDALRasterBandH band = GDALGetRasterBand(ds.get(), 1);
+        GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+        char** names = nullptr;
+        const map::DocPalette& palette = image.Palette();
+        for (int i = 0; i < map::kPaletteSize; ++i) {
+            const uint32_t c = palette.GetColour(i);
+            GDALColorEntry e{short(c & 0xFF), short((c >> 8) & 0xFF), short((c >> 16) & 0xFF), 255};
+            GDALSetColorEntry(table, i, &e);
+            const std::string* name = palette.GetName(i);
+            names = CSLAddString(names, name ? name->c_str() : "");
+        }
+        GDALSetRasterColorTable(band, table);
+        GDALDestroyColorTable(table);
+        GDALSetRasterCategoryNames(band, names);
+        CSLDestroy(names);
+        GDALSetRasterColorInterpretation(band, GCI_PaletteIndex);
+
+        common::Progress& report = common::OrNull(progress);
+        report.restart(h);
+        const QImage& plane = image.Image();
+        constexpr int kRows = 256;
+        for (int y = 0; y < h; y += kRows) {
+            const int rows = std::min(kRows, h - y);
+            // The plane's rows are top-down like GDAL's, a stride apart.
+            if (GDALRasterIO(band, GF_Write, 0, y, w, rows, const_cast<uchar*>(plane.constScanLine(y)), w, rows,
+                             GDT_Byte, 1, plane.bytesPerLine()) != CE_None) {
+                why = path + ": " + messages.LastError("GDAL cannot write the pixels");
+                return false;
+            }
+            if (!report.step(y + rows)) {
+                why = "cancelled";
+                return false;
+            }
+        }
+    }
+    bool ok = false, auxOk = false;
+    const std::vector<unsigned char> tif = memory.Bytes(ok);
+    const std::vector<unsigned char> aux = memory.Bytes(auxOk, ".aux.xml");
+    if (!ok || tif.empty()) {
+        why = path + ": " + messages.LastError("GDAL wrote no GeoTIFF");
+        return false;
+    }
+    if (!SaveBytes(path, tif.data(), tif.size(), why)) return false;
+    const std::string auxPath = path + ".aux.xml";
+    if (auxOk && !aux.empty()) return SaveBytes(auxPath, aux.data(), aux.size(), why);
+    // An older export's sidecar would give the new picture a system it does not have.
+    std::remove(auxPath.c_str());
+    return true;
+}
+
+bool WriteWorldFiles(const map::MapImage& image, const std::string& picturePath, std::string& why) {
+    const geo::MapProjection* projection = image.GetProjection();
+    if (!projection) return true;
+    auto g = GeoreferenceOf(*projection);
+    const std::string wkt = g ? WktOf(g->proj, true) : std::string();
+    if (!g || wkt.empty()) {
+        why = picturePath + ": the map's projection has no coordinate system";
+        return false;
+    }
+    if (!g->controlPoints.empty()) {
+        why = picturePath + ": a world file cannot place this projection (save the map as GeoTIFF)";
+        return false;
+    }
+    const auto& t = g->geotransform;
+    // A world file names the centre of the top-left pixel.
+    char text[512];
+    std::snprintf(text, sizeof text, "%.17g\n%.17g\n%.17g\n%.17g\n%.17g\n%.17g\n", t[1], t[4], t[2], t[5],
+                  t[0] + t[1] / 2 + t[2] / 2, t[3] + t[4] / 2 + t[5] / 2);
+    if (!SaveBytes(WorldFilePath(picturePath), text, std::strlen(text), why)) return false;
+    return SaveBytes(PrjFilePath(picturePath), wkt.data(), wkt.size(), why);
+}
+
+}  // namespace orva::exchange

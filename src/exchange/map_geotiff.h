@@ -1,0 +1,39 @@
+#pragma once
+// Maps leave for GIS tools georeferenced: as an 8-bit GeoTIFF with the map's colour table (the
+// colour names as the band's category names), deflate-compressed, with the map's coordinate
+// system and geotransform; or, beside a PNG or BMP export, as a world file (.pgw, .bpw) and a
+// .prj with the same system. A map without a projection gets neither system nor transform.
+//
+// Files are built in memory and saved through the program's safe save (the target replaced
+// only by a complete file). GeoTIFF keys have no central conic: for Lambert maps GDAL keeps
+// the coordinate system in the OUT.aux.xml beside the picture, which is saved the same way
+// (the category names go there too).
+
+#include <string>
+
+#include "map/map_image.h"
+
+namespace orva::common {
+class Progress;
+}
+
+namespace orva::exchange {
+
+// True when the path names a GeoTIFF (.tif, .tiff).
+bool IsGeoTiffPath(const std::string& path);
+bool WriteGeoTiff(const map::MapImage& image, const std::string& path, std::string& why,
+                  common::Progress* progress = nullptr);
+
+// The world file name of a picture: "map.png" gives "map.pgw", "map.bmp" "map.bpw".
+std::string WorldFilePath(const std::string& picturePath);
+// "map.png" gives "map.prj".
+std::string PrjFilePath(const std::string& picturePath);
+// Writes the world file and .prj of the map beside the picture; a map without a projection
+// writes nothing (and succeeds).
+bool WriteWorldFiles(const map::MapImage& image, const std::string& picturePath, std::string& why);
+
+// The coordinate system of a PROJ definition as WKT (ESRI's form where it has one, as .prj
+// files carry it); empty when PROJ refuses the definition.
+std::string WktOf(const std::string& proj, bool esri);
+
+}  // namespace orva::exchange

@@ -1,0 +1,369 @@
+// orva-batch and GIS tools: georeferenced GeoTIFF checked with GDAL's own programs, vector
+// files plotted the same as line and text files, point layers through data files and back.
+// The tests that need GDAL's programs skip, saying so, when they are not installed.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_batch.h"
+#include "support/run_program.h"
+
+using orva::test::FindOnPath;
+using orva::test::RunBatch;
+using orva::test::RunProgram;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string Num(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+struct ExchangeBatch : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        dir = (std::filesystem::temp_directory_path() /
+               ("orva_exchange_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                  .string();
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    std::string Text(const std::string& name, const std::string& text) const {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        return Path(name);
+    }
+    std::string Map(const std::string& name, const std::vector<std::string>& projection, int w = 400, int h = 300) {
+        std::vector<std::string> args = {"new-map", Path(name), "--width", std::to_string(w), "--height",
+                                         std::to_string(h), "--colour", "Sea,10,20,200", "--colour",
+                                         "Land,30,180,40", "--colour", "Ink,0,0,0"};
+        args.insert(args.end(), projection.begin(), projection.end());
+        auto r = RunBatch(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return Path(name);
+    }
+};
+
+struct Choice {
+    const char* name;
+    std::vector<std::string> options;
+    double cm;
+    bool controlPoints;  // placed by ground control points (see exchange/map_georeference.h)
+};
+
+const std::vector<Choice>& Choices() {
+    static const std::vector<Choice> choices = {
+        {"equirectangular", {"--cm", "-170", "--top", "70", "--bottom", "-40", "--true", "30"}, -170, false},
+        {"mercator", {"--cm", "-60", "--top", "60", "--bottom", "-50", "--true", "20"}, -60, false},
+        {"north-lambert", {"--cm", "10", "--top", "70", "--bottom", "30", "--true", "60", "--true2", "40"}, 10, false},
+        {"south-lambert", {"--cm", "150", "--top", "-15", "--bottom", "-60", "--true", "-20", "--true2", "-50"}, 150,
+         true},
+        {"north-polar", {"--cm", "-45", "--top", "40", "--bottom", "40"}, -45, false},
+        {"south-polar", {"--cm", "120", "--top", "-30", "--bottom", "-50"}, 120, false},
+    };
+    return choices;
+}
+
+}  // namespace
+
+// gdaltransform takes 500 random points inside each map to the pixels orva-batch project gives,
+// within half a pixel; gdalinfo reads the colour table and the names.
+TEST_F(ExchangeBatch, GeoTiffPlacesEveryProjectionAsProjectDoes) {
+    auto gdaltransform = FindOnPath("gdaltransform");
+    auto gdalinfo = FindOnPath("gdalinfo");
+    if (!gdaltransform || !gdalinfo) GTEST_SKIP() << "GDAL's gdaltransform and gdalinfo are not on PATH (Debian package gdal-bin)";
+    const int w = 400, h = 300;
+    std::mt19937_64 random(26);
+    for (const Choice& c : Choices()) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> projection = {"--projection", c.name};
+        projection.insert(projection.end(), c.options.begin(), c.options.end());
+        const std::string map = Map(std::string(c.name) + ".o3m", projection, w, h);
+        const std::string tif = Path(std::string(c.name) + ".tif");
+        auto r = RunBatch({"convert", map, tif});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // Random pixels to latitude and longitude, then those points forward: the points lie
+        // inside the map wherever its edges run.
+        std::string pixels;
+        std::uniform_real_distribution<double> ux(0, w), uy(0, h);
+        for (int i = 0; i < 500; ++i)
+            pixels += std::to_string(int(ux(random))) + "," + std::to_string(int(uy(random))) + "\n";
+        std::vector<std::string> project = {"project", c.name, "--width", std::to_string(w), "--height",
+                                            std::to_string(h)};
+        project.insert(project.end(), c.options.begin(), c.options.end());
+        std::vector<std::string> inverse = project;
+        inverse.insert(inverse.end(), {"--points", Text("pixels.txt", pixels), "--inverse"});
+        r = RunBatch(inverse);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::stringstream latlon(r.out);
+        std::vector<std::pair<double, double>> points;
+        std::string points2, gdalIn;
+        double lat, lon;
+        while (latlon >> lat >> lon) {
+            points.emplace_back(lat, lon);
+            points2 += Num(lat) + "," + Num(lon) + "\n";
+            // Control points give longitudes on from the central meridian.
+            const double x = c.controlPoints ? c.cm + std::remainder(lon - c.cm, 360.0) : lon;
+            gdalIn += Num(x) + " " + Num(lat) + "\n";
+        }
+        ASSERT_EQ(points.size(), 500u);
+        std::vector<std::string> forward = project;
+        forward.insert(forward.end(), {"--points", Text("points.txt", points2)});
+        r = RunBatch(forward);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // Between control points a thin-plate spline comes within a tenth of a pixel or so.
+        std::vector<std::string> gdalArgs = {"-i", "-t_srs", "+proj=longlat +R=6367650 +no_defs", tif};
+        if (c.controlPoints) gdalArgs.insert(gdalArgs.begin(), "-tps");
+        const double slack = c.controlPoints ? 0.15 : 1e-6;
+        auto g = RunProgram(*gdaltransform, gdalArgs, gdalIn);
+        ASSERT_TRUE(g) << "gdaltransform failed";
+        std::stringstream ours(r.out), theirs(*g);
+        int compared = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            int px, py;
+            double gx, gy, gz;
+            ASSERT_TRUE(ours >> px >> py);
+            ASSERT_TRUE(theirs >> gx >> gy >> gz);
+            if (px < 0 || py < 0 || px >= w || py >= h) continue;  // a pole or an edge
+            EXPECT_LE(std::fabs(gx - (px + 0.5)), 0.5 + slack) << points[i].first << "," << points[i].second;
+            EXPECT_LE(std::fabs(gy - (py + 0.5)), 0.5 + slack) << points[i].first << "," << points[i].second;
+            ++compared;
+        }
+        EXPECT_GE(compared, 490);
+        auto info = RunProgram(*gdalinfo, {tif});
+        ASSERT_TRUE(info);
+        EXPECT_NE(info->find("Color Table (RGB with 256 entries)"), std::string::npos);
+        EXPECT_NE(info->find("0: 10,20,200,255"), std::string::npos);
+        EXPECT_NE(info->find("1: 30,180,40,255"), std::string::npos);
+        EXPECT_NE(info->find("2: 0,0,0,255"), std::string::npos);
+        EXPECT_NE(info->find("0: Sea"), std::string::npos);
+        EXPECT_NE(info->find("1: Land"), std::string::npos);
+        EXPECT_NE(info->find("COMPRESSION=DEFLATE"), std::string::npos);
+    }
+}
+
+// A map without a projection leaves without a system; PNG and BMP exports carry the map's
+// place in a world file and a .prj, agreeing with the GeoTIFF's geotransform.
+TEST_F(ExchangeBatch, WorldFilesAndPlainMaps) {
+    auto gdalinfo = FindOnPath("gdalinfo");
+    if (!gdalinfo) GTEST_SKIP() << "GDAL's gdalinfo is not on PATH (Debian package gdal-bin)";
+    const std::string plain = Map("plain.o3m", {});
+    auto r = RunBatch({"convert", plain, Path("plain.tif")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto info = RunProgram(*gdalinfo, {Path("plain.tif")});
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->find("Coordinate System is:\nPROJCRS"), std::string::npos);
+    EXPECT_EQ(info->find("Origin ="), std::string::npos);
+    r = RunBatch({"convert", plain, Path("plain.png")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("plain.pgw")));
+
+    const std::string merc = Map("m.o3m", {"--projection", "mercator", "--cm", "0", "--top", "60", "--bottom",
+                                           "-50", "--true", "0"});
+    ASSERT_EQ(RunBatch({"convert", merc, Path("m.tif")}).exitCode, 0);
+    for (const char* ext : {"png", "bmp"}) {
+        SCOPED_TRACE(ext);
+        const std::string picture = Path(std::string("m.") + ext);
+        r = RunBatch({"convert", merc, picture});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string world = Path(std::string("m.") + ext[0] + ext[2] + "w");
+        std::stringstream lines(Slurp(world));
+        double a, d, b, e, cx, cy;
+        ASSERT_TRUE(lines >> a >> d >> b >> e >> cx >> cy) << world;
+        EXPECT_NE(Slurp(Path("m.prj")).find("Mercator"), std::string::npos);
+        auto json = RunProgram(*gdalinfo, {"-json", Path("m.tif")});
+        ASSERT_TRUE(json);
+        const size_t at = json->find("\"geoTransform\":");
+        ASSERT_NE(at, std::string::npos);
+        std::string rest = json->substr(json->find('[', at) + 1);
+        for (char& ch : rest)
+            if (ch == ',' || ch == '\n') ch = ' ';
+        std::stringstream gt(rest);
+        double t[6];
+        for (double& v : t) ASSERT_TRUE(gt >> v);
+        EXPECT_DOUBLE_EQ(a, t[1]);
+        EXPECT_DOUBLE_EQ(e, t[5]);
+        EXPECT_EQ(d, 0.0);
+        EXPECT_EQ(b, 0.0);
+        EXPECT_NEAR(cx, t[0] + t[1] / 2, 1e-6);
+        EXPECT_NEAR(cy, t[3] + t[5] / 2, 1e-6);
+    }
+}
+
+namespace {
+
+// The same lines as GeoJSON and as a Lat/Lon/Pen file (each part starting with a move).
+struct Shapes {
+    std::string geojson, llp;
+};
+
+Shapes LineShapes() {
+    const std::vector<std::vector<std::vector<std::pair<double, double>>>> features = {
+        {{{10.5, -30.25}, {20.125, -10.5}, {35.75, 5.0625}}},                        // a line
+        {{{-20, 40}, {-25, 60}}, {{-30, 70}, {-10, 80}, {0, 100}}},                  // two parts
+        {{{0, 0}, {0, 30}, {25, 30}, {25, 0}, {0, 0}}, {{5, 5}, {10, 10}, {5, 15}, {5, 5}}},  // a hole
+    };
+    const char* kinds[] = {"LineString", "MultiLineString", "Polygon"};
+    Shapes s;
+    s.geojson = "{\"type\":\"FeatureCollection\",\"features\":[";
+    for (size_t f = 0; f < features.size(); ++f) {
+        s.geojson += std::string(f ? "," : "") + "{\"type\":\"Feature\",\"properties\":{\"id\":" + std::to_string(f) +
+                     "},\"geometry\":{\"type\":\"" + kinds[f] + "\",\"coordinates\":";
+        std::string parts;
+        for (size_t p = 0; p < features[f].size(); ++p) {
+            std::string coords;
+            for (size_t i = 0; i < features[f][p].size(); ++i) {
+                auto [lat, lon] = features[f][p][i];
+                coords += std::string(i ? "," : "") + "[" + Num(lon) + "," + Num(lat) + "]";
+                s.llp += Num(lat) + " " + Num(lon) + (i ? " 1\n" : " 0\n");
+            }
+            parts += std::string(p ? "," : "") + "[" + coords + "]";
+        }
+        s.geojson += f == 0 ? parts : "[" + parts + "]";
+        s.geojson += "}}";
+    }
+    s.geojson += "]}";
+    return s;
+}
+
+}  // namespace
+
+// Lines and polygon outlines plot pixel for pixel as the same points of a line file, with and
+// without a selection; points with labels as the same points of a text file.
+TEST_F(ExchangeBatch, VectorFilesPlotAsLineAndTextFiles) {
+    const std::string map = Map("w.o3m", {"--projection", "equirectangular", "--cm", "0", "--top", "90", "--bottom",
+                                          "-90", "--true", "0"},
+                                358, 180);
+    const Shapes shapes = LineShapes();
+    const std::string json = Text("lines.geojson", shapes.geojson);
+    const std::string llp = Text("lines.llp", shapes.llp);
+    for (const char* style : {"9250", "9252", "9256"}) {
+        for (const std::vector<std::string>& select : {std::vector<std::string>{},
+                                                       std::vector<std::string>{"--select", "150,40,220,100"}}) {
+            SCOPED_TRACE(std::string(style) + (select.empty() ? "" : " selected"));
+            std::vector<std::string> a = {"plot-vector", map, json, Path("a.o3m"), "--style", style, "--colour", "2"};
+            std::vector<std::string> b = {"plot-lines", map, llp, Path("b.o3m"), "--style", style, "--colour", "2"};
+            a.insert(a.end(), select.begin(), select.end());
+            b.insert(b.end(), select.begin(), select.end());
+            auto r = RunBatch(a);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            r = RunBatch(b);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(Slurp(Path("a.o3m")), Slurp(Path("b.o3m")));
+            EXPECT_NE(Slurp(Path("a.o3m")), Slurp(map));
+        }
+    }
+    // The filter keeps the polygon alone: the same as its rings' lines.
+    auto r = RunBatch({"plot-vector", map, json, Path("a.o3m"), "--where", "id = 2", "--style", "9250", "--colour", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string polygon = shapes.llp.substr(shapes.llp.find("0 0 0\n"));
+    r = RunBatch({"plot-lines", map, Text("polygon.llp", polygon), Path("b.o3m"), "--style", "9250", "--colour", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Slurp(Path("a.o3m")), Slurp(Path("b.o3m")));
+
+    const std::string points = Text("cities.geojson",
+                                    "{\"type\":\"FeatureCollection\",\"features\":["
+                                    "{\"type\":\"Feature\",\"properties\":{\"name\":\"Alpha, on the coast\"},"
+                                    "\"geometry\":{\"type\":\"Point\",\"coordinates\":[12.5,41.9]}},"
+                                    "{\"type\":\"Feature\",\"properties\":{\"name\":\"Beta\"},"
+                                    "\"geometry\":{\"type\":\"MultiPoint\",\"coordinates\":[[-70.25,-33.5],[151.2,-33.9]]}}]}");
+    const std::string llt = Text("cities.llt", "41.9 12.5 Alpha, on the coast\n-33.5 -70.25 Beta\n-33.9 151.2 Beta\n");
+    r = RunBatch({"plot-vector", map, points, Path("a.o3m"), "--style", "9249", "--colour", "2", "--fill", "9266",
+                  "--label", "name", "--font", "DejaVu Sans,12", "--text-colour", "0"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"plot-labels", map, llt, Path("b.o3m"), "--fill", "9266", "--colour", "2", "--text-colour", "0",
+                  "--font", "DejaVu Sans,12"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Slurp(Path("a.o3m")), Slurp(Path("b.o3m")));
+}
+
+// A file OGR cannot open, a missing layer, a filter that does not parse and a missing label
+// field each fail with one line naming the file and the reason, and write nothing.
+TEST_F(ExchangeBatch, BadVectorInputFailsAndWritesNothing) {
+    const std::string map = Map("w.o3m", {"--projection", "mercator", "--cm", "0", "--top", "60", "--bottom", "-60",
+                                          "--true", "0"});
+    const std::string json = Text("lines.geojson", LineShapes().geojson);
+    const std::string junk = Text("junk.geojson", "{\"type\":\"FeatureCollection\",\"features\":[{");
+    struct Case {
+        std::vector<std::string> extra;
+        std::string file, reason;
+    } cases[] = {
+        {{}, junk, "junk.geojson: "},
+        {{}, Path("missing.gpkg"), "missing.gpkg: "},
+        {{"--layer", "roads"}, json, "no layer \"roads\" (layers: lines)"},
+        {{"--where", "id = = 2"}, json, "the filter \"id = = 2\" does not parse"},
+        {{"--label", "nothing"}, json, "has no field \"nothing\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string> args = {"plot-vector", map, c.file, Path("out.o3m"), "--style", "9250", "--colour", "2"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        auto r = RunBatch(args);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.o3m")));
+    }
+}
+
+// 100,000 points: GeoPackage to MFD and back keeps positions and attributes; ogrinfo reads what
+// ORVA wrote; records without a position are counted and written without a geometry.
+TEST_F(ExchangeBatch, PointLayersThroughDataFiles) {
+    auto ogrinfo = FindOnPath("ogrinfo");
+    if (!ogrinfo) GTEST_SKIP() << "GDAL's ogrinfo is not on PATH (Debian package gdal-bin)";
+    std::string csv = "LATITUDE,LONGITUDE,NAME,POP,AREA\n";
+    std::mt19937_64 random(100000);
+    std::uniform_real_distribution<double> la(-90, 90), lo(-180, 180);
+    for (int i = 0; i < 100000; ++i)
+        csv += Num(la(random)) + "," + Num(lo(random)) + ",place " + std::to_string(i) + "," + std::to_string(i * 7) +
+               "," + Num(la(random) * 1e3) + "\n";
+    csv += ",,nowhere,1,2\n";
+    const std::string in = Text("cities.csv", csv);
+    auto r = RunBatch({"fields", in, Path("cities.mfd"), "--def", "LATITUDE:double", "--def", "LONGITUDE:double",
+                       "--def", "NAME:text", "--def", "POP:long", "--def", "AREA:double"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"convert", Path("cities.mfd"), Path("cities.gpkg")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("1 records have no position"), std::string::npos) << r.err;
+    auto info = RunProgram(*ogrinfo, {"-so", "-al", Path("cities.gpkg")});
+    ASSERT_TRUE(info) << "ogrinfo cannot read the GeoPackage";
+    EXPECT_NE(info->find("Feature Count: 100001"), std::string::npos) << *info;
+    EXPECT_NE(info->find("Geometry: Point"), std::string::npos);
+    EXPECT_NE(info->find("POP: Integer"), std::string::npos);
+    EXPECT_NE(info->find("AREA: Real"), std::string::npos);
+    EXPECT_NE(info->find("NAME: String"), std::string::npos);
+    r = RunBatch({"convert", Path("cities.gpkg"), Path("back.mfd")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("1 features have no point"), std::string::npos) << r.err;
+    // Every field, value and position as MFD holds them: the files' records are the same bytes.
+    auto a = RunBatch({"cat", Path("cities.mfd")});
+    auto b = RunBatch({"cat", Path("back.mfd")});
+    ASSERT_EQ(a.exitCode, 0);
+    EXPECT_EQ(a.out, b.out);
+    r = RunBatch({"convert", Path("cities.gpkg"), Path("back.mfd"), "--layer", "roads"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no layer \"roads\" (layers: cities)"), std::string::npos) << r.err;
+    r = RunBatch({"convert", Path("cities.mfd"), Path("cities.geojson")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    info = RunProgram(*ogrinfo, {"-so", "-al", Path("cities.geojson")});
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->find("Feature Count: 100001"), std::string::npos);
+}
