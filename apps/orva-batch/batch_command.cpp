@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/safe_save.h"
+
 namespace orva::batch {
 
 namespace {
@@ -26,7 +28,10 @@ BatchRegistrar::BatchRegistrar(BatchCommand command) {
 const std::vector<BatchCommand>& Commands() { return Table(); }
 
 std::optional<common::FileLock> LockForChange(const std::string& path, std::string& why) {
-    return common::FileLock::Acquire(path, &why);
+    auto lock = common::FileLock::Acquire(path, &why);
+    // A target no save may replace is refused now, before any of the work.
+    if (lock && !common::MayReplace(path, &why)) return std::nullopt;
+    return lock;
 }
 
 std::optional<Args> Args::Parse(const std::vector<std::string>& words,

@@ -70,7 +70,8 @@ int Usage(std::string_view command, std::string_view reason = {});
 // read-modify-write (the usual wait, ORVA_LOCK_WAIT_MS); nullopt with the reason, "<path> is
 // being changed by another program" when another program holds it. Every command whose OUT
 // may be one of its inputs takes it on OUT before it reads anything and keeps it until the
-// save is renamed into place.
+// save is renamed into place. A target no save may replace (a device, a FIFO, a read-only
+// file, one with several hard links) is refused here with its reason.
 std::optional<common::FileLock> LockForChange(const std::string& path, std::string& why);
 
 // Number parsing for arguments: the whole word must be a number.

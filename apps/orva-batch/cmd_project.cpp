@@ -195,11 +195,12 @@ int RunProject(const std::vector<std::string>& words) {
                 return Fail("cannot read " + q.file);
             }
         } else if (q.name == "record") {
-            auto save = common::SafeSave::Begin(q.file, "DS");
-            bool ok = save && ProjectionWrite(save->File(), *projection) && save->Commit();
+            std::string why;
+            auto save = common::SafeSave::Begin(q.file, "DS", &why);
+            bool ok = save && ProjectionWrite(save->File(), *projection) && save->Commit(&why);
             if (!ok) {
                 std::fflush(stdout);
-                return Fail("cannot write " + q.file);
+                return Fail("cannot write " + q.file + (why.empty() ? "" : ": " + why));
             }
             std::printf("record written\n");
         }

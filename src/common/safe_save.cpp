@@ -19,7 +19,58 @@ bool SyncDescriptor(int fd) {
     return true;
 }
 
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
+bool Refuse(std::string* why, std::string text) {
+    if (why) *why = std::move(text);
+    return false;
+}
+
+// Why no file can be made in `folder`.
+std::string FolderProblem(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT) return "the folder " + folder + " does not exist";
+        return "the folder " + folder + " cannot be reached: " + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return "the folder " + folder + " is read-only";
+    return "no temporary file can be made in " + folder;
+}
+
 }  // namespace
+
+bool MayReplace(const std::string& target, std::string* why) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            const std::string folder = FolderOf(target);
+            struct stat fs {};
+            if (::stat(folder.c_str(), &fs) != 0 || !S_ISDIR(fs.st_mode))
+                return Refuse(why, FolderProblem(folder));
+            return true;
+        }
+        return Refuse(why, target + " cannot be reached: " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode))
+        return Refuse(why, target + " is " + KindOf(st.st_mode) +
+                               ", not a regular file: a save replaces only regular files");
+    // No write permission, or none for anyone (which even the superuser respects).
+    if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return Refuse(why, target + " is read-only");
+    if (st.st_nlink > 1)
+        return Refuse(why, target + " has " + std::to_string(st.st_nlink) +
+                               " hard links: replacing it would split them, so it is not saved");
+    return true;
+}
 
 std::optional<SafeSave> SafeSave::Begin(const std::string& target, std::string_view prefix) {
     return Begin(target, prefix, nullptr);
@@ -42,6 +93,8 @@ std::optional<SafeSave> SafeSave::Begin(const std::string& target, std::string_v
         s.target_ = real;
         std::free(real);
     }
+    std::string why;
+    if (!MayReplace(s.target_, &why)) return fail(why);
     s.folder_ = FolderOf(s.target_);
     s.prefix_ = std::string(prefix);
     if (!NamedTemporaryFilesForced()) {
@@ -53,7 +106,7 @@ std::optional<SafeSave> SafeSave::Begin(const std::string& target, std::string_v
     }
     if (s.fd_ < 0) {
         s.named_ = TempFile::CreateIn(s.folder_, prefix);
-        if (!s.named_) return fail("no temporary file can be made in " + s.folder_);
+        if (!s.named_) return fail(FolderProblem(s.folder_));
         s.tempName_ = s.named_->Path();
         s.fd_ = ::open(s.tempName_.c_str(), O_RDWR | O_CLOEXEC);
         if (s.fd_ < 0) return fail("the temporary file " + s.tempName_ + " cannot be opened");
@@ -121,10 +174,18 @@ bool SafeSave::Commit(std::string* error) {
     if (fd_ < 0) return fail("the save was already finished");
     if (file_ && file_->IsOpen() && !file_->Flush()) return fail("the file cannot be written");
     if (!SyncDescriptor(fd_)) return fail("the file cannot be written to the disk");
-    // A new file gets the usual permissions rather than the private ones of a temporary file.
+    // The target may have changed since Begin.
+    if (!MayReplace(target_, &why)) return fail(why);
+    // The replacement keeps the target's owner, group and permissions (the owner first: a
+    // change of owner clears the set-id bits); a new file gets the usual permissions rather
+    // than the private ones of a temporary file.
     struct stat st {};
-    mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd_, mode);
+    const bool existed = ::stat(target_.c_str(), &st) == 0;
+    if (existed && ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+        // Only the superuser gives a file away; the group may still be one of ours.
+        [[maybe_unused]] int ignored = ::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
+    }
+    ::fchmod(fd_, existed ? (st.st_mode & 07777) : 0644);
 
     std::string linked;
     int token = -1;

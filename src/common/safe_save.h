@@ -8,6 +8,11 @@
 //    links it in under a temporary name and renames it over the target (atomic), then syncs
 //    the folder so that the rename itself is durable.
 // Readers of the old file keep reading it: the rename never touches the old content.
+//
+// Only a regular file (or a link to one) is replaced, and only one the process may write: a
+// device, pipe or socket is refused (renaming over it would take it from every program that
+// uses it), and so is a file with several hard links (a rename would split them). A replaced
+// file keeps its permission bits, and its owner and group where the process may set them.
 
 #include <memory>
 #include <optional>
@@ -18,6 +23,11 @@
 #include "common/temp_file.h"
 
 namespace orva::common {
+
+// Whether a save may replace `target` (a missing file may be made); false with the reason:
+// "<target> is read-only", "<target> is a FIFO, not a regular file: …", "the folder … does
+// not exist", …
+bool MayReplace(const std::string& target, std::string* why);
 
 class SafeSave {
 public:

@@ -199,7 +199,7 @@ TEST(ProjectBatchTest, RecordFile) {
     EXPECT_EQ(west, -180.0);
     auto bad = RunBatch(Map(kSouthPolar, {"--record", "/nonexistent-dir/x.rec"}));
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(bad.err, "orva-batch: cannot write /nonexistent-dir/x.rec\n");
+    EXPECT_EQ(bad.err, "orva-batch: cannot write /nonexistent-dir/x.rec: the folder /nonexistent-dir does not exist\n");
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +136,76 @@ TEST_P(SafeSaveModes, AbandonedSaveLeavesTheTargetAlone) {
     EXPECT_EQ(Slurp(target), "old");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"map.o3m"});
     EXPECT_FALSE(SafeSave::Begin(dir / "no/such/folder/x.o3m", "DS"));
+}
+
+// Targets a save must not replace: each is refused with its reason before anything is
+// written, and is left as it was (same file, same content, same links).
+TEST_P(SafeSaveModes, RefusesTargetsThatAreNoRegularFileOrMayNotBeWritten) {
+    Folder dir;
+    const std::string fifo = dir / "pipe.csv", device = dir / "nulldev", ro = dir / "ro.csv",
+                      linked = dir / "linked.csv", other = dir / "other.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    Spit(ro, "old");
+    ::chmod(ro.c_str(), 0444);
+    Spit(linked, "old");
+    fs::create_hard_link(linked, other);
+    struct Case {
+        std::string target, why;
+    } cases[] = {
+        {fifo, fifo + " is a FIFO, not a regular file: a save replaces only regular files"},
+        {device, device + " is a character device, not a regular file: a save replaces only regular files"},
+        {ro, ro + " is read-only"},
+        {linked, linked + " has 2 hard links: replacing it would split them, so it is not saved"},
+        {dir / "none/x.csv", "the folder " + (dir / "none") + " does not exist"},
+        {dir.Path(), dir.Path() + " is a folder, not a regular file: a save replaces only regular files"},
+    };
+    for (const Case& c : cases) {
+        if (c.target == device && !haveDevice) {
+            std::printf("[ SKIPPED  ] no device node can be made here (mknod needs privileges)\n");
+            continue;
+        }
+        struct stat before {};
+        const bool existed = ::lstat(c.target.c_str(), &before) == 0;
+        std::string why;
+        EXPECT_FALSE(SafeSave::Begin(c.target, "DS", &why)) << c.target;
+        EXPECT_EQ(why, c.why);
+        EXPECT_FALSE(MayReplace(c.target, nullptr)) << c.target;
+        struct stat after {};
+        if (!existed) continue;
+        ASSERT_EQ(::lstat(c.target.c_str(), &after), 0) << c.target;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.target;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.target;
+        EXPECT_EQ(after.st_nlink, before.st_nlink) << c.target;
+    }
+    EXPECT_EQ(Slurp(ro), "old");
+    EXPECT_EQ(Slurp(other), "old");
+}
+
+// A replaced file keeps its owner and group where the process may give them (the
+// superuser), and always its permission bits.
+TEST_P(SafeSaveModes, ReplacedFileKeepsItsOwnerGroupAndPermissions) {
+    Folder dir;
+    const std::string target = dir / "owned.csv";
+    Spit(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0604), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(target.c_str(), 4321, 8765), 0);
+    } else {
+        std::printf("[ SKIPPED  ] not the superuser: only the permissions are checked, not a foreign owner\n");
+    }
+    auto s = SafeSave::Begin(target, "DS");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->File().Write("new", 3), 3);
+    std::string why;
+    ASSERT_TRUE(s->Commit(&why)) << why;
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(Slurp(target), "new");
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(st.st_uid, root ? 4321u : ::geteuid());
+    EXPECT_EQ(st.st_gid, root ? 8765u : ::getegid());
 }
 
 // A child writes a save and waits to be killed; the folder must hold the old file alone.
