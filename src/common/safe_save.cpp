@@ -1,8 +1,12 @@
 #include "common/safe_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdlib>
@@ -47,6 +51,30 @@ std::string FolderProblem(const std::string& folder) {
 }
 
 }  // namespace
+
+void RemoveStaleSaveFiles(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        long pid = -1;
+        for (std::string_view prefix : {"DS", "ORVA"})
+            if (pid < 0) pid = TempNameOwner(name, prefix);
+        // A live process (or one that is not ours to signal) may still be saving.
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        const std::string path = folder + "/" + std::string(name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat held {}, named {};
+        // The lock tells for certain: a save holds its file's lock while it runs.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
 
 bool MayReplace(const std::string& target, std::string* why) {
     struct stat st {};
@@ -111,8 +139,13 @@ std::optional<SafeSave> SafeSave::Begin(const std::string& target, std::string_v
         s.fd_ = ::open(s.tempName_.c_str(), O_RDWR | O_CLOEXEC);
         if (s.fd_ < 0) return fail("the temporary file " + s.tempName_ + " cannot be opened");
     }
+    // Held until the save ends: tells RemoveStaleSaveFiles that the file, once it has a name,
+    // is still in use.
+    while (::flock(s.fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
     s.file_ = s.OpenAnother();
     if (!s.file_) return fail("the temporary file " + s.tempName_ + " cannot be opened");
+    RemoveStaleSaveFiles(s.folder_);
     return std::optional<SafeSave>(std::move(s));
 }
 
@@ -195,6 +228,9 @@ bool SafeSave::Commit(std::string* error) {
     } else {
         linked = tempName_;
     }
+    // The file becomes the target: its lock must not hold back the target's next edit (its
+    // process id, alive, still guards the name until the rename).
+    ::flock(fd_, LOCK_UN);
     if (::rename(linked.c_str(), target_.c_str()) != 0) {
         int err = errno;
         if (anonymous_) ::unlink(linked.c_str());

@@ -3,7 +3,8 @@
 // kill nor a power loss destroys the only good copy:
 // 1. the new content goes to an anonymous file in the target's folder (O_TMPFILE), so a
 //    process killed while writing leaves nothing behind; where the file system refuses that,
-//    to a named "<prefix>….TMP" file that is removed on SIGINT, SIGTERM and SIGHUP;
+//    to a named "<prefix>….TMP" file that is removed on SIGINT, SIGTERM and SIGHUP (and by the
+//    next save into the folder after a kill -9: see RemoveStaleSaveFiles);
 // 2. Commit flushes the file and syncs it to the disk, gives it the target's permissions,
 //    links it in under a temporary name and renames it over the target (atomic), then syncs
 //    the folder so that the rename itself is durable.
@@ -28,6 +29,11 @@ namespace orva::common {
 // "<target> is read-only", "<target> is a FIFO, not a regular file: …", "the folder … does
 // not exist", …
 bool MayReplace(const std::string& target, std::string* why);
+
+// Removes the save files a killed program left in `folder`: named "DS….TMP" or "ORVA….TMP"
+// files whose process no longer runs and that no process holds (a save holds a lock on its
+// file for as long as it lives). Every save does this in its target's folder.
+void RemoveStaleSaveFiles(const std::string& folder);
 
 class SafeSave {
 public:

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "common/temp_cleanup.h"
@@ -18,18 +19,17 @@ namespace {
 
 std::atomic<bool> g_forceNamed{false};
 
+// <prefix><process id, 8 hex digits><4 hex digits>.TMP: the process id tells a later save
+// whether the owner of a file left behind still lives (see RemoveStaleSaveFiles).
 std::string NameIn(const std::string& folder, std::string_view prefix) {
-    static std::atomic<unsigned> counter{0};
-    thread_local std::mt19937_64 rng = [] {
+    static std::atomic<unsigned> counter{[] {
         std::random_device rd;
-        return std::mt19937_64((static_cast<uint64_t>(rd()) << 32) ^ rd() ^
-                               static_cast<uint64_t>(::getpid()));
-    }();
+        return static_cast<unsigned>(rd());
+    }()};
     char name[64];
-    std::snprintf(name, sizeof name, "%.*s%08llX%04X.TMP",
+    std::snprintf(name, sizeof name, "%.*s%08X%04X.TMP",
                   static_cast<int>(std::min<size_t>(prefix.size(), 16)), prefix.data(),
-                  static_cast<unsigned long long>(rng() & 0xFFFFFFFFull),
-                  counter.fetch_add(1) & 0xFFFF);
+                  static_cast<unsigned>(::getpid()), counter.fetch_add(1) & 0xFFFF);
     return (folder.empty() ? std::string(".") : folder) + "/" + name;
 }
 
@@ -51,6 +51,21 @@ std::string UniqueTempName(const std::string& folder, std::string_view prefix) {
         if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return path;
     }
     return NameIn(folder, prefix);
+}
+
+long TempNameOwner(std::string_view name, std::string_view prefix) {
+    constexpr std::string_view kEnd = ".TMP";
+    if (name.size() != prefix.size() + 12 + kEnd.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - kEnd.size()) != kEnd)
+        return -1;
+    long pid = 0;
+    for (size_t i = 0; i < 12; ++i) {
+        const char c = name[prefix.size() + i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return -1;
+        if (i < 8) pid = pid * 16 + digit;
+    }
+    return pid;
 }
 
 std::optional<TempFile> TempFile::Create(std::string_view prefix) {

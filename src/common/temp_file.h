@@ -51,8 +51,11 @@ std::unique_ptr<BufferedFile> OpenScratchFile(std::string_view prefix,
 // made there. False when neither can be done.
 bool NameAnonymousFile(int fd, const std::string& path);
 
-// A file name <folder>/<prefix><unique>.TMP that did not exist when asked.
+// A file name <folder>/<prefix><unique>.TMP that did not exist when asked. The unique part
+// begins with the id of the process that asked.
 std::string UniqueTempName(const std::string& folder, std::string_view prefix);
+// The process id in a file name (no folder) of that form with that prefix; -1 for another name.
+long TempNameOwner(std::string_view name, std::string_view prefix);
 
 // The folder temporary files go to.
 std::string TempFolder();

@@ -19,6 +19,8 @@ DataTable::~DataTable() = default;
 std::unique_ptr<DataTable> DataTable::openFile(const FileSpec& where, std::string* error,
                                                common::Progress* progress) {
     std::string why;
+    // What a save killed in this folder left behind goes now.
+    common::RemoveStaleSaveFiles(common::FolderOf(where.path));
     std::unique_ptr<RecordStore> store;
     if (where.kind == kMfdFile) {
         store = MfdStore::Open(where.path, &why);

@@ -106,6 +106,8 @@ std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind,
     if (kind == kMapFileUnknown) kind = MapFile_Sniff(path);
     auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
     if (!file) return nullptr;
+    // What a save killed in this folder left behind goes now.
+    common::RemoveStaleSaveFiles(common::FolderOf(path));
     std::unique_ptr<MapImage> map;
     switch (kind) {
         case kMapFileO3m: map = O3m_Read(*file, progress); break;

@@ -74,7 +74,7 @@ bool PlixJob::Compile(std::string_view algorithm, CompileError& error) {
 
 const std::string& PlixJob::errorLogPath() const {
     static const std::string none;
-    return logFile_ ? logFile_->Path() : none;
+    return log_ ? log_->Path() : none;
 }
 
 ProcessResult PlixJob::Process(common::Progress& progress, const ErrorHandler& onError) {
@@ -96,14 +96,9 @@ ProcessResult PlixJob::Run(data::TableFileWriter* writer, common::Progress& prog
     ioFailure_.clear();
     writer_ = writer;
 
-    logFile_ = common::TempFile::Create("ERR");
-    if (logFile_)
-        log_ = common::BufferedFile::Open(logFile_->Path(), common::BufferedFile::kReadWrite,
-                                          64 * 1024);
-    if (!log_) {
-        logFile_.reset();
-        return ProcessResult::kFailed;
-    }
+    // Anonymous like the other work files: no way of ending the process leaves it behind.
+    log_ = common::OpenScratchFile("ERR", 64 * 1024);
+    if (!log_) return ProcessResult::kFailed;
     if (!writer_) result_ = data::DataTable::createTable(resultFields_);
     if (!writer_ && !result_) {
         CloseLog();
@@ -304,7 +299,6 @@ void PlixJob::Reject() {
 void PlixJob::CloseLog() {
     if (log_) log_->CloseAndDelete();
     log_.reset();
-    logFile_.reset();
 }
 
 }  // namespace orva::plix

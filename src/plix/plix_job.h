@@ -103,7 +103,8 @@ public:
     // otherwise); the records before it were processed.
     const std::string& ioFailure() const { return ioFailure_; }
 
-    // The error log: one message a line, from the first failed record on.
+    // The error log: one message a line, from the first failed record on. It is an anonymous
+    // work file: the name is for messages, no file of that name exists.
     const std::string& errorLogPath() const;
     // Its messages in order; when there are more than `last`, only the last `last` (the
     // earlier lines are skipped), each cut to `maxChars` characters.
@@ -146,7 +147,6 @@ private:
     bool readAhead_ = false;
     ReadAhead* ahead_ = nullptr;  // while a run reads ahead
     ReadAhead::Row row_{};        // the record being processed, from ahead_
-    std::optional<common::TempFile> logFile_;
     std::unique_ptr<common::BufferedFile> log_;
     std::string ioFailure_;
     std::vector<std::string> texts_;  // per field: its text, read for the code or the copy

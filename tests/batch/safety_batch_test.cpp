@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -151,6 +152,45 @@ TEST_F(SafetyBatchTest, KilledSaveOrConversionLeavesNoFileAnywhere) {
         EXPECT_EQ(Names(root_ / "data"), std::vector<std::string>{"big.csv"});
         EXPECT_EQ(Names(root_ / "tmp"), std::vector<std::string>{});
     }
+}
+
+// plix killed at random moments, from reading to the rename of OUT: neither the data folder
+// nor the temporary folder keeps a file of it (its error log is anonymous too). A save file
+// left by a kill between link and rename is removed by the next open in its folder.
+TEST_F(SafetyBatchTest, PlixKilledAtRandomPointsLeavesNoFileAnywhere) {
+    auto csv = Write("big.csv", BigCsv(60000));
+    // Every record fails: the error log grows the whole run.
+    auto alg = Write("a.plx", "double z; z = sqrt(0 - id - 1);");
+    ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+    const std::vector<std::string> args{"plix", csv, alg, Data("out.mfd")};
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(WaitBatch(StartBatch(args, (root_ / "err.txt").string())), 0)
+        << Slurp((root_ / "err.txt").string());
+    const auto full = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::mt19937 random(20270101);
+    std::uniform_int_distribution<long> at(0, full.count());
+    for (int kill = 0; kill < 20; ++kill) {
+        fs::remove(Data("out.mfd"));
+        pid_t pid = StartBatch(args, (root_ / "err.txt").string());
+        std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        std::vector<std::string> names = Names(root_ / "data");
+        names.erase(std::remove(names.begin(), names.end(), "out.mfd"), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a.plx", "big.csv"})) << "kill " << kill;
+        EXPECT_EQ(Names(root_ / "tmp"), std::vector<std::string>{}) << "kill " << kill;
+    }
+    // What a kill between link and rename would leave (a process id no process has).
+    pid_t dead = ::fork();
+    if (dead == 0) _exit(0);
+    ::waitpid(dead, nullptr, 0);
+    char stale[32];
+    std::snprintf(stale, sizeof stale, "DS%08X0001.TMP", static_cast<unsigned>(dead));
+    Write(stale, "half a save");
+    auto r = RunBatch({"info", csv});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(Data(stale))) << "opening a file of the folder removes it";
 }
 
 TEST_F(SafetyBatchTest, ParallelEditsAreNeverLost) {

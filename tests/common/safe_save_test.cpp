@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -206,6 +208,52 @@ TEST_P(SafeSaveModes, ReplacedFileKeepsItsOwnerGroupAndPermissions) {
     EXPECT_EQ(st.st_mode & 07777, 0604u);
     EXPECT_EQ(st.st_uid, root ? 4321u : ::geteuid());
     EXPECT_EQ(st.st_gid, root ? 8765u : ::getegid());
+}
+
+// A process id that no process has now.
+pid_t DeadProcess() {
+    pid_t pid = ::fork();
+    if (pid == 0) _exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+std::string SaveName(const std::string& prefix, long pid) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%08lX0001.TMP", prefix.c_str(), pid);
+    return name;
+}
+
+// A kill -9 between the link of the new file and its rename leaves a named save file; the
+// next save into the folder removes it, but never one whose process lives or that a
+// process holds, nor a file of another name.
+TEST(StaleSaveFilesTest, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse) {
+    Folder dir;
+    const pid_t dead = DeadProcess();
+    const std::string stale = SaveName("DS", dead), staleOrva = SaveName("ORVA", dead),
+                      live = SaveName("DS", ::getpid()), held = SaveName("DS", DeadProcess());
+    for (const std::string& name :
+         {stale, staleOrva, live, held, std::string("DSnotmine.TMP"), std::string("data.csv"),
+          SaveName("WD", dead)})
+        Spit(dir / name, "x");
+    EXPECT_EQ(TempNameOwner(stale, "DS"), dead);
+    EXPECT_EQ(TempNameOwner("DSnotmine.TMP", "DS"), -1);
+    const int holder = ::open((dir / held).c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);  // as a running save holds its file
+    auto s = SafeSave::Begin(dir / "data.csv", "DS");
+    ASSERT_TRUE(s);
+    // A save's own temporary names carry its process id.
+    EXPECT_EQ(TempNameOwner(fs::path(s->TempPath()).filename().string(), "DS"), ::getpid());
+    ASSERT_EQ(s->File().Write("new", 3), 3);
+    ASSERT_TRUE(s->Commit());
+    std::vector<std::string> want{live, held, "DSnotmine.TMP", "data.csv", SaveName("WD", dead)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(dir.Names(), want);
+    ::close(holder);
+    RemoveStaleSaveFiles(dir.Path());  // let go of: now it is stale too
+    want.erase(std::find(want.begin(), want.end(), held));
+    EXPECT_EQ(dir.Names(), want);
 }
 
 // A child writes a save and waits to be killed; the folder must hold the old file alone.

@@ -192,11 +192,13 @@ TEST(PlixJob, TwoHundredFiftyFailuresKeepTheLastTwoHundred) {
     EXPECT_EQ(last.front(), "Record 101:  sqrt() domain error");
     EXPECT_EQ(last.back(), "Record 300:  sqrt() domain error");
     EXPECT_EQ(job.errorMessages(1000, 6).front(), "Record");
+    // The log is anonymous: a kill at any moment leaves no file of its name behind.
     std::string log = job.errorLogPath();
-    EXPECT_TRUE(std::filesystem::exists(log));
+    EXPECT_EQ(std::filesystem::path(log).filename().string().rfind("ERR", 0), 0u) << log;
+    EXPECT_FALSE(std::filesystem::exists(log));
     job.Reject();
     EXPECT_FALSE(job.result());
-    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_TRUE(job.errorLogPath().empty());
 }
 
 TEST(PlixJob, AbortFromTheErrorDialog) {
