@@ -66,7 +66,7 @@ int ReadInputs(const char* command, const Args& args, size_t fixed, ContourInput
     data::LoadDataDefaults();
     for (const std::string& f : files) {
         std::string why;
-        auto t = OpenInput(f, why);
+        auto t = OpenInput(f, why, nullptr, &args);
         if (!t) return Fail(why);
         in.tables.push_back(std::move(t));
     }
@@ -108,7 +108,8 @@ void PrintReasons(const ContourPlotResult& r) {
 
 int RunContour(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"data", "fill-pattern", "select"}, {"all"}, error);
+    auto args = Args::Parse(words, With({"data", "fill-pattern", "select"}, kReadOptions), {"all"},
+                            error);
     if (!args) return Usage("contour", error);
     if (args->Positional().size() < 3) return Usage("contour", "expected MAP, SETUP and OUT");
     const std::string out = args->Positional()[2];
@@ -166,10 +167,11 @@ struct ColumnTexts {
     }
 };
 
-// Appends "x,y,value" rows of one grid row: the value in 17 significant digits, as %.17g.
-// Without nodes (an empty vector) every value is undefined.
+// Appends "x,y,value" rows of one grid row: the value in 17 significant digits, as %.17g, or
+// (exact) in the shortest form that reads back as the same number. Without nodes (an empty
+// vector) every value is undefined.
 void FormatRow(const contour::GridFrame& f, const ColumnTexts& columns, int y,
-               const std::vector<contour::GridNode>& nodes, std::string& text) {
+               const std::vector<contour::GridNode>& nodes, bool exact, std::string& text) {
     char yText[16];
     char* yEnd = std::to_chars(yText, yText + sizeof yText - 1, y).ptr;
     *yEnd++ = ',';
@@ -184,7 +186,11 @@ void FormatRow(const contour::GridFrame& f, const ColumnTexts& columns, int y,
         p += columns.length[size_t(k)];
         std::memcpy(p, yText, sizeof yText);
         p += yLength;
-        if (!nodes.empty() && nodes[size_t(k)].sides) p = common::WriteDigits17(p, nodes[size_t(k)].sum);
+        if (!nodes.empty() && nodes[size_t(k)].sides) {
+            const double v = nodes[size_t(k)].sum;
+            p = exact ? std::to_chars(p, p + common::kDigits17Room, v, std::chars_format::general).ptr
+                      : common::WriteDigits17(p, v);
+        }
         *p++ = '\n';
     }
     text.resize(size_t(p - text.data()));
@@ -194,7 +200,7 @@ void FormatRow(const contour::GridFrame& f, const ColumnTexts& columns, int y,
 // written in order on a thread of its own, while the next batch is made.
 class RowWriter {
 public:
-    explicit RowWriter(common::BufferedFile& file) : file_(file) {}
+    RowWriter(common::BufferedFile& file, bool exact) : file_(file), exact_(exact) {}
     ~RowWriter() { Wait(); }
 
     // Takes a copy of the row's nodes (none: every value undefined); false once a write failed.
@@ -244,7 +250,7 @@ private:
         const bool formatted = pool_.Run(int64_t(b.used), [&](int64_t i) {
             Slot& s = b.rows[size_t(i)];
             s.text.clear();
-            FormatRow(f, columns_, s.y, s.nodes, s.text);
+            FormatRow(f, columns_, s.y, s.nodes, exact_, s.text);
         });
         if (!formatted) return false;
         for (size_t i = 0; i < b.used; ++i) {
@@ -262,6 +268,7 @@ private:
     }
 
     common::BufferedFile& file_;
+    bool exact_;
     common::WorkerPool pool_;
     contour::GridFrame frame_;
     ColumnTexts columns_;
@@ -273,7 +280,8 @@ private:
 
 int RunGrid(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"data", "select"}, {"all"}, error);
+    auto args = Args::Parse(words, With({"data", "select"}, kReadOptions),
+                            With({"all"}, kWriteFlags), error);
     if (!args) return Usage("grid", error);
     if (args->Positional().size() < 3) return Usage("grid", "expected MAP, SETUP and OUT.CSV");
     const std::string out = args->Positional()[2];
@@ -287,7 +295,7 @@ int RunGrid(const std::vector<std::string>& words) {
     const std::string header = "x,y,value\n";
     if (save->File().Write(header.data(), int64_t(header.size())) != int64_t(header.size()))
         return Fail("cannot write " + out);
-    RowWriter writer(save->File());
+    RowWriter writer(save->File(), args->Has("exact"));
     int next = 0;  // the next frame row to write
     contour::GridFrame frame;
     InterruptProgress progress("grid");
@@ -310,11 +318,17 @@ int RunGrid(const std::vector<std::string>& words) {
 }
 
 BatchRegistrar contourCommand{
-    {"contour", "MAP SETUP.O3C OUT --data FILE... [--all] [--fill-pattern FILL] [--select L,T,R,B]",
+    {"contour",
+     "MAP SETUP.O3C OUT --data FILE... [--all] [--fill-pattern FILL] [--select L,T,R,B] "
+     "[--charset ansi|pc8|utf8]",
      "plot contour lines, filled bands or markers from data files as a contour setup says", 0,
      RunContour}};
-BatchRegistrar gridCommand{{"grid", "MAP SETUP.O3C OUT.CSV --data FILE... [--all] [--select L,T,R,B]",
-                            "write the grid nodes a contour plot draws from as CSV (x,y,value)", 0,
+BatchRegistrar gridCommand{{"grid",
+                            "MAP SETUP.O3C OUT.CSV --data FILE... [--all] [--select L,T,R,B] "
+                            "[--charset ansi|pc8|utf8] [--exact]",
+                            "write the grid nodes a contour plot draws from as CSV (x,y,value; "
+                            "values in 17 digits, or with --exact in the shortest form that reads "
+                            "back the same)", 0,
                             RunGrid}};
 
 }  // namespace

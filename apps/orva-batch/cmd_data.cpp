@@ -35,19 +35,22 @@ const char* FormatName(const FileSpec& file) {
 
 int RunInfo(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {}, {}, error);
+    auto args = Args::Parse(words, kReadOptions, {}, error);
     if (!args) return Usage("info", error);
     if (args->Positional().size() != 1) return Usage("info", "one FILE is needed");
     const std::string& path = args->Positional()[0];
     if (!data::IsMfdFile(path) && !IsDataPath(path)) return kNotMine;
     data::LoadDataDefaults();
     bool ok;
-    FileSpec file = SpecToRead(path, nullptr, error, ok);
+    FileSpec file = SpecToRead(path, &*args, error, ok);
+    if (!ok) return Usage("info", error);
     auto table = OpenTable(file, error);
     if (!table) return Fail(error);
     WarnNameChanges(*table, path);
     std::string out = "{\"kind\":\"data\",\"format\":\"";
     out += FormatName(file);
+    // Said only for UTF-8, so the other files' descriptions stay as they were.
+    if (CharSetOf(*table) == data::kCharSetUtf8) out += "\",\"charset\":\"utf8";
     out += "\",\"records\":" + std::to_string(table->recordCount());
     out += ",\"comment\":" + JsonString(table->comment()) + ",\"fields\":[";
     for (int i = 0; i < table->fieldCount(); ++i) {
@@ -63,7 +66,7 @@ int RunInfo(const std::vector<std::string>& words) {
 
 int RunCat(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"from", "count"}, {}, error);
+    auto args = Args::Parse(words, With({"from", "count"}, kReadOptions), {}, error);
     if (!args) return Usage("cat", error);
     if (args->Positional().size() != 1) return Usage("cat", "one FILE is needed");
     long long from = 1, count = -1;
@@ -79,7 +82,8 @@ int RunCat(const std::vector<std::string>& words) {
     }
     data::LoadDataDefaults();
     bool ok;
-    FileSpec file = SpecToRead(args->Positional()[0], nullptr, error, ok);
+    FileSpec file = SpecToRead(args->Positional()[0], &*args, error, ok);
+    if (!ok) return Usage("cat", error);
     auto table = OpenTable(file, error);
     if (!table) return Fail(error);
     std::string out, cell;
@@ -113,8 +117,8 @@ int RunCat(const std::vector<std::string>& words) {
 
 int RunConvert(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"delimiter", "qualifier", "charset"},
-                            {"names", "no-names", "strict"}, error);
+    auto args = Args::Parse(words, {"delimiter", "qualifier", "charset", "to-charset"},
+                            {"names", "no-names", "strict", "exact"}, error);
     if (!args) return Usage("convert", error);
     if (args->Positional().size() != 2) return Usage("convert", "IN and OUT are needed");
     const std::string& in = args->Positional()[0];
@@ -149,7 +153,7 @@ int RunConvert(const std::vector<std::string>& words) {
             why += " (--charset utf8 keeps them)";
         return Fail(outPath + ": " + why);
     }
-    WarnUnrepresentable(report, outPath);
+    WarnSaveReport(report, outPath);
     return kExitOk;
 }
 
@@ -158,7 +162,7 @@ int Edit(const char* name, const std::vector<std::string>& words,
          const std::vector<std::string_view>& valued,
          bool (*apply)(DataTable&, const Args&, std::string&)) {
     std::string error;
-    auto args = Args::Parse(words, valued, {}, error);
+    auto args = Args::Parse(words, With(valued, kReadOptions), {}, error);
     if (!args) return Usage(name, error);
     if (args->Positional().size() != 1) return Usage(name, "one FILE is needed");
     for (auto v : valued)
@@ -169,7 +173,8 @@ int Edit(const char* name, const std::vector<std::string>& words,
     auto lock = LockForChange(args->Positional()[0], error);
     if (!lock) return Fail(error);
     bool ok;
-    FileSpec file = SpecToRead(args->Positional()[0], nullptr, error, ok);
+    FileSpec file = SpecToRead(args->Positional()[0], &*args, error, ok);
+    if (!ok) return Usage(name, error);
     auto table = OpenTable(file, error);
     if (!table) return Fail(error);
     std::string why;
@@ -178,7 +183,7 @@ int Edit(const char* name, const std::vector<std::string>& words,
     data::SaveReport report;
     auto saved = DataTable::saveToFile(table, file, data::SaveOptions{}, &report, &why);
     if (!saved) return Fail(file.path + ": " + why);
-    WarnUnrepresentable(report, file.path);
+    WarnSaveReport(report, file.path);
     return kExitOk;
 }
 
@@ -244,7 +249,14 @@ bool ApplyDelete(DataTable& t, const Args& args, std::string& why) {
         why = "usage:--at takes 1 to the record count, --count a number from 0";
         return false;
     }
-    if (!t.deleteRecords(*r, static_cast<int32_t>(std::min<long long>(*n, 0x7FFFFFFF)))) {
+    // Records past the end are not there to delete: refused rather than fewer deleted.
+    if (*n > static_cast<long long>(t.recordCount()) - *r) {
+        why = "usage:--count " + std::to_string(*n) + " from record " + std::to_string(*r + 1) +
+              " goes past the end of the table (" + std::to_string(t.recordCount()) +
+              " records)";
+        return false;
+    }
+    if (!t.deleteRecords(*r, static_cast<int32_t>(*n))) {
         why = t.lastError();
         return false;
     }
@@ -262,22 +274,28 @@ int RunDelete(const std::vector<std::string>& w) {
 }
 
 BatchRegistrar rInfo{
-    {"info", "FILE", "a data file (.MFD, .CSV, .TXT) as one JSON object", 20, RunInfo}};
-BatchRegistrar rCat{{"cat", "FILE [--from N] [--count N]",
+    {"info", "FILE [--charset ansi|pc8|utf8]",
+     "a data file (.MFD, .CSV, .TXT) as one JSON object (\"charset\":\"utf8\" for a text file "
+     "read as UTF-8, as one is without --charset when its bytes are UTF-8 beyond ASCII)",
+     20, RunInfo}};
+BatchRegistrar rCat{{"cat", "FILE [--from N] [--count N] [--charset ansi|pc8|utf8]",
                      "the records of a data file as tab-separated text (records counted from 1)",
                      20, RunCat}};
 BatchRegistrar rConvert{{"convert",
                          "IN OUT [--names | --no-names] [--delimiter C] [--qualifier C|none] "
-                         "[--charset ansi|pc8|utf8] [--strict]",
+                         "[--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--strict] "
+                         "[--exact]",
                          "a data file to .MFD, .CSV or .TXT (the options describe the text files; "
-                         "--strict refuses to write characters OUT's character set cannot hold)",
+                         "--to-charset gives OUT another character set; --strict refuses to write "
+                         "characters OUT's character set cannot hold; --exact writes numbers in "
+                         "full precision instead of their display format)",
                          20, RunConvert}};
-BatchRegistrar rSet{{"set", "FILE --record R --field NAME --value TEXT",
+BatchRegistrar rSet{{"set", "FILE --record R --field NAME --value TEXT [--charset ansi|pc8|utf8]",
                      "changes one cell of a data file in place (records counted from 1)", 20,
                      RunSet}};
-BatchRegistrar rInsert{{"insert", "FILE --at R --count N",
+BatchRegistrar rInsert{{"insert", "FILE --at R --count N [--charset ansi|pc8|utf8]",
                         "inserts N empty records before record R of a data file", 20, RunInsert}};
-BatchRegistrar rDelete{{"delete", "FILE --at R --count N",
+BatchRegistrar rDelete{{"delete", "FILE --at R --count N [--charset ansi|pc8|utf8]",
                         "deletes N records from record R of a data file", 20, RunDelete}};
 
 }  // namespace

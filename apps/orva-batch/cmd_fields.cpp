@@ -57,7 +57,7 @@ std::optional<data::FieldEdit> ParseDefinition(const data::DataTable& table, std
 
 int RunFields(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"def"}, {"infer"}, error);
+    auto args = Args::Parse(words, With({"def"}, kWriteOptions), With({"infer"}, kWriteFlags), error);
     if (!args) return Usage("fields", error);
     if (args->Positional().size() != 2) return Usage("fields", "IN and OUT are needed");
     const std::string& in = args->Positional()[0];
@@ -72,7 +72,7 @@ int RunFields(const std::vector<std::string>& words) {
     auto lock = LockForChange(out, error);
     if (!lock) return Fail(error);
     InterruptProgress progress("fields");
-    auto table = OpenInput(in, error, &progress);
+    auto table = OpenInput(in, error, &progress, &*args);
     if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
     data::FieldEdits edits;
     if (infer) {
@@ -93,16 +93,17 @@ int RunFields(const std::vector<std::string>& words) {
     data::FieldApplyResult applied = data::ApplyFieldEdits(*table, edits, progress);
     if (applied.cancelled()) return Cancelled();
     if (!applied.ok()) return Fail(in + ": " + applied.error);
+    const int charSet = CharSetOf(*table);
     std::unique_ptr<data::DataTable> result =
         applied.inPlace ? std::move(table) : std::move(applied.table);
     table.reset();  // the input may be replaced now
-    if (!SaveResult(result, out, error, &progress))
+    if (!SaveResult(result, out, error, &progress, &*args, charSet))
         return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
     return kExitOk;
 }
 
 BatchRegistrar rFields{
-    {"fields", "IN OUT --def NAME:TYPE[:TAG][=SOURCE]... | IN OUT --infer",
+    {"fields", "IN OUT --def NAME:TYPE[:TAG][=SOURCE]... | IN OUT --infer [--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--exact]",
      "a data file with the fields defined in order (types int, long, float, double, text; "
      "=SOURCE maps a field), or with number types guessed from text fields",
      20, RunFields}};

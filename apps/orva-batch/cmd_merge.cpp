@@ -22,7 +22,8 @@ int MergeFailed(const std::string& why) {
 
 int RunMerge(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"radius", "weighting", "field"}, {}, error);
+    auto args = Args::Parse(words, With({"radius", "weighting", "field"}, kWriteOptions),
+                            kWriteFlags, error);
     if (!args) return Usage("merge", error);
     if (args->Positional().size() != 3) return Usage("merge", "ACTIVE, OTHER and OUT are needed");
     const std::string& activePath = args->Positional()[0];
@@ -48,9 +49,9 @@ int RunMerge(const std::vector<std::string>& words) {
     auto lock = LockForChange(out, error);
     if (!lock) return Fail(error);
     InterruptProgress progress("merge");
-    auto active = OpenInput(activePath, error, &progress);
+    auto active = OpenInput(activePath, error, &progress, &*args);
     if (!active) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
-    auto other = OpenInput(otherPath, error, &progress);
+    auto other = OpenInput(otherPath, error, &progress, &*args);
     if (!other) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
     for (const std::string& name : names) {
         int f = other->findField(name);
@@ -62,16 +63,17 @@ int RunMerge(const std::vector<std::string>& words) {
     data::TableResult merged = data::MergeTables(*active, *other, p, progress);
     if (merged.cancelled()) return Cancelled();
     if (!merged.ok()) return MergeFailed(merged.error);
+    const int charSet = CharSetOf(*active);
     active.reset();  // OUT may be one of the inputs
     other.reset();
-    if (!SaveResult(merged.table, out, error, &progress))
+    if (!SaveResult(merged.table, out, error, &progress, &*args, charSet))
         return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
     return kExitOk;
 }
 
 BatchRegistrar rMerge{{"merge",
                        "ACTIVE OTHER OUT --radius KM --weighting equal|linear|gaussian|shepard "
-                       "--field NAME...",
+                       "--field NAME... [--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--exact]",
                        "merges the named fields of OTHER onto ACTIVE by great-circle distance "
                        "(the result in latitude, longitude order)",
                        20, RunMerge}};

@@ -41,7 +41,8 @@ bool ReadText(const std::string& path, std::string& out, std::string& why) {
 
 int RunPaste(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"at", "text", "range", "size"}, {}, error);
+    auto args = Args::Parse(words, With({"at", "text", "range", "size"}, kWriteOptions),
+                            kWriteFlags, error);
     if (!args) return Usage("paste", error);
     if (args->Positional().size() != 2) return Usage("paste", "IN and OUT are needed");
     const std::string& in = args->Positional()[0];
@@ -81,7 +82,7 @@ int RunPaste(const std::vector<std::string>& words) {
     auto lock = LockForChange(out, error);
     if (!lock) return Fail(error);
     InterruptProgress progress("paste");
-    auto table = OpenInput(in, error, &progress);
+    auto table = OpenInput(in, error, &progress, &*args);
     if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
     if (!record || *record < 1 || *record > static_cast<long long>(table->recordCount()) + 1)
         return Usage("paste", "the RECORD of --at counts from 1 to the record count + 1");
@@ -105,13 +106,14 @@ int RunPaste(const std::vector<std::string>& words) {
     data::OpResult r = data::PasteBlock(*table, selection, text, nullptr, range, progress);
     if (r.cancelled()) return Cancelled();
     if (!r.ok()) return Fail(in + ": " + r.error);
-    if (!SaveResult(table, out, error, &progress))
+    if (!SaveResult(table, out, error, &progress, &*args))
         return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
     return kExitOk;
 }
 
 BatchRegistrar rPaste{
-    {"paste", "IN OUT --at RECORD,FIELD --text FILE [--range selection|clipboard --size ROWS,COLS]",
+    {"paste", "IN OUT --at RECORD,FIELD --text FILE [--range selection|clipboard --size ROWS,COLS]"
+              " [--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--exact]",
      "writes a block of tab-separated text into a data file from a cell (records and field "
      "numbers counted from 1; rows beyond the end append records)",
      20, RunPaste}};

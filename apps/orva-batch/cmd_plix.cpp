@@ -38,7 +38,8 @@ bool WriteErrorLog(plix::PlixJob& job, const std::string& path) {
 
 int RunPlix(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"errors"}, {"abort-on-error"}, error);
+    auto args = Args::Parse(words, With({"errors"}, kWriteOptions),
+                            With({"abort-on-error"}, kWriteFlags), error);
     if (!args) return Usage("plix", error);
     if (args->Positional().size() != 3)
         return Usage("plix", "IN, ALGORITHM.PLX and OUT are needed");
@@ -57,7 +58,7 @@ int RunPlix(const std::vector<std::string>& words) {
     auto lock = LockForChange(outPath, error);
     if (!lock) return Fail(error);
     InterruptProgress progress("plix");
-    auto table = OpenInput(in, error, &progress);
+    auto table = OpenInput(in, error, &progress, &*args);
     if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
 
     plix::PlixJob job(*table);
@@ -79,7 +80,8 @@ int RunPlix(const std::vector<std::string>& words) {
     // Kept records stream straight into OUT, unless it is an MFD file with text fields, which
     // needs their number before the first one: those go through a result table.
     bool ok;
-    data::FileSpec outSpec = SpecToWrite(outPath, *table, nullptr, error, ok);
+    data::FileSpec outSpec = SpecToWrite(outPath, *table, &*args, error, ok);
+    if (!ok) return Usage("plix", error);
     std::unique_ptr<data::TableFileWriter> writer;
     if (!data::TableFileWriter::NeedsExactCount(outSpec, job.resultFields())) {
         writer =
@@ -108,7 +110,8 @@ int RunPlix(const std::vector<std::string>& words) {
     if (writer) {
         progress.setInfo("writing " + common::FileTitle(outPath));
         if (!writer->Commit(&error)) return Fail(outPath + ": " + error);
-    } else if (!SaveResult(resultTable, outPath, error, &progress)) {
+        WarnSaveReport(writer->report(), outPath);
+    } else if (!SaveResult(resultTable, outPath, error, &progress, &*args, outSpec.format.charSet)) {
         return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
     }
 
@@ -120,7 +123,8 @@ int RunPlix(const std::vector<std::string>& words) {
     return std::fflush(stdout) == 0 ? kExitOk : Fail("the output cannot be written");
 }
 
-BatchRegistrar rPlix{{"plix", "IN ALGORITHM.PLX OUT [--errors LOG] [--abort-on-error]",
+BatchRegistrar rPlix{{"plix", "IN ALGORITHM.PLX OUT [--errors LOG] [--abort-on-error]"
+                              " [--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--exact]",
                       "applies a PLIX algorithm to every record of a data file (.MFD, .CSV, .TXT)",
                       20, RunPlix}};
 

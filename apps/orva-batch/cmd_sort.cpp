@@ -14,7 +14,7 @@ namespace {
 
 int RunSort(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"key"}, {}, error);
+    auto args = Args::Parse(words, With({"key"}, kWriteOptions), kWriteFlags, error);
     if (!args) return Usage("sort", error);
     if (args->Positional().size() != 2) return Usage("sort", "IN and OUT are needed");
     const std::string& in = args->Positional()[0];
@@ -28,7 +28,7 @@ int RunSort(const std::vector<std::string>& words) {
     if (!lock) return Fail(error);
 
     InterruptProgress progress("sort");
-    auto table = OpenInput(in, error, &progress);
+    auto table = OpenInput(in, error, &progress, &*args);
     if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
     data::SortKeys keys;
     for (const std::string& w : keyWords) {
@@ -40,18 +40,19 @@ int RunSort(const std::vector<std::string>& words) {
         return Usage("sort", why);
 
     bool ok;
-    data::FileSpec target = SpecToWrite(out, *table, nullptr, error, ok);
+    data::FileSpec target = SpecToWrite(out, *table, &*args, error, ok);
+    if (!ok) return Usage("sort", error);
     progress.setInfo("sorting " + common::FileTitle(in));
     // Straight into OUT: the sorted records need no table of their own here.
     data::SaveReport report;
     data::OpResult sorted = data::SortToFile(*table, keys, target, progress, &report);
     if (sorted.cancelled()) return Cancelled();
     if (!sorted.ok()) return Fail("the sort failed: " + sorted.error);
-    WarnUnrepresentable(report, out);
+    WarnSaveReport(report, out);
     return kExitOk;
 }
 
-BatchRegistrar rSort{{"sort", "IN OUT --key NAME[:asc|:desc]...",
+BatchRegistrar rSort{{"sort", "IN OUT --key NAME[:asc|:desc][:text]... [--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--exact]",
                       "sorts the records of a data file on the keys in order (ascending unless "
                       ":desc)",
                       20, RunSort}};

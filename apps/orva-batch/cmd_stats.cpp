@@ -53,14 +53,14 @@ std::string AsText(const data::TableStatistics& s) {
 
 int RunStats(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {}, {"json"}, error);
+    auto args = Args::Parse(words, kReadOptions, {"json"}, error);
     if (!args) return Usage("stats", error);
     if (args->Positional().size() != 1) return Usage("stats", "one IN is needed");
     const std::string& in = args->Positional()[0];
     data::LoadDataDefaults();
 
     InterruptProgress progress("stats");
-    auto table = OpenInput(in, error, &progress);
+    auto table = OpenInput(in, error, &progress, &*args);
     if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
     progress.setInfo("computing statistics of " + common::FileTitle(in));
     data::TableStatistics stats;
@@ -72,7 +72,7 @@ int RunStats(const std::vector<std::string>& words) {
     return std::fflush(stdout) == 0 ? kExitOk : Fail("the output cannot be written");
 }
 
-BatchRegistrar rStats{{"stats", "IN [--json]",
+BatchRegistrar rStats{{"stats", "IN [--json] [--charset ansi|pc8|utf8]",
                        "per field the defined and undefined counts, minimum, maximum, mean and "
                        "standard deviation",
                        20, RunStats}};

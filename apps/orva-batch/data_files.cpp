@@ -3,6 +3,7 @@
 #include "common/buffered_file.h"
 #include "common/code_page.h"
 #include "data/mfd_store.h"
+#include "data/text_store.h"
 
 namespace orva::batch {
 
@@ -21,7 +22,25 @@ std::optional<int> CharOption(const std::string& v) {
     return static_cast<unsigned char>(b[0]);
 }
 
+std::optional<int> CharSetOption(const std::string& v) {
+    if (v == "ansi") return data::kCharSetAnsi;
+    if (v == "pc8") return data::kCharSetPc8;
+    if (v == "utf8") return data::kCharSetUtf8;
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<std::string_view> With(std::vector<std::string_view> base,
+                                   const std::vector<std::string_view>& more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+int CharSetOf(const DataTable& table) {
+    const data::RecordStore* base = table.baseStore();
+    return base && base->textFormat() ? base->textFormat()->charSet : 0;
+}
 
 bool ExtensionIs(const std::string& path, std::string_view ext) {
     return data::SameName(common::FindExtension(path), ext);
@@ -57,16 +76,12 @@ bool ApplyTextOptions(const Args& args, TextFormat& f, std::string& why) {
             }
             f.qualifier = *c;
         } else if (name == "charset") {
-            if (value == "ansi")
-                f.charSet = data::kCharSetAnsi;
-            else if (value == "pc8")
-                f.charSet = data::kCharSetPc8;
-            else if (value == "utf8")
-                f.charSet = data::kCharSetUtf8;
-            else {
+            auto set = CharSetOption(value);
+            if (!set) {
                 why = "--charset takes ansi, pc8 or utf8";
                 return false;
             }
+            f.charSet = *set;
         }
     }
     if (f.qualifier != 0 && f.qualifier == f.delimiter) {
@@ -93,6 +108,8 @@ FileSpec SpecToRead(const std::string& path, const Args* args, std::string& why,
         file.format.qualifier = 34;
     }
     if (args) ok = ApplyTextOptions(*args, file.format, why);
+    if (ok && !(args && args->Has("charset")) && data::LooksLikeUtf8File(path))
+        file.format.charSet = data::kCharSetUtf8;
     return file;
 }
 
@@ -105,7 +122,7 @@ std::unique_ptr<DataTable> OpenTable(const FileSpec& file, std::string& why,
 }
 
 FileSpec SpecToWrite(const std::string& path, const DataTable& table, const Args* args,
-                     std::string& why, bool& ok) {
+                     std::string& why, bool& ok, int charSet) {
     ok = true;
     FileSpec out;
     out.path = path;
@@ -115,26 +132,40 @@ FileSpec SpecToWrite(const std::string& path, const DataTable& table, const Args
     }
     out.kind = data::kTextFile;
     out.format = table.getTextFormat();
+    if (charSet != 0) out.format.charSet = charSet;
     if (ExtensionIs(path, "csv")) {
         out.format.delimiter = 44;
         out.format.qualifier = 34;
     }
     if (args) ok = ApplyTextOptions(*args, out.format, why);
+    if (!ok || !args) return out;
+    if (auto to = args->Value("to-charset")) {
+        auto set = CharSetOption(*to);
+        if (!set) {
+            why = "--to-charset takes ansi, pc8 or utf8";
+            ok = false;
+            return out;
+        }
+        out.format.charSet = *set;
+    }
+    out.exactNumbers = args->Has("exact");
     return out;
 }
 
 std::unique_ptr<DataTable> OpenInput(const std::string& path, std::string& why,
-                                     common::Progress* progress) {
+                                     common::Progress* progress, const Args* args) {
     bool ok;
-    FileSpec file = SpecToRead(path, nullptr, why, ok);
+    FileSpec file = SpecToRead(path, args, why, ok);
+    if (!ok) return nullptr;
     if (progress) progress->setInfo("reading " + common::FileTitle(path));
     return OpenTable(file, why, progress);
 }
 
 bool SaveResult(std::unique_ptr<DataTable>& table, const std::string& path, std::string& why,
-                common::Progress* progress) {
+                common::Progress* progress, const Args* args, int charSet) {
     bool ok;
-    FileSpec out = SpecToWrite(path, *table, nullptr, why, ok);
+    FileSpec out = SpecToWrite(path, *table, args, why, ok, charSet);
+    if (!ok) return false;
     if (progress) progress->setInfo("writing " + common::FileTitle(path));
     std::string reason;
     data::SaveReport report;
@@ -144,15 +175,18 @@ bool SaveResult(std::unique_ptr<DataTable>& table, const std::string& path, std:
         return false;
     }
     table = std::move(saved);
-    WarnUnrepresentable(report, path);
+    WarnSaveReport(report, path);
     return true;
 }
 
-void WarnUnrepresentable(const data::SaveReport& report, const std::string& path) {
-    if (report.unrepresentable == 0) return;
-    std::string text = path + ": " + data::DescribeUnrepresentable(report) + " and became '?'";
-    if (report.suggestedCharSet == data::kCharSetUtf8) text += "; --charset utf8 keeps them";
-    Warn(text);
+void WarnSaveReport(const data::SaveReport& report, const std::string& path) {
+    if (report.unrepresentable > 0) {
+        std::string text = path + ": " + data::DescribeUnrepresentable(report) + " and became '?'";
+        if (report.suggestedCharSet == data::kCharSetUtf8) text += "; --charset utf8 keeps them";
+        Warn(text);
+    }
+    if (report.rounded > 0)
+        Warn(path + ": " + data::DescribeRounded(report) + "; --exact keeps them");
 }
 
 }  // namespace orva::batch

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace orva::common {
 namespace {
@@ -209,6 +210,54 @@ std::string SanitizeUtf8(std::string_view text) {
         }
     }
     return out;
+}
+
+bool Utf8Check::Feed(std::string_view bytes) {
+    if (bad_) return false;
+    std::string joined;
+    if (!pending_.empty()) {
+        joined = pending_;
+        joined.append(bytes);
+        pending_.clear();
+        bytes = joined;
+    }
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        // Runs of ASCII, the common case, eight bytes at a time.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, bytes.data() + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const size_t len = DecodeUtf8(bytes, i, cp);
+        if (len == 0) {
+            // A lead byte whose character goes on in the next piece.
+            const size_t want = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                                : c >= 0xF0 && c <= 0xF4                      ? 4
+                                                                              : 0;
+            bool prefix = want > 0 && i + want > n;
+            for (size_t k = i + 1; prefix && k < n; ++k)
+                prefix = (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80;
+            if (!prefix) {
+                bad_ = true;
+                return false;
+            }
+            pending_.assign(bytes.substr(i));
+            return true;
+        }
+        multiByte_ = true;
+        i += len;
+    }
+    return true;
 }
 
 }  // namespace orva::common

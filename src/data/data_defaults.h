@@ -40,6 +40,8 @@ struct FileSpec {
     std::string path;
     int kind = kMfdFile;
     TextFormat format;  // kind kTextFile only
+    // Writing delimited text: numbers in full precision instead of their display format.
+    bool exactNumbers = false;
 };
 
 struct DataDefaults {

@@ -7,6 +7,7 @@
 #include "common/display_format.h"
 #include "common/safe_save.h"
 #include "common/temp_file.h"
+#include "data/file_numbers.h"
 #include "data/mfd_store.h"
 #include "data/table_file_writer.h"
 #include "data/text_store.h"
@@ -333,9 +334,7 @@ bool DataTable::setText(int32_t r, int f, std::string_view text) {
     if (r < 0 || r > count_ || f < 0 || f >= fields_.count()) return Fail("no such cell");
     const FieldDef& def = fields_[f];
     if (def.type != kText) {
-        double v;
-        if (common::ParseValue(text, def.displayStyle, v) != 0) v = kUndefined;
-        return setNumber(r, f, v);
+        return setNumber(r, f, TextNumber(def, text));
     }
     if (r == count_ && !insertRecords(r, 1)) return false;
     size_t piece;
@@ -361,8 +360,23 @@ std::string DescribeUnrepresentable(const SaveReport& r) {
     return text + ")";
 }
 
-SaveReport ReportOfStore(const RecordStore& out, const FieldList& fields, int kind) {
+std::string DescribeRounded(const SaveReport& r) {
+    std::string where = "record " + std::to_string(r.firstRoundedRecord + 1) + ", field " +
+                        r.firstRoundedFieldName;
+    if (r.rounded == 1) return "1 number was written rounded to its display format (" + where + ")";
+    return std::to_string(r.rounded) +
+           " numbers were written rounded to their display format (first: " + where + ")";
+}
+
+SaveReport ReportOfStore(const RecordStore& out, const FieldList& fields, int kind,
+                         const FileNumbers* numbers) {
     SaveReport report;
+    if (numbers && numbers->rounded() > 0) {
+        report.rounded = numbers->rounded();
+        report.firstRoundedRecord = numbers->firstRecord();
+        if (numbers->firstField() >= 0 && numbers->firstField() < fields.count())
+            report.firstRoundedFieldName = fields[numbers->firstField()].name;
+    }
     report.unrepresentable = out.unrepresentable();
     report.firstRecord = out.firstUnrepresentableRecord();
     report.firstField = out.firstUnrepresentableField();
@@ -386,11 +400,21 @@ bool DataTable::WriteAll(DataTable& t, const FileSpec& where,
     auto& prog = common::OrNull(progress);
     prog.restart(t.count_);
     const FieldList& outFields = out->fields();
+    FileNumbers numbers(where.exactNumbers);
     std::string text;
     for (int32_t r = 0; r < t.count_; ++r) {
         for (int f = 0; f < outFields.count(); ++f) {
             bool ok;
-            if (outFields.type(f) == kText) {
+            if (outFields.type(f) == kText && t.fields_.type(f) != kText) {
+                // A number field of a text file.
+                double v;
+                if (!t.getNumber(r, f, v)) {
+                    why = t.error_;
+                    return false;
+                }
+                numbers.Text(t.fields_[f], v, r, f, text);
+                ok = out->SetText(r, f, text);
+            } else if (outFields.type(f) == kText) {
                 if (!t.getText(r, f, text)) {
                     why = t.error_;
                     return false;
@@ -420,7 +444,7 @@ bool DataTable::WriteAll(DataTable& t, const FileSpec& where,
         why = out->error();
         return false;
     }
-    if (report) *report = ReportOfStore(*out, t.fields_, where.kind);
+    if (report) *report = ReportOfStore(*out, t.fields_, where.kind, &numbers);
     return true;
 }
 

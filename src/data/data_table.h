@@ -18,6 +18,7 @@
 
 namespace orva::data {
 
+class FileNumbers;
 class TextStore;
 class WorkStore;
 
@@ -30,13 +31,23 @@ struct SaveReport {
     std::string firstFieldName;  // the name of that field
     // kCharSetUtf8 when the target is a text file that UTF-8 would keep whole, else 0.
     int suggestedCharSet = 0;
+    // The numbers a delimited text file got in their display format that read back as other
+    // numbers, with the first of them (table record from 0, field).
+    int64_t rounded = 0;
+    int32_t firstRoundedRecord = -1;
+    std::string firstRoundedFieldName;
 };
 
 // "3 characters cannot be stored in this file's character set (the first in record 2, field
 // NAME)"; records counted from 1.
 std::string DescribeUnrepresentable(const SaveReport& report);
-// The report of a finished writer store of a table with `fields` (the kind of file written).
-SaveReport ReportOfStore(const RecordStore& out, const FieldList& fields, int kind);
+// "2 numbers were written rounded to their display format (first: record 1, field DEPTH)";
+// records counted from 1.
+std::string DescribeRounded(const SaveReport& report);
+// The report of a finished writer store of a table with `fields` (the kind of file written),
+// with what `numbers` rounded when they were written through it.
+SaveReport ReportOfStore(const RecordStore& out, const FieldList& fields, int kind,
+                         const FileNumbers* numbers = nullptr);
 
 struct SaveOptions {
     // Refuse the save (nothing is written) when any character would become "?".

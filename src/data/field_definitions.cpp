@@ -219,9 +219,8 @@ OpResult InferFieldEdits(DataTable& table, FieldEdits& out, common::Progress& pr
             Guess& g = guesses[static_cast<size_t>(f)];
             std::string trimmed = TrimBlanks(text);
             if (!trimmed.empty()) {
-                double v;
-                if (common::ParseValue(trimmed, table.fields()[f].displayStyle, v) != 0 ||
-                    !std::isfinite(v) || std::fabs(v) > 1e300) {
+                const double v = TextNumber(table.fields()[f], trimmed);
+                if (v == kUndefined || !std::isfinite(v) || std::fabs(v) > 1e300) {
                     g.numeric = false;
                     // Nothing more to learn of this field.
                     textFields.erase(textFields.begin() + static_cast<std::ptrdiff_t>(k));

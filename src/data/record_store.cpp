@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/display_format.h"
+#include "data/file_numbers.h"
 
 namespace orva::data {
 namespace {
@@ -95,8 +96,12 @@ void NumberText(const FieldDef& def, double value, std::string& out, size_t capa
 
 double TextNumber(const FieldDef& def, std::string_view text) {
     double value;
-    if (text.empty() || common::ParseValue(text, def.displayStyle, value) != 0) return kUndefined;
-    return value;
+    if (text.empty()) return kUndefined;
+    const uint32_t rc = common::ParseValue(text, def.displayStyle, value);
+    if (rc == 0) return value;
+    // The display format writes numbers of 1e61 and more in over 63 characters: still numbers.
+    if (common::ParseErrorCode(rc) == 4 && ParseLongNumber(text, value)) return value;
+    return kUndefined;
 }
 
 void EncodeNumber(int type, double value, uint8_t* dst) {

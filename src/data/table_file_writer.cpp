@@ -28,6 +28,8 @@ std::unique_ptr<TableFileWriter> TableFileWriter::Begin(const FileSpec& where,
     std::unique_ptr<TableFileWriter> w(new TableFileWriter());
     w->fields_ = fields;
     w->textFile_ = where.kind == kTextFile;
+    w->kind_ = where.kind;
+    w->numbers_ = FileNumbers(where.exactNumbers);
     w->save_ = common::SafeSave::Begin(where.path, "DS", &why);
     if (!w->save_) return fail(why);
     w->store_ = CreateFileStore(where, fields, comment, count, w->save_->OpenAnother(), why);
@@ -43,9 +45,13 @@ bool TableFileWriter::Failed(int32_t r, int f) {
 
 bool TableFileWriter::setNumber(int32_t r, int f, double value) {
     const int type = fields_.type(f);
-    if (type == kText || textFile_) {
+    if (type == kText) {
+        NumberText(fields_[f], value, text_);
+        return setText(r, f, text_);
+    }
+    if (textFile_) {
         // A number field of a text file shows the number its cell would hold.
-        NumberText(fields_[f], type == kText ? value : NumberToCell(type, value), text_);
+        numbers_.Text(fields_[f], NumberToCell(type, value), r, f, text_);
         return setText(r, f, text_);
     }
     return store_->SetNumber(r, f, value) || Failed(r, f);
@@ -53,6 +59,10 @@ bool TableFileWriter::setNumber(int32_t r, int f, double value) {
 
 bool TableFileWriter::setText(int32_t r, int f, std::string_view text) {
     return store_->SetText(r, f, text) || Failed(r, f);
+}
+
+SaveReport TableFileWriter::report() const {
+    return ReportOfStore(*store_, fields_, kind_, &numbers_);
 }
 
 bool TableFileWriter::Commit(std::string* error) {

@@ -11,6 +11,8 @@
 
 #include "common/safe_save.h"
 #include "data/data_defaults.h"
+#include "data/data_table.h"
+#include "data/file_numbers.h"
 #include "data/field_list.h"
 #include "data/record_store.h"
 
@@ -44,6 +46,9 @@ public:
     bool setText(int32_t r, int f, std::string_view text);
     // The reason of the last failed setNumber or setText.
     const std::string& lastError() const { return error_; }
+    // What the file could not keep as it was given (unrepresentable characters, rounded
+    // numbers); after Commit too.
+    SaveReport report() const;
     // Completes the file and puts it in place; false with the reason.
     bool Commit(std::string* error);
 
@@ -54,6 +59,8 @@ private:
     std::unique_ptr<RecordStore> store_;
     FieldList fields_;
     bool textFile_ = false;
+    int kind_ = kMfdFile;
+    FileNumbers numbers_;
     std::string error_, text_;
 };
 

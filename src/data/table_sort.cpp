@@ -98,19 +98,22 @@ private:
     DataTable& t_;
 };
 
-class StoreSink final : public RecordSink {
+// A new file: numbers travel as numbers, and the writer puts them into a text file as its
+// numbers are written there (counting what their display format rounds).
+class WriterSink final : public RecordSink {
 public:
-    explicit StoreSink(RecordStore& s) : s_(s) {}
-    bool IsText(int f) const override { return s_.fields().type(f) == kText; }
+    explicit WriterSink(TableFileWriter& w, const FieldList& fields) : w_(w), fields_(fields) {}
+    bool IsText(int f) const override { return fields_.type(f) == kText; }
     bool PutText(int32_t r, int f, std::string_view text) override {
-        return s_.SetText(r, f, text);
+        return w_.Store().SetText(r, f, text);
     }
-    bool PutNumber(int32_t r, int f, double v) override { return s_.SetNumber(r, f, v); }
-    const std::string& Error() const override { return s_.error(); }
-    TextStore* LineTarget() override { return dynamic_cast<TextStore*>(&s_); }
+    bool PutNumber(int32_t r, int f, double v) override { return w_.setNumber(r, f, v); }
+    const std::string& Error() const override { return w_.Store().error(); }
+    TextStore* LineTarget() override { return dynamic_cast<TextStore*>(&w_.Store()); }
 
 private:
-    RecordStore& s_;
+    TableFileWriter& w_;
+    const FieldList& fields_;
 };
 
 // The records of a block of ranks, read from the source and waiting to be written: each as
@@ -752,11 +755,11 @@ OpResult SortToFile(DataTable& source, const SortKeys& keys, const FileSpec& whe
     auto writer = TableFileWriter::Begin(where, source.fields(), source.comment(),
                                          source.recordCount(), &why);
     if (!writer) return OpResult::Failed(why);
-    StoreSink sink(writer->Store());
+    WriterSink sink(*writer, source.fields());
     r = CopyRanks(source, sink, keys, progress, sorter);
     if (!r.ok()) return r;  // the writer abandons the new file
     if (!writer->Commit(&why)) return OpResult::Failed(why);
-    if (report) *report = ReportOfStore(writer->Store(), source.fields(), where.kind);
+    if (report) *report = writer->report();
     return OpResult::Done();
 }
 

@@ -140,6 +140,22 @@ constexpr int64_t kMaxRecordBytes = int64_t(256) << 20;
 
 }  // namespace
 
+bool LooksLikeUtf8File(const std::string& path) {
+    auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead, 512);
+    if (!file) return false;
+    std::vector<char> block(static_cast<size_t>(kWindow) * 4);
+    common::Utf8Check check;
+    for (bool first = true;; first = false) {
+        const int64_t n = file->Read(block.data(), static_cast<int64_t>(block.size()));
+        if (n < 0) return false;
+        const std::string_view bytes(block.data(), static_cast<size_t>(n));
+        if (first && bytes.substr(0, 3) == "\xEF\xBB\xBF") return true;
+        if (n == 0) break;
+        if (!check.Feed(bytes)) return false;
+    }
+    return check.Valid() && check.MultiByte();
+}
+
 size_t ExtractField(std::string_view line, size_t pos, unsigned char d, unsigned char q,
                     std::string* out, bool& delimited) {
     if (out) out->clear();

@@ -26,6 +26,11 @@ size_t ExtractField(std::string_view line, size_t pos, unsigned char delimiter,
 void QuoteField(std::string_view value, unsigned char delimiter, unsigned char qualifier,
                 std::string& line);
 
+// True when a delimited text file is to be read as UTF-8 whatever the settings say: it begins
+// with a UTF-8 byte-order mark, or its bytes are valid UTF-8 with at least one character
+// beyond ASCII (which PC-8 or ANSI would garble).
+bool LooksLikeUtf8File(const std::string& path);
+
 // The texts of consecutive records, read from the file in one piece: each as the file holds
 // it (its character set, qualifiers kept), without its line end.
 struct RecordSpan {

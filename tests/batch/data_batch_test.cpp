@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "../data/data_test_util.h"
 #include "run_batch.h"
@@ -39,6 +46,16 @@ protected:
     std::string Read(const std::string& name) const {
         std::ifstream in(Path(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // A table of typed fields whose display formats show two decimals.
+    std::string TypedTable() {
+        auto csv = Write("in.csv",
+                         "NAME,LATITUDE,LONGITUDE,DEPTH\nA,42.46372,5,1.5\nB,-10.123456,7,2\n");
+        auto r = RunBatch({"fields", csv, Path("t.mfd"), "--def", "NAME:text", "--def",
+                           "LATITUDE:double", "--def", "LONGITUDE:double", "--def",
+                           "DEPTH:double"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return Path("t.mfd");
     }
     std::filesystem::path dir_;
 };
@@ -159,7 +176,11 @@ TEST_F(DataBatchTest, EditsInPlace) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = RunBatch({"insert", csv, "--at", "1", "--count", "2"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Past the end is refused with the table's size, and nothing is deleted.
     r = RunBatch({"delete", csv, "--at", "5", "--count", "9"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("goes past the end of the table (5 records)"), std::string::npos) << r.err;
+    r = RunBatch({"delete", csv, "--at", "5", "--count", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = RunBatch({"set", csv, "--record", "5", "--field", "k", "--value", "new"});  // appends
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -180,7 +201,7 @@ TEST_F(DataBatchTest, EditsInPlace) {
     EXPECT_EQ(RunBatch({"delete", mfd, "--at", "4", "--count", "1"}).exitCode, 2);
     EXPECT_EQ(RunBatch({"insert", mfd, "--at", "1"}).exitCode, 2);
     // Emptied, a text file keeps its names and opens again.
-    r = RunBatch({"delete", csv, "--at", "1", "--count", "99"});
+    r = RunBatch({"delete", csv, "--at", "1", "--count", "5"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = RunBatch({"cat", csv});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -191,6 +212,178 @@ TEST_F(DataBatchTest, EditsInPlace) {
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"e.csv", "e.mfd"}));
+}
+
+const char* const kRoundedWarning =
+    ": 2 numbers were written rounded to their display format (first: record 1, field "
+    "LATITUDE); --exact keeps them\n";
+
+TEST_F(DataBatchTest, DisplayWritesWarnOfRoundedNumbersAndExactWritesKeepThem) {
+    const std::string mfd = TypedTable();
+    auto r = RunBatch({"convert", mfd, Path("d.csv"), "--to-charset", "utf8"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("d.csv"),
+              "NAME,LATITUDE,LONGITUDE,DEPTH\r\nA,42.46\xC2\xB0,5.00\xC2\xB0,1.50\r\n"
+              "B,-10.12\xC2\xB0,7.00\xC2\xB0,2.00\r\n");
+    EXPECT_EQ(r.err, "orva-batch: warning: " + Path("d.csv") + kRoundedWarning);
+
+    r = RunBatch({"convert", mfd, Path("e.csv"), "--exact"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Read("e.csv"),
+              "NAME,LATITUDE,LONGITUDE,DEPTH\r\nA,42.46372,5,1.5\r\nB,-10.123456,7,2\r\n");
+
+    // The sort writes straight into its file, in rank order: the first rounded value is then in
+    // the second record.
+    r = RunBatch({"sort", mfd, Path("s.csv"), "--key", "DEPTH:desc"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "orva-batch: warning: " + Path("s.csv") +
+                         ": 2 numbers were written rounded to their display format (first: "
+                         "record 1, field LATITUDE); --exact keeps them\n");
+    r = RunBatch({"sort", mfd, Path("s.csv"), "--key", "DEPTH:desc", "--exact"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Read("s.csv"),
+              "NAME,LATITUDE,LONGITUDE,DEPTH\r\nB,-10.123456,7,2\r\nA,42.46372,5,1.5\r\n");
+
+    auto alg = Write("a.plx", "double z;\nz = DEPTH * 3;\n");
+    r = RunBatch({"plix", mfd, alg, Path("p.csv"), "--exact"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Read("p.csv"), "NAME,LATITUDE,LONGITUDE,DEPTH,z\r\nA,42.46372,5,1.5,4.5\r\n"
+                             "B,-10.123456,7,2,6\r\n");
+    r = RunBatch({"plix", mfd, alg, Path("p.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(kRoundedWarning), std::string::npos) << r.err;
+
+    for (const char* command : {"fields", "paste", "merge"}) {
+        std::vector<std::string> args = {command, mfd};
+        if (std::string(command) == "merge") args.push_back(mfd);
+        args.push_back(Path("x.csv"));
+        if (std::string(command) == "fields") args.insert(args.end(), {"--def", "LATITUDE:double"});
+        if (std::string(command) == "paste")
+            args.insert(args.end(), {"--at", "1,NAME", "--text", Write("p.txt", "Z")});
+        if (std::string(command) == "merge")
+            args.insert(args.end(), {"--radius", "1", "--weighting", "equal", "--field", "DEPTH"});
+        args.push_back("--exact");
+        r = RunBatch(args);
+        ASSERT_EQ(r.exitCode, 0) << command << ": " << r.err;
+        EXPECT_EQ(r.err, "") << command;
+        EXPECT_NE(Read("x.csv").find("42.46372"), std::string::npos) << command;
+    }
+}
+
+TEST_F(DataBatchTest, Utf8FilesAreReadAsUtf8AndOutputKeepsTheInputsCharacterSet) {
+    auto utf8 = Write("u.csv", "NAME,V\nZ\xC3\xBCrich,1\nK\xC3\xB6ln,2\n");
+    auto r = RunBatch({"info", utf8});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"format\":\"csv\",\"charset\":\"utf8\",\"records\":2"),
+              std::string::npos)
+        << r.out;
+    r = RunBatch({"cat", utf8});
+    EXPECT_EQ(r.out, "NAME\tV\nZ\xC3\xBCrich\t1\nK\xC3\xB6ln\t2\n");
+    // Every command that reads delimited text takes --charset; the output keeps the input's.
+    r = RunBatch({"fields", utf8, Path("f.csv"), "--infer"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("f.csv"), "NAME,V\r\nZ\xC3\xBCrich,1\r\nK\xC3\xB6ln,2\r\n");
+    r = RunBatch({"sort", utf8, Path("s.csv"), "--key", "V:desc", "--to-charset", "ansi"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("s.csv"), "NAME,V\r\nK\xF6ln,2\r\nZ\xFCrich,1\r\n");
+    // Named, the character set wins: read as PC-8 and written back as PC-8, the bytes stay.
+    r = RunBatch({"fields", utf8, Path("p.csv"), "--infer", "--charset", "pc8"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("p.csv"), "NAME,V\r\nZ\xC3\xBCrich,1\r\nK\xC3\xB6ln,2\r\n");
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"stats", utf8, "--charset", "utf8"},
+          {"merge", utf8, utf8, Path("m.csv"), "--radius", "1", "--weighting", "equal", "--field",
+           "V", "--charset", "utf8"},
+          {"cat", utf8, "--charset", "ansi"},
+          {"set", Write("e.csv", "a\nx\n"), "--record", "1", "--field", "a", "--value", "y",
+           "--charset", "utf8"}}) {
+        r = RunBatch(args);
+        EXPECT_NE(r.exitCode, 2) << args[0] << ": " << r.err;
+    }
+    EXPECT_EQ(RunBatch({"sort", utf8, Path("s.csv"), "--key", "V", "--to-charset", "koi8"}).exitCode,
+              2);
+
+    // A PC-8 file (not UTF-8) is read as the settings say; a byte-order mark means UTF-8.
+    auto pc8 = Write("p8.csv", "NAME\nZ\x81rich\n");
+    r = RunBatch({"info", pc8});
+    EXPECT_EQ(r.out.find("charset"), std::string::npos) << r.out;
+    EXPECT_EQ(RunBatch({"cat", pc8}).out, "NAME\nZ\xC3\xBCrich\n");
+    auto bom = Write("b.csv", "\xEF\xBB\xBFNAME\nabc\n");
+    r = RunBatch({"info", bom});
+    EXPECT_NE(r.out.find("\"charset\":\"utf8\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("{\"name\":\"NAME\""), std::string::npos) << r.out;
+}
+
+// Names with accents and doubles of every magnitude go from a UTF-8 CSV to MFD by guessed
+// types and back to CSV unchanged.
+TEST_F(DataBatchTest, GuessedTypesThenExactConversionGiveBackTheSameNamesAndDoubles) {
+    const char* const names[] = {"Z\xC3\xBCrich", "M\xC3\xA1laga", "Montr\xC3\xA9" "al",
+                                 "\xC3\x91u\xC3\xB1oa", "G\xC3\xA4vle", "Besan\xC3\xA7on",
+                                 "K\xC3\xB6ln", "\xC3\x85re"};
+    std::mt19937_64 random(25);
+    std::uniform_real_distribution<double> latitude(-90, 90), mantissa(-1, 1);
+    std::uniform_int_distribution<int> exponent(-900, 900), name(0, 7);
+    struct Record {
+        std::string name;
+        double latitude, value;
+    };
+    std::vector<Record> records;
+    std::string csv = "NAME,LATITUDE,VALUE\n";
+    constexpr int kRecords = 100000;
+    for (int i = 0; i < kRecords; ++i) {
+        Record rec{std::string(names[name(random)]) + " " + std::to_string(i), latitude(random),
+                   std::ldexp(mantissa(random), exponent(random))};
+        char text[64];
+        csv += rec.name + ",";
+        csv.append(text, std::to_chars(text, text + sizeof text, rec.latitude).ptr);
+        csv += ",";
+        // As other programs write them: 17 digits.
+        csv.append(text, std::to_chars(text, text + sizeof text, rec.value,
+                                       std::chars_format::scientific, 16)
+                             .ptr);
+        csv += "\n";
+        records.push_back(std::move(rec));
+    }
+    auto in = Write("big.csv", csv);
+    auto r = RunBatch({"fields", in, Path("big.mfd"), "--infer"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"info", Path("big.mfd")});
+    EXPECT_NE(r.out.find("{\"name\":\"LATITUDE\",\"tag\":\"\",\"type\":\"double\"},"
+                         "{\"name\":\"VALUE\",\"tag\":\"\",\"type\":\"double\"}"),
+              std::string::npos)
+        << r.out;
+    r = RunBatch({"convert", Path("big.mfd"), Path("back.csv"), "--exact", "--to-charset", "utf8"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+
+    std::istringstream back(Read("back.csv"));
+    std::string line;
+    ASSERT_TRUE(std::getline(back, line));
+    EXPECT_EQ(line, "NAME,LATITUDE,VALUE\r");
+    int wrong = 0, count = 0;
+    auto same = [](std::string_view text, double want) {
+        double v;
+        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        return ec == std::errc() && p == text.data() + text.size() &&
+               std::memcmp(&v, &want, sizeof v) == 0;
+    };
+    while (std::getline(back, line) && count < kRecords) {
+        const Record& rec = records[static_cast<size_t>(count++)];
+        ASSERT_FALSE(line.empty());
+        line.pop_back();  // the carriage return
+        size_t a = line.find(','), b = line.find(',', a + 1);
+        ASSERT_NE(b, std::string::npos) << line;
+        bool ok = line.substr(0, a) == rec.name &&
+                  same(std::string_view(line).substr(a + 1, b - a - 1), rec.latitude) &&
+                  same(std::string_view(line).substr(b + 1), rec.value);
+        if (!ok && ++wrong < 4) ADD_FAILURE() << "record " << count << ": " << line;
+    }
+    EXPECT_EQ(count, kRecords);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(std::getline(back, line));
 }
 
 }  // namespace
