@@ -289,9 +289,11 @@ TEST(PlixJob, StreamingIntoAFileWritesWhatTheResultTableSaves) {
     EXPECT_EQ(a.errors, 1);
     EXPECT_EQ(b.errors, 1);
     EXPECT_EQ(ReadAll(streamed.path), ReadAll(saved.path));
-    // Records 3 and 6 deleted, record 7 failed; the text field got k in its display format.
-    EXPECT_NE(ReadAll(saved.path).find("\r\n5.00,50,50.00,,1.25,\r\n8.00,80,80.00,,2.00,\r\n"),
-              std::string::npos);
+    // Records 3 and 6 deleted, record 7 failed; the text field got k in its display format; the
+    // latitude of 95, which its display format cannot show, is written whole rather than lost.
+    EXPECT_NE(
+        ReadAll(saved.path).find("\r\n5.00,50,50.00,95,1.25,\r\n8.00,80,80.00,95,2.00,\r\n"),
+        std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
