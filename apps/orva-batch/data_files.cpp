@@ -179,12 +179,15 @@ bool SaveResult(std::unique_ptr<DataTable>& table, const std::string& path, std:
     return true;
 }
 
+void WarnUnrepresentable(const data::SaveReport& report, const std::string& path) {
+    if (report.unrepresentable == 0) return;
+    std::string text = path + ": " + data::DescribeUnrepresentable(report) + " and became '?'";
+    if (report.suggestedCharSet == data::kCharSetUtf8) text += "; --charset utf8 keeps them";
+    Warn(text);
+}
+
 void WarnSaveReport(const data::SaveReport& report, const std::string& path) {
-    if (report.unrepresentable > 0) {
-        std::string text = path + ": " + data::DescribeUnrepresentable(report) + " and became '?'";
-        if (report.suggestedCharSet == data::kCharSetUtf8) text += "; --charset utf8 keeps them";
-        Warn(text);
-    }
+    WarnUnrepresentable(report, path);
     if (report.rounded > 0)
         Warn(path + ": " + data::DescribeRounded(report) + "; --exact keeps them");
 }

@@ -55,6 +55,8 @@ std::unique_ptr<data::DataTable> OpenInput(const std::string& path, std::string&
 bool SaveResult(std::unique_ptr<data::DataTable>& table, const std::string& path, std::string& why,
                 common::Progress* progress = nullptr, const Args* args = nullptr,
                 int charSet = 0);
+// The warning for the characters a save had to write as "?" (none when there were none).
+void WarnUnrepresentable(const data::SaveReport& report, const std::string& path);
 // The warnings for what a save could not keep: the characters it had to write as "?" and the
 // numbers it wrote rounded (none when there were none).
 void WarnSaveReport(const data::SaveReport& report, const std::string& path);
