@@ -8,6 +8,7 @@
 #include "data/data_table.h"
 #include "data/field_definitions.h"
 #include "ui/data/data_document.h"
+#include "ui/data/data_menus.h"
 #include "ui/data/data_window.h"
 #include "ui/data/edit_fields_dialog.h"
 #include "ui/data/text_format_dialog.h"
@@ -44,6 +45,13 @@ void RememberTextFormat(const TextFormat& f) {
 DataDocumentType::DataDocumentType() {
     // The formats new fields and the status panes start from.
     LoadDataDefaults();
+}
+
+int DataDocumentType::menuId() const {
+    return kDataMenu;
+}
+std::span<const res::MenuEntry> DataDocumentType::menu() const {
+    return kDataMenuEntries;
 }
 
 void DataDocumentType::saveSettings() {

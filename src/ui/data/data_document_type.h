@@ -28,6 +28,8 @@ public:
     int saveFilterId() const override { return 20533; }
     shell::SaveResult save(shell::DocumentRecord& doc, const shell::SaveRequest& request) override;
     void saveSettings() override;
+    int menuId() const override;
+    std::span<const res::MenuEntry> menu() const override;
     // Lat/Lon Format, the program's format for new latitude and longitude fields.
     bool doCommand(int id) override;
     bool commandState(int id, shell::CommandState& state) override;

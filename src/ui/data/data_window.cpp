@@ -12,7 +12,7 @@
 #include "ui/data/data_clipboard.h"
 #include "ui/data/data_commands.h"
 #include "ui/shell/command_ids.h"
-#include "ui/shell/menus.h"
+#include "ui/data/data_menus.h"
 #include "ui/shell/bars.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
@@ -76,7 +76,7 @@ DataWindow::DataWindow(shell::DocumentRecord& record, DataDocument* document, QW
 }
 
 int DataWindow::menuId() const {
-    return res::kDataMenu;
+    return kDataMenu;
 }
 
 void DataWindow::activated(bool active) {

@@ -13,6 +13,7 @@
 #include "map/canvas.h"
 #include "map/map_file.h"
 #include "ui/map/map_document.h"
+#include "ui/map/map_menus.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
 #include "ui/map/new_map_dialog.h"
@@ -88,6 +89,16 @@ std::unique_ptr<map::MapImage> ReadWithProgress(const std::string& path, int kin
 
 MapDocumentType::MapDocumentType() = default;
 MapDocumentType::~MapDocumentType() = default;
+
+int MapDocumentType::menuId() const {
+    return kMapMenu;
+}
+std::span<const res::MenuEntry> MapDocumentType::menu() const {
+    return kMapMenuEntries;
+}
+std::span<const res::AccelEntry> MapDocumentType::accelerators() const {
+    return kMapAccelEntries;
+}
 
 bool MapDocumentType::open(shell::OpenRequest& request) {
     const std::string path = request.path.toStdString();

@@ -27,6 +27,9 @@ public:
     shell::DocumentWindow* createWindow(shell::DocumentRecord& doc, QWidget* parent) override;
     int saveTitleId() const override { return 20530; }
     int saveFilterId() const override { return 20531; }
+    int menuId() const override;
+    std::span<const res::MenuEntry> menu() const override;
+    std::span<const res::AccelEntry> accelerators() const override;
     shell::SaveResult save(shell::DocumentRecord& doc, const shell::SaveRequest& request) override;
     void release(shell::DocumentRecord& doc) override;
 

@@ -23,7 +23,7 @@
 #include "ui/map/map_tools.h"
 #include "ui/map/map_view.h"
 #include "ui/map/palette_pane.h"
-#include "ui/shell/menus.h"
+#include "ui/map/map_menus.h"
 #include "ui/shell/bars.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/document_record.h"
@@ -419,7 +419,7 @@ void MapWindow::ImageChanged(const QRect& area) {
 }
 
 int MapWindow::menuId() const {
-    return res::kMapMenu;
+    return kMapMenu;
 }
 
 void MapWindow::documentChanged(int hint) {

@@ -86,7 +86,8 @@ AppFrame::AppFrame(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
     connect(menuBar(), &QMenuBar::hovered, this, &AppFrame::showMenuHelp);
     installMenu(res::kFrameMenu);
-    buildAccelerators();
+    buildAccelerators(res::kFrameMenu, res::kFrameAccelEntries);
+    updateAccelerators();
     // The platform's default size: most of the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect avail = screen->availableGeometry();
@@ -113,7 +114,7 @@ void AppFrame::buildMenu(int menuId) {
     std::vector<QMenu*>& tops = menus_[menuId];
     QMap<int, QAction*>& actions = actions_[menuId];
     std::vector<QMenu*> open;
-    for (const res::MenuEntry& e : res::Menu(menuId)) {
+    for (const res::MenuEntry& e : menuEntries(menuId)) {
         switch (e.kind) {
             case res::MenuKind::kPopup: {
                 QString title = QString::fromUtf8(e.text);
@@ -151,36 +152,45 @@ void AppFrame::buildMenu(int menuId) {
     }
 }
 
+std::span<const res::MenuEntry> AppFrame::menuEntries(int menuId) const {
+    if (menuId == res::kFrameMenu) return res::kFrameMenuEntries;
+    for (DocumentType* t : docs_->types())
+        if (t->menuId() == menuId) return t->menu();
+    return {};
+}
+
 // The accelerator tables: shortcuts of the frame window that route their command as a menu
-// item would. The map table is live while a map window is active.
-void AppFrame::buildAccelerators() {
-    for (int table : {res::kFrameAccelerators, res::kMapAccelerators}) {
-        for (const res::AccelEntry& e : res::Accelerators(table)) {
-            auto* a = new QAction(this);
-            a->setObjectName(QStringLiteral("accel%1").arg(e.id));
-            a->setShortcut(QKeySequence(QString::fromLatin1(e.keys)));
-            a->setShortcutContext(Qt::WindowShortcut);
-            a->setData(table);
-            const int id = e.id;
-            connect(a, &QAction::triggered, this, [this, id] {
-                routeCommand(id);
-                updateCommandUi();
-            });
-            addAction(a);
-            accelerators_.push_back(a);
-        }
+// item would. The frame's table is always live; a document type's while its menu is shown.
+void AppFrame::buildAccelerators(int menuId, std::span<const res::AccelEntry> table) {
+    for (const res::AccelEntry& e : table) {
+        auto* a = new QAction(this);
+        a->setObjectName(QStringLiteral("accel%1").arg(e.id));
+        a->setShortcut(QKeySequence(QString::fromLatin1(e.keys)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setData(menuId);
+        const int id = e.id;
+        connect(a, &QAction::triggered, this, [this, id] {
+            routeCommand(id);
+            updateCommandUi();
+        });
+        addAction(a);
+        accelerators_.push_back(a);
     }
-    updateAccelerators();
 }
 
 void AppFrame::updateAccelerators() {
     for (QAction* a : accelerators_) {
-        a->setEnabled(a->data().toInt() == res::kFrameAccelerators || currentMenu_ == res::kMapMenu);
+        const int table = a->data().toInt();
+        a->setEnabled(table == res::kFrameMenu || table == currentMenu_);
     }
 }
 
 void AppFrame::installMenu(int menuId) {
     if (menuId == currentMenu_) return;
+    if (menus_.count(menuId) == 0 && menuId != res::kFrameMenu) {
+        for (DocumentType* t : docs_->types())
+            if (t->menuId() == menuId) buildAccelerators(menuId, t->accelerators());
+    }
     buildMenu(menuId);
     if (menus_[menuId].empty()) return;
     QMenuBar* bar = menuBar();

@@ -7,9 +7,11 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "ui/shell/command_target.h"
+#include "ui/shell/menus.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -81,7 +83,9 @@ private:
     void scheduleIdle();
 
     void buildMenu(int menuId);
-    void buildAccelerators();
+    // The frame's entries or those of the document type whose menu it is.
+    std::span<const res::MenuEntry> menuEntries(int menuId) const;
+    void buildAccelerators(int menuId, std::span<const res::AccelEntry> table);
     void updateAccelerators();
     void installMenu(int menuId);
     void updatePopup(QMenu* menu);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "ui/shell/command_target.h"
+#include "ui/shell/menus.h"
 
 class QWidget;
 
@@ -114,6 +115,12 @@ public:
 
     // Revert ("Revert to saved '%s'?") is the manager's: the open document is released
     // and the file opened afresh with open().
+
+    // The menu bar of the type's windows (their DocumentWindow::menuId()), and the accelerators
+    // that are live while one of them is active, after the frame's.
+    virtual int menuId() const { return 0; }
+    virtual std::span<const res::MenuEntry> menu() const { return {}; }
+    virtual std::span<const res::AccelEntry> accelerators() const { return {}; }
 
     // Called when the program ends: write what the type keeps in the settings file.
     virtual void saveSettings() {}

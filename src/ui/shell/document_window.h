@@ -26,7 +26,7 @@ public:
 
     DocumentRecord& document() const { return *doc_; }
 
-    // The menu resource shown while this window is active: res::kMapMenu or res::kDataMenu.
+    // The menu resource shown while this window is active: its document type's menuId().
     virtual int menuId() const = 0;
 
     // A change notice for the document (hint: the type's own meaning; 0 = everything).

@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QStringList>
 
-#include "ui/shell/menus.h"
+#include "ui/data/data_menus.h"  // the real kinds' menu tables (headers only, nothing linked)
+#include "ui/map/map_menus.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_type.h"
 #include "ui/shell/document_window.h"
@@ -81,7 +82,7 @@ public:
     }
     DocumentWindow* createWindow(DocumentRecord& doc, QWidget* parent) override {
         if (failWindows) return nullptr;
-        auto* w = new FakeWindow(doc, code_ == kDocTypeMap ? res::kMapMenu : res::kDataMenu);
+        auto* w = new FakeWindow(doc, menuId());
         w->setParent(parent);
         return w;
     }
@@ -97,6 +98,16 @@ public:
     }
     void release(DocumentRecord& doc) override { *log_ << word_ + ":release:" + doc.title(); }
     void saveSettings() override { *log_ << word_ + ":saveSettings"; }
+    // The menus of the real kinds, as the shell receives them.
+    int menuId() const override { return code_ == kDocTypeMap ? mapwin::kMapMenu : data::ui::kDataMenu; }
+    std::span<const res::MenuEntry> menu() const override {
+        if (code_ == kDocTypeMap) return mapwin::kMapMenuEntries;
+        return data::ui::kDataMenuEntries;
+    }
+    std::span<const res::AccelEntry> accelerators() const override {
+        if (code_ == kDocTypeMap) return mapwin::kMapAccelEntries;
+        return {};
+    }
 
     bool failWindows = false;
     bool failSave = false;

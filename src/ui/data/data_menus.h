@@ -1,0 +1,65 @@
+#pragma once
+// The menu bar of data windows, as a declarative table (the form of ui/shell/menus.h).
+
+#include "ui/shell/menus.h"
+
+namespace orva::data::ui {
+
+constexpr int kDataMenu = 7502;
+
+// clang-format off
+inline constexpr res::MenuEntry kDataMenuEntries[] = {
+    {res::MenuKind::kPopup, 0, "&File"},
+        {res::MenuKind::kPopup, 0, "&New"},
+            {res::MenuKind::kItem, cmd::kFileNewMap, "&Map..."},
+            {res::MenuKind::kItem, cmd::kFileNewData, "&Data..."},
+        {res::MenuKind::kEnd, 0, nullptr},
+        {res::MenuKind::kItem, cmd::kFileOpen, "&Open..."},
+        {res::MenuKind::kItem, cmd::kFileClose, "&Close"},
+        {res::MenuKind::kSeparator, 0, nullptr},
+        {res::MenuKind::kItem, cmd::kFileSave, "&Save"},
+        {res::MenuKind::kItem, cmd::kFileSaveAs, "Save &As..."},
+        {res::MenuKind::kSeparator, 0, nullptr},
+        {res::MenuKind::kItem, cmd::kFileExit, "E&xit"},
+    {res::MenuKind::kEnd, 0, nullptr},
+    {res::MenuKind::kPopup, 0, "&Edit"},
+        {res::MenuKind::kItem, cmd::kEditCut, "Cu&t\tCtrl+X"},
+        {res::MenuKind::kItem, cmd::kEditCopy, "&Copy\tCtrl+C"},
+        {res::MenuKind::kItem, cmd::kEditPaste, "&Paste\tCtrl+V"},
+        {res::MenuKind::kItem, cmd::kEditClear, "Cl&ear\tDel"},
+        {res::MenuKind::kSeparator, 0, nullptr},
+        {res::MenuKind::kItem, cmd::kEditFields, "&Fields..."},
+        {res::MenuKind::kSeparator, 0, nullptr},
+        {res::MenuKind::kItem, cmd::kEditDeleteRecords, "&Delete"},
+        {res::MenuKind::kItem, cmd::kEditInsertRecords, "&Insert"},
+    {res::MenuKind::kEnd, 0, nullptr},
+    {res::MenuKind::kPopup, 0, "F&ormat"},
+        {res::MenuKind::kItem, cmd::kFormatNumber, "&Number..."},
+        {res::MenuKind::kItem, cmd::kFormatColumn, "&Column..."},
+    {res::MenuKind::kEnd, 0, nullptr},
+    {res::MenuKind::kPopup, 0, "&Data"},
+        {res::MenuKind::kItem, cmd::kDataSort, "&Sort..."},
+        {res::MenuKind::kItem, cmd::kDataMerge, "&Merge..."},
+        {res::MenuKind::kItem, cmd::kDataAlgorithm, "&Algorithm..."},
+        {res::MenuKind::kItem, cmd::kDataStatistics, "S&tatistics"},
+    {res::MenuKind::kEnd, 0, nullptr},
+    {res::MenuKind::kPopup, 0, "&Options"},
+        {res::MenuKind::kItem, cmd::kOptionsStatusBar, "&Status Bar"},
+        {res::MenuKind::kItem, cmd::kOptionsFont, "&Font..."},
+        {res::MenuKind::kItem, cmd::kDataFieldTags, "Field &Tags"},
+    {res::MenuKind::kEnd, 0, nullptr},
+    {res::MenuKind::kPopup, 0, "&Window"},
+        {res::MenuKind::kItem, cmd::kWindowNew, "&New Window"},
+        {res::MenuKind::kItem, cmd::kWindowCascade, "&Cascade\tShift+F5"},
+        {res::MenuKind::kItem, cmd::kWindowTile, "&Tile\tShift+F4"},
+        {res::MenuKind::kItem, cmd::kWindowArrangeIcons, "&Arrange Icons"},
+    {res::MenuKind::kEnd, 0, nullptr},
+    {res::MenuKind::kPopup, 0, "&Help"},
+        {res::MenuKind::kItem, cmd::kHelpContents, "&Contents"},
+        {res::MenuKind::kSeparator, 0, nullptr},
+        {res::MenuKind::kItem, cmd::kHelpAbout, "&About ORVA..."},
+    {res::MenuKind::kEnd, 0, nullptr},
+};
+// clang-format on
+
+}  // namespace orva::data::ui
