@@ -41,6 +41,7 @@ constexpr int kCmdColourText = cmd::kToolTextColour;
 constexpr int kTextCantUndo = 20560;
 constexpr int kTextUndo = 20561;
 constexpr int kTextRedo = 20562;
+constexpr int kHelpRedo = 20563;  // "Redo undone action"
 
 QPointer<MapWindow>& ActiveWindow() {
     static QPointer<MapWindow> active;
@@ -604,6 +605,7 @@ bool MapWindow::commandState(int id, shell::CommandState& state) {
         const bool have = canvas.HasUndo() && canvas.Target() == &document_;
         state.flags = have ? unsigned(CommandState::kEnabled) : 0u;
         state.newTextId = !have ? kTextCantUndo : canvas.IsRedo() ? kTextRedo : kTextUndo;
+        if (have && canvas.IsRedo()) state.helpId = kHelpRedo;
         return true;
     }
     if (id == map::kCmdMaskShow) {
