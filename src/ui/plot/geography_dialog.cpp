@@ -7,6 +7,7 @@
 
 #include "common/settings.h"
 #include "ui/plot/plot_context.h"
+#include "geo/wdb_choice.h"
 #include "geo/wdb_plot.h"
 #include "map/line_style.h"
 #include "ui/map/map_document.h"
@@ -25,6 +26,8 @@ constexpr int kCommand = 8961;  // Plot geography: help context
 constexpr const char* kSection = "Plot geography";
 constexpr const char* kDatabaseKey = "WDB Database";
 constexpr const char* kColourKey = "WDB line colour";
+constexpr const char* kAutomaticKey = "WDB Automatic";
+constexpr const char* kAutomaticText = "Automatic (by the map's scale)";
 constexpr int kTitleOpen = 20628, kFilterOpen = 20629, kBadDatabase = 20700, kNoDatabase = 20701,
               kCaption = 20702;
 
@@ -75,6 +78,7 @@ GeographyDialog::GeographyDialog(QWidget* owner)
         request.helpContext = kCommand;
         if (auto path = shell::OpenFileDialog(this, request)) chooseDatabase(*path);
     });
+    connect(ui_->databaseChoice, &QComboBox::activated, this, [this](int index) { choiceActivated(index); });
     connect(ui_->c1, &QPushButton::clicked, this, [this] { plot(); });
     connect(ui_->c2, &QPushButton::clicked, this, &QDialog::close);
     connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
@@ -100,25 +104,80 @@ bool GeographyDialog::openDatabase(const std::string& path) {
 bool GeographyDialog::chooseDatabase(const QString& path) {
     if (!openDatabase(path.toStdString())) {
         shell::WarningBox(this, kBadDatabase);
+        fillChoices();
         return false;
     }
+    automatic_ = false;
+    fixedPath_ = path_;
+    fillChoices();
     scan();
     return true;
 }
 
+void GeographyDialog::fillChoices() {
+    QComboBox* list = ui_->databaseChoice;
+    list->clear();
+    list->addItem(QString::fromUtf8(kAutomaticText), QString());
+    bool listed = false;
+    for (const WdbWorld& w : WdbWorlds()) {
+        const std::string path = WdbWorldPath(w);
+        if (path.empty()) continue;
+        list->addItem(QString::fromUtf8(w.name) + ".wdb", QString::fromStdString(path));
+        listed = listed || path == fixedPath_;
+    }
+    if (!fixedPath_.empty() && !listed) {
+        list->addItem(QFileInfo(QString::fromStdString(fixedPath_)).fileName(), QString::fromStdString(fixedPath_));
+        list->setItemData(list->count() - 1, QString::fromStdString(fixedPath_), Qt::ToolTipRole);
+    }
+    list->setCurrentIndex(automatic_ ? 0 : std::max(0, list->findData(QString::fromStdString(fixedPath_))));
+}
+
+void GeographyDialog::choiceActivated(int index) {
+    if (index > 0) {
+        chooseDatabase(ui_->databaseChoice->itemData(index).toString());
+        return;
+    }
+    automatic_ = true;
+    scan();
+}
+
+void GeographyDialog::followScale() {
+    if (!automatic_) return;
+    mapwin::MapWindow* w = ActiveMapWindow();
+    if (!w) return;
+    auto choice = WdbChooseForMap(w->Document().Image(), ActivePlotSetup(nullptr).selection);
+    if (!choice) return;
+    if (choice->path != path_) openDatabase(choice->path);
+    if (choice->path == path_)
+        ui_->c271->setText(QStringLiteral("%1.wdb (automatic: a pixel is about %2 km)")
+                               .arg(QString::fromUtf8(choice->world->name))
+                               .arg(choice->pixelKm, 0, 'g', 3));
+}
+
 void GeographyDialog::readSettings() {
-    if (!common::SelectSettingsSection(kSection)) return;
+    if (!common::SelectSettingsSection(kSection)) {
+        fillChoices();
+        return;
+    }
     std::string path = common::ReadSetting(kDatabaseKey).value_or("");
+    const bool chosen = !path.empty();
     if (path.empty())
         path = WdbDefaultDatabase();
     else
         path = WdbResolveName(path);
-    if (!openDatabase(path)) {
+    // A database other than the bundled default, chosen before the automatic choice existed,
+    // stays chosen.
+    automatic_ = common::ReadBoolSetting(kAutomaticKey, !chosen || path == WdbDefaultDatabase());
+    if (openDatabase(path)) {
+        if (chosen) fixedPath_ = path_;
+    } else {
         // A database that no longer opens is forgotten; the bundled one is offered instead.
         common::DeleteSetting(kDatabaseKey);
         openDatabase(WdbDefaultDatabase());
     }
+    if (!automatic_ && fixedPath_.empty()) fixedPath_ = path_;
     if (path_.empty()) ui_->c271->setText(res::String(kNoDatabase));
+    fillChoices();
     for (auto& [box, c] : boxes_) {
         const bool on = common::ReadBoolSetting(c->key, (selected_ & c->mask) == c->mask);
         box->setChecked(on);
@@ -129,7 +188,8 @@ void GeographyDialog::readSettings() {
 
 void GeographyDialog::writeSettings() {
     if (!common::SelectSettingsSection(kSection)) return;
-    if (!path_.empty()) common::WriteSetting(kDatabaseKey, "%s", path_.c_str());
+    if (!fixedPath_.empty()) common::WriteSetting(kDatabaseKey, "%s", fixedPath_.c_str());
+    common::WriteBoolSetting(kAutomaticKey, automatic_);
     for (auto& [box, c] : boxes_)
         common::WriteBoolSetting(c->key, (selected_ & c->mask) == c->mask);
     common::WriteIntSetting(kColourKey, colour_->colour());
@@ -137,6 +197,7 @@ void GeographyDialog::writeSettings() {
 }
 
 void GeographyDialog::scan() {
+    followScale();
     available_ = 0;
     mapwin::MapWindow* w = ActiveMapWindow();
     if (w && database_.IsOpen()) {

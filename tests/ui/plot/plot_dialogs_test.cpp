@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include "ui/plot/grid_lines_dialog.h"
 #include "ui/plot/plot_commands.h"
 #include "ui/plot/projection_dialog.h"
+#include "geo/wdb_choice.h"
 #include "geo/wdb_file.h"
 #include "map/line_style.h"
 #include "map/map_image.h"
@@ -245,8 +247,17 @@ private slots:
         run(cmd::kPlotGeography);
         GeographyDialog* d = GeographyDialog::Current();
         QVERIFY(d);
-        QCOMPARE(d->databasePath(), database);
         d->activateWindow();
+        // The automatic choice comes first and is the default: 0.8° a pixel takes the crude world.
+        auto* choices = d->findChild<QComboBox*>("databaseChoice");
+        QVERIFY(choices);
+        QCOMPARE(choices->currentIndex(), 0);
+        QCOMPARE(choices->itemText(0), QString("Automatic (by the map's scale)"));
+        QVERIFY(d->automatic());
+        const std::string automatic = geo::WdbResolveName("world-crude");
+        QCOMPARE(d->databasePath(), automatic);
+        QVERIFY2(d->findChild<QLabel*>("271")->text().startsWith("world-crude.wdb (automatic"),
+                 qPrintable(d->findChild<QLabel*>("271")->text()));
         QVERIFY(d->availableLayers() != 0);
         auto* coasts = d->findChild<QCheckBox*>("321");
         QVERIFY(coasts);
@@ -272,7 +283,8 @@ private slots:
         QVERIFY(!d->chooseDatabase(writeFile("bad.wdb", "not a database")));
         shell::SetMessageDialogHook([](int, const QString&) { return shell::kIdOk; });
         QCOMPARE(warned, 1);
-        QCOMPARE(d->databasePath(), database);
+        QCOMPARE(d->databasePath(), automatic);
+        QVERIFY(d->automatic());
 
         d->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -280,6 +292,56 @@ private slots:
         d = GeographyDialog::Current();
         QVERIFY(d->findChild<QCheckBox*>("321")->isChecked());
         QVERIFY(!d->findChild<QCheckBox*>("322")->isChecked());
+    }
+
+    // A database picked from the list with the keyboard is kept (also when the dialog opens again)
+    // until Automatic is picked again; Automatic follows the map: Norway at 1 km a pixel takes
+    // the intermediate world.
+    void geographyDatabaseByHandOrByTheScale() {
+        if (geo::WdbResolveName("world-intermediate") == "world-intermediate")
+            QSKIP("the world databases were not built (no GSHHS data on this machine)");
+        openMap();
+        run(cmd::kPlotGeography);
+        GeographyDialog* d = GeographyDialog::Current();
+        d->activateWindow();
+        auto* choices = d->findChild<QComboBox*>("databaseChoice");
+        const int low = choices->findText("world-low.wdb");
+        QVERIFY(low > 0);
+        choices->setFocus();
+        for (int i = 0; i < low; ++i) QTest::keyClick(choices, Qt::Key_Down);
+        QVERIFY(!d->automatic());
+        QCOMPARE(d->databasePath(), geo::WdbResolveName("world-low"));
+        QCOMPARE(d->findChild<QLabel*>("271")->text(), QString("world-low.wdb"));
+        d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run(cmd::kPlotGeography);
+        d = GeographyDialog::Current();
+        d->activateWindow();
+        choices = d->findChild<QComboBox*>("databaseChoice");
+        QCOMPARE(choices->currentText(), QString("world-low.wdb"));
+        QCOMPARE(d->databasePath(), geo::WdbResolveName("world-low"));
+        choices->setFocus();
+        QTest::keyClick(choices, Qt::Key_Home);
+        QVERIFY(d->automatic());
+        QCOMPARE(d->databasePath(), geo::WdbResolveName("world-crude"));
+
+        auto norway = map::MapImage::Create(1000, 1000);
+        norway->Palette().SetRgb(0, "Background", 255, 255, 255);
+        norway->Palette().SetRgb(1, "Red", 255, 0, 0);
+        auto p = geo::ProjectionCreate(geo::MakeProjectionParams(geo::PROJ_EQUIRECTANGULAR, 1000, 1000, 10, 67, 58, 62.5));
+        QVERIFY(p && norway->AttachProjection(*p));
+        QVERIFY(docs().NewDocument(shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(norway))));
+        mapwin::MapWindow::Active()->Activate();
+        d->activateWindow();
+        QTRY_COMPARE(d->databasePath(), geo::WdbResolveName("world-intermediate"));
+        QVERIFY(d->findChild<QLabel*>("271")->text().startsWith("world-intermediate.wdb (automatic"));
+        for (QCheckBox* b : d->findChildren<QCheckBox*>()) b->setChecked(b->objectName() == "321");
+        auto* colour = d->findChild<QComboBox*>("307");
+        colour->setCurrentIndex(colour->findText("Red"));
+        emit colour->activated(colour->currentIndex());
+        QVERIFY(d->plot());
+        const int coast = CountColour(image(), 1);
+        QVERIFY2(coast > 10000, qPrintable(QString::number(coast)));
     }
 
     void lineAndTextFilesThroughTheirCommands() {
