@@ -237,12 +237,14 @@ private slots:
         for (const Colour& c : {kCoast, kBorder, kGrid})
             QVERIFY(pane->AddColour(c.name, qRgb(c.r, c.g, c.b)) > 0);
 
-        // Coasts, then borders, from the bundled database.
+        // Coasts, then borders, from the bundled database, picked in the list as orva-batch
+        // names it (the automatic choice would take another for this map).
         QVERIFY(run(cmd::kPlotGeography));
         geo::ui::GeographyDialog* geography = geo::ui::GeographyDialog::Current();
         QVERIFY(geography);
-        QCOMPARE(geography->databasePath(), database);
         geography->activateWindow();
+        Choose(geography->findChild<QComboBox*>("databaseChoice"), "world-low.wdb");
+        QCOMPARE(geography->databasePath(), database);
         for (const auto& [box, colour] : {std::pair{"321", kCoast}, {"333", kBorder}}) {
             for (QCheckBox* b : geography->findChildren<QCheckBox*>())
                 b->setChecked(b->objectName() == box);
