@@ -1,5 +1,8 @@
 #include "plix/plix_job.h"
 
+#include <algorithm>
+
+#include "common/parallel.h"
 #include "data/data_defaults.h"
 #include "data/record_store.h"
 #include "plix/messages.h"
@@ -11,7 +14,111 @@ namespace {
 // enough to cost nothing.
 constexpr int32_t kStepEvery = 64;
 
+// Records read ahead in a batch, and batches at once: enough to keep both threads busy, small
+// enough to stay in the caches.
+constexpr int32_t kBatchRecords = 1024;
+constexpr int kBatches = 4;
+
+// Records read ahead, every cell of them: texts[at + f] for a text field, numbers[at + f] for
+// a number field and a text field whose number is asked for, at = (record - first) * fields.
+struct RecordBatch {
+    int32_t first = 0, count = 0;
+    bool failed = false;  // the record after them could not be read
+    std::string error;
+    std::vector<std::string> texts;
+    std::vector<double> numbers;
+};
+
 }  // namespace
+
+// Reads a table's records on a second thread while the code runs on the ones read before, in
+// order, a batch at a time through a few batches used again, so memory stays the same however
+// many records there are. Nothing else may use the table meanwhile.
+class PlixJob::Ahead {
+public:
+    // Records [0, count); numbers[f] asks for the number of text field f.
+    Ahead(data::DataTable& table, int32_t count, std::vector<bool> numbers)
+        : table_(table), count_(count), fields_(table.fieldCount()), number_(std::move(numbers)) {
+        const auto n = static_cast<size_t>(fields_);
+        text_.assign(n, false);
+        number_.resize(n, false);
+        for (int f = 0; f < fields_; ++f) {
+            const auto i = static_cast<size_t>(f);
+            text_[i] = table.fields()[f].type == data::kText;
+            if (!text_[i]) number_[i] = true;
+        }
+        batches_.emplace((count_ + kBatchRecords - 1) / kBatchRecords,
+                         [this](int64_t i, RecordBatch& b) { return Fill(b, int32_t(i) * kBatchRecords); },
+                         nullptr, common::PipelinePlan{nullptr, true, kBatches});
+    }
+
+    // Record r, the one after the record asked for before (from 0). False when it could not
+    // be read; `error` then says why (the table's reason).
+    bool Next(int32_t r, const std::string*& texts, const double*& numbers, std::string& error) {
+        while (!current_ || r >= current_->first + current_->count) {
+            if (current_ && current_->failed) {
+                error = current_->error;
+                return false;
+            }
+            current_ = r < count_ ? batches_->Next() : nullptr;
+            if (!current_) {
+                error = r < count_ ? "the records cannot be read" : "no such record";
+                return false;
+            }
+        }
+        if (r < current_->first) {
+            error = "records are read in order";
+            return false;
+        }
+        const size_t at = static_cast<size_t>(r - current_->first) * static_cast<size_t>(fields_);
+        texts = current_->texts.data() + at;
+        numbers = current_->numbers.data() + at;
+        return true;
+    }
+
+private:
+    // On the reading thread: the records from `first` on; after a batch that failed, none.
+    bool Fill(RecordBatch& b, int32_t first) {
+        if (failed_) return false;
+        const size_t room = static_cast<size_t>(fields_) * kBatchRecords;
+        b.texts.resize(room);
+        b.numbers.resize(room);
+        b.first = first;
+        b.count = 0;
+        b.failed = false;
+        const int32_t end = std::min(count_, first + kBatchRecords);
+        for (int32_t r = first; r < end; ++r, ++b.count) {
+            const size_t at = static_cast<size_t>(r - first) * static_cast<size_t>(fields_);
+            for (int f = 0; f < fields_; ++f) {
+                const auto i = static_cast<size_t>(f);
+                bool ok;
+                if (text_[i]) {
+                    std::string& text = b.texts[at + i];
+                    ok = table_.getText(r, f, text);
+                    if (ok && number_[i])
+                        b.numbers[at + i] = data::TextNumber(table_.fields()[f], text);
+                } else {
+                    ok = table_.getNumber(r, f, b.numbers[at + i]);
+                }
+                if (!ok) {
+                    b.failed = failed_ = true;
+                    b.error = table_.lastError();
+                    return true;  // the records before it are still processed
+                }
+            }
+        }
+        return true;
+    }
+
+    data::DataTable& table_;
+    const int32_t count_;
+    const int fields_;
+    std::vector<bool> text_, number_;
+    bool failed_ = false;  // the reading thread's: a record could not be read
+    RecordBatch* current_ = nullptr;
+    // Last: its thread starts once everything it reads is there.
+    std::optional<common::OrderedPipeline<RecordBatch>> batches_;
+};
 
 int32_t Counters::percent() const {
     if (recordCount <= 0) return 0;
@@ -110,16 +217,16 @@ ProcessResult PlixJob::Run(data::TableFileWriter* writer, common::Progress& prog
         symbols_[i].assigned = false;
     }
     interpreter_ = std::make_unique<Interpreter>(code_, symbols_);
-    std::optional<ReadAhead> ahead;
+    std::optional<Ahead> ahead;
     if (readAhead_) {
         std::vector<bool> numbers(static_cast<size_t>(symbols_.fieldCount()));
         for (int i = 0; i < symbols_.fieldCount(); ++i)
             numbers[static_cast<size_t>(i)] = interpreter_->Reads(i);
         ahead.emplace(source_, counters_.recordCount, std::move(numbers));
-        if (ahead->running()) ahead_ = &*ahead;
+        ahead_ = &*ahead;
     }
     struct Detach {
-        ReadAhead*& ahead;
+        Ahead*& ahead;
         ~Detach() { ahead = nullptr; }
     } detach{ahead_};
 
@@ -174,7 +281,7 @@ ProcessResult PlixJob::Run(data::TableFileWriter* writer, common::Progress& prog
 // write failure.
 bool PlixJob::ProcessRecord(int32_t r, RunError& error, bool& kept) {
     const int fields = symbols_.fieldCount();
-    if (ahead_ && !ahead_->Next(r, row_, ioFailure_)) return false;
+    if (ahead_ && !ahead_->Next(r, rowTexts_, rowNumbers_, ioFailure_)) return false;
     for (int i = 0; i < fields; ++i) {
         Symbol& s = symbols_[i];
         const auto f = static_cast<size_t>(i);
@@ -182,7 +289,7 @@ bool PlixJob::ProcessRecord(int32_t r, RunError& error, bool& kept) {
         if (interpreter_->Reads(i)) {
             double v;
             if (ahead_) {
-                v = row_.numbers[f];
+                v = rowNumbers_[f];
             } else if (textField_[f]) {
                 // The text is kept for the copy into the result.
                 if (!source_.getText(r, i, texts_[f])) {
@@ -215,8 +322,8 @@ bool PlixJob::WriteKept(Out& out, int32_t r, int32_t s) {
             ok = out.setNumber(s, i, sym.Read());
         } else if (ahead_) {
             ok = textField_[static_cast<size_t>(i)]
-                     ? out.setText(s, i, row_.texts[i])
-                     : out.setNumber(s, i, row_.numbers[i]);
+                     ? out.setText(s, i, rowTexts_[i])
+                     : out.setNumber(s, i, rowNumbers_[i]);
         } else if (textField_[static_cast<size_t>(i)]) {
             std::string& text = texts_[static_cast<size_t>(i)];
             if (!textLoaded_[static_cast<size_t>(i)] && !source_.getText(r, i, text)) {

@@ -18,7 +18,6 @@
 #include "data/table_file_writer.h"
 #include "plix/compiler.h"
 #include "plix/interpreter.h"
-#include "plix/read_ahead.h"
 #include "plix/symbol_table.h"
 
 namespace orva::plix {
@@ -145,8 +144,13 @@ private:
     bool suppressWarnings_ = false;
     bool lastDiscarded_ = false;
     bool readAhead_ = false;
-    ReadAhead* ahead_ = nullptr;  // while a run reads ahead
-    ReadAhead::Row row_{};        // the record being processed, from ahead_
+    // While a run reads ahead: the records read on a second thread, and the cells of the
+    // record being processed (texts for text fields, numbers for the others and for the text
+    // fields the code reads).
+    class Ahead;
+    Ahead* ahead_ = nullptr;
+    const std::string* rowTexts_ = nullptr;
+    const double* rowNumbers_ = nullptr;
     std::unique_ptr<common::BufferedFile> log_;
     std::string ioFailure_;
     std::vector<std::string> texts_;  // per field: its text, read for the code or the copy
