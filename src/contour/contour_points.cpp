@@ -111,9 +111,9 @@ int PointReader::Classify(double lat, double lon, double value, DataPoint& point
 namespace {
 
 // Records are read a chunk at a time: their texts in order (the tables are not shared between
-// threads), then turned into numbers and points on every core, then handed over in order.
+// threads), then turned into numbers and points, chunks on every core at once, then handed
+// over in order.
 constexpr int32_t kChunkRecords = 8192;
-constexpr int32_t kPieceRecords = 512;
 
 // One field of the records of a chunk: its numbers, or for a text field the texts that give
 // them (ends[i] is where record i's text ends in text).
@@ -189,24 +189,17 @@ struct Chunk {
 };
 
 // A table that is its delimited text file as it is: its records are read straight from the
-// file's lines, in one part per reader (each of its own on the same file and line index, on
-// the pool's threads), each line split once for the three fields.
+// file's lines, each line split once for the three fields; with a reader for each worker of
+// the pool (each of its own on the same file and line index), chunks are read on the pool.
 struct TextSource {
     data::TextStore* store = nullptr;
-    std::vector<std::unique_ptr<data::TextStore>> readers;  // none: the store itself reads
-    std::vector<data::RecordSpan> spans;
+    common::ReaderSet<data::TextStore> readers;  // none: the store itself reads, in order
+    std::vector<data::RecordSpan> spans;         // by worker
 
     void Open(data::TextStore* text, common::WorkerPool* pool) {
         store = text;
-        for (int t = 0; pool && pool->Threads() > 1 && t < pool->Threads(); ++t) {
-            auto reader = text->Reader();
-            if (!reader) {
-                readers.clear();
-                break;
-            }
-            readers.push_back(std::move(reader));
-        }
-        spans.resize(std::max<size_t>(1, readers.size()));
+        if (pool) readers.Open(pool->Threads(), [text] { return text->Reader(); });
+        spans.resize(size_t(std::max(1, readers.size())));
     }
 };
 
@@ -222,20 +215,15 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
         error_ = "the rectangle lies beyond the pixel range";
         return Status::kReadError;
     }
-    // The chunks in order: a source and its first record; false after the last.
-    size_t source = 0;
-    int32_t next = 0;
-    auto nextChunk = [&](const PointSource*& s, int32_t& first) {
-        while (source < sources.size() && next >= sources[source].table->recordCount()) {
-            ++source;
-            next = 0;
-        }
-        if (source == sources.size()) return false;
-        s = &sources[source];
-        first = next;
-        next += kChunkRecords;
-        return true;
+    // The chunks in order: a source and its first record.
+    struct ChunkStart {
+        const PointSource* source;
+        int32_t first;
     };
+    std::vector<ChunkStart> starts;
+    for (const PointSource& s : sources)
+        for (int32_t first = 0; first < s.table->recordCount(); first += kChunkRecords)
+            starts.push_back({&s, first});
     // The sources that are plain text files, found before any reading starts.
     std::vector<TextSource> texts(sources.size());
     for (size_t i = 0; i < sources.size(); ++i)
@@ -247,125 +235,96 @@ PointReader::Status PointReader::Read(const std::vector<PointSource>& sources,
     auto classify = [&](Chunk& c) {
         c.reasons.resize(size_t(c.got));
         c.points.resize(size_t(c.got));
-        auto piece = [&](int64_t k) {
-            const size_t from = size_t(k) * kPieceRecords;
-            const size_t to = std::min(size_t(c.got), from + kPieceRecords);
-            for (size_t i = from; i < to; ++i)
-                c.reasons[i] = Classify(c.lat.Number(i), c.lon.Number(i), c.val.Number(i),
-                                        c.points[i]);
-        };
-        const int64_t pieces = (c.got + kPieceRecords - 1) / kPieceRecords;
-        if (pool && pieces > 1) {
-            pool->Run(pieces, piece);
-        } else {
-            for (int64_t k = 0; k < pieces; ++k) piece(k);
-        }
+        for (size_t i = 0; i < size_t(c.got); ++i)
+            c.reasons[i] = Classify(c.lat.Number(i), c.lon.Number(i), c.val.Number(i), c.points[i]);
         c.classified = true;
     };
-    // A chunk of a text file: its parts are read, split and worked out at once.
-    auto readText = [&](Chunk& c, TextSource& t, const PointSource& s, int32_t first) {
-        c.source = &s;
-        c.begin = first;
+    // A chunk of a text file, read, split and worked out at once through `from`.
+    auto readText = [&](Chunk& c, data::TextStore& from, data::RecordSpan& span) {
+        const PointSource& s = *c.source;
+        const int32_t first = c.begin;
         const int32_t size = std::min(kChunkRecords, s.table->recordCount() - first);
         c.reasons.resize(size_t(size));
         c.points.resize(size_t(size));
         const data::FieldDef* defs[3] = {&s.table->fields()[s.latField],
                                          &s.table->fields()[s.lonField],
                                          &s.table->fields()[s.valueField]};
-        const size_t parts = t.spans.size();
-        std::vector<int32_t> failed(parts, -1);
-        std::vector<std::string> errors(parts);
-        auto part = [&](int64_t k) {
-            data::TextStore& from = t.readers.empty() ? *t.store : *t.readers[size_t(k)];
-            data::LineFields fields(from.delimiterByte(), from.qualifierByte(), from.charSet(),
-                                    {s.latField, s.lonField, s.valueField});
-            const int32_t a = first + int32_t(int64_t(size) * k / int64_t(parts));
-            const int32_t b = first + int32_t(int64_t(size) * (k + 1) / int64_t(parts));
-            if (a == b) return;
-            int32_t at = 0;
-            if (!from.ReadEachRecord(
-                    a, b - a, 512 * 1024, t.spans[size_t(k)],
-                    [&](int32_t r, std::string_view line) {
-                        fields.Split(line);
-                        const size_t i = size_t(r - first);
-                        c.reasons[i] = Classify(data::TextNumber(*defs[0], fields.text(0)),
-                                                data::TextNumber(*defs[1], fields.text(1)),
-                                                data::TextNumber(*defs[2], fields.text(2)),
-                                                c.points[i]);
-                    },
-                    at)) {
-                failed[size_t(k)] = at;
-                errors[size_t(k)] = "record " + std::to_string(at + 1) + ": " + from.error();
-            }
-        };
-        if (parts > 1) {
-            pool->Run(int64_t(parts), part);
-        } else {
-            part(0);
-        }
+        data::LineFields fields(from.delimiterByte(), from.qualifierByte(), from.charSet(),
+                                {s.latField, s.lonField, s.valueField});
+        int32_t at = 0;
         c.got = size;
         c.readError = false;
         c.error.clear();
-        for (size_t k = 0; k < parts; ++k)
-            if (failed[k] >= 0) {
-                c.got = failed[k] - first;
-                c.readError = true;
-                c.error = errors[k];
-                break;
-            }
+        if (!from.ReadEachRecord(
+                first, size, 512 * 1024, span,
+                [&](int32_t r, std::string_view line) {
+                    fields.Split(line);
+                    const size_t i = size_t(r - first);
+                    c.reasons[i] = Classify(data::TextNumber(*defs[0], fields.text(0)),
+                                            data::TextNumber(*defs[1], fields.text(1)),
+                                            data::TextNumber(*defs[2], fields.text(2)),
+                                            c.points[i]);
+                },
+                at)) {
+            c.got = at - first;
+            c.readError = true;
+            c.error = "record " + std::to_string(at + 1) + ": " + from.error();
+        }
         c.classified = true;
     };
-    auto load = [&](Chunk& c, const PointSource& s, int32_t first) {
-        if (TextSource* t = textOf(&s)) {
-            readText(c, *t, s, first);
-        } else {
-            c.Read(s, first);
-        }
-    };
-    // With a pool, the next chunk is read on a thread of its own while this one is worked out
-    // and handed over.
-    Chunk chunks[2];
-    std::optional<common::Lane<>> reading;
-    if (pool) reading.emplace();
-    auto finishReading = [&] {
-        if (reading) reading->Wait();
-    };
-    const PointSource* s = nullptr;
-    int32_t first = 0;
-    bool have = nextChunk(s, first);
-    if (have) load(chunks[0], *s, first);
-    for (int current = 0; have; current = 1 - current) {
-        Chunk& c = chunks[current];
-        Chunk& ahead = chunks[1 - current];
-        have = !c.readError && nextChunk(s, first);
-        // A text chunk ahead works on the pool, so it starts once this chunk has left it.
-        const bool aheadOnPool = have && textOf(s) != nullptr;
-        auto readAhead = [&] { reading->Start([&ahead, &load, s, first] { load(ahead, *s, first); }); };
-        if (have && reading && !aheadOnPool) readAhead();
-        if (!c.classified) classify(c);
-        if (have && reading && aheadOnPool) readAhead();
+    // Each chunk is read in order on a thread of its own (the tables are not shared between
+    // threads) and worked out on the pool; a text file with readers for the workers is read
+    // on the pool too. Without a pool everything runs here, a chunk at a time.
+    bool readFailed = false;  // the reading thread's: a chunk could not be read to its end
+    common::OrderedPipeline<Chunk> chunks(
+        int64_t(starts.size()),
+        [&](int64_t i, Chunk& c) {
+            if (readFailed) return false;
+            const ChunkStart& at = starts[size_t(i)];
+            c.source = at.source;
+            c.begin = at.first;
+            c.classified = false;
+            TextSource* t = textOf(at.source);
+            if (!t) c.Read(*at.source, at.first);
+            else if (t->readers.empty()) readText(c, *t->store, t->spans[0]);
+            readFailed = c.readError;
+            return true;
+        },
+        [&](int64_t, Chunk& c, int worker) {
+            if (c.classified) return true;
+            if (TextSource* t = textOf(c.source))
+                readText(c, t->readers[worker], t->spans[size_t(worker)]);
+            else
+                classify(c);
+            return true;
+        },
+        common::PipelinePlan{pool, pool != nullptr, 0});
+    const bool threaded = pool != nullptr;
+    while (Chunk* next = chunks.Next()) {
+        Chunk& c = *next;
         for (int32_t i = 0; i < c.got; ++i) {
             const int reason = c.reasons[size_t(i)];
             ++counts_[size_t(reason)];
             ++done;
-            // While a table is read ahead, progress (which may let the windows repaint from
-            // the tables) waits for the end of the chunk.
+            // While tables are read on another thread, progress (which may let the windows
+            // repaint from the tables) waits for the end of the chunk.
             if ((reason == kReasonOk && !onPoint(c.points[size_t(i)], *c.source, c.begin + i)) ||
-                (!reading && (done & 1023) == 0 && !p.step(done))) {
-                finishReading();
+                (!threaded && (done & 1023) == 0 && !p.step(done)))
                 return Status::kCancelled;
-            }
         }
         if (c.readError) {
             error_ = c.error.empty() ? c.source->table->lastError() : c.error;
             return Status::kReadError;
         }
-        if (have && reading) {
-            finishReading();
-            if (!p.step(done)) return Status::kCancelled;
-        } else if (have) {
-            load(ahead, *s, first);
-        }
+        // Between chunks; the last one's step follows the loop.
+        bool go = true;
+        if (threaded && chunks.Index() + 1 < int64_t(starts.size()))
+            chunks.Quiet([&] { go = p.step(done); });
+        if (!go) return Status::kCancelled;
+    }
+    if (chunks.status() == common::PipelineCore::Status::kFailed) {
+        error_ = "the points cannot be read";
+        return Status::kReadError;
     }
     if (!p.step(done)) return Status::kCancelled;
     return Status::kDone;

@@ -86,9 +86,9 @@ public:
     // Every record of the sources in order; onPoint gets each point with its table and record
     // and answers false to stop (then kCancelled). Progress steps count records over all
     // sources. A read error of a table ends the reading with its reason in error(). With a
-    // pool, the records' numbers and points are worked out on its threads and the tables are
-    // read ahead on another while the sink runs (the sink, called on this thread in record
-    // order, must then leave the tables alone).
+    // pool, the tables are read ahead on a thread of their own while the records' numbers and
+    // points are worked out on the pool's and the sink runs (the sink, called on this thread
+    // in record order, must then leave the tables and the pool alone).
     using PointSink =
         std::function<bool(const DataPoint& point, const PointSource& source, int32_t record)>;
     Status Read(const std::vector<PointSource>& sources, const PointSink& onPoint,
