@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <condition_variable>
-#include <future>
-#include <mutex>
+#include <optional>
 #include <thread>
 
+#include "common/parallel.h"
 #include "common/sorter.h"
 #include "data/table_file_writer.h"
 #include "data/text_codec.h"
@@ -188,7 +187,7 @@ public:
         b.arena.clear();
         // Large blocks of lines are read on several threads.
         const bool parallel = lineSource_ && count >= kParallelBlock && Readers();
-        const size_t parts = parallel ? readers_.size() : 0;
+        const size_t parts = parallel ? size_t(readers_.size()) : 0;
         b.lines.resize(parts + 1);
         for (std::string& l : b.lines) l.clear();
         // Each reading thread takes its share of the block's bytes: room for it at once, rather
@@ -325,32 +324,25 @@ private:
         loaded_[static_cast<size_t>(s.rank)] = 1;
         return true;
     }
-    // A reader of the source for each reading thread, made on the first call; false when there
-    // is only one thread or no reader can be had.
+    // A reader of the source for each reading thread, and the threads, made on the first
+    // call; false when there is only one thread or no reader can be had.
     bool Readers() {
-        if (readers_.empty() && !noReaders_) {
-            const int threads = ReaderThreads();
-            for (int t = 0; t < threads && threads > 1; ++t) {
-                auto reader = lineSource_->Reader();
-                if (!reader) {
-                    readers_.clear();
-                    break;
-                }
-                readers_.push_back(std::move(reader));
-            }
-            noReaders_ = readers_.empty();
+        if (!opened_) {
+            opened_ = true;
+            readers_.Open(ReaderThreads(), [this] { return lineSource_->Reader(); });
+            if (!readers_.empty()) pool_.emplace(readers_.size());
         }
         return !readers_.empty();
     }
     // The block's lines that write as they are, on the reader threads: the slots in record
     // order are cut into one stretch per thread, so each reads its own part of the file.
     bool LoadLines(CellBlock& b, size_t& largest) {
-        const size_t parts = readers_.size(), n = slots_.size();
+        const size_t parts = size_t(readers_.size()), n = slots_.size();
         std::vector<size_t> partLargest(parts, 0);
         std::vector<std::string> errors(parts);
-        auto part = [&](size_t t) {
+        auto part = [&](int k, TextStore& reader) {
+            const size_t t = size_t(k);
             std::string& lines = b.lines[t];
-            TextStore& reader = *readers_[t];
             try {
                 for (size_t i = n * t / parts, end = n * (t + 1) / parts; i < end; ++i) {
                     const Slot& s = slots_[i];
@@ -376,16 +368,7 @@ private:
                 errors[t] = "out of memory while reading the records";
             }
         };
-        std::vector<std::future<void>> running;
-        for (size_t t = 1; t < parts; ++t) {
-            try {
-                running.push_back(std::async(std::launch::async, part, t));
-            } catch (...) {
-                part(t);
-            }
-        }
-        part(0);
-        for (auto& f : running) f.get();
+        readers_.RunParts(*pool_, part);
         for (size_t t = 0; t < parts; ++t) {
             if (!errors[t].empty()) return Fail(errors[t]);
             largest = std::max(largest, partLargest[t]);
@@ -408,36 +391,28 @@ private:
     int32_t block_ = 4096;  // the first block measures the records
     std::vector<Slot> slots_, work_;
     std::vector<uint8_t> loaded_;
-    std::vector<std::unique_ptr<TextStore>> readers_;
-    bool noReaders_ = false;
+    common::ReaderSet<TextStore> readers_;
+    std::optional<common::WorkerPool> pool_;  // the readers' threads
+    bool opened_ = false;
     std::string out_;  // the lines being written
     std::string text_;
     std::string error_;
 };
 
-// Runs work beside the caller on a second thread, one piece at a time; where no thread can be
-// had, the work runs at once on the caller's thread.
+// Runs work beside the caller on a second thread, one piece at a time: Start waits for the
+// piece before and gives its answer (false: this one was not started).
 class Beside {
 public:
-    ~Beside() { Wait(); }
-    // Waits for the piece before, then starts this one.
     bool Start(std::function<bool()> work) {
         if (!Wait()) return false;
-        try {
-            pending_ = std::async(std::launch::async, work);
-            return true;
-        } catch (...) {
-            return work();
-        }
+        lane_.Start(std::move(work));
+        return true;
     }
     // Waits for the running piece; its answer.
-    bool Wait() {
-        if (!pending_.valid()) return true;
-        return pending_.get();
-    }
+    bool Wait() { return !lane_.Pending() || lane_.Wait(); }
 
 private:
-    std::future<bool> pending_;
+    common::Lane<bool> lane_;
 };
 }  // namespace
 
@@ -519,10 +494,9 @@ OpResult AddFailed(int sorterError) {
                             std::to_string(sorterError) + ")");
 }
 
-// The keys of a plain text file's records, in pieces of consecutive records. Reader threads
-// each take every so many pieces, read them through a reader of their own, split them and put
-// them in key order, a few pieces ahead; the caller's thread hands the pieces to the sorter in
-// record order.
+// The keys of a plain text file's records, in pieces of consecutive records, read on the
+// threads of a pool, each through a reader of its own, split and put in key order a few pieces
+// ahead; the caller's thread hands the pieces to the sorter in record order.
 OpResult CollectTextKeys(DataTable& source, TextStore& store, const SortKeys& keys, int size,
                          common::Progress& progress, common::Sorter* sorter) {
     const int32_t n = source.recordCount();
@@ -533,126 +507,54 @@ OpResult CollectTextKeys(DataTable& source, TextStore& store, const SortKeys& ke
         RecordSpan span;
         std::vector<unsigned char> elements, sorted;
         std::vector<uint32_t> order;
+        std::string error;  // why it could not be read
     };
-    // Reads and splits piece i through `from`; the reason when it cannot.
-    auto make = [&](int32_t i, TextStore& from, TextKeyReader& reader, Piece& p) -> std::string {
-        const int32_t first = i * kPiece, count = std::min(kPiece, n - first);
-        p.elements.resize(static_cast<size_t>(count) * static_cast<size_t>(size));
-        int32_t failed = 0;
-        if (!from.ReadEachRecord(first, count, kPieceBytes, p.span,
-                                 [&](int32_t r, std::string_view line) {
-                                     reader.Element(static_cast<uint32_t>(r), line,
-                                                    p.elements.data() +
-                                                        static_cast<size_t>(r - first) *
-                                                            static_cast<size_t>(size));
-                                 },
-                                 failed))
-            return from.error();
-        // In key order (ties in record order), the piece is one run for the sorter, which then
-        // only merges.
-        SortPiece(p.elements, size, p.order, p.sorted);
-        return {};
-    };
-    int sorterError = 0;
-    const int threads = std::min<int>(ReaderThreads(), pieces);
-    std::vector<std::unique_ptr<TextStore>> readers;
-    for (int t = 0; t < threads && threads > 1; ++t) {
-        auto r = store.Reader();
-        if (!r) {
-            readers.clear();
-            break;
-        }
-        readers.push_back(std::move(r));
-    }
-    if (!readers.empty()) {
-        const int workers = static_cast<int>(readers.size());
-        const int32_t ring = workers + 2;  // pieces the threads may be ahead of the sorter
-        std::vector<Piece> slots(static_cast<size_t>(ring));
-        std::vector<int32_t> ready(static_cast<size_t>(ring), -1);  // the piece a slot holds
-        std::mutex m;
-        std::condition_variable cv;
-        bool stop = false;
-        std::string failure;
-        int32_t added = 0;  // pieces the sorter has taken
-        auto work = [&](int t) {
-            TextKeyReader reader(source, store, keys);
-            for (int32_t i = t; i < pieces; i += workers) {
-                {
-                    std::unique_lock<std::mutex> lock(m);
-                    cv.wait(lock, [&] { return stop || i - added < ring; });
-                    if (stop) return;
-                }
-                std::string why;
-                try {
-                    why = make(i, *readers[static_cast<size_t>(t)], reader,
-                               slots[static_cast<size_t>(i % ring)]);
-                } catch (...) {
-                    why = "out of memory while reading the keys";
-                }
-                {
-                    std::lock_guard<std::mutex> lock(m);
-                    if (why.empty()) {
-                        ready[static_cast<size_t>(i % ring)] = i;
-                    } else {
-                        if (failure.empty()) failure = why;
-                        stop = true;
-                    }
-                }
-                cv.notify_all();
-                if (!why.empty()) return;
-            }
-        };
-        std::vector<std::thread> running;
-        auto finish = [&] {
-            {
-                std::lock_guard<std::mutex> lock(m);
-                stop = true;
-            }
-            cv.notify_all();
-            for (std::thread& th : running) th.join();
-        };
-        bool started = true;
+    common::ReaderSet<TextStore> readers;
+    readers.Open(std::min<int>(ReaderThreads(), pieces), [&store] { return store.Reader(); });
+    std::optional<common::WorkerPool> pool;
+    if (!readers.empty()) pool.emplace(readers.size());
+    // A key reader for each worker: its splitter keeps the fields of the line it split.
+    std::vector<std::unique_ptr<TextKeyReader>> keyReaders;
+    for (int w = 0; w < (pool ? pool->Threads() : 1); ++w)
+        keyReaders.push_back(std::make_unique<TextKeyReader>(source, store, keys));
+    // Reads and splits piece i through the worker's reader (the store itself without a pool).
+    auto make = [&](int64_t index, Piece& p, int worker) {
+        TextStore& from = readers.empty() ? store : readers[worker];
+        TextKeyReader& reader = *keyReaders[size_t(worker)];
+        const int32_t first = int32_t(index) * kPiece, count = std::min(kPiece, n - first);
+        p.error.clear();
         try {
-            for (int t = 0; t < workers; ++t) running.emplace_back(work, t);
-        } catch (...) {
-            started = false;
-        }
-        if (started) {
-            for (int32_t i = 0; i < pieces; ++i) {
-                if (!progress.step(static_cast<int64_t>(i) * kPiece)) {
-                    finish();
-                    return OpResult::Cancelled();
-                }
-                {
-                    std::unique_lock<std::mutex> lock(m);
-                    cv.wait(lock, [&] { return stop || ready[static_cast<size_t>(i % ring)] == i; });
-                    if (ready[static_cast<size_t>(i % ring)] != i) break;  // a thread failed
-                }
-                if (!AddElements(sorter, slots[static_cast<size_t>(i % ring)].elements, size,
-                                 sorterError))
-                    break;
-                {
-                    std::lock_guard<std::mutex> lock(m);
-                    ready[static_cast<size_t>(i % ring)] = -1;
-                    ++added;
-                }
-                cv.notify_all();
+            p.elements.resize(static_cast<size_t>(count) * static_cast<size_t>(size));
+            int32_t failed = 0;
+            if (!from.ReadEachRecord(first, count, kPieceBytes, p.span,
+                                     [&](int32_t r, std::string_view line) {
+                                         reader.Element(static_cast<uint32_t>(r), line,
+                                                        p.elements.data() +
+                                                            static_cast<size_t>(r - first) *
+                                                                static_cast<size_t>(size));
+                                     },
+                                     failed)) {
+                p.error = from.error();
+                return true;
             }
-            finish();
-            if (!failure.empty()) return OpResult::Failed(failure);
-            if (sorterError != 0 || added != pieces) return AddFailed(sorterError);
-            return OpResult::Done();
+            // In key order (ties in record order), the piece is one run for the sorter, which
+            // then only merges.
+            SortPiece(p.elements, size, p.order, p.sorted);
+        } catch (...) {
+            p.error = "out of memory while reading the keys";
         }
-        finish();  // no thread could be had: the pieces are read here, one after another
+        return true;
+    };
+    common::OrderedPipeline<Piece> keyPieces(
+        pieces, nullptr, make, common::PipelinePlan{pool ? &*pool : nullptr, pool.has_value(), 0});
+    int sorterError = 0;
+    while (Piece* p = keyPieces.Next()) {
+        if (!progress.step(keyPieces.Index() * kPiece)) return OpResult::Cancelled();
+        if (!p->error.empty()) return OpResult::Failed(p->error);
+        if (!AddElements(sorter, p->elements, size, sorterError)) return AddFailed(sorterError);
     }
-    TextKeyReader reader(source, store, keys);
-    Piece p;
-    for (int32_t i = 0; i < pieces; ++i) {
-        if (!progress.step(static_cast<int64_t>(i) * kPiece)) return OpResult::Cancelled();
-        std::string why = make(i, store, reader, p);
-        if (!why.empty()) return OpResult::Failed(why);
-        if (!AddElements(sorter, p.elements, size, sorterError)) return AddFailed(sorterError);
-    }
+    if (keyPieces.status() != common::PipelineCore::Status::kDone)
+        return OpResult::Failed("the keys cannot be read");
     return OpResult::Done();
 }
 
