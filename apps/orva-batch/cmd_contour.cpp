@@ -242,7 +242,7 @@ private:
         std::swap(filling_, sent_);
         filling_.used = 0;
         const contour::GridFrame f = frame_;
-        writing_.Start([this, f] { wrote_ = Write(f, sent_); });
+        writing_.Start([this, f] { return Write(f, sent_); });
         return !failed_;
     }
 
@@ -262,8 +262,7 @@ private:
     }
 
     bool Wait() {
-        writing_.Wait();
-        if (!wrote_) failed_ = true;
+        if (writing_.Pending() && !writing_.Wait()) failed_ = true;
         return !failed_;
     }
 
@@ -273,9 +272,8 @@ private:
     contour::GridFrame frame_;
     ColumnTexts columns_;
     Batch filling_, sent_;
-    bool wrote_ = true;  // the last batch handed over was written
     bool failed_ = false;
-    common::Lane<> writing_;
+    common::Lane<bool> writing_;  // formats and writes the batch sent, true when written
 };
 
 int RunGrid(const std::vector<std::string>& words) {
