@@ -1,12 +1,13 @@
 #include "ui/map/map_document_type.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QThread>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "common/file_lock.h"
 #include "common/progress.h"
@@ -28,32 +29,27 @@ namespace orva::mapwin {
 
 namespace {
 
-// The reader's progress, passed from its thread to the dialog's: the reader stores, the
-// dialog's loop reads, and Cancel is seen by the reader at its next step.
-class SharedProgress final : public common::Progress {
+// The reader's progress, passed from its thread to the dialog's through the future: the rows
+// read as its progress value (0..99), Cancel as its cancellation, seen at the reader's next
+// step.
+class PromiseProgress final : public common::Progress {
 public:
-    void restart(int64_t total) override {
-        done_ = 0;
-        total_ = total;
+    explicit PromiseProgress(QPromise<void>& promise) : promise_(promise) {
+        promise_.setProgressRange(0, 100);
     }
+    void restart(int64_t total) override { total_ = total; }
     bool step(int64_t done) override {
-        done_ = done;
-        return !cancel_;
+        if (total_ > 0) promise_.setProgressValue(int(std::min<int64_t>(99, done * 100 / total_)));
+        return !promise_.isCanceled();
     }
     void setInfo(std::string_view) override {}
-    // 0..99 while reading; -1 before the reader has told its total.
-    int Percent() const {
-        const int64_t total = total_;
-        return total > 0 ? int(std::min<int64_t>(99, done_ * 100 / total)) : -1;
-    }
-    void Cancel() { cancel_ = true; }
 
 private:
-    std::atomic<int64_t> total_{0}, done_{0};
-    std::atomic<bool> cancel_{false};
+    QPromise<void>& promise_;
+    int64_t total_ = 0;
 };
 
-// Reads a map; a large one on a worker thread while the progress dialog shows how many of its
+// Reads a map; a large one on a pool thread while the progress dialog shows how many of its
 // rows are read, so the window stays alive. Cancel stops the reader.
 std::unique_ptr<map::MapImage> ReadWithProgress(const std::string& path, int kind,
                                                 QWidget* parent) {
@@ -61,26 +57,29 @@ std::unique_ptr<map::MapImage> ReadWithProgress(const std::string& path, int kin
     if (size < kProgressReadBytes || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return map::MapFile_Read(path, kind);
     std::unique_ptr<map::MapImage> result;
-    std::atomic<bool> done{false};
+    QFutureWatcher<void> reading;
     bool canceled = false;
-    SharedProgress rows;
-    std::thread reader([&] {
-        result = map::MapFile_Read(path, kind, &rows);
-        done = true;
-    });
     {
         shell::ProgressDialog progress(
             parent, "Open", "Reading " + QFileInfo(QString::fromStdString(path)).fileName(), 100);
-        while (!done) {
-            if (!progress.step(std::max(0, rows.Percent()))) {
-                canceled = true;
-                rows.Cancel();
-                break;
-            }
-            QThread::msleep(30);
-        }
+        QEventLoop loop;
+        bool stepping = false;  // a step processes events, which may bring the next value
+        QObject::connect(&reading, &QFutureWatcherBase::progressValueChanged, &loop,
+                         [&](int percent) {
+                             if (stepping) return;
+                             stepping = true;
+                             if (!progress.step(percent)) reading.cancel();
+                             stepping = false;
+                         });
+        QObject::connect(&reading, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        reading.setFuture(QtConcurrent::run([&path, kind, &result](QPromise<void>& promise) {
+            PromiseProgress rows(promise);
+            result = map::MapFile_Read(path, kind, &rows);
+        }));
+        loop.exec();
+        reading.waitForFinished();
+        canceled = progress.canceled() || reading.isCanceled();
     }
-    reader.join();
     if (canceled) return nullptr;
     return result;
 }
