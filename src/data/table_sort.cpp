@@ -4,7 +4,6 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include "common/parallel.h"
 #include "common/sorter.h"
@@ -52,9 +51,10 @@ namespace {
 // LineWritesAsItIs), so a copy into a text file of the same delimiter and qualifier takes it.
 constexpr uint32_t kLineAsItIs = 0x80000000u;
 
-// The threads that read the records of a text file; the machine's cores, at most 8.
+// The threads that read the records of a text file: the cores this process may run on, at
+// most 8.
 int ReaderThreads() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return std::clamp(common::AvailableCores(), 1, 8);
 }
 
 // Owns a sorter and its temporary file.
