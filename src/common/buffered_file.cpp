@@ -110,7 +110,7 @@ BufferedFile::~BufferedFile() { Close(); }
 
 bool BufferedFile::Close() {
     if (fd_ < 0) return true;
-    bool ok = FlushWrite();
+    bool ok = DropWindow() && FlushWrite();
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     return ok;
@@ -120,6 +120,7 @@ bool BufferedFile::CloseAndDelete() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     writeFill_ = readFill_ = readUsed_ = 0;
+    dirtyFrom_ = dirtyTo_ = 0;
     // An anonymous file goes away with its last descriptor; its shown name may belong to
     // another file (the target of a save), which must not be touched.
     if (anonymous_) return true;
@@ -136,17 +137,30 @@ bool BufferedFile::FlushWrite() {
     return true;
 }
 
+bool BufferedFile::DropWindow() {
+    bool ok = true;
+    if (dirtyTo_ > dirtyFrom_) {
+        const int64_t windowStart = position_ - readUsed_;
+        ok = fd_ >= 0 && PWrite(fd_, buffer_.get() + dirtyFrom_, dirtyTo_ - dirtyFrom_,
+                                windowStart + dirtyFrom_);
+    }
+    dirtyFrom_ = dirtyTo_ = 0;
+    readFill_ = readUsed_ = 0;
+    return ok;
+}
+
 bool BufferedFile::Flush() {
     if (fd_ < 0) return false;
-    readFill_ = readUsed_ = 0;
-    return FlushWrite();
+    return DropWindow() && FlushWrite();
 }
 
 int64_t BufferedFile::Size() {
     if (fd_ < 0) return -1;
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return -1;
-    return std::max<int64_t>(st.st_size, position_);
+    // Bytes written into the window may reach past the file's end.
+    const int64_t windowEnd = dirtyTo_ > dirtyFrom_ ? position_ - readUsed_ + readFill_ : 0;
+    return std::max({int64_t(st.st_size), position_, windowEnd});
 }
 
 int64_t BufferedFile::Seek(int64_t offset, int origin) {
@@ -158,8 +172,7 @@ int64_t BufferedFile::Seek(int64_t offset, int origin) {
     } else if (origin == 1) {
         target = position_ + offset;
     } else if (origin == 2) {
-        if (!FlushWrite()) return -1;
-        readFill_ = readUsed_ = 0;
+        if (!FlushWrite() || !DropWindow()) return -1;
         struct stat st {};
         if (::fstat(fd_, &st) != 0) return -1;
         target = st.st_size + offset;
@@ -174,7 +187,7 @@ int64_t BufferedFile::Seek(int64_t offset, int origin) {
             position_ = target;
             return position_;
         }
-        readFill_ = readUsed_ = 0;
+        if (!DropWindow()) return -1;
     }
     if (writeFill_ > 0 && target != position_) {
         if (!FlushWrite()) return -1;
@@ -184,7 +197,7 @@ int64_t BufferedFile::Seek(int64_t offset, int origin) {
 }
 
 int64_t BufferedFile::FillRead() {
-    readFill_ = readUsed_ = 0;
+    if (!DropWindow()) return -1;
     int64_t n = PRead(fd_, buffer_.get(), static_cast<int64_t>(bufferSize_), position_);
     if (n < 0) return -1;
     readFill_ = n;
@@ -207,7 +220,7 @@ int64_t BufferedFile::Read(void* destination, int64_t count) {
         }
         int64_t remaining = count - done;
         if (remaining >= static_cast<int64_t>(bufferSize_)) {
-            readFill_ = readUsed_ = 0;
+            if (!DropWindow()) return -1;
             int64_t n = PRead(fd_, dst + done, remaining, position_);
             if (n < 0) return -1;
             position_ += n;
@@ -223,8 +236,27 @@ int64_t BufferedFile::Read(void* destination, int64_t count) {
 
 int64_t BufferedFile::Write(const void* source, int64_t count) {
     if (fd_ < 0 || count < 0 || (count > 0 && source == nullptr)) return -1;
-    readFill_ = readUsed_ = 0;
     const char* src = static_cast<const char*>(source);
+    if (readFill_ > 0) {
+        // Bytes that fall within the window that was read (or just past its end, while the
+        // buffer has room) are changed there and written when the window is left: a store
+        // that reads a record, changes it and reads the next costs no system call a record.
+        if (readUsed_ + count <= static_cast<int64_t>(bufferSize_)) {
+            std::memcpy(buffer_.get() + readUsed_, src, static_cast<size_t>(count));
+            if (dirtyTo_ <= dirtyFrom_) {
+                dirtyFrom_ = readUsed_;
+                dirtyTo_ = readUsed_ + count;
+            } else {
+                dirtyFrom_ = std::min(dirtyFrom_, readUsed_);
+                dirtyTo_ = std::max(dirtyTo_, readUsed_ + count);
+            }
+            readUsed_ += count;
+            position_ += count;
+            readFill_ = std::max(readFill_, readUsed_);
+            return count;
+        }
+        if (!DropWindow()) return -1;
+    }
     // Fill the buffer first; what remains goes through it when small, straight to the file
     // when at least a buffer's worth.
     int64_t first = std::min(count, static_cast<int64_t>(bufferSize_) - writeFill_);

@@ -81,6 +81,8 @@ public:
 private:
     BufferedFile(int fd, std::string path, std::size_t bufferSize);
     bool FlushWrite();
+    // Writes the bytes changed in the read window, then forgets the window.
+    bool DropWindow();
     int64_t FillRead();
 
     int fd_ = -1;
@@ -92,6 +94,9 @@ private:
     int64_t readFill_ = 0;   // bytes in the buffer from the last physical read
     int64_t readUsed_ = 0;   // of those, bytes handed out
     int64_t writeFill_ = 0;  // bytes in the buffer not yet written
+    // Within the read window: the bytes changed by writes, not yet in the file (none when
+    // dirtyTo_ <= dirtyFrom_). The window and the write buffer are never both in use.
+    int64_t dirtyFrom_ = 0, dirtyTo_ = 0;
 };
 
 // The text after the last "." that follows the last path separator, or an empty view.

@@ -119,11 +119,12 @@ bool WorkStore::LoadText(int f) {
     uint32_t off = TextOffset(f);
     if (off != 0) {
         if (off >= textsEnd_) return Fail("the work store is damaged");
-        // A string of any length, read in pieces up to its terminator.
+        // A string of any length, read in pieces up to its terminator: a short first piece
+        // (most cells are short), then larger ones.
         char buf[4096];
         if (texts_->Seek(off, 0) < 0) return Fail("the work store cannot be read");
-        for (int64_t at = off; at < textsEnd_;) {
-            int64_t want = std::min<int64_t>(sizeof buf, textsEnd_ - at);
+        for (int64_t at = off, piece = 64; at < textsEnd_; piece = sizeof buf) {
+            int64_t want = std::min<int64_t>(piece, textsEnd_ - at);
             int64_t n = texts_->Read(buf, want);
             if (n <= 0) return Fail("the work store cannot be read");
             const void* z = std::memchr(buf, 0, static_cast<size_t>(n));

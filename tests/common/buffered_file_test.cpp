@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "common/safe_save.h"
@@ -64,6 +66,49 @@ TEST(BufferedFileTest, WritesPastBufferAndReadsBack) {
     EXPECT_EQ(f->Read(buf, 800), 100);
     EXPECT_EQ(std::memcmp(buf, data.data() + 600, 100), 0);
     EXPECT_EQ(f->Seek(-1, 0), -1);
+}
+
+TEST(BufferedFileTest, MixedReadsWritesAndSeeksMatchAPlainCopy) {
+    // Records read, changed in place and read on (as the work store does), appends, reads
+    // across the buffer's end and jumps far away: every read and the file at the end are
+    // what the same operations give on a plain string.
+    auto t = TempFile::Create("T");
+    ASSERT_TRUE(t);
+    std::string model(3000, '\0');
+    for (size_t i = 0; i < model.size(); ++i) model[i] = static_cast<char>('a' + i % 26);
+    Spit(t->Path(), model);
+    auto f = BufferedFile::Open(t->Path(), BufferedFile::kReadWrite, 512);
+    ASSERT_TRUE(f);
+    std::mt19937 rng(7);
+    int64_t pos = 0;
+    char buf[700], bytes[700];
+    for (int step = 0; step < 4000; ++step) {
+        const int what = int(rng() % 10);
+        if (what < 3) {  // seek near (within a record or two) or far
+            int64_t to = what == 0 ? int64_t(rng() % (model.size() + 1)) : pos - 40 + int64_t(rng() % 80);
+            to = std::clamp<int64_t>(to, 0, int64_t(model.size()));
+            ASSERT_EQ(f->Seek(to, 0), to) << step;
+            pos = to;
+        } else if (what < 6) {
+            const int64_t n = what == 5 ? int64_t(rng() % 600) : int64_t(rng() % 40);
+            const int64_t want = std::min<int64_t>(n, int64_t(model.size()) - pos);
+            ASSERT_EQ(f->Read(buf, n), want) << step;
+            ASSERT_EQ(std::string(buf, size_t(want)), model.substr(size_t(pos), size_t(want))) << step;
+            pos += want;
+        } else {
+            const int64_t n = what == 9 ? int64_t(rng() % 600) : int64_t(rng() % 40);
+            for (int64_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('A' + rng() % 26);
+            ASSERT_EQ(f->Write(bytes, n), n) << step;
+            if (pos + n > int64_t(model.size())) model.resize(size_t(pos + n));
+            model.replace(size_t(pos), size_t(n), bytes, size_t(n));
+            pos += n;
+        }
+        ASSERT_EQ(f->Position(), pos) << step;
+        if (step % 500 == 0) ASSERT_EQ(f->Size(), int64_t(model.size())) << step;
+    }
+    EXPECT_GT(model.size(), 3000u);  // the file grew at its end too
+    ASSERT_TRUE(f->Close());
+    EXPECT_EQ(Slurp(t->Path()), model);
 }
 
 TEST(BufferedFileTest, ReadLineStoresLineEndsAsNuls) {
