@@ -1,6 +1,6 @@
 #pragma once
 // Answers modal dialogs as a user would: each step waits for the modal dialog with the given
-// object name (the dialog's resource id) to come up, then acts on it. Steps run in order; a
+// name (the dialog's resource id, or its object name) to come up, then acts on it. Steps run in order; a
 // step that never sees its dialog fails the test through `missed`.
 
 #include <QApplication>
@@ -11,6 +11,8 @@
 
 #include <deque>
 #include <functional>
+
+#include "ui/shell/dialog_ids.h"
 
 namespace orva::data::ui::testing {
 
@@ -29,7 +31,7 @@ public:
     // The process report (7356) works through the records after it comes up: it is ready once
     // its Abort button has gone.
     static bool ProcessingEnded(QDialog& d) {
-        auto* abort = d.findChild<QPushButton*>(QStringLiteral("1825"));
+        auto* abort = shell::FindControl<QPushButton>(&d, 1825);
         return abort && abort->isHidden();
     }
     void whenProcessed(Action action) { then(QStringLiteral("7356"), std::move(action), ProcessingEnded); }
@@ -41,13 +43,17 @@ public:
     QStringList missed;
 
     static void Click(QWidget& w, int id) {
-        auto* b = w.findChild<QPushButton*>(QString::number(id));
+        auto* b = shell::FindControl<QPushButton>(&w, id);
         if (!b) qWarning("no button %d in %s", id, qPrintable(w.objectName()));
         else if (!b->isEnabled()) qWarning("button %d of %s is disabled", id, qPrintable(w.objectName()));
         else b->click();
     }
 
 private:
+    static bool Named(const QDialog& d, const QString& name) {
+        const int id = shell::ResourceIdOf(&d);
+        return d.objectName() == name || (id != 0 && QString::number(id) == name);
+    }
     struct Step {
         QString name;
         Action action;
@@ -66,7 +72,7 @@ private:
             return;
         }
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (modal && modal->objectName() == steps_.front().name && modal->isVisible() &&
+        if (modal && Named(*modal, steps_.front().name) && modal->isVisible() &&
             (!steps_.front().ready || steps_.front().ready(*modal))) {
             Step step = std::move(steps_.front());
             steps_.pop_front();

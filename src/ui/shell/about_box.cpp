@@ -11,6 +11,7 @@
 #include <map>
 
 #include "resources/strings.h"
+#include "ui/shell/dialog_ids.h"
 
 namespace orva::shell {
 namespace {
@@ -19,9 +20,9 @@ QString Text(int id) {
     return QString::fromUtf8(res::String(id));
 }
 
-QLabel* Label(QWidget* parent, int id, const QString& text) {
+QLabel* Label(QWidget* parent, const QString& role, int id, const QString& text) {
     auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::number(id));
+    NameControl(label, role, id);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setWordWrap(true);
     return label;
@@ -76,28 +77,28 @@ const std::vector<QPoint>& AboutDrawing() {
 }
 
 AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
-    setObjectName("7300");
+    NameControl(this, QStringLiteral("AboutDialog"), 7300);
     const QString product = VersionValue("ProductName");
     setWindowTitle(Text(7300).replace("%s", product));
     auto* icon = new QLabel(this);
-    icon->setObjectName("7400");
+    NameControl(icon, QStringLiteral("iconLabel"), 7400);
     icon->setPixmap(QIcon(":/icons/7400.svg").pixmap(48, 48));
-    auto* name = Label(this, 256, product);
+    auto* name = Label(this, QStringLiteral("productLabel"), 256, product);
     QFont big = name->font();
     big.setPointSizeF(big.pointSizeF() * 1.8);
     big.setBold(true);
     name->setFont(big);
     auto* texts = new QVBoxLayout;
     texts->addWidget(name);
-    texts->addWidget(Label(this, 257, VersionValue("FileDescription")));
-    texts->addWidget(Label(this, 258, Text(730001).replace("%s", VersionValue("FileVersion"))));
-    texts->addWidget(Label(this, 259, VersionValue("LegalCopyright")));
+    texts->addWidget(Label(this, QStringLiteral("descriptionLabel"), 257, VersionValue("FileDescription")));
+    texts->addWidget(Label(this, QStringLiteral("versionLabel"), 258, Text(730001).replace("%s", VersionValue("FileVersion"))));
+    texts->addWidget(Label(this, QStringLiteral("copyrightLabel"), 259, VersionValue("LegalCopyright")));
     texts->addStretch(1);
     auto* top = new QHBoxLayout;
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addLayout(texts, 1);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName("1");
+    NameControl(ok, QStringLiteral("okButton"), 1);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);

@@ -1,12 +1,34 @@
 #pragma once
-// Dialog forms name their controls "c<id>" (a form's names must be identifiers) and the
-// dialog itself "d<id>"; after setupUi, ApplyResourceIds makes every such objectName the bare
-// resource id ("12369", "7340"), which is what tests and F1 look for.
+// Controls are named by their role (`levelList`, `plotButton`); each control of a dialog form,
+// and the form itself, also carries its resource id, the number the help manual and the tests
+// know it by, as the dynamic property "resourceId" (set in the .ui file, or with SetResourceId
+// for controls built in code).
+
+#include <QObject>
 
 class QWidget;
 
 namespace orva::shell {
 
+inline constexpr char kResourceIdProperty[] = "resourceId";
+
+// The resource id of `object`, 0 when it has none.
+int ResourceIdOf(const QObject* object);
+void SetResourceId(QObject* object, int id);
+// Names a control built in code by its role and gives it its resource id.
+void NameControl(QObject* object, const QString& role, int id);
+
+// The descendant of `root` of class `type` whose resource id is `id`, searched as
+// QObject::findChild searches (direct children first); nullptr when there is none.
+QObject* FindByResourceId(const QObject* root, int id, const QMetaObject& type);
+
+template <class T>
+T* FindControl(const QObject* root, int id) {
+    return static_cast<T*>(FindByResourceId(root, id, T::staticMetaObject));
+}
+
+// Forms still naming their controls "c<id>" (and the form "d<id>"): gives each such object
+// its resource id and, as before, the bare id as objectName.
 void ApplyResourceIds(QWidget* dialog);
 
 }  // namespace orva::shell

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "resources/strings.h"
+#include "ui/shell/dialog_ids.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/help.h"
 
@@ -23,7 +24,8 @@ std::optional<QString> RunFileDialog(QWidget* owner, FileDialogRequest& request,
 
     const QStringList filters = FileDialogFilters(QString::fromUtf8(res::String(request.filterId)));
     QFileDialog dialog(owner, QString::fromUtf8(res::String(request.titleId)));
-    dialog.setObjectName(save ? "SaveFileDialog" : "7326");
+    dialog.setObjectName(save ? "SaveFileDialog" : "OpenFileDialog");
+    if (!save) SetResourceId(&dialog, 7326);
     // Our own dialog, so that the Read Only box and Help can sit in it on every platform.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // the caller asks
@@ -41,11 +43,11 @@ std::optional<QString> RunFileDialog(QWidget* owner, FileDialogRequest& request,
         const int row = grid->rowCount();
         if (!save && request.readOnly) {
             readOnly = new QCheckBox(QStringLiteral("&Read Only"), &dialog);
-            readOnly->setObjectName("1040");
+            NameControl(readOnly, QStringLiteral("readOnlyCheck"), 1040);
             grid->addWidget(readOnly, row, 0, 1, 2);
         }
         auto* help = new QPushButton(QStringLiteral("&Help"), &dialog);
-        help->setObjectName("1038");
+        NameControl(help, QStringLiteral("helpButton"), 1038);
         help->setAutoDefault(false);
         const int context = request.helpContext;
         QObject::connect(help, &QPushButton::clicked, &dialog, [context] { ShowHelp(context); });

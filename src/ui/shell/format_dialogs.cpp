@@ -25,26 +25,21 @@ namespace {
 
 constexpr double kNumberSample = 1234.56789;
 
-template <class T>
-T* Control(QWidget* dialog, int id) {
-    return dialog->findChild<T*>(QString::number(id));
-}
-
 // The radio button of `index` in a run of ids starting at `first`, checked.
 void CheckRadio(QWidget* dialog, int first, int index) {
-    if (auto* r = Control<QRadioButton>(dialog, first + index)) r->setChecked(true);
+    if (auto* r = FindControl<QRadioButton>(dialog, first + index)) r->setChecked(true);
 }
 
 int CheckedRadio(QWidget* dialog, int first, int count, int fallback) {
     for (int i = 0; i < count; ++i) {
-        if (auto* r = Control<QRadioButton>(dialog, first + i); r != nullptr && r->isChecked()) return i;
+        if (auto* r = FindControl<QRadioButton>(dialog, first + i); r != nullptr && r->isChecked()) return i;
     }
     return fallback;
 }
 
 void ConnectRadios(QWidget* dialog, int first, int count, const std::function<void()>& changed) {
     for (int i = 0; i < count; ++i) {
-        if (auto* r = Control<QRadioButton>(dialog, first + i)) {
+        if (auto* r = FindControl<QRadioButton>(dialog, first + i)) {
             QObject::connect(r, &QRadioButton::toggled, dialog, [changed](bool on) {
                 if (on) changed();
             });
@@ -55,9 +50,9 @@ void ConnectRadios(QWidget* dialog, int first, int count, const std::function<vo
 // OK, Cancel and Help of the forms, and the help context of F1.
 void ConnectButtons(QDialog* dialog, int helpContext) {
     dialog->setProperty("helpContext", helpContext);
-    QObject::connect(Control<QPushButton>(dialog, 1), &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(Control<QPushButton>(dialog, 2), &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(Control<QPushButton>(dialog, 8), &QPushButton::clicked, dialog,
+    QObject::connect(FindControl<QPushButton>(dialog, 1), &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(FindControl<QPushButton>(dialog, 2), &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(FindControl<QPushButton>(dialog, 8), &QPushButton::clicked, dialog,
                      [helpContext] { ShowHelp(helpContext); });
 }
 
@@ -68,21 +63,20 @@ void ConnectButtons(QDialog* dialog, int helpContext) {
 LatLonFormatWindow::LatLonFormatWindow(QWidget* owner, const LatLonFormat& format)
     : QDialog(owner), ui_(std::make_unique<Ui::LatLonFormatForm>()), format_(format) {
     ui_->setupUi(this);
-    ApplyResourceIds(this);
     ConnectButtons(this, 4867);
     CheckRadio(this, 12369, format_.style == 0 ? 0 : 1);
     CheckRadio(this, 12371, std::clamp(format_.hemisphere, 0, 3));
     CheckRadio(this, 12375, std::clamp(format_.precision, 0, 3));
     for (int first : {12369, 12371, 12375}) ConnectRadios(this, first, first == 12369 ? 2 : 4, [this] { choose(); });
-    edits_[0] = ui_->c12379;
-    edits_[1] = ui_->c12380;
+    edits_[0] = ui_->latitudeEdit;
+    edits_[1] = ui_->longitudeEdit;
     for (int i = 0; i < 2; ++i) {
         QLineEdit* e = edits_[i];
         AttachLatLonEdit(e, 0);
         e->installEventFilter(this);
         connect(FormatEditOf(e), &FormatEdit::validateRequested, this, [this, i] { validate(i); });
         // While a sample is being typed in, OK waits for it to be checked.
-        connect(e, &QLineEdit::textEdited, this, [this] { Control<QPushButton>(this, 1)->setEnabled(false); });
+        connect(e, &QLineEdit::textEdited, this, [this] { FindControl<QPushButton>(this, 1)->setEnabled(false); });
     }
     showSamples();
 }
@@ -90,7 +84,7 @@ LatLonFormatWindow::LatLonFormatWindow(QWidget* owner, const LatLonFormat& forma
 LatLonFormatWindow::~LatLonFormatWindow() = default;
 
 bool LatLonFormatWindow::makeDefault() const {
-    return ui_->c12381->isChecked();
+    return ui_->defaultCheck->isChecked();
 }
 
 void LatLonFormatWindow::choose() {
@@ -109,7 +103,7 @@ void LatLonFormatWindow::showSamples() {
         edits_[i]->setText(QString::fromStdString(out));
         edits_[i]->setModified(false);
     }
-    Control<QPushButton>(this, 1)->setEnabled(true);
+    FindControl<QPushButton>(this, 1)->setEnabled(true);
 }
 
 void LatLonFormatWindow::validate(int which) {
@@ -158,7 +152,6 @@ bool g_columnOpen = false;
 NumberFormatWindow::NumberFormatWindow(QWidget* owner, const NumberFormat& format)
     : QDialog(owner), ui_(std::make_unique<Ui::NumberFormatForm>()), format_(format) {
     ui_->setupUi(this);
-    ApplyResourceIds(this);
     ConnectButtons(this, 13057);
     CheckRadio(this, 12384, (format_.notation & kFmtScientific) ? 1 : 0);
     CheckRadio(this, 12386, std::clamp(format_.decimals / 2, 0, 3));
@@ -170,11 +163,11 @@ NumberFormatWindow::NumberFormatWindow(QWidget* owner, const NumberFormat& forma
 NumberFormatWindow::~NumberFormatWindow() = default;
 
 bool NumberFormatWindow::makeDefault() const {
-    return ui_->c12391->isChecked();
+    return ui_->defaultCheck->isChecked();
 }
 
 QString NumberFormatWindow::sample() const {
-    return ui_->c12390->text();
+    return ui_->sampleEdit->text();
 }
 
 void NumberFormatWindow::choose() {
@@ -182,7 +175,7 @@ void NumberFormatWindow::choose() {
     format_.decimals = CheckedRadio(this, 12386, 4, 1) * 2;
     std::string out;
     if (FormatNumber(kNumberSample, out, 32, format_.decimals, format_.notation) != 0) out.clear();
-    ui_->c12390->setText(QString::fromStdString(out));
+    ui_->sampleEdit->setText(QString::fromStdString(out));
 }
 
 bool NumberFormatDialog(QWidget* owner, NumberFormat& format, bool* makeDefault) {
@@ -202,13 +195,12 @@ bool NumberFormatDialog(QWidget* owner, NumberFormat& format, bool* makeDefault)
 ColumnFormatWindow::ColumnFormatWindow(QWidget* owner, const ColumnFormat& format)
     : QDialog(owner), ui_(std::make_unique<Ui::ColumnFormatForm>()), format_(format) {
     ui_->setupUi(this);
-    ApplyResourceIds(this);
     ConnectButtons(this, 13058);
     CheckRadio(this, 12400, std::clamp(format_.alignment, 1, 3) - 1);
     ConnectRadios(this, 12400, 3, [this] { format_.alignment = CheckedRadio(this, 12400, 3, 2) + 1; });
-    AttachLatLonEdit(ui_->c12403, kFmtFixed | kFmtScientific);
-    ui_->c12403->installEventFilter(this);
-    connect(FormatEditOf(ui_->c12403), &FormatEdit::validateRequested, this, [this] { readWidth(); });
+    AttachLatLonEdit(ui_->widthEdit, kFmtFixed | kFmtScientific);
+    ui_->widthEdit->installEventFilter(this);
+    connect(FormatEditOf(ui_->widthEdit), &FormatEdit::validateRequested, this, [this] { readWidth(); });
     // OK takes what is typed, as leaving the box would.
     connect(this, &QDialog::accepted, this, [this] { readWidth(); });
     showWidth();
@@ -217,18 +209,18 @@ ColumnFormatWindow::ColumnFormatWindow(QWidget* owner, const ColumnFormat& forma
 ColumnFormatWindow::~ColumnFormatWindow() = default;
 
 bool ColumnFormatWindow::makeDefault() const {
-    return ui_->c12404->isChecked();
+    return ui_->defaultCheck->isChecked();
 }
 
 void ColumnFormatWindow::showWidth() {
     std::string out;
     FormatNumber(format_.width, out, 7, 2, kFmtFixed);
-    ui_->c12403->setText(QString::fromStdString(out));
-    ui_->c12403->setModified(false);
+    ui_->widthEdit->setText(QString::fromStdString(out));
+    ui_->widthEdit->setModified(false);
 }
 
 void ColumnFormatWindow::readWidth() {
-    QLineEdit* e = ui_->c12403;
+    QLineEdit* e = ui_->widthEdit;
     if (!e->isModified()) return;
     double value = 0.0;
     if (ParseNumber(e->text().toStdString(), value) != 0) {
@@ -241,7 +233,7 @@ void ColumnFormatWindow::readWidth() {
 }
 
 bool ColumnFormatWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui_->c12403 && event->type() == QEvent::FocusOut) readWidth();
+    if (watched == ui_->widthEdit && event->type() == QEvent::FocusOut) readWidth();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "resources/strings.h"
+#include "ui/shell/dialog_ids.h"
 
 namespace orva::shell {
 namespace {
@@ -148,6 +149,7 @@ int HelpContextOf(const QWidget* widget) {
         const QVariant context = w->property("helpContext");
         if (context.isValid() && context.toInt() != 0) return context.toInt();
         if (w->isWindow()) {
+            if (const int id = ResourceIdOf(w); id > 0) return id;
             bool ok = false;
             const int id = w->objectName().toInt(&ok);
             if (ok && id > 0) return id;

@@ -23,7 +23,7 @@ bool ShowHelp(int contextId = 0);
 // The help window, when one is open (tests).
 QWidget* HelpWindowIfOpen();
 // F1 for a widget: the context of the nearest window or dialog that names one (the property
-// "helpContext", or an objectName that is a number), else the contents.
+// "helpContext", its resource id, or an objectName that is a number), else the contents.
 int HelpContextOf(const QWidget* widget);
 
 }  // namespace orva::shell

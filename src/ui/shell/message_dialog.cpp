@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "resources/strings.h"
+#include "ui/shell/dialog_ids.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/help.h"
 
@@ -59,6 +60,17 @@ QString ButtonText(int id) {
     }
 }
 
+QString ButtonName(int id) {
+    switch (id) {
+        case kIdOk: return QStringLiteral("okButton");
+        case kIdCancel: return QStringLiteral("cancelButton");
+        case kIdYes: return QStringLiteral("yesButton");
+        case kIdNo: return QStringLiteral("noButton");
+        case kIdHelp: return QStringLiteral("helpButton");
+        default: return QStringLiteral("button%1").arg(id);
+    }
+}
+
 // The template's format: one line, or the two lines of "Cannot save to %s.".
 QString FormatOf(int templateId) {
     QString format = Text(templateId);
@@ -77,7 +89,7 @@ public:
     MessageBoxDialog(QWidget* owner, const Template& t, const QString& caption,
                      const QString& text, int helpContext)
         : QDialog(owner), helpContext_(helpContext) {
-        setObjectName(QString::number(t.id));
+        NameControl(this, QStringLiteral("messageBox"), t.id);
         setWindowTitle(caption);
         if (helpContext != 0) setProperty("helpContext", helpContext);
         hasCancel_ = std::find(t.buttons.begin(), t.buttons.end(), kIdCancel) != t.buttons.end();
@@ -87,7 +99,7 @@ public:
         setWindowFlags(flags);
 
         auto* icon = new QLabel(this);
-        icon->setObjectName("513");
+        NameControl(icon, QStringLiteral("iconLabel"), 513);
         icon->setPixmap(style()
                             ->standardIcon(question ? QStyle::SP_MessageBoxQuestion
                                                     : QStyle::SP_MessageBoxWarning)
@@ -95,7 +107,7 @@ public:
         icon->setGeometry(kMargin, kMargin, kIconSize, kIconSize);
 
         text_ = new QLabel(text, this);
-        text_->setObjectName("262");
+        NameControl(text_, QStringLiteral("messageLabel"), 262);
         text_->setTextFormat(Qt::PlainText);
         const QFontMetrics fm(text_->font());
         int wanted = 0;
@@ -124,7 +136,7 @@ public:
         const int y = kMargin + textHeight + 14;
         for (int id : t.buttons) {
             auto* b = new QPushButton(ButtonText(id), this);
-            b->setObjectName(QString::number(id));
+            NameControl(b, ButtonName(id), id);
             b->setGeometry(x, y, buttonW, buttonH);
             b->setAutoDefault(false);
             if (id == t.buttons.front()) {
@@ -206,7 +218,7 @@ void WarningBox(QWidget* window, int stringId) {
 void EnableDialogControls(QWidget* dialog, bool enable, std::initializer_list<int> ids) {
     if (dialog == nullptr) return;
     for (int id : ids) {
-        QWidget* w = dialog->findChild<QWidget*>(QString::number(id));
+        QWidget* w = FindControl<QWidget>(dialog, id);
         if (w == nullptr) continue;
         const bool hadFocus = w->hasFocus();
         w->setEnabled(enable);
@@ -224,7 +236,7 @@ void EnableDialogControls(QWidget* dialog, bool enable, std::initializer_list<in
 }
 
 bool SetDialogItemText(QWidget* dialog, int id, const QString& text) {
-    QWidget* w = dialog != nullptr ? dialog->findChild<QWidget*>(QString::number(id)) : nullptr;
+    QWidget* w = FindControl<QWidget>(dialog, id);
     if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(text);
         return true;

@@ -17,6 +17,7 @@
 
 #include "resources/strings.h"
 #include "ui/shell/app_frame.h"
+#include "ui/shell/dialog_ids.h"
 #include "ui/shell/dialogs.h"
 
 namespace orva::shell {
@@ -113,16 +114,16 @@ public:
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
         setWindowTitle(Text(kCaption).replace("%s", document));
         line1_ = new QLabel(Text(kPrinting), this);
-        line1_->setObjectName("1088");
+        NameControl(line1_, QStringLiteral("pageLabel"), 1088);
         line1_->setAlignment(Qt::AlignCenter);
         QString to = Text(kToDevice);
         to.replace(to.indexOf("%s"), 2, DeviceName(p));
         to.replace(to.indexOf("%s"), 2, PortName(p));
         line2_ = new QLabel(to.contains("%s") ? Text(kToPrinter) : to, this);
-        line2_->setObjectName("1089");
+        NameControl(line2_, QStringLiteral("deviceLabel"), 1089);
         line2_->setAlignment(Qt::AlignCenter);
         cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-        cancel_->setObjectName("2");
+        NameControl(cancel_, QStringLiteral("cancelButton"), 2);
         connect(cancel_, &QPushButton::clicked, this, [this] { abort(); });
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(line1_);

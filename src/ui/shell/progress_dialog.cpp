@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "resources/strings.h"
+#include "ui/shell/dialog_ids.h"
 #include "ui/shell/dialogs.h"
 
 namespace orva::shell {
@@ -27,17 +28,17 @@ QString Text(int id) {
 ProgressDialog::ProgressDialog(QWidget* owner, const QString& caption, const QString& info,
                                int64_t total)
     : QDialog(owner), owner_(owner), total_(total > 0 ? total : 1) {
-    setObjectName("7310");
+    NameControl(this, QStringLiteral("ProgressDialog"), 7310);
     setWindowTitle(caption.isEmpty() ? Text(7310) : caption);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setModal(false);
     info_ = new QLabel(info, this);
-    info_->setObjectName("260");
+    NameControl(info_, QStringLiteral("infoLabel"), 260);
     info_->setMinimumWidth(260);
     status_ = new QLabel(Text(kProcessing), this);
-    status_->setObjectName("261");
+    NameControl(status_, QStringLiteral("statusLabel"), 261);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName("2");
+    NameControl(cancel_, QStringLiteral("cancelButton"), 2);
     connect(cancel_, &QPushButton::clicked, this, &ProgressDialog::cancel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

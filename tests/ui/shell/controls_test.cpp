@@ -9,6 +9,7 @@
 #include "common/display_format.h"
 #include "common/settings.h"
 #include "data/data_defaults.h"
+#include "ui/shell/dialog_ids.h"
 #include "ui/shell/format_dialogs.h"
 #include "ui/shell/format_edits.h"
 #include "ui/shell/spin_control.h"
@@ -24,7 +25,7 @@ private:
 
     template <class T>
     static T* control(QWidget* w, int id) {
-        return w->findChild<T*>(QString::number(id));
+        return FindControl<T>(w, id);
     }
 
 private slots:

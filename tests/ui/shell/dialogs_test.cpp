@@ -11,6 +11,7 @@
 
 #include "resources/strings.h"
 #include "ui/shell/about_box.h"
+#include "ui/shell/dialog_ids.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/help.h"
 #include "ui/shell/progress_dialog.h"
@@ -29,7 +30,7 @@ private:
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(d != nullptr);
             inspect(d);
-            auto* b = d->findChild<QPushButton*>(button);
+            auto* b = FindControl<QPushButton>(d, QByteArray(button).toInt());
             QVERIFY(b != nullptr);
             b->click();
         });
@@ -47,7 +48,7 @@ private slots:
         QWidget owner;
         owner.show();
         ProgressDialog p(&owner, "Sort", "Sorting records", 3);
-        QCOMPARE(p.findChild<QLabel*>("260")->text(), QStringLiteral("Sorting records"));
+        QCOMPARE(FindControl<QLabel>(&p, 260)->text(), QStringLiteral("Sorting records"));
         QCOMPARE(p.statusText(), QStringLiteral("processing..."));
         QVERIFY(p.isVisible());
         QCOMPARE(p.windowTitle(), QStringLiteral("Sort"));
@@ -61,13 +62,13 @@ private slots:
         QVERIFY(p.step(0));
         QCOMPARE(p.statusText(), QStringLiteral("100% complete"));
         p.setInfo("Writing");
-        QCOMPARE(p.findChild<QLabel*>("260")->text(), QStringLiteral("Writing"));
+        QCOMPARE(FindControl<QLabel>(&p, 260)->text(), QStringLiteral("Writing"));
     }
 
     void progressCancelIsSeenAtTheNextStep() {
         ProgressDialog p(nullptr, "Merge", "", 1000);
         QVERIFY(p.step(10));
-        QTest::mouseClick(p.findChild<QPushButton*>("2"), Qt::LeftButton);
+        QTest::mouseClick(FindControl<QPushButton>(&p, 2), Qt::LeftButton);
         QCOMPARE(p.statusText(), QStringLiteral("Canceled"));
         QVERIFY(!p.step(11));
         QVERIFY(!p.step(500));
@@ -89,8 +90,8 @@ private slots:
         QStringList buttons;
         whenShown(
             [&](QDialog* d) {
-                text = d->findChild<QLabel*>("262")->text();
-                for (auto* b : d->findChildren<QPushButton*>()) buttons << b->objectName();
+                text = FindControl<QLabel>(d, 262)->text();
+                for (auto* b : d->findChildren<QPushButton*>()) buttons << QString::number(ResourceIdOf(b));
             },
             "7");
         answer = MessageDialog(nullptr, kMsgSaveChanges, 0, QStringLiteral("towns.mfd"));
@@ -104,8 +105,8 @@ private slots:
         QSize shortSize, longSize;
         whenShown(
             [&](QDialog* d) {
-                shortText = d->findChild<QLabel*>("262")->geometry();
-                shortButton = d->findChild<QPushButton*>("1")->geometry();
+                shortText = FindControl<QLabel>(d, 262)->geometry();
+                shortButton = FindControl<QPushButton>(d, 1)->geometry();
                 shortSize = d->size();
             },
             "1");
@@ -113,8 +114,8 @@ private slots:
         const QString name = QString(60, 'w') + ".o3m";
         whenShown(
             [&](QDialog* d) {
-                longText = d->findChild<QLabel*>("262")->geometry();
-                longButton = d->findChild<QPushButton*>("1")->geometry();
+                longText = FindControl<QLabel>(d, 262)->geometry();
+                longButton = FindControl<QPushButton>(d, 1)->geometry();
                 longSize = d->size();
             },
             "2");
@@ -138,10 +139,10 @@ private slots:
                 auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
                 QVERIFY(d != nullptr);
                 title = d->windowTitle();
-                auto* box = d->findChild<QCheckBox*>("1040");
+                auto* box = FindControl<QCheckBox>(d, 1040);
                 hasBox = box != nullptr;
                 if (box) box->setChecked(true);
-                QVERIFY(d->findChild<QPushButton*>("1038") != nullptr);  // Help
+                QVERIFY(FindControl<QPushButton>(d, 1038) != nullptr);  // Help
                 d->selectFile(dir.filePath("towns.csv"));
                 QMetaObject::invokeMethod(d, "accept");
             });
@@ -172,11 +173,11 @@ private slots:
     void disablingTheFocusedControlMovesTheFocusOn() {
         QDialog d;
         auto* a = new QLineEdit(&d);
-        a->setObjectName("101");
+        SetResourceId(a, 101);
         auto* b = new QLineEdit(&d);
-        b->setObjectName("102");
+        SetResourceId(b, 102);
         auto* c = new QLineEdit(&d);
-        c->setObjectName("103");
+        SetResourceId(c, 103);
         d.show();
         QVERIFY(QTest::qWaitForWindowActive(&d));
         a->setFocus();
@@ -213,10 +214,10 @@ private slots:
     void aboutBoxNamesTheProgram() {
         AboutDialog about(nullptr);
         QCOMPARE(about.windowTitle(), QStringLiteral("About ORVA"));
-        QCOMPARE(about.findChild<QLabel*>("256")->text(), QStringLiteral("ORVA"));
-        QVERIFY(about.findChild<QLabel*>("257")->text().contains("ORVA"));
-        QCOMPARE(about.findChild<QLabel*>("258")->text(), QStringLiteral("Version " ORVA_VERSION));
-        QVERIFY(about.findChild<QLabel*>("259")->text().startsWith(QString::fromUtf8("Copyright ©")));
+        QCOMPARE(FindControl<QLabel>(&about, 256)->text(), QStringLiteral("ORVA"));
+        QVERIFY(FindControl<QLabel>(&about, 257)->text().contains("ORVA"));
+        QCOMPARE(FindControl<QLabel>(&about, 258)->text(), QStringLiteral("Version " ORVA_VERSION));
+        QVERIFY(FindControl<QLabel>(&about, 259)->text().startsWith(QString::fromUtf8("Copyright ©")));
         QCOMPARE(VersionValue("Comments"), QStringLiteral("<unknown>"));
         // The embossed drawing is painted: the face differs from the plain button colour.
         about.resize(460, 300);

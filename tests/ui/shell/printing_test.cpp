@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "ui/shell/app_frame.h"
+#include "ui/shell/dialog_ids.h"
 #include "ui/shell/printing.h"
 #include "support/frame_fixture.h"
 
@@ -40,9 +41,9 @@ private slots:
         PrintJob job("two pages", out);
         QVERIFY(job.started());
         QVERIFY(!frame.isEnabled());  // only the abort dialog takes input
-        auto* line = frame.findChild<QLabel*>("1088");
+        auto* line = FindControl<QLabel>(&frame, 1088);
         QVERIFY(line != nullptr);
-        QVERIFY(frame.findChild<QLabel*>("1089")->text().startsWith("to PDF on "));
+        QVERIFY(FindControl<QLabel>(&frame, 1089)->text().startsWith("to PDF on "));
         for (unsigned page = 1; page <= 2; ++page) {
             job.PrintPageNotice(page, 2);
             QCOMPARE(line->text(), QStringLiteral("Printing page %1 of 2").arg(page));
@@ -51,7 +52,7 @@ private slots:
         }
         QVERIFY(job.EndPrintJob());
         QVERIFY(frame.isEnabled());
-        QVERIFY(frame.findChild<QLabel*>("1088") == nullptr);
+        QVERIFY(FindControl<QLabel>(&frame, 1088) == nullptr);
         const QString info = pdfInfo(out);
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+2\\b")), qPrintable(info));
     }
@@ -63,9 +64,9 @@ private slots:
         QVERIFY(job.started());
         job.PrintPageNotice(1, 3);
         job.abort();
-        QCOMPARE(frame.findChild<QLabel*>("1089")->text(), QStringLiteral("Aborting print"));
+        QCOMPARE(FindControl<QLabel>(&frame, 1089)->text(), QStringLiteral("Aborting print"));
         job.PrintPageNotice(2, 3);
-        QCOMPARE(frame.findChild<QLabel*>("1088")->text(), QStringLiteral("Printing page 1 of 3"));
+        QCOMPARE(FindControl<QLabel>(&frame, 1088)->text(), QStringLiteral("Printing page 1 of 3"));
         QVERIFY(!job.newPage());
         QVERIFY(!job.EndPrintJob());
     }
