@@ -55,30 +55,29 @@ void InDataDocSection(F&& f) {
 AlgorithmEditor::AlgorithmEditor(DataWindow* window, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::AlgorithmEditor>()), window_(window) {
     ui_->setupUi(this);
-    setObjectName(QStringLiteral("7354"));
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
     setWindowTitle(Text(22610));
-    QFont mono = ui_->c1799->font();
+    QFont mono = ui_->algorithmEdit->font();
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
-    ui_->c1799->setFont(mono);
+    ui_->algorithmEdit->setFont(mono);
     fillFields();
-    ui_->c1802->setChecked(false);
-    for (QPushButton* b : {ui_->c1796, ui_->c1797, ui_->c1798}) b->setEnabled(false);
+    ui_->suppressWarningsCheck->setChecked(false);
+    for (QPushButton* b : {ui_->saveButton, ui_->saveAsButton, ui_->runButton}) b->setEnabled(false);
     // Buttons are actions here, never the dialog's default on Enter in the text.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-    ui_->c1798->setDefault(false);
+    ui_->runButton->setDefault(false);
 
-    connect(ui_->c1799, &QPlainTextEdit::textChanged, this, &AlgorithmEditor::textChanged);
-    connect(ui_->c1793, &QPushButton::clicked, this, [this] {
+    connect(ui_->algorithmEdit, &QPlainTextEdit::textChanged, this, &AlgorithmEditor::textChanged);
+    connect(ui_->newButton, &QPushButton::clicked, this, [this] {
         if (askToSave()) newText();
     });
-    connect(ui_->c1794, &QPushButton::clicked, this, &AlgorithmEditor::openClicked);
-    connect(ui_->c1795, &QPushButton::clicked, this, &AlgorithmEditor::closeClicked);
-    connect(ui_->c1796, &QPushButton::clicked, this, &AlgorithmEditor::saveClicked);
-    connect(ui_->c1797, &QPushButton::clicked, this, &AlgorithmEditor::saveAsClicked);
-    connect(ui_->c1798, &QPushButton::clicked, this, &AlgorithmEditor::run);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(13315); });
+    connect(ui_->openButton, &QPushButton::clicked, this, &AlgorithmEditor::openClicked);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &AlgorithmEditor::closeClicked);
+    connect(ui_->saveButton, &QPushButton::clicked, this, &AlgorithmEditor::saveClicked);
+    connect(ui_->saveAsButton, &QPushButton::clicked, this, &AlgorithmEditor::saveAsClicked);
+    connect(ui_->runButton, &QPushButton::clicked, this, &AlgorithmEditor::run);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(13315); });
 
     adjustSize();
     setMinimumSize(size());
@@ -89,35 +88,35 @@ AlgorithmEditor::AlgorithmEditor(DataWindow* window, QWidget* parent)
         if (!QFileInfo::exists(p) || !loadFile(p))
             InDataDocSection([] { common::DeleteSetting(kKey); });
     }
-    ui_->c1799->setFocus();
+    ui_->algorithmEdit->setFocus();
 }
 
 AlgorithmEditor::~AlgorithmEditor() = default;
 
 QPlainTextEdit* AlgorithmEditor::textEdit() const {
-    return ui_->c1799;
+    return ui_->algorithmEdit;
 }
 
 bool AlgorithmEditor::suppressWarnings() const {
-    return ui_->c1802->isChecked();
+    return ui_->suppressWarningsCheck->isChecked();
 }
 
 void AlgorithmEditor::fillFields() {
-    ui_->c1800->clear();
+    ui_->fieldCombo->clear();
     DataTable* t = window_ ? window_->table() : nullptr;
     if (t)
         for (int f = 0; f < t->fieldCount(); ++f)
-            ui_->c1800->addItem(QString::fromStdString(t->fields()[f].name));
-    ui_->c1800->setCurrentIndex(ui_->c1800->count() > 0 ? 0 : -1);
+            ui_->fieldCombo->addItem(QString::fromStdString(t->fields()[f].name));
+    ui_->fieldCombo->setCurrentIndex(ui_->fieldCombo->count() > 0 ? 0 : -1);
 }
 
 void AlgorithmEditor::textChanged() {
     if (loading_) return;
     changed_ = true;
-    const bool nonEmpty = !ui_->c1799->document()->isEmpty();
-    ui_->c1796->setEnabled(nonEmpty && !path_.isEmpty());
-    ui_->c1797->setEnabled(nonEmpty);
-    ui_->c1798->setEnabled(nonEmpty);
+    const bool nonEmpty = !ui_->algorithmEdit->document()->isEmpty();
+    ui_->saveButton->setEnabled(nonEmpty && !path_.isEmpty());
+    ui_->saveAsButton->setEnabled(nonEmpty);
+    ui_->runButton->setEnabled(nonEmpty);
 }
 
 void AlgorithmEditor::setCaptionFromPath() {
@@ -133,19 +132,19 @@ bool AlgorithmEditor::loadFile(const QString& path) {
         common::Cp1252ToUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     loading_ = true;
-    ui_->c1799->setPlainText(text);
+    ui_->algorithmEdit->setPlainText(text);
     loading_ = false;
     path_ = path;
     changed_ = false;
     setCaptionFromPath();
-    ui_->c1796->setEnabled(false);
-    ui_->c1797->setEnabled(true);
-    ui_->c1798->setEnabled(true);
+    ui_->saveButton->setEnabled(false);
+    ui_->saveAsButton->setEnabled(true);
+    ui_->runButton->setEnabled(true);
     return true;
 }
 
 bool AlgorithmEditor::saveTo(const QString& path) {
-    QString text = ui_->c1799->toPlainText();
+    QString text = ui_->algorithmEdit->toPlainText();
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     const std::string bytes = common::Utf8ToCp1252(text.toStdString());
     QFile file(path);
@@ -159,18 +158,18 @@ bool AlgorithmEditor::saveTo(const QString& path) {
         return false;
     }
     changed_ = false;
-    ui_->c1796->setEnabled(false);
+    ui_->saveButton->setEnabled(false);
     return true;
 }
 
 void AlgorithmEditor::newText() {
     loading_ = true;
-    ui_->c1799->clear();
+    ui_->algorithmEdit->clear();
     loading_ = false;
     path_.clear();
     changed_ = false;
     setCaptionFromPath();
-    for (QPushButton* b : {ui_->c1796, ui_->c1797, ui_->c1798}) b->setEnabled(false);
+    for (QPushButton* b : {ui_->saveButton, ui_->saveAsButton, ui_->runButton}) b->setEnabled(false);
 }
 
 bool AlgorithmEditor::askToSave() {
@@ -226,17 +225,17 @@ bool AlgorithmEditor::run() {
     DataTable* table = window_ ? window_->table() : nullptr;
     if (!table) return false;
     plix::PlixJob job(*table);
-    job.setSuppressWarnings(ui_->c1802->isChecked());
-    const QString text = ui_->c1799->toPlainText();
+    job.setSuppressWarnings(ui_->suppressWarningsCheck->isChecked());
+    const QString text = ui_->algorithmEdit->toPlainText();
     const std::string source = common::Utf8ToCp1252(text.toStdString());
     plix::CompileError error;
     if (!job.Compile(source, error)) {
-        QTextCursor line(ui_->c1799->document());
-        const QTextBlock block = ui_->c1799->document()->findBlockByNumber(error.line);
+        QTextCursor line(ui_->algorithmEdit->document());
+        const QTextBlock block = ui_->algorithmEdit->document()->findBlockByNumber(error.line);
         if (error.hasPosition && block.isValid()) {
             line.setPosition(block.position());
             line.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-            ui_->c1799->setTextCursor(line);
+            ui_->algorithmEdit->setTextCursor(line);
         }
         QMessageBox box(QMessageBox::Warning, Text(22641),
                         QString::fromStdString(plix::FormatCompileError(error)), QMessageBox::Ok, this);
@@ -245,14 +244,14 @@ bool AlgorithmEditor::run() {
         if (error.hasPosition && block.isValid()) {
             QTextCursor caret(block);
             caret.setPosition(block.position() + std::min(error.column, block.length() - 1));
-            ui_->c1799->setTextCursor(caret);
+            ui_->algorithmEdit->setTextCursor(caret);
         }
-        ui_->c1799->setFocus();
+        ui_->algorithmEdit->setFocus();
         return false;
     }
     ProcessReportDialog report(job, windowTitle(), window_->caption(), this);
     const bool accepted = report.exec() == QDialog::Accepted;
-    ui_->c1802->setChecked(job.suppressWarnings());
+    ui_->suppressWarningsCheck->setChecked(job.suppressWarnings());
     if (!accepted) return false;
     if (!job.ioFailure().empty()) {
         // A record that could not be read or written ended the run early: the result lacks

@@ -19,67 +19,66 @@ QString Q(const std::string& s) {
 EditFieldsDialog::EditFieldsDialog(const DataTable* source, int selectField, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::EditFieldsDialog>()), source_(source) {
     ui_->setupUi(this);
-    setObjectName(QStringLiteral("7350"));
-    ui_->c13318->setColumnCount(3);
-    ui_->c13318->setHeaderLabels({tr("Name"), tr("Tag"), tr("Type")});
-    ui_->c13318->header()->setSectionResizeMode(QHeaderView::Stretch);
-    ui_->c13318->setTextElideMode(Qt::ElideRight);
-    ui_->c13321->setCurrentIndex(-1);
+    ui_->fieldTree->setColumnCount(3);
+    ui_->fieldTree->setHeaderLabels({tr("Name"), tr("Tag"), tr("Type")});
+    ui_->fieldTree->header()->setSectionResizeMode(QHeaderView::Stretch);
+    ui_->fieldTree->setTextElideMode(Qt::ElideRight);
+    ui_->typeCombo->setCurrentIndex(-1);
     ui_->suggestion->hide();
     edits_ = source ? InitialFieldEdits(*source) : NewDocumentFieldEdits();
-    connect(ui_->c13318, &QTreeWidget::currentItemChanged, this, [this] {
-        select(ui_->c13318->indexOfTopLevelItem(ui_->c13318->currentItem()));
+    connect(ui_->fieldTree, &QTreeWidget::currentItemChanged, this, [this] {
+        select(ui_->fieldTree->indexOfTopLevelItem(ui_->fieldTree->currentItem()));
     });
-    connect(ui_->c13319, &QLineEdit::textChanged, this, &EditFieldsDialog::updateButtons);
-    connect(ui_->c13320, &QLineEdit::textChanged, this, &EditFieldsDialog::updateButtons);
-    connect(ui_->c13321, &QComboBox::currentIndexChanged, this, &EditFieldsDialog::updateButtons);
-    connect(ui_->suggestion, &QLabel::linkActivated, this, [this] { ui_->c13319->setText(suggested_); });
-    connect(ui_->c13312, &QPushButton::clicked, this, &EditFieldsDialog::apply);
-    connect(ui_->c13313, &QPushButton::clicked, this, &EditFieldsDialog::insert);
-    connect(ui_->c13314, &QPushButton::clicked, this, &EditFieldsDialog::remove);
-    connect(ui_->c1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(4620); });
+    connect(ui_->nameEdit, &QLineEdit::textChanged, this, &EditFieldsDialog::updateButtons);
+    connect(ui_->tagEdit, &QLineEdit::textChanged, this, &EditFieldsDialog::updateButtons);
+    connect(ui_->typeCombo, &QComboBox::currentIndexChanged, this, &EditFieldsDialog::updateButtons);
+    connect(ui_->suggestion, &QLabel::linkActivated, this, [this] { ui_->nameEdit->setText(suggested_); });
+    connect(ui_->applyButton, &QPushButton::clicked, this, &EditFieldsDialog::apply);
+    connect(ui_->insertButton, &QPushButton::clicked, this, &EditFieldsDialog::insert);
+    connect(ui_->deleteButton, &QPushButton::clicked, this, &EditFieldsDialog::remove);
+    connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(4620); });
     fillList(std::clamp(selectField, 0, static_cast<int>(edits_.size()) - 1));
 }
 
 EditFieldsDialog::~EditFieldsDialog() = default;
 
 void EditFieldsDialog::fillList(int index) {
-    QSignalBlocker block(ui_->c13318);
-    ui_->c13318->clear();
+    QSignalBlocker block(ui_->fieldTree);
+    ui_->fieldTree->clear();
     for (const FieldEdit& e : edits_)
-        ui_->c13318->addTopLevelItem(new QTreeWidgetItem({Q(e.def.name), Q(e.def.tag),
+        ui_->fieldTree->addTopLevelItem(new QTreeWidgetItem({Q(e.def.name), Q(e.def.tag),
                                                           QString::fromLatin1(TypeName(e.def.type))}));
     if (index >= 0 && index < static_cast<int>(edits_.size()))
-        ui_->c13318->setCurrentItem(ui_->c13318->topLevelItem(index));
+        ui_->fieldTree->setCurrentItem(ui_->fieldTree->topLevelItem(index));
     select(index);
 }
 
 void EditFieldsDialog::select(int index) {
     selected_ = index >= 0 && index < static_cast<int>(edits_.size()) ? index : -1;
-    QSignalBlocker b1(ui_->c13319), b2(ui_->c13320), b3(ui_->c13321);
+    QSignalBlocker b1(ui_->nameEdit), b2(ui_->tagEdit), b3(ui_->typeCombo);
     if (selected_ >= 0) {
         const FieldEdit& e = edits_[static_cast<size_t>(selected_)];
-        ui_->c13319->setText(Q(e.def.name));
-        ui_->c13320->setText(Q(e.def.tag));
-        ui_->c13321->setCurrentIndex(e.def.type - 1);
+        ui_->nameEdit->setText(Q(e.def.name));
+        ui_->tagEdit->setText(Q(e.def.tag));
+        ui_->typeCombo->setCurrentIndex(e.def.type - 1);
         FieldDef src;
         const bool mapped = source_ && e.source >= 0 && source_->getFieldDef(e.source, src);
-        ui_->c13315->setText(mapped ? Q(src.name) : QString());
-        ui_->c13316->setText(mapped ? Q(src.tag) : QString());
-        ui_->c13317->setText(mapped ? QString::fromLatin1(TypeName(src.type)) : QString());
+        ui_->datasetNameEdit->setText(mapped ? Q(src.name) : QString());
+        ui_->datasetTagEdit->setText(mapped ? Q(src.tag) : QString());
+        ui_->datasetTypeEdit->setText(mapped ? QString::fromLatin1(TypeName(src.type)) : QString());
     } else {
-        for (QLineEdit* e : {ui_->c13315, ui_->c13316, ui_->c13317}) e->clear();
+        for (QLineEdit* e : {ui_->datasetNameEdit, ui_->datasetTagEdit, ui_->datasetTypeEdit}) e->clear();
     }
     updateButtons();
 }
 
 bool EditFieldsDialog::editedDef(FieldDef& def, bool& nameValid) const {
     // Twelve characters may be typed; a name holds eleven.
-    def.name = std::string(CutChars(TrimBlanks(ui_->c13319->text().toStdString()), kMaxReadNameLength));
-    def.tag = std::string(CutChars(TrimBlanks(ui_->c13320->text().toStdString()), kMaxTagLength));
-    def.type = ui_->c13321->currentIndex() + 1;
+    def.name = std::string(CutChars(TrimBlanks(ui_->nameEdit->text().toStdString()), kMaxReadNameLength));
+    def.tag = std::string(CutChars(TrimBlanks(ui_->tagEdit->text().toStdString()), kMaxTagLength));
+    def.type = ui_->typeCombo->currentIndex() + 1;
     nameValid = isValidFieldName(def.name);
     return nameValid && def.type >= kInt && def.type <= kText;
 }
@@ -95,7 +94,7 @@ void EditFieldsDialog::updateSuggestion(const FieldDef& def, bool nameValid) {
     // a valid one made from it.
     std::string wanted;
     if (!def.name.empty() && !nameValid) {
-        wanted = TrimBlanks(ui_->c13319->text().toStdString());
+        wanted = TrimBlanks(ui_->nameEdit->text().toStdString());
     } else if (source_ && selected_ >= 0) {
         const FieldEdit& e = edits_[static_cast<size_t>(selected_)];
         for (const FieldNameChange& c : source_->nameChanges())
@@ -108,7 +107,7 @@ void EditFieldsDialog::updateSuggestion(const FieldDef& def, bool nameValid) {
         for (const FieldEdit& e : edits_) taken.push_back(e.def.name);
         suggested_ = QString::fromStdString(SuggestFieldName(wanted, taken, selected_));
     }
-    if (suggested_.isEmpty() || suggested_ == ui_->c13319->text()) {
+    if (suggested_.isEmpty() || suggested_ == ui_->nameEdit->text()) {
         ui_->suggestion->hide();
         return;
     }
@@ -128,12 +127,12 @@ void EditFieldsDialog::updateButtons() {
         const FieldDef& cur = edits_[static_cast<size_t>(selected_)].def;
         differs = !SameName(def.name, cur.name) || def.tag != cur.tag || def.type != cur.type;
     }
-    ui_->c13312->setEnabled(selected_ >= 0 && usable && differs &&
+    ui_->applyButton->setEnabled(selected_ >= 0 && usable && differs &&
                             !nameTakenByOther(def.name, selected_));
-    ui_->c13313->setEnabled(usable && differs && !nameTakenByOther(def.name, -1) &&
+    ui_->insertButton->setEnabled(usable && differs && !nameTakenByOther(def.name, -1) &&
                             static_cast<int>(edits_.size()) < kMaxFields);
-    ui_->c13314->setEnabled(selected_ >= 0 && !differs);
-    ui_->c1->setEnabled(!edits_.empty());
+    ui_->deleteButton->setEnabled(selected_ >= 0 && !differs);
+    ui_->okButton->setEnabled(!edits_.empty());
 }
 
 void EditFieldsDialog::apply() {

@@ -10,15 +10,14 @@ namespace orva::data::ui {
 MergeDialog::MergeDialog(std::vector<MergeSource> sources, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::MergeDialog>()), sources_(std::move(sources)) {
     ui_->setupUi(this);
-    setObjectName(QStringLiteral("7353"));
-    for (const MergeSource& s : sources_) ui_->c13393->addItem(s.name);
-    connect(ui_->c13393, &QListWidget::currentRowChanged, this, &MergeDialog::chooseSource);
-    connect(ui_->c13394, &QListWidget::itemSelectionChanged, this, &MergeDialog::update);
-    connect(ui_->c13395, &QLineEdit::textChanged, this, &MergeDialog::update);
-    connect(ui_->c13396, &QListWidget::currentRowChanged, this, &MergeDialog::update);
-    connect(ui_->c1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui_->c13397, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(13314); });
+    for (const MergeSource& s : sources_) ui_->sourceList->addItem(s.name);
+    connect(ui_->sourceList, &QListWidget::currentRowChanged, this, &MergeDialog::chooseSource);
+    connect(ui_->fieldList, &QListWidget::itemSelectionChanged, this, &MergeDialog::update);
+    connect(ui_->radiusEdit, &QLineEdit::textChanged, this, &MergeDialog::update);
+    connect(ui_->weightingList, &QListWidget::currentRowChanged, this, &MergeDialog::update);
+    connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(13314); });
     update();
 }
 
@@ -26,14 +25,14 @@ MergeDialog::~MergeDialog() = default;
 
 void MergeDialog::chooseSource(int row) {
     source_ = row >= 0 && row < static_cast<int>(sources_.size()) ? row : -1;
-    ui_->c13394->clear();
+    ui_->fieldList->clear();
     fieldIndex_.clear();
     if (source_ >= 0) {
         const DataTable& t = *sources_[static_cast<size_t>(source_)].table;
         for (int f = 0; f < t.fieldCount(); ++f) {
             const std::string& name = t.fields()[f].name;
             if (IsLatitudeName(name) || IsLongitudeName(name)) continue;
-            ui_->c13394->addItem(QString::fromStdString(name));
+            ui_->fieldList->addItem(QString::fromStdString(name));
             fieldIndex_.push_back(f);
         }
     }
@@ -42,14 +41,14 @@ void MergeDialog::chooseSource(int row) {
 
 void MergeDialog::update() {
     params_.fields.clear();
-    for (int row = 0; row < ui_->c13394->count(); ++row)
-        if (ui_->c13394->item(row)->isSelected()) params_.fields.push_back(fieldIndex_[static_cast<size_t>(row)]);
-    params_.weighting = ui_->c13396->currentRow();
+    for (int row = 0; row < ui_->fieldList->count(); ++row)
+        if (ui_->fieldList->item(row)->isSelected()) params_.fields.push_back(fieldIndex_[static_cast<size_t>(row)]);
+    params_.weighting = ui_->weightingList->currentRow();
     double radius = 0;
     const bool parses =
-        common::ParseNumber(ui_->c13395->text().toStdString(), radius) == 0;
+        common::ParseNumber(ui_->radiusEdit->text().toStdString(), radius) == 0;
     params_.radiusKm = parses ? radius : 0;
-    ui_->c1->setEnabled(source_ >= 0 && !params_.fields.empty() && params_.weighting >= 0 && parses);
+    ui_->okButton->setEnabled(source_ >= 0 && !params_.fields.empty() && params_.weighting >= 0 && parses);
 }
 
 }  // namespace orva::data::ui

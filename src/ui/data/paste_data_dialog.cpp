@@ -9,23 +9,22 @@ PasteDataDialog::PasteDataDialog(const BlockSize& selection, const BlockSize& cl
                                  QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::PasteDataDialog>()) {
     ui_->setupUi(this);
-    setObjectName(QStringLiteral("7358"));
     const QString sel = QString::fromStdString(DescribeBlockSize(selection));
     const QString clip = QString::fromStdString(DescribeBlockSize(clipboard));
-    ui_->c1004->setText(sel);
-    ui_->c1005->setText(clip);
-    ui_->c1006->setText(sel);
-    ui_->c1007->setText(clip);
-    ui_->c1002->setChecked(true);
-    connect(ui_->c1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(7358); });
+    ui_->selectionRangeLabel->setText(sel);
+    ui_->clipboardRangeLabel->setText(clip);
+    ui_->pasteSelectionRangeLabel->setText(sel);
+    ui_->pasteClipboardRangeLabel->setText(clip);
+    ui_->pasteSelectionRadio->setChecked(true);
+    connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(7358); });
 }
 
 PasteDataDialog::~PasteDataDialog() = default;
 
 PasteRange PasteDataDialog::range() const {
-    return ui_->c1003->isChecked() ? PasteRange::kClipboard : PasteRange::kSelection;
+    return ui_->pasteClipboardRadio->isChecked() ? PasteRange::kClipboard : PasteRange::kSelection;
 }
 
 }  // namespace orva::data::ui

@@ -16,14 +16,13 @@ ProcessReportDialog::ProcessReportDialog(plix::PlixJob& job, const QString& algo
                                          const QString& data, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::ProcessReportDialog>()), job_(job) {
     ui_->setupUi(this);
-    setObjectName(QStringLiteral("7356"));
-    ui_->c1829->setText(QString::fromUtf8(res::String(22640)).arg(algorithm.left(18), data.left(18)));
+    ui_->titleLabel->setText(QString::fromUtf8(res::String(22640)).arg(algorithm.left(18), data.left(18)));
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-    connect(ui_->c1825, &QPushButton::clicked, this, [this] { job_.RequestAbort(); });
-    connect(ui_->c1826, &QPushButton::clicked, this, &ProcessReportDialog::acceptResult);
-    connect(ui_->c1827, &QPushButton::clicked, this, &ProcessReportDialog::rejectResult);
-    connect(ui_->c1828, &QPushButton::clicked, this, &ProcessReportDialog::showErrors);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(13315); });
+    connect(ui_->abortButton, &QPushButton::clicked, this, [this] { job_.RequestAbort(); });
+    connect(ui_->acceptButton, &QPushButton::clicked, this, &ProcessReportDialog::acceptResult);
+    connect(ui_->rejectButton, &QPushButton::clicked, this, &ProcessReportDialog::rejectResult);
+    connect(ui_->errorsButton, &QPushButton::clicked, this, &ProcessReportDialog::showErrors);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(13315); });
     timer_.setInterval(500);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (job_.counters().processed != shown_) refreshCounters();
@@ -43,10 +42,10 @@ void ProcessReportDialog::showEvent(QShowEvent* event) {
 void ProcessReportDialog::refreshCounters() {
     const plix::Counters c = job_.counters();
     shown_ = c.processed;
-    ui_->c1830->setText(QString::number(c.processed));
-    ui_->c1831->setText(QString::number(c.percent()));
-    ui_->c1832->setText(QString::number(c.discardedByAlgorithm()));
-    ui_->c1833->setText(QString::number(c.errors));
+    ui_->processedLabel->setText(QString::number(c.processed));
+    ui_->percentLabel->setText(QString::number(c.percent()));
+    ui_->discardedByAlgorithmLabel->setText(QString::number(c.discardedByAlgorithm()));
+    ui_->discardedByErrorLabel->setText(QString::number(c.errors));
 }
 
 bool ProcessReportDialog::step(int64_t) {
@@ -91,15 +90,15 @@ void ProcessReportDialog::process() {
 void ProcessReportDialog::setState(State s) {
     state_ = s;
     const bool running = s == State::kProcessing;
-    ui_->c1825->setVisible(running);
-    ui_->c1826->setVisible(s == State::kFinishedWithErrors);
-    ui_->c1827->setVisible(!running);
-    ui_->c1827->setText(s == State::kAborted ? tr("OK") : tr("Reject"));
-    ui_->c8->setVisible(!running);
-    ui_->c1828->setVisible(!running);
-    ui_->c1828->setEnabled(job_.counters().errors > 0);
-    if (s == State::kFinishedWithErrors) ui_->c1826->setDefault(true);
-    else if (s == State::kAborted) ui_->c1827->setDefault(true);
+    ui_->abortButton->setVisible(running);
+    ui_->acceptButton->setVisible(s == State::kFinishedWithErrors);
+    ui_->rejectButton->setVisible(!running);
+    ui_->rejectButton->setText(s == State::kAborted ? tr("OK") : tr("Reject"));
+    ui_->helpButton->setVisible(!running);
+    ui_->errorsButton->setVisible(!running);
+    ui_->errorsButton->setEnabled(job_.counters().errors > 0);
+    if (s == State::kFinishedWithErrors) ui_->acceptButton->setDefault(true);
+    else if (s == State::kAborted) ui_->rejectButton->setDefault(true);
 }
 
 void ProcessReportDialog::acceptResult() {

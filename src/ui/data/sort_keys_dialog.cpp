@@ -11,21 +11,20 @@ namespace orva::data::ui {
 SortKeysDialog::SortKeysDialog(const DataTable& table, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::SortKeysDialog>()) {
     ui_->setupUi(this);
-    setObjectName(QStringLiteral("7352"));
     for (int f = 0; f < table.fieldCount(); ++f) {
         names_.push_back(table.fields()[f].name);
         unused_.push_back(f);
     }
-    ui_->c13377->installEventFilter(this);
-    ui_->c13378->installEventFilter(this);
-    connect(ui_->c13377, &QListWidget::itemPressed, this, [this] { setActive(true); });
-    connect(ui_->c13378, &QListWidget::itemPressed, this, [this] { setActive(false); });
-    connect(ui_->c13377, &QListWidget::itemDoubleClicked, this, &SortKeysDialog::moveSelected);
-    connect(ui_->c13378, &QListWidget::itemDoubleClicked, this, &SortKeysDialog::toggleDirection);
-    connect(ui_->c13379, &QPushButton::clicked, this, &SortKeysDialog::moveSelected);
-    connect(ui_->c1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui_->c13380, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(13313); });
+    ui_->fieldList->installEventFilter(this);
+    ui_->keyList->installEventFilter(this);
+    connect(ui_->fieldList, &QListWidget::itemPressed, this, [this] { setActive(true); });
+    connect(ui_->keyList, &QListWidget::itemPressed, this, [this] { setActive(false); });
+    connect(ui_->fieldList, &QListWidget::itemDoubleClicked, this, &SortKeysDialog::moveSelected);
+    connect(ui_->keyList, &QListWidget::itemDoubleClicked, this, &SortKeysDialog::toggleDirection);
+    connect(ui_->moveButton, &QPushButton::clicked, this, &SortKeysDialog::moveSelected);
+    connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(13313); });
     refill(0, 0);
     setActive(true);
 }
@@ -34,8 +33,8 @@ SortKeysDialog::~SortKeysDialog() = default;
 
 bool SortKeysDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == ui_->c13377 && !unused_.empty()) setActive(true);
-        if (watched == ui_->c13378 && !keys_.empty()) setActive(false);
+        if (watched == ui_->fieldList && !unused_.empty()) setActive(true);
+        if (watched == ui_->keyList && !keys_.empty()) setActive(false);
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -44,35 +43,35 @@ void SortKeysDialog::setActive(bool fields) {
     if (fields && unused_.empty()) fields = false;
     if (!fields && keys_.empty()) fields = true;
     fieldsActive_ = fields;
-    ui_->c13379->setText(fields ? tr("Add") : tr("Remove"));
-    ui_->c13379->setEnabled(fields ? !unused_.empty() : !keys_.empty());
+    ui_->moveButton->setText(fields ? tr("Add") : tr("Remove"));
+    ui_->moveButton->setEnabled(fields ? !unused_.empty() : !keys_.empty());
 }
 
 void SortKeysDialog::refill(int fieldRow, int keyRow) {
-    ui_->c13377->clear();
-    for (int f : unused_) ui_->c13377->addItem(QString::fromStdString(names_[static_cast<size_t>(f)]));
-    ui_->c13378->clear();
+    ui_->fieldList->clear();
+    for (int f : unused_) ui_->fieldList->addItem(QString::fromStdString(names_[static_cast<size_t>(f)]));
+    ui_->keyList->clear();
     for (const SortKey& k : keys_)
-        ui_->c13378->addItem(QString::fromLatin1(k.ascending ? "Asc   " : "Des   ") +
+        ui_->keyList->addItem(QString::fromLatin1(k.ascending ? "Asc   " : "Des   ") +
                              QString::fromStdString(names_[static_cast<size_t>(k.field)]));
     auto place = [](QListWidget* list, int row) {
         if (list->count() == 0) return;
         list->setCurrentRow(row < list->count() ? row : 0);
     };
-    place(ui_->c13377, fieldRow);
-    place(ui_->c13378, keyRow);
-    ui_->c1->setEnabled(!keys_.empty());
+    place(ui_->fieldList, fieldRow);
+    place(ui_->keyList, keyRow);
+    ui_->okButton->setEnabled(!keys_.empty());
 }
 
 void SortKeysDialog::moveSelected() {
     if (fieldsActive_) {
-        const int row = ui_->c13377->currentRow();
+        const int row = ui_->fieldList->currentRow();
         if (row < 0 || row >= static_cast<int>(unused_.size())) return;
         keys_.push_back({unused_[static_cast<size_t>(row)], true});
         unused_.erase(unused_.begin() + row);
         refill(row, static_cast<int>(keys_.size()) - 1);
     } else {
-        const int row = ui_->c13378->currentRow();
+        const int row = ui_->keyList->currentRow();
         if (row < 0 || row >= static_cast<int>(keys_.size())) return;
         const int field = keys_[static_cast<size_t>(row)].field;
         keys_.erase(keys_.begin() + row);
@@ -86,10 +85,10 @@ void SortKeysDialog::moveSelected() {
 }
 
 void SortKeysDialog::toggleDirection() {
-    const int row = ui_->c13378->currentRow();
+    const int row = ui_->keyList->currentRow();
     if (row < 0 || row >= static_cast<int>(keys_.size())) return;
     keys_[static_cast<size_t>(row)].ascending = !keys_[static_cast<size_t>(row)].ascending;
-    refill(ui_->c13377->currentRow(), row);
+    refill(ui_->fieldList->currentRow(), row);
     setActive(false);
 }
 

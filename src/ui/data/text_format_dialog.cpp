@@ -48,41 +48,40 @@ TextFormatDialog::TextFormatDialog(const QString& path, const TextFormat& format
     : QDialog(parent), ui_(std::make_unique<Ui::TextFormatDialog>()), path_(path),
       format_(format), import_(import) {
     ui_->setupUi(this);
-    setObjectName(QStringLiteral("7343"));
     setWindowTitle(windowTitle().replace(QLatin1String("%s"), QFileInfo(path).fileName()));
-    ui_->c12429->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    ui_->previewText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     load();
 
-    connect(ui_->c12416, &QCheckBox::toggled, this, [this](bool on) {
+    connect(ui_->fieldNamesCheck, &QCheckBox::toggled, this, [this](bool on) {
         format_.namesFlag = on;
         if (previewShown()) fillPreview();
     });
-    connect(ui_->c12417, &QComboBox::currentIndexChanged, this, [this](int i) {
+    connect(ui_->charSetCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
         format_.charSet = i == 0 ? kCharSetPc8 : i == 1 ? kCharSetAnsi : kCharSetUtf8;
         if (previewShown()) fillPreview();
     });
-    for (QRadioButton* b : {ui_->c12418, ui_->c12419, ui_->c12420, ui_->c12421})
+    for (QRadioButton* b : {ui_->commaRadio, ui_->tabRadio, ui_->spaceRadio, ui_->customDelimiterRadio})
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
             if (on) onDelimiterChosen();
         });
-    for (QRadioButton* b : {ui_->c12423, ui_->c12424, ui_->c12425, ui_->c12426})
+    for (QRadioButton* b : {ui_->doubleQuoteRadio, ui_->singleQuoteRadio, ui_->noQualifierRadio, ui_->customQualifierRadio})
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
             if (on) onQualifierChosen();
         });
-    connect(ui_->c12422, &QLineEdit::textChanged, this, [this] {
-        if (ui_->c12421->isChecked()) onDelimiterChosen();
+    connect(ui_->customDelimiterEdit, &QLineEdit::textChanged, this, [this] {
+        if (ui_->customDelimiterRadio->isChecked()) onDelimiterChosen();
     });
-    connect(ui_->c12427, &QLineEdit::textChanged, this, [this] {
-        if (ui_->c12426->isChecked()) onQualifierChosen();
+    connect(ui_->customQualifierEdit, &QLineEdit::textChanged, this, [this] {
+        if (ui_->customQualifierRadio->isChecked()) onQualifierChosen();
     });
-    connect(ui_->c1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(7343); });
-    connect(ui_->c12428, &QPushButton::clicked, this, &TextFormatDialog::showPreview);
+    connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(7343); });
+    connect(ui_->previewButton, &QPushButton::clicked, this, &TextFormatDialog::showPreview);
 
-    ui_->c12428->setEnabled(import_);
+    ui_->previewButton->setEnabled(import_);
     ui_->inferTypes->setVisible(import_);
-    ui_->c12429->hide();  // opens shortened
+    ui_->previewText->hide();  // opens shortened
     ui_->nameReport->hide();
     updateOk();
     adjustSize();
@@ -91,45 +90,45 @@ TextFormatDialog::TextFormatDialog(const QString& path, const TextFormat& format
 TextFormatDialog::~TextFormatDialog() = default;
 
 void TextFormatDialog::load() {
-    ui_->c12416->setChecked(format_.namesFlag != 0);
-    ui_->c12417->setCurrentIndex(format_.charSet == kCharSetPc8    ? 0
+    ui_->fieldNamesCheck->setChecked(format_.namesFlag != 0);
+    ui_->charSetCombo->setCurrentIndex(format_.charSet == kCharSetPc8    ? 0
                                  : format_.charSet == kCharSetAnsi ? 1
                                                                    : 2);
     const int d = format_.delimiter;
-    if (d == 9) ui_->c12419->setChecked(true);
-    else if (d == 32) ui_->c12420->setChecked(true);
+    if (d == 9) ui_->tabRadio->setChecked(true);
+    else if (d == 32) ui_->spaceRadio->setChecked(true);
     else if (d != 44 && IsPrintableByte(d)) {
-        ui_->c12422->setText(ByteText(d));
-        ui_->c12421->setChecked(true);
+        ui_->customDelimiterEdit->setText(ByteText(d));
+        ui_->customDelimiterRadio->setChecked(true);
     } else {
-        ui_->c12418->setChecked(true);
+        ui_->commaRadio->setChecked(true);
         format_.delimiter = 44;
     }
     const int q = format_.qualifier;
-    if (q == 34) ui_->c12423->setChecked(true);
-    else if (q == 39) ui_->c12424->setChecked(true);
+    if (q == 34) ui_->doubleQuoteRadio->setChecked(true);
+    else if (q == 39) ui_->singleQuoteRadio->setChecked(true);
     else if (IsPrintableByte(q)) {
-        ui_->c12427->setText(ByteText(q));
-        ui_->c12426->setChecked(true);
+        ui_->customQualifierEdit->setText(ByteText(q));
+        ui_->customQualifierRadio->setChecked(true);
     } else {
-        ui_->c12425->setChecked(true);
+        ui_->noQualifierRadio->setChecked(true);
         format_.qualifier = 0;
     }
 }
 
 void TextFormatDialog::onDelimiterChosen() {
-    if (ui_->c12418->isChecked()) format_.delimiter = 44;
-    else if (ui_->c12419->isChecked()) format_.delimiter = 9;
-    else if (ui_->c12420->isChecked()) format_.delimiter = 32;
-    else format_.delimiter = EditByte(ui_->c12422->text());
+    if (ui_->commaRadio->isChecked()) format_.delimiter = 44;
+    else if (ui_->tabRadio->isChecked()) format_.delimiter = 9;
+    else if (ui_->spaceRadio->isChecked()) format_.delimiter = 32;
+    else format_.delimiter = EditByte(ui_->customDelimiterEdit->text());
     updateOk();
 }
 
 void TextFormatDialog::onQualifierChosen() {
-    if (ui_->c12423->isChecked()) format_.qualifier = 34;
-    else if (ui_->c12424->isChecked()) format_.qualifier = 39;
-    else if (ui_->c12425->isChecked()) format_.qualifier = 0;
-    else format_.qualifier = EditByte(ui_->c12427->text());
+    if (ui_->doubleQuoteRadio->isChecked()) format_.qualifier = 34;
+    else if (ui_->singleQuoteRadio->isChecked()) format_.qualifier = 39;
+    else if (ui_->noQualifierRadio->isChecked()) format_.qualifier = 0;
+    else format_.qualifier = EditByte(ui_->customQualifierEdit->text());
     updateOk();
 }
 
@@ -138,8 +137,8 @@ void TextFormatDialog::updateOk() {
     // A UTF-8 file splits only on ASCII bytes: others are parts of characters.
     if (format_.charSet == kCharSetUtf8 && (format_.delimiter > 127 || format_.qualifier > 127))
         ok = false;
-    if (ui_->c12426->isChecked() && format_.qualifier == 0) ok = false;
-    ui_->c1->setEnabled(ok);
+    if (ui_->customQualifierRadio->isChecked() && format_.qualifier == 0) ok = false;
+    ui_->okButton->setEnabled(ok);
     if (previewShown()) fillPreview();
 }
 
@@ -148,13 +147,13 @@ bool TextFormatDialog::inferTypes() const {
 }
 
 bool TextFormatDialog::previewShown() const {
-    return ui_->c12429->isVisible();
+    return ui_->previewText->isVisible();
 }
 
 void TextFormatDialog::showPreview() {
     if (!import_) return;
-    ui_->c12428->setEnabled(false);
-    ui_->c12429->show();
+    ui_->previewButton->setEnabled(false);
+    ui_->previewText->show();
     fillPreview();
     adjustSize();
 }
@@ -168,7 +167,7 @@ void TextFormatDialog::fillPreview() {
         FileToUtf8(std::string_view(head.constData(), static_cast<size_t>(head.size())),
                    format_.charSet, text);
     }
-    ui_->c12429->setPlainText(QString::fromStdString(common::SanitizeUtf8(text)));
+    ui_->previewText->setPlainText(QString::fromStdString(common::SanitizeUtf8(text)));
     const QStringList changes = nameChanges(head);
     ui_->nameReport->setText(changes.isEmpty() ? QString()
                                                : QString::fromUtf8(res::String(22655)) + "\n" + changes.join("\n"));

@@ -61,9 +61,9 @@ ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, 
         });
     }
     // The buttons carry the ids of the dialog's OK, Cancel and Help.
-    ui_->buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
-    ui_->buttons->button(QDialogButtonBox::Cancel)->setObjectName("2");
-    ui_->buttons->button(QDialogButtonBox::Help)->setObjectName("8");
+    shell::NameControl(ui_->buttons->button(QDialogButtonBox::Ok), QStringLiteral("okButton"), 1);
+    shell::NameControl(ui_->buttons->button(QDialogButtonBox::Cancel), QStringLiteral("cancelButton"), 2);
+    shell::NameControl(ui_->buttons->button(QDialogButtonBox::Help), QStringLiteral("helpButton"), 8);
     connect(ui_->buttons, &QDialogButtonBox::accepted, this, &ProjectionDialog::accept);
     connect(ui_->buttons, &QDialogButtonBox::rejected, this, &ProjectionDialog::reject);
     connect(ui_->buttons->button(QDialogButtonBox::Help), &QPushButton::clicked, this,

@@ -30,7 +30,7 @@ using orva::data::ui::testing::ModalDriver;
 namespace {
 template <class T>
 T* Control(QWidget& w, int id) {
-    T* c = w.findChild<T*>(QString::number(id));
+    T* c = orva::shell::FindControl<T>(&w, id);
     if (!c) qFatal("no control %d", id);
     return c;
 }

@@ -55,7 +55,7 @@ void Save(QWidget& w, const QString& name) {
 
 template <class T>
 T* Control(QWidget& w, int id) {
-    return w.findChild<T*>(QString::number(id));
+    return orva::shell::FindControl<T>(&w, id);
 }
 
 const char* kStations =

@@ -41,7 +41,7 @@ namespace {
 
 template <class T>
 T* Control(QWidget& w, int id) {
-    T* c = w.findChild<T*>(QString::number(id));
+    T* c = orva::shell::FindControl<T>(&w, id);
     if (!c) qFatal("no control %d in %s", id, qPrintable(w.objectName()));
     return c;
 }

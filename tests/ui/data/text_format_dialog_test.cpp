@@ -14,6 +14,7 @@
 
 #include "ui/data/text_format_dialog.h"
 #include "support/frame_fixture.h"
+#include "ui/shell/dialog_ids.h"
 
 using namespace orva::data;
 using namespace orva::data::ui;
@@ -21,7 +22,7 @@ using namespace orva::data::ui;
 namespace {
 template <class T>
 T* Control(QWidget& w, int id) {
-    T* c = w.findChild<T*>(QString::number(id));
+    T* c = orva::shell::FindControl<T>(&w, id);
     if (!c) qFatal("no control %d", id);
     return c;
 }
