@@ -209,16 +209,16 @@ private slots:
         // File > New > Map, 720 x 360; Set Map Projection follows: equirectangular world.
         ModalDriver driver;
         driver.then("MAPDLG_NEW", [](QDialog& d) {
-            Type(d.findChild<QLineEdit*>("1060"), QString::number(kWidth));
-            Type(d.findChild<QLineEdit*>("1061"), QString::number(kHeight));
+            Type(shell::FindControl<QLineEdit>(&d, 1060), QString::number(kWidth));
+            Type(shell::FindControl<QLineEdit>(&d, 1061), QString::number(kHeight));
             ModalDriver::Click(d, 1);
         });
         driver.then("MAPDLG_SETPROJECTION", [this](QDialog& d) {
-            Choose(d.findChild<QComboBox*>("1080"), "Equirectangular");
-            Type(d.findChild<QLineEdit*>("1079"), "0");
-            Type(d.findChild<QLineEdit*>("1075"), "90");
-            Type(d.findChild<QLineEdit*>("1078"), "-90");
-            Type(d.findChild<QLineEdit*>("1076"), "0");
+            Choose(shell::FindControl<QComboBox>(&d, 1080), "Equirectangular");
+            Type(shell::FindControl<QLineEdit>(&d, 1079), "0");
+            Type(shell::FindControl<QLineEdit>(&d, 1075), "90");
+            Type(shell::FindControl<QLineEdit>(&d, 1078), "-90");
+            Type(shell::FindControl<QLineEdit>(&d, 1076), "0");
             shot(&d, "scenario-projection.png");
             ModalDriver::Click(d, 1);
             if (d.isVisible()) d.reject();  // refused values: the projection check below fails
@@ -259,10 +259,10 @@ private slots:
         QVERIFY(run(cmd::kPlotGridLines));
         geo::ui::GridLinesDialog* grid = geo::ui::GridLinesDialog::Current();
         QVERIFY(grid);
-        grid->findChild<QCheckBox*>("1001")->setChecked(true);
-        grid->findChild<QCheckBox*>("1003")->setChecked(true);
-        Type(grid->findChild<QLineEdit*>("1005"), "30");
-        Type(grid->findChild<QLineEdit*>("1007"), "30");
+        shell::FindControl<QCheckBox>(grid, 1001)->setChecked(true);
+        shell::FindControl<QCheckBox>(grid, 1003)->setChecked(true);
+        Type(shell::FindControl<QLineEdit>(grid, 1005), "30");
+        Type(shell::FindControl<QLineEdit>(grid, 1007), "30");
         Choose(grid->findChild<QComboBox*>("294"), kGrid.name);
         QVERIFY(grid->plot());
         grid->close();
@@ -286,17 +286,17 @@ private slots:
         geo::ui::ContourDialog* contours = geo::ui::ContourDialog::Current();
         QVERIFY(contours);
         contours->activateWindow();
-        Choose(contours->findChild<QComboBox*>("1025"), data->title());
+        Choose(shell::FindControl<QComboBox>(contours, 1025), data->title());
         shell::SetFileDialogHook([&](bool save, shell::FileDialogRequest&) -> std::optional<QString> {
             if (save) return std::nullopt;
             return setup;
         });
-        contours->findChild<QPushButton*>("1027")->click();
+        shell::FindControl<QPushButton>(contours, 1027)->click();
         shell::SetFileDialogHook({});
         QCOMPARE(contours->setup().valueField, std::string("TEMP"));
         QCOMPARE(contours->setup().LevelCount(), 3);
         shot(contours, "scenario-contours.png");
-        auto* plot = contours->findChild<QPushButton*>("1041");
+        auto* plot = shell::FindControl<QPushButton>(contours, 1041);
         QVERIFY(plot->isEnabled());
         const int before = CountColour(image, 0);
         plot->click();

@@ -45,7 +45,7 @@ void Settle() {
 }
 
 void Type(QWidget* d, int id, const QString& text) {
-    if (auto* e = d->findChild<QLineEdit*>(QString::number(id))) {
+    if (auto* e = shell::FindControl<QLineEdit>(d, id)) {
         e->setText(text);
         e->setModified(true);
         emit e->editingFinished();
@@ -53,7 +53,7 @@ void Type(QWidget* d, int id, const QString& text) {
 }
 
 void Choose(QWidget* d, int id, const QString& text) {
-    if (auto* c = d->findChild<QComboBox*>(QString::number(id))) {
+    if (auto* c = shell::FindControl<QComboBox>(d, id)) {
         c->setCurrentIndex(c->findText(text));
         emit c->activated(c->currentIndex());
     }
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     Type(d, 1011, "10");
     Type(d, 1012, "30");
     Type(d, 1013, "5");
-    if (auto* b = d->findChild<QPushButton*>("1016")) b->click();
+    if (auto* b = shell::FindControl<QPushButton>(d, 1016)) b->click();
     if (!d->plot()) return Fail(7);
     {  // a picture without contours is no picture of a session
         const map::MapImage& im = map->Document().Image();

@@ -60,25 +60,25 @@ MapPrintDialog::MapPrintDialog(QWidget* parent, MapDocument& document, const QRe
     const QRect m = document.Image().GetPrintMargins();
     layout_.SetStoredMargins(m.left() / kTwips, m.right() / kTwips, m.top() / kTwips,
                              m.bottom() / kTwips);
-    ui_->c1312->setChecked(true);
-    ui_->c1296->setChecked(keptCentreH);
-    ui_->c1297->setChecked(keptCentreV);
-    ui_->c1008->setValue(keptCopies);
-    ui_->c1397->setText(QString::fromStdString(document.Image().GetPrintHeader()));
-    ui_->c1398->setText(QString::fromStdString(document.Image().GetPrintFooter()));
+    ui_->onScreenSizeRadio->setChecked(true);
+    ui_->centreHorizontalCheck->setChecked(keptCentreH);
+    ui_->centreVerticalCheck->setChecked(keptCentreV);
+    ui_->copiesSpin->setValue(keptCopies);
+    ui_->headerEdit->setText(QString::fromStdString(document.Image().GetPrintHeader()));
+    ui_->footerEdit->setText(QString::fromStdString(document.Image().GetPrintFooter()));
     // A header or footer takes a line of its own, which the page count follows.
     auto textLines = [this] {
-        layout_.SetTextLines(!ui_->c1397->text().isEmpty(), !ui_->c1398->text().isEmpty());
+        layout_.SetTextLines(!ui_->headerEdit->text().isEmpty(), !ui_->footerEdit->text().isEmpty());
     };
     textLines();
-    for (QLineEdit* line : {ui_->c1397, ui_->c1398})
+    for (QLineEdit* line : {ui_->headerEdit, ui_->footerEdit})
         connect(line, &QLineEdit::textChanged, this, [this, textLines] {
             textLines();
             Refresh();
         });
-    ui_->c1392->setValidator(new QIntValidator(10, 9999, ui_->c1392));
+    ui_->scaleEdit->setValidator(new QIntValidator(10, 9999, ui_->scaleEdit));
     const Margin order[4] = {kMarginLeft, kMarginRight, kMarginTop, kMarginBottom};
-    QLineEdit* edits[4] = {ui_->c1393, ui_->c1394, ui_->c1395, ui_->c1396};
+    QLineEdit* edits[4] = {ui_->leftMarginEdit, ui_->rightMarginEdit, ui_->topMarginEdit, ui_->bottomMarginEdit};
     for (int i = 0; i < 4; ++i) {
         auto* v = new QDoubleValidator(0, 999, 2, edits[i]);
         v->setLocale(QLocale::c());
@@ -91,28 +91,28 @@ MapPrintDialog::MapPrintDialog(QWidget* parent, MapDocument& document, const QRe
         connect(e, &QLineEdit::editingFinished, this,
                 [this, e, which] { MarginEdited(e, which, true); });
     }
-    connect(ui_->c1312, &QRadioButton::clicked, this, [this] {
+    connect(ui_->onScreenSizeRadio, &QRadioButton::clicked, this, [this] {
         layout_.SetOnScreen();
         Refresh();
     });
-    connect(ui_->c1313, &QRadioButton::clicked, this, [this] {
+    connect(ui_->fitToPageRadio, &QRadioButton::clicked, this, [this] {
         layout_.SetFitToPage();
         Refresh();
     });
-    connect(ui_->c1314, &QRadioButton::clicked, this, [this] { ScaleEdited(true); });
-    connect(ui_->c1392, &QLineEdit::textEdited, this, [this] { ScaleEdited(false); });
-    connect(ui_->c1392, &QLineEdit::editingFinished, this, [this] { ScaleEdited(true); });
-    connect(ui_->c1066, &QPushButton::clicked, this, [this] {
+    connect(ui_->scaleRadio, &QRadioButton::clicked, this, [this] { ScaleEdited(true); });
+    connect(ui_->scaleEdit, &QLineEdit::textEdited, this, [this] { ScaleEdited(false); });
+    connect(ui_->scaleEdit, &QLineEdit::editingFinished, this, [this] { ScaleEdited(true); });
+    connect(ui_->setupButton, &QPushButton::clicked, this, [this] {
         shell::PrintSetupDialog(this);
         layout_.SetPrinter(ReadCurrentPrinter());
         // Setup may have chosen another printer or PDF file.
-        ui_->c1011->setText(shell::PrinterTitle());
+        ui_->printerLabel->setText(shell::PrinterTitle());
         Refresh();
     });
-    connect(ui_->c1, &QPushButton::clicked, this, &MapPrintDialog::accept);
-    connect(ui_->c2, &QPushButton::clicked, this, &MapPrintDialog::reject);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kFilePrint); });
-    if (printer.exists) ui_->c1011->setText(shell::PrinterTitle());
+    connect(ui_->okButton, &QPushButton::clicked, this, &MapPrintDialog::accept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &MapPrintDialog::reject);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kFilePrint); });
+    if (printer.exists) ui_->printerLabel->setText(shell::PrinterTitle());
     Refresh();
 }
 
@@ -128,21 +128,21 @@ QString MapPrintDialog::Pair(double w, double h) const {
 void MapPrintDialog::Refresh(QLineEdit* except) {
     updating_ = true;
     const double u = unitSystem_ == 1 ? 1.0 : 2.54;
-    ui_->c1005->setText(Pair(layout_.PrintedInchesX(), layout_.PrintedInchesY()));
-    ui_->c1032->setText(Pair(layout_.PrintableInchesX(), layout_.PrintableInchesY()));
-    ui_->c1007->setText(QString::asprintf("Pages: %d", layout_.Pages()));
-    if (ui_->c1392 != except) ui_->c1392->setText(QString::number(layout_.ScalePercent()));
-    QLineEdit* edits[4] = {ui_->c1393, ui_->c1394, ui_->c1395, ui_->c1396};
+    ui_->printedSizeLabel->setText(Pair(layout_.PrintedInchesX(), layout_.PrintedInchesY()));
+    ui_->printableSizeLabel->setText(Pair(layout_.PrintableInchesX(), layout_.PrintableInchesY()));
+    ui_->pagesLabel->setText(QString::asprintf("Pages: %d", layout_.Pages()));
+    if (ui_->scaleEdit != except) ui_->scaleEdit->setText(QString::number(layout_.ScalePercent()));
+    QLineEdit* edits[4] = {ui_->leftMarginEdit, ui_->rightMarginEdit, ui_->topMarginEdit, ui_->bottomMarginEdit};
     for (int i = 0; i < 4; ++i)
         if (edits[i] != except) {
             TwoDecimals d = SplitTwoDecimals(layout_.MarginInches(Margin(i)) * u);
             edits[i]->setText(QString::asprintf("%d.%.2d", d.whole, d.hundredths));
         }
-    ui_->c1010->setText(
+    ui_->resolutionLabel->setText(
         layout_.PrinterUsable()
             ? QString::asprintf("%d x %d DPI", layout_.PrinterResX(), layout_.PrinterResY())
             : QString());
-    ui_->c1->setEnabled(layout_.PrinterUsable());
+    ui_->okButton->setEnabled(layout_.PrinterUsable());
     updating_ = false;
 }
 
@@ -162,34 +162,34 @@ void MapPrintDialog::MarginEdited(QLineEdit* edit, int which, bool finished) {
 void MapPrintDialog::ScaleEdited(bool finished) {
     if (updating_) return;
     bool ok = false;
-    int v = ui_->c1392->text().toInt(&ok);
+    int v = ui_->scaleEdit->text().toInt(&ok);
     if (!ok || v < 10 || v > 9999) {
         if (finished) Refresh();
         return;
     }
-    ui_->c1314->setChecked(true);
+    ui_->scaleRadio->setChecked(true);
     layout_.SetScale(v);
-    Refresh(finished ? nullptr : ui_->c1392);
+    Refresh(finished ? nullptr : ui_->scaleEdit);
 }
 
 MapPrintOptions MapPrintDialog::Options() const {
     MapPrintOptions o;
     o.area = area_;
-    o.centreH = ui_->c1296->isChecked();
-    o.centreV = ui_->c1297->isChecked();
-    o.header = ui_->c1397->text().toStdString();
-    o.footer = ui_->c1398->text().toStdString();
-    o.copies = ui_->c1008->value();
+    o.centreH = ui_->centreHorizontalCheck->isChecked();
+    o.centreV = ui_->centreVerticalCheck->isChecked();
+    o.header = ui_->headerEdit->text().toStdString();
+    o.footer = ui_->footerEdit->text().toStdString();
+    o.copies = ui_->copiesSpin->value();
     return o;
 }
 
 void MapPrintDialog::accept() {
-    keptCentreH = ui_->c1296->isChecked();
-    keptCentreV = ui_->c1297->isChecked();
-    keptCopies = ui_->c1008->value();
+    keptCentreH = ui_->centreHorizontalCheck->isChecked();
+    keptCentreV = ui_->centreVerticalCheck->isChecked();
+    keptCopies = ui_->copiesSpin->value();
     map::MapImage& image = document_.Image();
-    image.SetPrintHeader(ui_->c1397->text().toStdString());
-    image.SetPrintFooter(ui_->c1398->text().toStdString());
+    image.SetPrintHeader(ui_->headerEdit->text().toStdString());
+    image.SetPrintFooter(ui_->footerEdit->text().toStdString());
     auto twips = [](double inches) { return int(std::lround(inches * kTwips)); };
     QRect m;
     m.setLeft(twips(layout_.MarginInches(kMarginLeft)));

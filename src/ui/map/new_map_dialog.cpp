@@ -107,14 +107,14 @@ NewMapDialog::NewMapDialog(QWidget* parent, const NewMapEnvironment& environment
         w = env_.screen.width();
         h = env_.screen.height();
     }
-    for (QLineEdit* e : {ui_->c1060, ui_->c1061, ui_->c1062, ui_->c1063, ui_->c1064, ui_->c1065})
+    for (QLineEdit* e : {ui_->widthEdit, ui_->heightEdit, ui_->screenWidthEdit, ui_->screenHeightEdit, ui_->printerWidthEdit, ui_->printerHeightEdit})
         e->installEventFilter(this);
-    for (QLineEdit* e : {ui_->c1060, ui_->c1061}) {
+    for (QLineEdit* e : {ui_->widthEdit, ui_->heightEdit}) {
         e->setValidator(new QIntValidator(0, 99999, e));
         connect(e, &QLineEdit::textEdited, this, [this, e] { PixelEdited(e, false); });
         connect(e, &QLineEdit::editingFinished, this, [this, e] { PixelEdited(e, true); });
     }
-    for (QLineEdit* e : {ui_->c1062, ui_->c1063, ui_->c1064, ui_->c1065}) {
+    for (QLineEdit* e : {ui_->screenWidthEdit, ui_->screenHeightEdit, ui_->printerWidthEdit, ui_->printerHeightEdit}) {
         auto* v = new QDoubleValidator(0, 99999, 2, e);
         v->setNotation(QDoubleValidator::StandardNotation);
         v->setLocale(QLocale::c());
@@ -123,36 +123,36 @@ NewMapDialog::NewMapDialog(QWidget* parent, const NewMapEnvironment& environment
         connect(e, &QLineEdit::editingFinished, this, [this, e] { PhysicalEdited(e, true); });
     }
     const char* unit = env_.unitSystem == 1 ? "in" : "cm";
-    ui_->c1009->setText(
+    ui_->screenLabel->setText(
         QString::asprintf("%s at %d x %d DPI", unit, env_.screenDpiX, env_.screenDpiY));
     const bool printer = env_.printer.Usable();
     if (printer)
-        ui_->c1010->setText(
+        ui_->printerLabel->setText(
             QString::asprintf("%s at %d x %d DPI", unit, env_.printer.resX, env_.printer.resY));
     else
-        ui_->c1010->setText(env_.printer.exists ? "Bitmap graphics not supported"
+        ui_->printerLabel->setText(env_.printer.exists ? "Bitmap graphics not supported"
                                                 : "Printer not found");
-    for (QWidget* c : {static_cast<QWidget*>(ui_->c1005), static_cast<QWidget*>(ui_->c1064),
-                       static_cast<QWidget*>(ui_->c1024), static_cast<QWidget*>(ui_->c1065),
-                       static_cast<QWidget*>(ui_->c1025), static_cast<QWidget*>(ui_->c1008)})
+    for (QWidget* c : {static_cast<QWidget*>(ui_->pageAtScreenButton), static_cast<QWidget*>(ui_->printerWidthEdit),
+                       static_cast<QWidget*>(ui_->printerByLabel), static_cast<QWidget*>(ui_->printerHeightEdit),
+                       static_cast<QWidget*>(ui_->specialSizeLabel), static_cast<QWidget*>(ui_->pageAtPrinterButton)})
         c->setEnabled(printer);
-    connect(ui_->c1004, &QPushButton::clicked, this,
+    connect(ui_->screenSizeButton, &QPushButton::clicked, this,
             [this] { SetSize(env_.screen.width(), env_.screen.height()); });
-    connect(ui_->c1006, &QPushButton::clicked, this,
+    connect(ui_->windowSizeButton, &QPushButton::clicked, this,
             [this] { SetSize(env_.window.width(), env_.window.height()); });
-    connect(ui_->c1005, &QPushButton::clicked, this,
+    connect(ui_->pageAtScreenButton, &QPushButton::clicked, this,
             [this] { SetSize(PageAtScreen().width(), PageAtScreen().height()); });
-    connect(ui_->c1008, &QPushButton::clicked, this,
+    connect(ui_->pageAtPrinterButton, &QPushButton::clicked, this,
             [this] { SetSize(env_.printer.pageX, env_.printer.pageY); });
-    connect(ui_->c1066, &QPushButton::clicked, this, [this] {
+    connect(ui_->printSetupButton, &QPushButton::clicked, this, [this] {
         shell::PrintSetupDialog(this);
         NewMapEnvironment fresh = ReadNewMapEnvironment(parentWidget());
         env_.printer = fresh.printer;
         SetSize(MapWidth(), MapHeight());
     });
-    connect(ui_->c1, &QPushButton::clicked, this, &NewMapDialog::accept);
-    connect(ui_->c2, &QPushButton::clicked, this, &NewMapDialog::reject);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kFileNewMap); });
+    connect(ui_->okButton, &QPushButton::clicked, this, &NewMapDialog::accept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &NewMapDialog::reject);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kFileNewMap); });
     SetSize(w, h);
 }
 
@@ -195,25 +195,25 @@ void NewMapDialog::Refresh(QLineEdit* except) {
     auto set = [&](QLineEdit* e, const QString& text) {
         if (e != except) e->setText(text);
     };
-    set(ui_->c1060, QString::number(w));
-    set(ui_->c1061, QString::number(h));
-    set(ui_->c1062, Decimal(double(w) / env_.screenDpiX * unit));
-    set(ui_->c1063, Decimal(double(h) / env_.screenDpiY * unit));
+    set(ui_->widthEdit, QString::number(w));
+    set(ui_->heightEdit, QString::number(h));
+    set(ui_->screenWidthEdit, Decimal(double(w) / env_.screenDpiX * unit));
+    set(ui_->screenHeightEdit, Decimal(double(h) / env_.screenDpiY * unit));
     if (env_.printer.Usable()) {
-        set(ui_->c1064, Decimal(double(w) / env_.printer.resX * unit));
-        set(ui_->c1065, Decimal(double(h) / env_.printer.resY * unit));
+        set(ui_->printerWidthEdit, Decimal(double(w) / env_.printer.resX * unit));
+        set(ui_->printerHeightEdit, Decimal(double(h) / env_.printer.resY * unit));
     } else {
-        ui_->c1064->clear();
-        ui_->c1065->clear();
+        ui_->printerWidthEdit->clear();
+        ui_->printerHeightEdit->clear();
     }
     percent_ = NewMapMemoryPercent(w, h, env_.freeMemory + undoBytes_);
-    ui_->c1007->setText(QString::asprintf("pixels (%d%% of available memory)", percent_));
-    ui_->c1->setEnabled(percent_ <= 90);
+    ui_->memoryLabel->setText(QString::asprintf("pixels (%d%% of available memory)", percent_));
+    ui_->okButton->setEnabled(percent_ <= 90);
     const QSize size(w, h);
-    ui_->c1004->setChecked(size == env_.screen);
-    ui_->c1006->setChecked(size == env_.window);
-    ui_->c1005->setChecked(env_.printer.Usable() && size == PageAtScreen());
-    ui_->c1008->setChecked(env_.printer.Usable() &&
+    ui_->screenSizeButton->setChecked(size == env_.screen);
+    ui_->windowSizeButton->setChecked(size == env_.window);
+    ui_->pageAtScreenButton->setChecked(env_.printer.Usable() && size == PageAtScreen());
+    ui_->pageAtPrinterButton->setChecked(env_.printer.Usable() &&
                            size == QSize(env_.printer.pageX, env_.printer.pageY));
     updating_ = false;
 }
@@ -227,7 +227,7 @@ void NewMapDialog::PixelEdited(QLineEdit* edit, bool finished) {
         return;
     }
     if (!finished && (v < kMin || v > kMax)) return;  // still being typed
-    const bool isWidth = edit == ui_->c1060;
+    const bool isWidth = edit == ui_->widthEdit;
     SetSize(isWidth ? v : MapWidth(), isWidth ? MapHeight() : v, finished ? nullptr : edit);
 }
 
@@ -240,8 +240,8 @@ void NewMapDialog::PhysicalEdited(QLineEdit* edit, bool finished) {
         return;
     }
     if (env_.unitSystem != 1) v /= 2.54;
-    const bool screen = edit == ui_->c1062 || edit == ui_->c1063;
-    const bool isWidth = edit == ui_->c1062 || edit == ui_->c1064;
+    const bool screen = edit == ui_->screenWidthEdit || edit == ui_->screenHeightEdit;
+    const bool isWidth = edit == ui_->screenWidthEdit || edit == ui_->printerWidthEdit;
     const int res = screen ? (isWidth ? env_.screenDpiX : env_.screenDpiY)
                            : (isWidth ? env_.printer.resX : env_.printer.resY);
     const int pixels = int(v * res + 1e-9);
@@ -261,7 +261,7 @@ bool NewMapDialog::eventFilter(QObject* watched, QEvent* e) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // Enter takes a changed entry; an unchanged one goes on to the default button.
             const int w = MapWidth(), h = MapHeight();
-            if (edit == ui_->c1060 || edit == ui_->c1061)
+            if (edit == ui_->widthEdit || edit == ui_->heightEdit)
                 PixelEdited(edit, true);
             else
                 PhysicalEdited(edit, true);

@@ -38,6 +38,7 @@
 #include "support/pdf_pages.h"
 #include "ui/shell/app_frame.h"
 #include "ui/shell/bars.h"
+#include "ui/shell/dialog_ids.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
@@ -120,15 +121,15 @@ private:
     // File > New > Map through the dialog, width x height.
     MapWindow* newMap(int width, int height) {
         WhenModal([width, height](QWidget* dialog) {
-            auto* w = dialog->findChild<QLineEdit*>("1060");
-            auto* h = dialog->findChild<QLineEdit*>("1061");
+            auto* w = shell::FindControl<QLineEdit>(dialog, 1060);
+            auto* h = shell::FindControl<QLineEdit>(dialog, 1061);
             w->selectAll();
             QTest::keyClicks(w, QString::number(width));
             QTest::keyClick(w, Qt::Key_Return);
             h->selectAll();
             QTest::keyClicks(h, QString::number(height));
             QTest::keyClick(h, Qt::Key_Return);
-            QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+            QTest::mouseClick(shell::FindControl<QPushButton>(dialog, 1), Qt::LeftButton);
         });
         run(cmd::kFileNewMap);
         return window();
@@ -1035,7 +1036,7 @@ private slots:
             d.show();
             // First use with no map: the screen size.
             QCOMPARE(d.MapWidth(), 1600);
-            auto* w = d.findChild<QLineEdit*>("1060");
+            auto* w = shell::FindControl<QLineEdit>(&d, 1060);
             w->selectAll();
             QTest::keyClicks(w, "5");
             QTest::keyClick(w, Qt::Key_Return);
@@ -1049,10 +1050,10 @@ private slots:
             w->selectAll();
             QTest::keyClicks(w, "960");
             QTest::keyClick(w, Qt::Key_Return);
-            QCOMPARE(d.findChild<QLineEdit*>("1062")->text(), QString("25.40"));
-            QTest::mouseClick(d.findChild<QPushButton*>("1008"), Qt::LeftButton);
+            QCOMPARE(shell::FindControl<QLineEdit>(&d, 1062)->text(), QString("25.40"));
+            QTest::mouseClick(shell::FindControl<QPushButton>(&d, 1008), Qt::LeftButton);
             QCOMPARE(d.MapWidth(), 2480);
-            QVERIFY(d.findChild<QPushButton*>("1008")->isChecked());
+            QVERIFY(shell::FindControl<QPushButton>(&d, 1008)->isChecked());
             shot(&d, "new-map-dialog.png");
         }
         env.unitSystem = 1;
@@ -1060,13 +1061,13 @@ private slots:
         env.freeMemory = 1000000;  // far too little
         {
             NewMapDialog d(&frame(), env);
-            QCOMPARE(d.findChild<QLineEdit*>("1062")->text(), QString("25.83"));  // 2480 / 96
-            QVERIFY(!d.findChild<QPushButton*>("1")->isEnabled());
+            QCOMPARE(shell::FindControl<QLineEdit>(&d, 1062)->text(), QString("25.83"));  // 2480 / 96
+            QVERIFY(!shell::FindControl<QPushButton>(&d, 1)->isEnabled());
             QCOMPARE(d.MemoryPercent(), 999);
-            QVERIFY(!d.findChild<QPushButton*>("1008")->isEnabled());
-            QVERIFY(!d.findChild<QLineEdit*>("1064")->isEnabled() ||
-                    d.findChild<QLineEdit*>("1064")->text().isEmpty());
-            QCOMPARE(d.findChild<QLabel*>("1010")->text(), QString("Printer not found"));
+            QVERIFY(!shell::FindControl<QPushButton>(&d, 1008)->isEnabled());
+            QVERIFY(!shell::FindControl<QLineEdit>(&d, 1064)->isEnabled() ||
+                    shell::FindControl<QLineEdit>(&d, 1064)->text().isEmpty());
+            QCOMPARE(shell::FindControl<QLabel>(&d, 1010)->text(), QString("Printer not found"));
         }
         // With a map as the drawing target, its size and colours are proposed.
         MapWindow* w = newMap(321, 123);
@@ -1084,11 +1085,11 @@ private slots:
         QVERIFY(w);
         // The dialog: on-screen 6.66 x 5.00 inches; OK keeps the header in the map.
         WhenModal([this](QWidget* dialog) {
-            QCOMPARE(dialog->findChild<QLabel*>("1005")->text(), QString("6.66 x 5.00 in"));
-            auto* header = dialog->findChild<QLineEdit*>("1397");
+            QCOMPARE(shell::FindControl<QLabel>(dialog, 1005)->text(), QString("6.66 x 5.00 in"));
+            auto* header = shell::FindControl<QLineEdit>(dialog, 1397);
             QTest::keyClicks(header, "Top line");
             shot(dialog, "print-dialog.png");
-            QTest::mouseClick(dialog->findChild<QPushButton*>("2"), Qt::LeftButton);
+            QTest::mouseClick(shell::FindControl<QPushButton>(dialog, 2), Qt::LeftButton);
         });
         QVERIFY(!PrintMapCommand(w, *doc(), "m"));
         // A map one and a half printable widths wide, two copies: four pages.
