@@ -30,7 +30,7 @@ void WarnNameChanges(const DataTable& table, const std::string& path) {
 
 const char* FormatName(const FileSpec& file) {
     if (file.kind == data::kMfdFile) return "mfd";
-    return ExtensionIs(file.path, "csv") ? "csv" : "txt";
+    return data::HasExtension(file.path, "csv") ? "csv" : "txt";
 }
 
 int RunInfo(const std::vector<std::string>& words) {
@@ -39,7 +39,7 @@ int RunInfo(const std::vector<std::string>& words) {
     if (!args) return Usage("info", error);
     if (args->Positional().size() != 1) return Usage("info", "one FILE is needed");
     const std::string& path = args->Positional()[0];
-    if (!data::IsMfdFile(path) && !IsDataPath(path)) return kNotMine;
+    if (!data::IsMfdFile(path) && !data::IsDataFileName(path)) return kNotMine;
     data::LoadDataDefaults();
     bool ok;
     FileSpec file = SpecToRead(path, &*args, error, ok);
@@ -123,8 +123,8 @@ int RunConvert(const std::vector<std::string>& words) {
     if (args->Positional().size() != 2) return Usage("convert", "IN and OUT are needed");
     const std::string& in = args->Positional()[0];
     const std::string& outPath = args->Positional()[1];
-    if (!data::IsMfdFile(in) && !IsDataPath(in) && !IsDataPath(outPath)) return kNotMine;
-    if (!IsDataPath(outPath)) return Usage("convert", "OUT must end in .MFD, .CSV or .TXT");
+    if (!data::IsMfdFile(in) && !data::IsDataFileName(in) && !data::IsDataFileName(outPath)) return kNotMine;
+    if (!data::IsDataFileName(outPath)) return Usage("convert", "OUT must end in .MFD, .CSV or .TXT");
     data::LoadDataDefaults();
     bool ok;
     FileSpec inSpec = SpecToRead(in, &*args, error, ok);

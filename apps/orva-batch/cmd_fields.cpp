@@ -62,7 +62,7 @@ int RunFields(const std::vector<std::string>& words) {
     if (args->Positional().size() != 2) return Usage("fields", "IN and OUT are needed");
     const std::string& in = args->Positional()[0];
     const std::string& out = args->Positional()[1];
-    if (!IsDataPath(out)) return Usage("fields", "OUT must end in .MFD, .CSV or .TXT");
+    if (!data::IsDataFileName(out)) return Usage("fields", "OUT must end in .MFD, .CSV or .TXT");
     auto defs = args->Values("def");
     bool infer = args->Has("infer");
     if (infer == !defs.empty()) return Usage("fields", "give either --def... or --infer");

@@ -29,7 +29,7 @@ int RunMerge(const std::vector<std::string>& words) {
     const std::string& activePath = args->Positional()[0];
     const std::string& otherPath = args->Positional()[1];
     const std::string& out = args->Positional()[2];
-    if (!IsDataPath(out)) return Usage("merge", "OUT must end in .MFD, .CSV or .TXT");
+    if (!data::IsDataFileName(out)) return Usage("merge", "OUT must end in .MFD, .CSV or .TXT");
     auto radius = args->Value("radius");
     if (!radius) return Usage("merge", "--radius is needed");
     auto km = ParseReal(*radius);

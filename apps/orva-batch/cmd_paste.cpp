@@ -47,7 +47,7 @@ int RunPaste(const std::vector<std::string>& words) {
     if (args->Positional().size() != 2) return Usage("paste", "IN and OUT are needed");
     const std::string& in = args->Positional()[0];
     const std::string& out = args->Positional()[1];
-    if (!IsDataPath(out)) return Usage("paste", "OUT must end in .MFD, .CSV or .TXT");
+    if (!data::IsDataFileName(out)) return Usage("paste", "OUT must end in .MFD, .CSV or .TXT");
     auto at = args->Value("at");
     auto textFile = args->Value("text");
     if (!at || !textFile) return Usage("paste", "--at and --text are needed");

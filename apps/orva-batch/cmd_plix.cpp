@@ -46,7 +46,7 @@ int RunPlix(const std::vector<std::string>& words) {
     const std::string& in = args->Positional()[0];
     const std::string& algorithmPath = args->Positional()[1];
     const std::string& outPath = args->Positional()[2];
-    if (!IsDataPath(outPath)) return Usage("plix", "OUT must end in .MFD, .CSV or .TXT");
+    if (!data::IsDataFileName(outPath)) return Usage("plix", "OUT must end in .MFD, .CSV or .TXT");
     const bool abortOnError = args->Has("abort-on-error");
     const auto logPath = args->Value("errors");
 

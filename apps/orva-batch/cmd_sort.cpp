@@ -19,7 +19,7 @@ int RunSort(const std::vector<std::string>& words) {
     if (args->Positional().size() != 2) return Usage("sort", "IN and OUT are needed");
     const std::string& in = args->Positional()[0];
     const std::string& out = args->Positional()[1];
-    if (!IsDataPath(out)) return Usage("sort", "OUT must end in .MFD, .CSV or .TXT");
+    if (!data::IsDataFileName(out)) return Usage("sort", "OUT must end in .MFD, .CSV or .TXT");
     auto keyWords = args->Values("key");
     if (keyWords.empty()) return Usage("sort", "at least one --key is needed");
     data::LoadDataDefaults();

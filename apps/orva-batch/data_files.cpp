@@ -2,7 +2,6 @@
 
 #include "common/buffered_file.h"
 #include "common/code_page.h"
-#include "data/mfd_store.h"
 #include "data/text_store.h"
 
 namespace orva::batch {
@@ -40,14 +39,6 @@ std::vector<std::string_view> With(std::vector<std::string_view> base,
 int CharSetOf(const DataTable& table) {
     const data::RecordStore* base = table.baseStore();
     return base && base->textFormat() ? base->textFormat()->charSet : 0;
-}
-
-bool ExtensionIs(const std::string& path, std::string_view ext) {
-    return data::SameName(common::FindExtension(path), ext);
-}
-
-bool IsDataPath(const std::string& path) {
-    return ExtensionIs(path, "mfd") || ExtensionIs(path, "csv") || ExtensionIs(path, "txt");
 }
 
 // Applies --names, --no-names, --delimiter, --qualifier and --charset; false with a reason.
@@ -91,22 +82,10 @@ bool ApplyTextOptions(const Args& args, TextFormat& f, std::string& why) {
     return true;
 }
 
-// How a file is opened: MFD by its content, delimited text otherwise, starting from the
-// stored text format with comma and double quote for .CSV.
 FileSpec SpecToRead(const std::string& path, const Args* args, std::string& why, bool& ok) {
     ok = true;
-    FileSpec file;
-    file.path = path;
-    if (data::IsMfdFile(path) || ExtensionIs(path, "mfd")) {
-        file.kind = data::kMfdFile;
-        return file;
-    }
-    file.kind = data::kTextFile;
-    file.format = data::GetDataDefaults().text;
-    if (ExtensionIs(path, "csv")) {
-        file.format.delimiter = 44;
-        file.format.qualifier = 34;
-    }
+    FileSpec file = data::DataFileToRead(path, data::GetDataDefaults().text);
+    if (file.kind != data::kTextFile) return file;
     if (args) ok = ApplyTextOptions(*args, file.format, why);
     if (ok && !(args && args->Has("charset")) && data::LooksLikeUtf8File(path))
         file.format.charSet = data::kCharSetUtf8;
@@ -124,19 +103,9 @@ std::unique_ptr<DataTable> OpenTable(const FileSpec& file, std::string& why,
 FileSpec SpecToWrite(const std::string& path, const DataTable& table, const Args* args,
                      std::string& why, bool& ok, int charSet) {
     ok = true;
-    FileSpec out;
-    out.path = path;
-    if (ExtensionIs(path, "mfd")) {
-        out.kind = data::kMfdFile;
-        return out;
-    }
-    out.kind = data::kTextFile;
-    out.format = table.getTextFormat();
+    FileSpec out = data::DataFileToWrite(path, table.getTextFormat());
+    if (out.kind != data::kTextFile) return out;
     if (charSet != 0) out.format.charSet = charSet;
-    if (ExtensionIs(path, "csv")) {
-        out.format.delimiter = 44;
-        out.format.qualifier = 34;
-    }
     if (args) ok = ApplyTextOptions(*args, out.format, why);
     if (!ok || !args) return out;
     if (auto to = args->Value("to-charset")) {

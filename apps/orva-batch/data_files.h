@@ -10,13 +10,11 @@
 
 #include "batch_command.h"
 #include "common/progress.h"
+#include "data/data_file_kind.h"
 #include "data/data_table.h"
 
 namespace orva::batch {
 
-bool ExtensionIs(const std::string& path, std::string_view ext);
-// .MFD, .CSV or .TXT.
-bool IsDataPath(const std::string& path);
 // Applies --names, --no-names, --delimiter, --qualifier and --charset; false with a reason.
 bool ApplyTextOptions(const Args& args, data::TextFormat& f, std::string& why);
 // The options of the commands that read delimited text: --charset names the character set of

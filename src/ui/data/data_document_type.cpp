@@ -5,6 +5,7 @@
 
 #include "common/file_lock.h"
 #include "data/data_defaults.h"
+#include "data/data_file_kind.h"
 #include "data/data_table.h"
 #include "data/field_definitions.h"
 #include "ui/data/data_document.h"
@@ -23,10 +24,6 @@
 namespace orva::data::ui {
 
 namespace {
-
-bool IsCsv(const QString& path) {
-    return QFileInfo(path).suffix().compare(QLatin1String("CSV"), Qt::CaseInsensitive) == 0;
-}
 
 QString Text(int id) {
     return QString::fromUtf8(res::String(id));
@@ -91,12 +88,9 @@ bool DataDocumentType::open(shell::OpenRequest& request) {
 }
 
 bool DataDocumentType::openAsText(shell::OpenRequest& request) {
-    TextFormat format = GetDataDefaults().text;
-    const bool csv = IsCsv(request.path);
-    if (csv) {
-        format.delimiter = 44;
-        format.qualifier = 34;
-    }
+    const std::string path = request.path.toStdString();
+    const bool csv = IsCsvName(path);
+    TextFormat format = TextFormatForName(path, GetDataDefaults().text);
     bool infer = false;
     if (!EditTextFormat(request.parent, request.path, format, true, &infer)) {
         request.cancelled = true;
@@ -107,7 +101,7 @@ bool DataDocumentType::openAsText(shell::OpenRequest& request) {
     std::string error;
     {
         shell::ProgressDialog progress(request.parent, Text(22650), QFileInfo(request.path).fileName(), 0);
-        table = DataTable::openFile({request.path.toStdString(), kTextFile, format}, &error, &progress);
+        table = DataTable::openFile({path, kTextFile, format}, &error, &progress);
         if (table && infer) {
             FieldEdits edits;
             if (InferFieldEdits(*table, edits, progress).ok()) {
@@ -125,7 +119,7 @@ bool DataDocumentType::openAsText(shell::OpenRequest& request) {
         return false;
     }
     request.content = std::make_unique<DataDocument>(std::move(table));
-    request.formatIndex = csv && format.delimiter == 44 && format.qualifier == 34 ? kFormatCsv : kFormatTxt;
+    request.formatIndex = csv && HasCsvPunctuation(format) ? kFormatCsv : kFormatTxt;
     return true;
 }
 
@@ -153,10 +147,7 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
     fileSpec.path = request.path.toStdString();
     if (request.formatIndex == kFormatCsv || request.formatIndex == kFormatTxt) {
         TextFormat format = content->table()->getTextFormat();
-        if (request.formatIndex == kFormatCsv) {
-            format.delimiter = 44;
-            format.qualifier = 34;
-        }
+        if (request.formatIndex == kFormatCsv) UseCsvPunctuation(format);
         if (!EditTextFormat(request.parent, request.path, format, false)) return {false, {}, true};
         RememberTextFormat(format);
         fileSpec.kind = kTextFile;
