@@ -86,8 +86,8 @@ int RunConvert(const std::vector<std::string>& words) {
     if (exchange::IsGeoTiffPath(out) && args->Options().empty() &&
         (map::MapFile_Sniff(in) != map::kMapFileUnknown || HasMapExtension(in)))
         return MapToGeoTiff(in, out);
-    if (exchange::IsVectorPath(in) && IsDataPath(out)) return LayerToTable(*args, in, out);
-    if (exchange::IsPointLayerTarget(out) && !args->Has("layer") && (data::IsMfdFile(in) || IsDataPath(in)))
+    if (exchange::IsVectorPath(in) && data::IsDataFileName(out)) return LayerToTable(*args, in, out);
+    if (exchange::IsPointLayerTarget(out) && !args->Has("layer") && (data::IsMfdFile(in) || data::IsDataFileName(in)))
         return TableToLayer(*args, in, out);
     return kNotMine;
 }
