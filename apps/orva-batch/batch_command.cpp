@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "common/safe_save.h"
+#include "common/temp_cleanup.h"
+#include "common/terminal_text.h"
+#include "interrupt_progress.h"
 
 namespace orva::batch {
 
@@ -13,6 +16,11 @@ namespace {
 std::vector<BatchCommand>& Table() {
     static std::vector<BatchCommand> table;
     return table;
+}
+// Messages carry names and values from files: their control characters are shown escaped.
+void PrintMessage(std::string_view lead, std::string_view what) {
+    const std::string shown = common::EscapeControls(what);
+    std::fprintf(stderr, "orva-batch: %.*s%s\n", static_cast<int>(lead.size()), lead.data(), shown.c_str());
 }
 }  // namespace
 
@@ -83,17 +91,16 @@ std::vector<std::string> Args::Values(std::string_view name) const {
 }
 
 int Fail(std::string_view what) {
-    std::fprintf(stderr, "orva-batch: %.*s\n", static_cast<int>(what.size()), what.data());
+    // After Ctrl+C or SIGTERM a failure is the work stopping: it is said as such.
+    if (common::InterruptRequested()) return Cancelled();
+    PrintMessage("", what);
     return kExitFailed;
 }
 
-void Warn(std::string_view what) {
-    std::fprintf(stderr, "orva-batch: warning: %.*s\n", static_cast<int>(what.size()), what.data());
-}
+void Warn(std::string_view what) { PrintMessage("warning: ", what); }
 
 int Usage(std::string_view command, std::string_view reason) {
-    if (!reason.empty())
-        std::fprintf(stderr, "orva-batch: %.*s\n", static_cast<int>(reason.size()), reason.data());
+    if (!reason.empty()) PrintMessage("", reason);
     bool any = false;
     for (const auto& c : Commands()) {
         if (command == c.name) {

@@ -72,16 +72,25 @@ int ReadInputs(const char* command, const Args& args, size_t fixed, ContourInput
     }
     // The first data file is the chosen document: the setup's field must be one of its own.
     data::DataTable* first = in.tables.front().get();
+    std::string missing;  // the setup's field when the data file lacks it
     const auto result = contour::LoadContourSetup(
-        in.setup, pos[1], [first](std::string_view name) { return first->findField(name) >= 0; },
+        in.setup, pos[1],
+        [first, &missing](std::string_view name) {
+            const bool has = first->findField(name) >= 0;
+            if (!has) missing = name;
+            return has;
+        },
         in.map->GetKmPerPixel());
     if (result.status == contour::SetupFileStatus::kStopped) {
-        std::fprintf(stderr, "orva-batch: %s: loading stopped at L%d: %s\n", pos[1].c_str(),
-                     result.stoppedAtLevel, result.why.c_str());
+        // Said as a failure is, but the levels read so far are plotted.
+        (void)Fail(pos[1] + ": loading stopped at L" + std::to_string(result.stoppedAtLevel) + ": " +
+                   result.why);
     } else if (!result.ok()) {
         return Fail(pos[1] + ": " + result.why);
     }
     in.setup.allDatasets = args.Has("all");
+    if (in.setup.valueField.empty() && !missing.empty())
+        return Fail(files.front() + " has no field " + missing + ", the value field " + pos[1] + " names");
     if (in.setup.valueField.empty()) return Fail(pos[1] + " names no value field");
     return kExitOk;
 }

@@ -151,7 +151,7 @@ int RunConvert(const std::vector<std::string>& words) {
     if (!saved) {
         if (report.suggestedCharSet == data::kCharSetUtf8 && report.unrepresentable > 0)
             why += " (--charset utf8 keeps them)";
-        return Fail(outPath + ": " + why);
+        return Fail(report.sourceFailed ? why : outPath + ": " + why);
     }
     WarnSaveReport(report, outPath);
     return kExitOk;

@@ -11,6 +11,7 @@
 #include <QFont>
 
 #include "batch_command.h"
+#include "interrupt_progress.h"
 #include "batch_map.h"
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
@@ -360,6 +361,11 @@ int RunDraw(const std::vector<std::string>& words) {
     std::string line;
     int number = 0;
     while (std::getline(ops, line)) {
+        // Ctrl+C stops between actions; nothing is saved.
+        if (InterruptProgress::Interrupted()) {
+            canvas.ReleaseTarget();
+            return Cancelled();
+        }
         ++number;
         std::vector<std::string> w;
         std::string why;

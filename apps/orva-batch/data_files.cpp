@@ -140,7 +140,7 @@ bool SaveResult(std::unique_ptr<DataTable>& table, const std::string& path, std:
     data::SaveReport report;
     auto saved = DataTable::saveToFile(table, out, data::SaveOptions{}, &report, &reason, progress);
     if (!saved) {
-        why = path + ": " + reason;
+        why = report.sourceFailed ? reason : path + ": " + reason;
         return false;
     }
     table = std::move(saved);

@@ -1,38 +1,22 @@
 #include "interrupt_progress.h"
 
+#include <cstdio>
+
 #include "batch_command.h"
+#include "common/temp_cleanup.h"
 
 namespace orva::batch {
 
-namespace {
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int) {
-    interrupted = 1;
-}
-}  // namespace
+InterruptProgress::InterruptProgress(std::string label) : line_(std::move(label)) {}
 
-InterruptProgress::InterruptProgress(std::string label) : line_(std::move(label)) {
-    struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &old_);
-}
+bool InterruptProgress::step(int64_t done) { return line_.step(done); }
 
-InterruptProgress::~InterruptProgress() {
-    sigaction(SIGINT, &old_, nullptr);
-}
-
-bool InterruptProgress::step(int64_t done) {
-    line_.step(done);
-    return interrupted == 0;
-}
-
-bool InterruptProgress::Interrupted() {
-    return interrupted != 0;
-}
+bool InterruptProgress::Interrupted() { return common::InterruptRequested(); }
 
 int Cancelled() {
-    Fail("cancelled");
+    static bool said = false;
+    if (!said) std::fputs("orva-batch: cancelled\n", stderr);
+    said = true;
     return kExitCancelled;
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "batch_command.h"
+#include "common/temp_cleanup.h"
+#include "interrupt_progress.h"
 
 using namespace orva::batch;
 
@@ -31,15 +33,19 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     std::vector<std::string> words(argv + 2, argv + argc);
+    // Ctrl+C, SIGTERM and SIGHUP stop the work at its next check: nothing is written and the
+    // command ends with "cancelled" and 130 (a second signal ends it at once).
+    orva::common::CatchInterrupts();
     bool known = false;
     for (const auto& c : Commands()) {
         if (name != c.name) continue;
         known = true;
         int rc = c.run(words);
+        if (orva::common::InterruptRequested()) return Cancelled();
         if (rc != kNotMine) return rc;
     }
     if (!known) {
-        std::fprintf(stderr, "orva-batch: unknown command %s\n", name.c_str());
+        Fail("unknown command " + name);
         return Usage("");
     }
     return Fail("the file is of no kind this program reads");

@@ -36,7 +36,10 @@ bool PWrite(int fd, const char* src, int64_t count, int64_t offset) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (n == 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;  // a write that takes nothing: the device has no room
+            return false;
+        }
         done += n;
     }
     return true;
@@ -98,7 +101,10 @@ void BufferedFile::StartWriteback() {
 bool BufferedFile::Sync() {
     if (!Flush()) return false;
     while (::fsync(fd_) != 0) {
-        if (errno != EINTR) return false;
+        if (errno != EINTR) {
+            writeError_ = errno;
+            return false;
+        }
     }
     return true;
 }
@@ -132,7 +138,10 @@ bool BufferedFile::FlushWrite() {
         if (fd_ < 0) return false;
         bool ok = PWrite(fd_, buffer_.get(), writeFill_, position_ - writeFill_);
         writeFill_ = 0;
-        if (!ok) return false;
+        if (!ok) {
+            writeError_ = errno;
+            return false;
+        }
     }
     return true;
 }
@@ -143,6 +152,7 @@ bool BufferedFile::DropWindow() {
         const int64_t windowStart = position_ - readUsed_;
         ok = fd_ >= 0 && PWrite(fd_, buffer_.get() + dirtyFrom_, dirtyTo_ - dirtyFrom_,
                                 windowStart + dirtyFrom_);
+        if (!ok && fd_ >= 0) writeError_ = errno;
     }
     dirtyFrom_ = dirtyTo_ = 0;
     readFill_ = readUsed_ = 0;
@@ -267,7 +277,10 @@ int64_t BufferedFile::Write(const void* source, int64_t count) {
     if (rest == 0) return count;
     if (!FlushWrite()) return -1;
     if (rest >= static_cast<int64_t>(bufferSize_)) {
-        if (!PWrite(fd_, src + first, rest, position_)) return -1;
+        if (!PWrite(fd_, src + first, rest, position_)) {
+            writeError_ = errno;
+            return -1;
+        }
     } else {
         std::memcpy(buffer_.get(), src + first, static_cast<size_t>(rest));
         writeFill_ = rest;
@@ -346,6 +359,17 @@ std::string FileTitle(std::string_view path) {
     size_t sep = path.find_last_of("/\\");
     return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
 }
+
+std::string WriteFailure(int error, const std::string& path) {
+    const std::string folder = FolderOf(path);
+    if (error == ENOSPC) return "the disk is full (" + folder + ")";
+    if (error == EDQUOT) return "the disk quota is used up (" + folder + ")";
+    if (error == EFBIG) return path + " would grow beyond the largest file allowed";
+    if (error == EIO) return "the disk of " + folder + " failed (input/output error)";
+    return "the file cannot be written";
+}
+
+std::string WriteFailure(const BufferedFile& file) { return WriteFailure(file.WriteError(), file.Path()); }
 
 bool RenameFile(const std::string& from, const std::string& to) {
     return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;

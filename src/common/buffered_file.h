@@ -66,6 +66,8 @@ public:
     // buffer writes to the same bytes at once); nullptr on failure.
     std::unique_ptr<BufferedFile> Duplicate(std::size_t bufferSize = kDefaultBufferSize);
 
+    // The system's reason (errno) for the last write, flush or sync that failed; 0 when none.
+    int WriteError() const { return writeError_; }
     int64_t Position() const { return position_; }
     // The file's current size, pending writes included; -1 on error.
     int64_t Size();
@@ -97,12 +99,18 @@ private:
     // Within the read window: the bytes changed by writes, not yet in the file (none when
     // dirtyTo_ <= dirtyFrom_). The window and the write buffer are never both in use.
     int64_t dirtyFrom_ = 0, dirtyTo_ = 0;
+    int writeError_ = 0;
 };
 
 // The text after the last "." that follows the last path separator, or an empty view.
 std::string_view FindExtension(std::string_view path);
 // The file name without its folders.
 std::string FileTitle(std::string_view path);
+// Why a write failed, for messages: "the disk is full (<folder>)", "the disk quota is used up
+// (<folder>)", … or "the file cannot be written". `path` names the file written (for an
+// anonymous file, a name in its folder).
+std::string WriteFailure(int error, const std::string& path);
+std::string WriteFailure(const BufferedFile& file);
 bool RenameFile(const std::string& from, const std::string& to);
 // Puts a folder's entries (a rename into it, a new name) on the disk; true on success.
 bool SyncFolder(const std::string& folder);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "common/temp_cleanup.h"
+
 namespace orva::common {
 namespace {
 
@@ -93,7 +95,8 @@ std::optional<FileLock> FileLock::Acquire(const std::string& path, std::chrono::
                 }
                 return answer(Status::kFailed, path + " cannot be locked: " + std::strerror(err));
             }
-            if (std::chrono::steady_clock::now() >= deadline) break;
+            // A program asked to stop waits no longer.
+            if (std::chrono::steady_clock::now() >= deadline || InterruptRequested()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (!locked) {

@@ -205,8 +205,14 @@ bool SafeSave::Commit(std::string* error) {
         return false;
     };
     if (fd_ < 0) return fail("the save was already finished");
-    if (file_ && file_->IsOpen() && !file_->Flush()) return fail("the file cannot be written");
-    if (!SyncDescriptor(fd_)) return fail("the file cannot be written to the disk");
+    if (file_ && file_->IsOpen() && !file_->Flush()) return fail(WriteFailure(*file_));
+    if (!SyncDescriptor(fd_)) {
+        const int err = errno;
+        return fail(err == ENOSPC || err == EDQUOT ? WriteFailure(err, tempName_)
+                                                   : "the file cannot be written to the disk");
+    }
+    // A program asked to stop writes nothing, however far its work got.
+    if (InterruptRequested()) return fail("cancelled");
     // The target may have changed since Begin.
     if (!MayReplace(target_, &why)) return fail(why);
     // The replacement keeps the target's owner, group and permissions (the owner first: a

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/buffered_file.h"
@@ -97,6 +98,7 @@ struct Sorter {
 
     bool aborted = false;
     int brokenCode = 0;  // an I/O failure left the sorter unusable
+    std::string brokenWhy;  // for a failed write, the system's reason in words
 
     char* At(char* base, int64_t i) const { return base + i * recordSize; }
 
@@ -251,9 +253,15 @@ void DropScratch(Sorter& s) {
     s.spilled = 0;
 }
 
+// A write to `f` failed: the sorter is broken, and the reason kept for SorterWriteFailure.
+bool WriteBroken(Sorter& s, const BufferedFile& f) {
+    s.brokenWhy = WriteFailure(f);
+    return s.Broken(kSorterWriteFailed);
+}
+
 bool WriteAt(Sorter& s, BufferedFile& f, int64_t offset, const char* data, int64_t bytes) {
     if (f.Seek(offset, 0) != offset) return s.Broken(kSorterSeekFailed);
-    if (f.Write(data, bytes) != bytes) return s.Broken(kSorterWriteFailed);
+    if (f.Write(data, bytes) != bytes) return WriteBroken(s, f);
     return true;
 }
 
@@ -393,7 +401,7 @@ bool MergeRuns(Sorter& s, const Run* runs, int64_t count, BufferedFile& out, int
     }
     if (!flush()) return false;
     if (s.aborted) return s.AbortFail();
-    if (!out.Flush()) return s.Broken(kSorterWriteFailed);
+    if (!out.Flush()) return WriteBroken(s, out);
     if (written != expected) return s.Broken(kSorterShortMerge);
     return true;
 }
@@ -405,7 +413,7 @@ bool Finalize(Sorter& s) {
         // Everything fits in one block: sort it, write it once, keep it as the read window.
         if (!SortBlock(s, s.pending)) return s.AbortFail();
         if (!WriteAt(s, *s.file, s.baseOffset, s.buffer.get(), s.pending * rs)) return false;
-        if (!s.file->Flush()) return s.Broken(kSorterWriteFailed);
+        if (!s.file->Flush()) return WriteBroken(s, *s.file);
         s.sortedCount = s.pending;
         s.pending = 0;
         s.windowStart = 0;
@@ -606,6 +614,10 @@ int SorterLastError() {
     int code = g_lastError;
     g_lastError = kSorterOk;
     return code;
+}
+
+std::string SorterWriteFailure(const Sorter* sorter) {
+    return sorter && sorter->magic == kMagic ? sorter->brokenWhy : std::string();
 }
 
 }  // namespace orva::common

@@ -73,5 +73,7 @@ std::string SorterFilePath(const Sorter* sorter);
 void SorterDestroy(Sorter* sorter, bool deleteFile);
 // The last error of any sorter operation on this thread, cleared by reading it.
 int SorterLastError();
+// Why a write of the sorter failed ("the disk is full (/tmp)", …); empty when none did.
+std::string SorterWriteFailure(const Sorter* sorter);
 
 }  // namespace orva::common

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 
@@ -34,6 +35,13 @@ void RemoveAll(int sig) {
     sigemptyset(&dfl.sa_mask);
     ::sigaction(sig, &dfl, nullptr);
     ::raise(sig);
+}
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int sig) {
+    if (g_interrupted) RemoveAll(sig);  // asked twice: stop now
+    g_interrupted = 1;
 }
 
 void InstallHandlers() {
@@ -76,5 +84,18 @@ void UnregisterTempPath(int token) {
     if (token < 0 || token >= kSlots) return;
     g_slots[token].state.store(0, std::memory_order_release);
 }
+
+void CatchInterrupts() {
+    for (int sig : kSignals) {
+        struct sigaction act {};
+        act.sa_handler = OnInterrupt;
+        sigemptyset(&act.sa_mask);
+        for (int other : kSignals) sigaddset(&act.sa_mask, other);
+        act.sa_flags = SA_RESTART;  // the work goes on to its next check, no read fails
+        ::sigaction(sig, &act, nullptr);
+    }
+}
+
+bool InterruptRequested() { return g_interrupted != 0; }
 
 }  // namespace orva::common

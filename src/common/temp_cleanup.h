@@ -15,4 +15,12 @@ int RegisterTempPath(const std::string& path);
 // Forgets a registration (the file was removed or renamed into place).
 void UnregisterTempPath(int token);
 
+// For a program that ends its work cleanly when asked to stop: from now on SIGINT, SIGTERM and
+// SIGHUP only set a flag that long work polls (TerminalProgress answers "stop", a save refuses
+// its final rename), so the work unwinds, removes its files and writes nothing. A second such
+// signal ends the process at once, removing the registered files first.
+void CatchInterrupts();
+// Whether one of those signals came since CatchInterrupts.
+bool InterruptRequested();
+
 }  // namespace orva::common

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "common/temp_cleanup.h"
+#include "common/terminal_text.h"
+
 namespace orva::common {
 
 TerminalProgress::TerminalProgress(std::string label)
@@ -22,11 +25,11 @@ void TerminalProgress::restart(int64_t total) {
 bool TerminalProgress::step(int64_t done) {
     done_ = done;
     Draw(false);
-    return true;
+    return !InterruptRequested();
 }
 
 void TerminalProgress::setInfo(std::string_view text) {
-    info_ = std::string(text);
+    info_ = EscapeControls(text);  // names of files: no control character reaches the terminal
     Draw(true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Progress as one updating line on standard error; silent when standard error is not a
-// terminal, so scripts and logs see only the result.
+// terminal, so scripts and logs see only the result. A step answers "stop" once the program
+// was asked to stop (see CatchInterrupts).
 
 #include <chrono>
 #include <string>

@@ -401,6 +401,13 @@ bool DataTable::WriteAll(DataTable& t, const FileSpec& where,
     prog.restart(t.count_);
     const FieldList& outFields = out->fields();
     FileNumbers numbers(where.exactNumbers);
+    // A value the table cannot read is the fault of the file it reads, which is named.
+    auto readFailed = [&] {
+        const std::string& source = t.base_ ? t.base_->path() : std::string();
+        why = source.empty() ? t.error_ : source + ": " + t.error_;
+        if (report) report->sourceFailed = true;
+        return false;
+    };
     std::string text;
     for (int32_t r = 0; r < t.count_; ++r) {
         for (int f = 0; f < outFields.count(); ++f) {
@@ -408,24 +415,15 @@ bool DataTable::WriteAll(DataTable& t, const FileSpec& where,
             if (outFields.type(f) == kText && t.fields_.type(f) != kText) {
                 // A number field of a text file.
                 double v;
-                if (!t.getNumber(r, f, v)) {
-                    why = t.error_;
-                    return false;
-                }
+                if (!t.getNumber(r, f, v)) return readFailed();
                 numbers.Text(t.fields_[f], v, r, f, text);
                 ok = out->SetText(r, f, text);
             } else if (outFields.type(f) == kText) {
-                if (!t.getText(r, f, text)) {
-                    why = t.error_;
-                    return false;
-                }
+                if (!t.getText(r, f, text)) return readFailed();
                 ok = out->SetText(r, f, text);
             } else {
                 double v;
-                if (!t.getNumber(r, f, v)) {
-                    why = t.error_;
-                    return false;
-                }
+                if (!t.getNumber(r, f, v)) return readFailed();
                 ok = out->SetNumber(r, f, v);
             }
             if (!ok) {

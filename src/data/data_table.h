@@ -36,6 +36,9 @@ struct SaveReport {
     int64_t rounded = 0;
     int32_t firstRoundedRecord = -1;
     std::string firstRoundedFieldName;
+    // The save failed because the table's own file could not be read (it is damaged); the
+    // reason then begins with that file's name, not the target's.
+    bool sourceFailed = false;
 };
 
 // "3 characters cannot be stored in this file's character set (the first in record 2, field

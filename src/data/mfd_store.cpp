@@ -247,18 +247,18 @@ std::unique_ptr<MfdStore> MfdStore::Create(std::unique_ptr<common::BufferedFile>
     s->Layout();
     s->records_ = std::move(file);
     auto& f = *s->records_;
-    const char* wfail = "the file cannot be written";
-    if (!WriteChunkHeader(f, "MFD ", 0)) return fail(wfail);
+    auto wfail = [&f] { return common::WriteFailure(f); };
+    if (!WriteChunkHeader(f, "MFD ", 0)) return fail(wfail());
     if (!comment.empty()) {
         std::string raw;
         s->CountUnrepresentable(Utf8ToFileCounting(comment, kCharSetAnsi, raw), -1, -1);
         if (raw.size() > kMaxLength / 2) return fail("the comment is too long");
         if (!WriteChunkHeader(f, "COMM", static_cast<uint32_t>(raw.size())) ||
             !WriteAll(f, raw.data(), static_cast<int64_t>(raw.size())))
-            return fail(wfail);
+            return fail(wfail());
     }
     if (!WriteChunkHeader(f, "FLDS", static_cast<uint32_t>(kFieldRecord * fields.count())))
-        return fail(wfail);
+        return fail(wfail());
     for (int i = 0; i < fields.count(); ++i) {
         uint8_t rec[kFieldRecord] = {};
         std::string name, tag;
@@ -268,9 +268,9 @@ std::unique_ptr<MfdStore> MfdStore::Create(std::unique_ptr<common::BufferedFile>
         std::memcpy(rec + 12, tag.data(), std::min<size_t>(tag.size(), 16));
         rec[28] = static_cast<uint8_t>(fields[i].type);
         rec[29] = static_cast<uint8_t>(fields[i].type >> 8);
-        if (!WriteAll(f, rec, kFieldRecord)) return fail(wfail);
+        if (!WriteAll(f, rec, kFieldRecord)) return fail(wfail());
     }
-    if (!WriteChunkHeader(f, "DATA", 0)) return fail(wfail);
+    if (!WriteChunkHeader(f, "DATA", 0)) return fail(wfail());
     s->dataStart_ = f.Position();
     // Lengths are 32-bit: a table whose records cannot fit is refused now, not after they
     // were written. With text fields half the room is left for the strings.
@@ -282,16 +282,16 @@ std::unique_ptr<MfdStore> MfdStore::Create(std::unique_ptr<common::BufferedFile>
         std::vector<uint8_t> zeros(256 * 1024, 0);
         for (int64_t left = bytes; left > 0;) {
             int64_t k = std::min<int64_t>(left, static_cast<int64_t>(zeros.size()));
-            if (!WriteAll(f, zeros.data(), k)) return fail(wfail);
+            if (!WriteAll(f, zeros.data(), k)) return fail(wfail());
             left -= k;
         }
-        if (!s->PatchLength(f, s->dataStart_ - 4, bytes)) return fail(wfail);
+        if (!s->PatchLength(f, s->dataStart_ - 4, bytes)) return fail(wfail());
         s->texts_ = std::move(s->records_);
         s->records_ = s->texts_->Duplicate();
         if (!s->records_ || s->records_->Seek(s->dataStart_, 0) != s->dataStart_)
             return fail("the file cannot be opened twice");
         if (!WriteChunkHeader(*s->texts_, "TEXT", 0) || !WriteAll(*s->texts_, "", 1))
-            return fail(wfail);
+            return fail(wfail());
         s->textStart_ = s->texts_->Position() - 1;
     }
     return s;
@@ -331,7 +331,7 @@ bool MfdStore::FlushText() {
             return Fail("the file would be larger than 4 GB");
         off = static_cast<uint32_t>(at);
         if (!WriteAll(*texts_, scratch_.c_str(), static_cast<int64_t>(scratch_.size()) + 1))
-            return Fail("the file cannot be written");
+            return Fail(common::WriteFailure(*texts_));
     }
     PutU32(record_.data() + offsets_[static_cast<size_t>(textField_)], off);
     return true;
@@ -341,7 +341,7 @@ bool MfdStore::CompleteRecord() {
     if (!FlushText()) return false;
     if (!WriteAll(*records_, record_.data(), recordSize_)) {
         failed_ = true;
-        return Fail("the file cannot be written");
+        return Fail(common::WriteFailure(*records_));
     }
     ++count_;
     filling_ = false;
@@ -406,7 +406,8 @@ bool MfdStore::Close() {
     }
     if (records_ && !records_->Close()) ok = false;
     if (texts_ && !texts_->Close()) ok = false;
-    if (!ok && error_.empty()) error_ = "the file cannot be written";
+    if (!ok && error_.empty())
+        error_ = common::WriteFailure(texts_ && texts_->WriteError() ? *texts_ : *records_);
     failed_ = !ok;
     return ok;
 }

@@ -65,9 +65,17 @@ struct SorterHandle {
     }
 };
 
-std::string SorterFailure(const char* what) {
-    int code = common::SorterLastError();
+// "the sorter cannot <what>": with the reason when a write failed for one the system gave
+// (a full disk, say), else with the sorter's error code.
+std::string SorterFailureText(const char* what, int code, const common::Sorter* sorter) {
+    const std::string why = common::SorterWriteFailure(sorter);
+    if (code == common::kSorterWriteFailed && !why.empty())
+        return std::string("the sorter cannot ") + what + ": " + why;
     return std::string("the sorter cannot ") + what + " (error " + std::to_string(code) + ")";
+}
+
+std::string SorterFailure(const char* what, const common::Sorter* sorter = nullptr) {
+    return SorterFailureText(what, common::SorterLastError(), sorter);
 }
 
 // Where the copier writes: a table or the store of a file being written. `text` tells how a
@@ -173,7 +181,7 @@ public:
         slots_.resize(static_cast<size_t>(count));
         for (int32_t k = 0; k < count; ++k) {
             if (!common::SorterGet(sorter_, first + k, element_.data()))
-                return Fail(SorterFailure("sort the records"));
+                return Fail(SorterFailure("sort the records", sorter_));
             uint32_t rec;
             std::memcpy(&rec, element_.data(), 4);
             if ((rec & ~kLineAsItIs) >= static_cast<uint32_t>(src_.recordCount()))
@@ -489,9 +497,8 @@ bool AddElements(common::Sorter* sorter, const std::vector<unsigned char>& batch
     return true;
 }
 
-OpResult AddFailed(int sorterError) {
-    return OpResult::Failed("the sorter cannot take a record (error " +
-                            std::to_string(sorterError) + ")");
+OpResult AddFailed(int sorterError, const common::Sorter* sorter) {
+    return OpResult::Failed(SorterFailureText("take a record", sorterError, sorter));
 }
 
 // The keys of a plain text file's records, in pieces of consecutive records, read on the
@@ -551,7 +558,7 @@ OpResult CollectTextKeys(DataTable& source, TextStore& store, const SortKeys& ke
     while (Piece* p = keyPieces.Next()) {
         if (!progress.step(keyPieces.Index() * kPiece)) return OpResult::Cancelled();
         if (!p->error.empty()) return OpResult::Failed(p->error);
-        if (!AddElements(sorter, p->elements, size, sorterError)) return AddFailed(sorterError);
+        if (!AddElements(sorter, p->elements, size, sorterError)) return AddFailed(sorterError, sorter);
     }
     if (keyPieces.status() != common::PipelineCore::Status::kDone)
         return OpResult::Failed("the keys cannot be read");
@@ -602,7 +609,7 @@ OpResult CollectKeys(DataTable& source, const SortKeys& keys, common::Progress& 
         if (!ok) break;
         cur ^= 1;
     }
-    if (!adder.Wait() || sorterError != 0) return AddFailed(sorterError);
+    if (!adder.Wait() || sorterError != 0) return AddFailed(sorterError, sorter.s);
     return OpResult::Done();
 }
 

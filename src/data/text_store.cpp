@@ -466,7 +466,8 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
                 return fail("the file has too many records");
             for (int i = 0; i < 8; ++i)
                 buf[i] = static_cast<uint8_t>(static_cast<uint64_t>(start) >> (8 * i));
-            if (s->index_->Write(buf, 8) != 8) return fail("the line index cannot be written");
+            if (s->index_->Write(buf, 8) != 8)
+                return fail("the line index cannot be written: " + common::WriteFailure(*s->index_));
             ++records;
             s->longest_ = std::max(s->longest_, length);
             // The fields of a record: none when it is empty, else one more than its delimiters.
@@ -496,7 +497,8 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
     if (tooWideLine)
         return fail("line " + std::to_string(tooWideLine) + " has more than 32 fields");
     if (widest == 0) return fail("no line of the file holds a field");
-    if (!s->index_->Flush()) return fail("the line index cannot be written");
+    if (!s->index_->Flush())
+        return fail("the line index cannot be written: " + common::WriteFailure(*s->index_));
 
     std::vector<std::string> cells;
     {
@@ -749,7 +751,7 @@ std::unique_ptr<TextStore> TextStore::Create(std::unique_ptr<common::BufferedFil
                 Utf8ToFileCounting(s->fields_[i].name, s->format_.charSet, name), -1, i);
             QuoteField(name, s->delimiter_, s->qualifier_, line);
         }
-        if (s->file_->WriteLine(line) < 0) return fail("the file cannot be written");
+        if (s->file_->WriteLine(line) < 0) return fail(common::WriteFailure(*s->file_));
     }
     return s;
 }
@@ -790,7 +792,7 @@ bool TextStore::WriteOut(size_t bytes) {
     if (file_->Write(lineBuffer_.data(), static_cast<int64_t>(bytes)) !=
         static_cast<int64_t>(bytes)) {
         failed_ = true;
-        return Fail("the file cannot be written");
+        return Fail(common::WriteFailure(*file_));
     }
     lineBuffer_.erase(0, bytes);
     lineStart_ -= bytes;
@@ -833,7 +835,7 @@ bool TextStore::WriteRecordLines(int32_t r, int32_t count, std::string_view line
         if (file_->Write(lines.data(), static_cast<int64_t>(lines.size())) !=
             static_cast<int64_t>(lines.size())) {
             failed_ = true;
-            return Fail("the file cannot be written");
+            return Fail(common::WriteFailure(*file_));
         }
         // Large amounts go on to the disk while more are written, so the save's final sync
         // does not wait for all of them.
@@ -878,7 +880,7 @@ bool TextStore::Close() {
     if (ok && filling_) ok = CompleteLine();
     if (ok) ok = WriteOut(lineBuffer_.size());
     if (!file_->Close()) ok = false;
-    if (!ok && error_.empty()) error_ = "the file cannot be written";
+    if (!ok && error_.empty()) error_ = common::WriteFailure(*file_);
     failed_ = !ok;
     return ok;
 }

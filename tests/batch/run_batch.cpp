@@ -18,22 +18,20 @@ std::string Slurp(const std::string& path) {
 }
 }  // namespace
 
-BatchResult RunBatch(const std::vector<std::string>& args) {
+BatchResult RunCommand(const std::vector<std::string>& argv) {
     BatchResult r;
     auto out = common::TempFile::Create("BT");
     auto err = common::TempFile::Create("BT");
-    if (!out || !err) return r;
+    if (!out || !err || argv.empty()) return r;
     pid_t pid = ::fork();
     if (pid == 0) {
         if (!std::freopen(out->Path().c_str(), "w", stdout)) _exit(127);
         if (!std::freopen(err->Path().c_str(), "w", stderr)) _exit(127);
-        std::vector<char*> argv;
-        std::string bin = ORVA_BATCH_BIN;
-        argv.push_back(bin.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(bin.c_str(), argv.data());
+        std::vector<std::string> copy = argv;
+        std::vector<char*> words;
+        for (auto& a : copy) words.push_back(a.data());
+        words.push_back(nullptr);
+        ::execvp(words[0], words.data());
         _exit(127);
     }
     int status = 0;
@@ -42,6 +40,12 @@ BatchResult RunBatch(const std::vector<std::string>& args) {
     r.out = Slurp(out->Path());
     r.err = Slurp(err->Path());
     return r;
+}
+
+BatchResult RunBatch(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ORVA_BATCH_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
 }
 
 pid_t StartBatch(const std::vector<std::string>& args, const std::string& err,

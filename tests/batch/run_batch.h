@@ -15,6 +15,8 @@ struct BatchResult {
 };
 
 BatchResult RunBatch(const std::vector<std::string>& args);
+// Runs any program (found on PATH) the same way: argv[0] is the program.
+BatchResult RunCommand(const std::vector<std::string>& argv);
 
 // Starts orva-batch without waiting (after the words of `prefix`, a wrapper such as env or
 // strace); its standard output is dropped, its standard error goes to the file `err`.

@@ -319,7 +319,7 @@ TEST_F(MfdStoreTest, TextOffsetsOutsideTheTextChunkFailTheCell) {
     // Saving over the file stops at the damaged record and leaves the file as it was.
     std::string error;
     EXPECT_FALSE(DataTable::saveToFile(t, {path, kMfdFile, {}}, &error));
-    EXPECT_EQ(error, "record 4: its text lies outside the text area");
+    EXPECT_EQ(error, path + ": record 4: its text lies outside the text area");  // the damaged file
     EXPECT_EQ(test::ReadFile(path), file);
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"off.mfd"});
     ASSERT_TRUE(t);
