@@ -113,19 +113,6 @@ protected:
     orva::data::test::TempDir dir_;
 };
 
-// True once the process has `file` open; false when it ends or 20 s pass first.
-bool Opens(pid_t pid, const std::string& file) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code ec, link;
-        for (auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
-            if (fs::read_symlink(e.path(), link) == file) return true;
-        if (ec) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
 // Every command that rewrites a data file or a map, with its output over its input.
 const std::vector<Rewrite>& Rewrites() {
     static const std::vector<Rewrite> table = {
@@ -184,7 +171,7 @@ TEST_F(EditLockBatchTest, AnEditThatWaitsForTheLockKeepsTheOtherProgramsEdit) {
         pid_t pid = orva::test::StartBatch(Args(c), err);
         // Once the command has the file open it either waits for the lock or (wrongly) reads
         // the old content.
-        ASSERT_TRUE(Opens(pid, file)) << c.name << ": " << ReadFile(err);
+        ASSERT_TRUE(orva::test::WaitUntilOpen(pid, file)) << c.name << ": " << ReadFile(err);
         fs::rename(side, file);  // the other program's save
         lock->Release();
         EXPECT_EQ(orva::test::WaitBatch(pid), 0) << c.name << ": " << ReadFile(err);

@@ -143,19 +143,6 @@ TEST_F(MessagesBatchTest, ControlCharactersFromFilesReachTheTerminalEscaped) {
     EXPECT_NE(r.err.find("has no field \\x1B[2J\\x07X, the value field"), std::string::npos) << r.err;
 }
 
-// True once the process has `file` open (the command has started its work on it).
-bool Opens(pid_t pid, const std::string& file) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code ec, link;
-        for (auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
-            if (fs::read_symlink(e.path(), link) == file) return true;
-        if (ec) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return false;
-}
-
 TEST_F(MessagesBatchTest, CtrlCAndSigtermEndEveryCommandWithCancelledAndWriteNothing) {
     const std::string csv = Path("big.csv");
     WriteFile(csv, Csv(300000));
@@ -180,7 +167,7 @@ TEST_F(MessagesBatchTest, CtrlCAndSigtermEndEveryCommandWithCancelledAndWriteNot
     for (int sig : {SIGINT, SIGTERM}) {
         for (const Case& c : cases) {
             pid_t pid = orva::test::StartBatch(c.args, err);
-            ASSERT_TRUE(Opens(pid, c.watched)) << c.args[0] << ": " << ReadFile(err);
+            ASSERT_TRUE(orva::test::WaitUntilOpen(pid, c.watched)) << c.args[0] << ": " << ReadFile(err);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             ::kill(pid, sig);
             EXPECT_EQ(orva::test::WaitBatch(pid), 130) << c.args[0] << " " << sig << ": " << ReadFile(err);

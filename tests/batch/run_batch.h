@@ -24,5 +24,8 @@ pid_t StartBatch(const std::vector<std::string>& args, const std::string& err,
                  const std::vector<std::string>& prefix = {});
 // Waits for a started orva-batch: its exit code, or -1 when a signal ended it.
 int WaitBatch(pid_t pid);
+// True once the process has `file` open (its work on the file began); false when it ends
+// first or 30 s pass.
+bool WaitUntilOpen(pid_t pid, const std::string& file);
 
 }  // namespace orva::test
