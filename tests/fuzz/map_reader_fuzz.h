@@ -24,8 +24,10 @@ int FuzzMapReader(const uint8_t* data, size_t size, const char* extension, Reade
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
-    if (!file) return 0;
     map::MapFile_Sniff(path);
+    // The open file is all the reader needs: no copy stays in the temporary folder.
+    ::unlink(path.c_str());
+    if (!file) return 0;
     std::unique_ptr<map::MapImage> image = read(*file);
     if (!image) return 0;
     if (image->IsInvalid()) __builtin_trap();
