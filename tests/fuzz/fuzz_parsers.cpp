@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string out;
         if (FormatValue(value, out, size, decimals, flags) != 0) continue;
         size_t chars = out.size() - (out.find(kDegreeSign) != std::string::npos ? 1 : 0);
-        if (chars >= static_cast<size_t>(size)) std::abort();
+        if (chars > static_cast<size_t>(size)) std::abort();  // at most `size` characters
         if (size != 64) continue;
         // With room enough, the shown value is off by at most half of its last digit: fixed
         // decimals for angles and fixed numbers, significant digits for scientific numbers.
