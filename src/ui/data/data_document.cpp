@@ -1,6 +1,7 @@
 #include "ui/data/data_document.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <algorithm>
 #include <cstdlib>
 
@@ -28,6 +29,18 @@ QFont GridFontFromSettings() {
 }
 
 }  // namespace
+
+void StoreGridFont(const QFont& font) {
+    common::FontSpec spec;
+    const QFontInfo info(font);
+    spec.height = -info.pixelSize();  // negative: the height of the characters, as read back
+    spec.weight = std::clamp(int(font.weight()), 100, 900);
+    spec.italic = font.italic() ? 1 : 0;
+    spec.underline = font.underline() ? 1 : 0;
+    spec.strikeOut = font.strikeOut() ? 1 : 0;
+    spec.faceName = font.family().left(31).toStdString();
+    if (common::SelectSettingsSection("App")) common::WriteFontSetting("Font", spec);
+}
 
 DataDocument::DataDocument(std::unique_ptr<DataTable> table, QObject* parent)
     : QObject(parent), table_(std::move(table)), font_(GridFontFromSettings()) {

@@ -19,6 +19,9 @@ class DocumentRecord;
 
 namespace orva::data::ui {
 
+// Writes the grid font to "Font" in section "App", where new data documents read it.
+void StoreGridFont(const QFont& font);
+
 class DataDocument : public QObject, public shell::DocumentContent {
     Q_OBJECT
 public:

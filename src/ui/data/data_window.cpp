@@ -329,11 +329,27 @@ void DataWindow::clear() {
     doc_->markChanged();
 }
 
+// A record range that reaches past the table's end (a selection left over from before another
+// window of the document removed records, say) is refused with its numbers, as the command
+// line refuses it, rather than cut to what exists. The append row, one past the last record,
+// belongs to the grid and may end a range.
+bool DataWindow::rangeWithinTable(int32_t first, int32_t last, int32_t records) {
+    if (first >= 0 && last <= records) return true;
+    shell::WarningBox(this, QStringLiteral("Records %1 to %2 lie past the end of the table, which "
+                                           "holds %3 records: nothing was changed.")
+                                .arg(first + 1)
+                                .arg(last + 1)
+                                .arg(records));
+    return false;
+}
+
 void DataWindow::deleteRecords() {
     DataTable* t = table();
     const Selection s = selection();
+    if (s.kind != kSelectRecords || s.lastRecord < s.firstRecord) return;
+    if (!rangeWithinTable(s.firstRecord, s.lastRecord, t->recordCount())) return;
     const int32_t last = std::min(s.lastRecord, t->recordCount() - 1);
-    if (s.kind != kSelectRecords || last < s.firstRecord) return;
+    if (last < s.firstRecord) return;
     if (!t->deleteRecords(s.firstRecord, last - s.firstRecord + 1)) {
         QApplication::beep();
         return;
@@ -348,6 +364,8 @@ void DataWindow::insertRecords() {
     DataTable* t = table();
     const Selection s = selection();
     if (s.kind != kSelectRecords) return;
+    // New records go before the first selected one, or after the last record.
+    if (!rangeWithinTable(s.firstRecord, s.firstRecord, t->recordCount())) return;
     if (!t->insertRecords(s.firstRecord, s.recordSpan())) {
         QApplication::beep();
         return;
@@ -358,7 +376,11 @@ void DataWindow::insertRecords() {
 }
 
 void DataWindow::chooseFont() {
-    if (auto font = shell::ChooseFontDialog(this, doc_->gridFont())) doc_->setGridFont(*font);
+    if (auto font = shell::ChooseFontDialog(this, doc_->gridFont())) {
+        doc_->setGridFont(*font);
+        // The next data document starts with it.
+        StoreGridFont(*font);
+    }
 }
 
 void DataWindow::toggleTags() {

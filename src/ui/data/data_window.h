@@ -59,6 +59,7 @@ private:
     void copy();
     void clear();
     void deleteRecords();
+    bool rangeWithinTable(int32_t first, int32_t last, int32_t records);
     void insertRecords();
     void chooseFont();
     void toggleTags();

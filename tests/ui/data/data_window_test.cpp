@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFontDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,6 +230,53 @@ private slots:
         Select(w, kSelectRecords, 4, 0, 4, 0);
         QVERIFY(!Enabled(w, cmd::kEditDeleteRecords));
         QVERIFY(Enabled(w, cmd::kEditInsertRecords));
+    }
+
+    // A range that ends on the append row deletes the records before it; one that reaches past
+    // it is refused with its numbers, and nothing changes.
+    void recordRangesPastTheEndAreRefused() {
+        DataWindow* w = openCsv("range.csv", kStations);
+        QVERIFY(w);
+        Select(w, kSelectRecords, 3, 0, 4, 0);
+        QVERIFY(w->doCommand(cmd::kEditDeleteRecords));
+        QCOMPARE(Column(w, 0), QStringList({"c", "a", "b"}));
+        QVERIFY(fx_->asked.isEmpty());
+        // A range the grid no longer holds (as a selection kept from before records went).
+        w->setSelection(MakeSelection(kSelectRecords, 4, 0, 5, 0, 100, w->view()->fieldCount()));
+        QVERIFY(w->doCommand(cmd::kEditDeleteRecords));
+        QCOMPARE(w->table()->recordCount(), 3);
+        QCOMPARE(fx_->asked.size(), 1);
+        QCOMPARE(fx_->asked[0].second,
+                 QString("Records 5 to 6 lie past the end of the table, which holds 3 records: "
+                         "nothing was changed."));
+        QVERIFY(w->doCommand(cmd::kEditInsertRecords));
+        QCOMPARE(w->table()->recordCount(), 3);
+        QCOMPARE(fx_->asked.size(), 2);
+    }
+
+    // The font chosen for the grid is kept for the next data document.
+    void theGridFontIsKept() {
+        DataWindow* w = openCsv("font.csv", kStations);
+        QVERIFY(w);
+        QFont wanted = QApplication::font();
+        wanted.setPixelSize(17);
+        wanted.setItalic(true);
+        QTimer::singleShot(0, [wanted] {
+            auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->setCurrentFont(wanted);
+            d->accept();
+        });
+        QVERIFY(w->doCommand(cmd::kOptionsFont));
+        QCOMPARE(w->dataDocument()->gridFont().italic(), true);
+        auto spec = common::ParseFontSpec(common::ReadSettingIn("App", "Font").value_or(""));
+        QVERIFY(spec);
+        QCOMPARE(spec->italic, 1);
+        QCOMPARE(std::abs(spec->height), 17);
+        DataWindow* next = openCsv("font2.csv", kStations);
+        QVERIFY(next && next != w);
+        QCOMPARE(next->dataDocument()->gridFont().pixelSize(), 17);
+        QVERIFY(next->dataDocument()->gridFont().italic());
     }
 
     void clearOnTheAppendRowKeepsTheCount() {
