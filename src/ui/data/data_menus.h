@@ -8,12 +8,10 @@ namespace orva::data::ui {
 constexpr int kDataMenu = 7502;
 
 // clang-format off
-inline constexpr res::MenuEntry kDataMenuEntries[] = {
+inline constexpr res::MenuEntry kDataMenuTop[] = {
     {res::MenuKind::kPopup, 0, "&File"},
-        {res::MenuKind::kPopup, 0, "&New"},
-            {res::MenuKind::kItem, cmd::kFileNewMap, "&Map..."},
-            {res::MenuKind::kItem, cmd::kFileNewData, "&Data..."},
-        {res::MenuKind::kEnd, 0, nullptr},
+};
+inline constexpr res::MenuEntry kDataMenuBody[] = {
         {res::MenuKind::kItem, cmd::kFileOpen, "&Open..."},
         {res::MenuKind::kItem, cmd::kFileClose, "&Close"},
         {res::MenuKind::kSeparator, 0, nullptr},
@@ -48,18 +46,9 @@ inline constexpr res::MenuEntry kDataMenuEntries[] = {
         {res::MenuKind::kItem, cmd::kOptionsFont, "&Font..."},
         {res::MenuKind::kItem, cmd::kDataFieldTags, "Field &Tags"},
     {res::MenuKind::kEnd, 0, nullptr},
-    {res::MenuKind::kPopup, 0, "&Window"},
-        {res::MenuKind::kItem, cmd::kWindowNew, "&New Window"},
-        {res::MenuKind::kItem, cmd::kWindowCascade, "&Cascade\tShift+F5"},
-        {res::MenuKind::kItem, cmd::kWindowTile, "&Tile\tShift+F4"},
-        {res::MenuKind::kItem, cmd::kWindowArrangeIcons, "&Arrange Icons"},
-    {res::MenuKind::kEnd, 0, nullptr},
-    {res::MenuKind::kPopup, 0, "&Help"},
-        {res::MenuKind::kItem, cmd::kHelpContents, "&Contents"},
-        {res::MenuKind::kSeparator, 0, nullptr},
-        {res::MenuKind::kItem, cmd::kHelpAbout, "&About ORVA..."},
-    {res::MenuKind::kEnd, 0, nullptr},
 };
 // clang-format on
+inline constexpr auto kDataMenuEntries = res::JoinMenu(kDataMenuTop, res::kFileNewPopup, kDataMenuBody,
+                                                    res::kWindowPopup, res::kHelpPopup);
 
 }  // namespace orva::data::ui

@@ -9,12 +9,10 @@ namespace orva::mapwin {
 constexpr int kMapMenu = 7501;
 
 // clang-format off
-inline constexpr res::MenuEntry kMapMenuEntries[] = {
+inline constexpr res::MenuEntry kMapMenuTop[] = {
     {res::MenuKind::kPopup, 0, "&File"},
-        {res::MenuKind::kPopup, 0, "&New"},
-            {res::MenuKind::kItem, cmd::kFileNewMap, "&Map..."},
-            {res::MenuKind::kItem, cmd::kFileNewData, "&Data..."},
-        {res::MenuKind::kEnd, 0, nullptr},
+};
+inline constexpr res::MenuEntry kMapMenuBody[] = {
         {res::MenuKind::kItem, cmd::kFileOpen, "&Open..."},
         {res::MenuKind::kItem, cmd::kFileClose, "&Close"},
         {res::MenuKind::kSeparator, 0, nullptr},
@@ -132,19 +130,10 @@ inline constexpr res::MenuEntry kMapMenuEntries[] = {
             {res::MenuKind::kItem, cmd::kPaletteBottom, "&Bottom"},
         {res::MenuKind::kEnd, 0, nullptr},
     {res::MenuKind::kEnd, 0, nullptr},
-    {res::MenuKind::kPopup, 0, "&Window"},
-        {res::MenuKind::kItem, cmd::kWindowNew, "&New Window"},
-        {res::MenuKind::kItem, cmd::kWindowCascade, "&Cascade\tShift+F5"},
-        {res::MenuKind::kItem, cmd::kWindowTile, "&Tile\tShift+F4"},
-        {res::MenuKind::kItem, cmd::kWindowArrangeIcons, "&Arrange Icons"},
-    {res::MenuKind::kEnd, 0, nullptr},
-    {res::MenuKind::kPopup, 0, "&Help"},
-        {res::MenuKind::kItem, cmd::kHelpContents, "&Contents"},
-        {res::MenuKind::kSeparator, 0, nullptr},
-        {res::MenuKind::kItem, cmd::kHelpAbout, "&About ORVA..."},
-    {res::MenuKind::kEnd, 0, nullptr},
 };
 // clang-format on
+inline constexpr auto kMapMenuEntries = res::JoinMenu(kMapMenuTop, res::kFileNewPopup, kMapMenuBody,
+                                                    res::kWindowPopup, res::kHelpPopup);
 
 // The map window's own accelerators, live while a map window is active (after the frame's).
 inline constexpr res::AccelEntry kMapAccelEntries[] = {

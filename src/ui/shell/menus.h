@@ -4,6 +4,8 @@
 // shortcut text); the status help of an item is the string with its command id, the help of a
 // popup the string with the group id of its first item.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <span>
@@ -24,12 +26,44 @@ constexpr int kFrameMenu = 7500;  // shown while no document window is active; e
                                   // kind brings the menu of its own windows
 
 // clang-format off
-inline constexpr MenuEntry kFrameMenuEntries[] = {
+// Pieces the frame's menu bar and those of the document kinds share.
+inline constexpr MenuEntry kFileNewPopup[] = {
+    {MenuKind::kPopup, 0, "&New"},
+        {MenuKind::kItem, cmd::kFileNewMap, "&Map..."},
+        {MenuKind::kItem, cmd::kFileNewData, "&Data..."},
+    {MenuKind::kEnd, 0, nullptr},
+};
+inline constexpr MenuEntry kWindowPopup[] = {
+    {MenuKind::kPopup, 0, "&Window"},
+        {MenuKind::kItem, cmd::kWindowNew, "&New Window"},
+        {MenuKind::kItem, cmd::kWindowCascade, "&Cascade\tShift+F5"},
+        {MenuKind::kItem, cmd::kWindowTile, "&Tile\tShift+F4"},
+        {MenuKind::kItem, cmd::kWindowArrangeIcons, "&Arrange Icons"},
+    {MenuKind::kEnd, 0, nullptr},
+};
+inline constexpr MenuEntry kHelpPopup[] = {
+    {MenuKind::kPopup, 0, "&Help"},
+        {MenuKind::kItem, cmd::kHelpContents, "&Contents"},
+        {MenuKind::kSeparator, 0, nullptr},
+        {MenuKind::kItem, cmd::kHelpAbout, "&About ORVA..."},
+    {MenuKind::kEnd, 0, nullptr},
+};
+// clang-format on
+
+// One table of pieces, joined at compile time.
+template <std::size_t... N>
+consteval std::array<MenuEntry, (N + ...)> JoinMenu(const MenuEntry (&... parts)[N]) {
+    std::array<MenuEntry, (N + ...)> out{};
+    std::size_t at = 0;
+    ((std::copy(std::begin(parts), std::end(parts), out.begin() + at), at += N), ...);
+    return out;
+}
+
+// clang-format off
+inline constexpr MenuEntry kFrameMenuTop[] = {
     {MenuKind::kPopup, 0, "&File"},
-        {MenuKind::kPopup, 0, "&New"},
-            {MenuKind::kItem, cmd::kFileNewMap, "&Map..."},
-            {MenuKind::kItem, cmd::kFileNewData, "&Data..."},
-        {MenuKind::kEnd, 0, nullptr},
+};
+inline constexpr MenuEntry kFrameMenuBody[] = {
         {MenuKind::kItem, cmd::kFileOpen, "&Open..."},
         {MenuKind::kSeparator, 0, nullptr},
         {MenuKind::kItem, cmd::kFileExit, "E&xit"},
@@ -37,14 +71,10 @@ inline constexpr MenuEntry kFrameMenuEntries[] = {
     {MenuKind::kPopup, 0, "&Options"},
         {MenuKind::kItem, cmd::kOptionsStatusBar, "&Status Bar"},
     {MenuKind::kEnd, 0, nullptr},
-    {MenuKind::kPopup, 0, "&Help"},
-        {MenuKind::kItem, cmd::kHelpContents, "&Contents"},
-        {MenuKind::kSeparator, 0, nullptr},
-        {MenuKind::kItem, cmd::kHelpAbout, "&About ORVA..."},
-    {MenuKind::kEnd, 0, nullptr},
 };
-
 // clang-format on
+inline constexpr auto kFrameMenuEntries =
+    JoinMenu(kFrameMenuTop, kFileNewPopup, kFrameMenuBody, kHelpPopup);
 
 // Accelerators: key sequences in the portable text form ("Ctrl+Z", "Shift+Del").
 struct AccelEntry {
