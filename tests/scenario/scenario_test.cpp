@@ -247,8 +247,8 @@ private slots:
         QCOMPARE(geography->databasePath(), database);
         for (const auto& [box, colour] : {std::pair{"321", kCoast}, {"333", kBorder}}) {
             for (QCheckBox* b : geography->findChildren<QCheckBox*>())
-                b->setChecked(b->objectName() == box);
-            Choose(geography->findChild<QComboBox*>("307"), colour.name);
+                b->setChecked(QString::number(shell::ResourceIdOf(b)) == box);
+            Choose(shell::FindControl<QComboBox>(geography, 307), colour.name);
             QVERIFY(geography->plot());
         }
         QVERIFY(CountColour(image, 1) > 1000);
@@ -263,7 +263,7 @@ private slots:
         shell::FindControl<QCheckBox>(grid, 1003)->setChecked(true);
         Type(shell::FindControl<QLineEdit>(grid, 1005), "30");
         Type(shell::FindControl<QLineEdit>(grid, 1007), "30");
-        Choose(grid->findChild<QComboBox*>("294"), kGrid.name);
+        Choose(shell::FindControl<QComboBox>(grid, 294), kGrid.name);
         QVERIFY(grid->plot());
         grid->close();
 

@@ -100,70 +100,69 @@ ContourDialog::ContourDialog(QWidget* owner)
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("CONDLG_MAIN");
-    shell::ApplyResourceIds(this);
 
     // The two lists side by side: position k of one belongs to position k of the other, so
     // their rows are of one height and they scroll and select together.
     const int rowHeight = std::max(fontMetrics().height() + 4, 18);
-    for (QListWidget* list : {ui_->c1059, ui_->c1001}) {
+    for (QListWidget* list : {ui_->levelList, ui_->colourList}) {
         list->setUniformItemSizes(true);
         list->setIconSize(QSize(24, rowHeight - 4));
         list->setProperty("rowHeight", rowHeight);
         list->setMinimumHeight(12 * rowHeight);
     }
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    ui_->c1059->setFixedWidth(fontMetrics().horizontalAdvance("-00000000.00") + 16);
-    ui_->c1001->setFixedWidth(fontMetrics().horizontalAdvance("Colour name") + 48 + scrollBar);
-    ui_->c1059->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ui_->c1059->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(ui_->c1001->verticalScrollBar(), &QScrollBar::valueChanged,
-            ui_->c1059->verticalScrollBar(), &QScrollBar::setValue);
-    connect(ui_->c1059->verticalScrollBar(), &QScrollBar::valueChanged,
-            ui_->c1001->verticalScrollBar(), &QScrollBar::setValue);
-    connect(ui_->c1059, &QListWidget::currentRowChanged, this, [this](int row) {
+    ui_->levelList->setFixedWidth(fontMetrics().horizontalAdvance("-00000000.00") + 16);
+    ui_->colourList->setFixedWidth(fontMetrics().horizontalAdvance("Colour name") + 48 + scrollBar);
+    ui_->levelList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui_->levelList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(ui_->colourList->verticalScrollBar(), &QScrollBar::valueChanged,
+            ui_->levelList->verticalScrollBar(), &QScrollBar::setValue);
+    connect(ui_->levelList->verticalScrollBar(), &QScrollBar::valueChanged,
+            ui_->colourList->verticalScrollBar(), &QScrollBar::setValue);
+    connect(ui_->levelList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (updating_) return;
         updating_ = true;
-        ui_->c1001->setCurrentRow(row < ui_->c1001->count() ? row : -1);
+        ui_->colourList->setCurrentRow(row < ui_->colourList->count() ? row : -1);
         updating_ = false;
         updateControls();
     });
-    connect(ui_->c1001, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(ui_->colourList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (updating_) return;
         updating_ = true;
-        ui_->c1059->setCurrentRow(row);
+        ui_->levelList->setCurrentRow(row);
         updating_ = false;
         updateControls();
     });
 
     // Level list: Delete (or Remove) makes the level "unused".
-    auto* remove = new QAction(tr("&Remove level"), ui_->c1059);
+    auto* remove = new QAction(tr("&Remove level"), ui_->levelList);
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetShortcut);
-    ui_->c1059->addAction(remove);
-    ui_->c1059->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui_->levelList->addAction(remove);
+    ui_->levelList->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(remove, &QAction::triggered, this, &ContourDialog::removeLevel);
     connect(ui_->removeLevel, &QToolButton::clicked, this, &ContourDialog::removeLevel);
 
     // Colour list: edit (double click), add, delete, drag to reorder.
-    auto* edit = new QAction(tr("&Edit colour..."), ui_->c1001);
-    auto* add = new QAction(tr("&Add colour"), ui_->c1001);
-    auto* del = new QAction(tr("&Delete colour"), ui_->c1001);
+    auto* edit = new QAction(tr("&Edit colour..."), ui_->colourList);
+    auto* add = new QAction(tr("&Add colour"), ui_->colourList);
+    auto* del = new QAction(tr("&Delete colour"), ui_->colourList);
     del->setShortcut(QKeySequence::Delete);
     del->setShortcutContext(Qt::WidgetShortcut);
-    ui_->c1001->addActions({edit, add, del});
-    ui_->c1001->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ui_->c1001->setDragDropMode(QAbstractItemView::InternalMove);
-    ui_->c1001->setDefaultDropAction(Qt::MoveAction);
-    connect(edit, &QAction::triggered, this, [this] { editColour(ui_->c1001->currentRow()); });
+    ui_->colourList->addActions({edit, add, del});
+    ui_->colourList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui_->colourList->setDragDropMode(QAbstractItemView::InternalMove);
+    ui_->colourList->setDefaultDropAction(Qt::MoveAction);
+    connect(edit, &QAction::triggered, this, [this] { editColour(ui_->colourList->currentRow()); });
     connect(ui_->editColour, &QToolButton::clicked, this,
-            [this] { editColour(ui_->c1001->currentRow()); });
-    connect(ui_->c1001, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { editColour(ui_->c1001->row(item)); });
+            [this] { editColour(ui_->colourList->currentRow()); });
+    connect(ui_->colourList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { editColour(ui_->colourList->row(item)); });
     connect(add, &QAction::triggered, this, &ContourDialog::addColour);
     connect(ui_->addColour, &QToolButton::clicked, this, &ContourDialog::addColour);
     connect(del, &QAction::triggered, this, &ContourDialog::deleteColour);
     connect(ui_->deleteColour, &QToolButton::clicked, this, &ContourDialog::deleteColour);
-    connect(ui_->c1001->model(), &QAbstractItemModel::rowsMoved, this,
+    connect(ui_->colourList->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
                 if (updating_) return;
                 const int to = row > start ? row - 1 : row;
@@ -173,16 +172,16 @@ ContourDialog::ContourDialog(QWidget* owner)
             });
 
     // Data.
-    connect(ui_->c1025, &QComboBox::activated, this, &ContourDialog::chooseDataset);
-    connect(ui_->c1026, &QComboBox::activated, this,
-            [this](int row) { chooseField(ui_->c1026->itemText(row)); });
+    connect(ui_->datasetCombo, &QComboBox::activated, this, &ContourDialog::chooseDataset);
+    connect(ui_->fieldCombo, &QComboBox::activated, this,
+            [this](int row) { chooseField(ui_->fieldCombo->itemText(row)); });
 
     // Style page.
     for (int i = 0; i < kMarkerShapeCount; ++i)
-        ui_->c1038->addItem(QIcon(MarkerPixmap(i, 3, Qt::black)), QString::number(i + 1));
-    ui_->c1038->setIconSize(QSize(17, 17));
+        ui_->markerShapeCombo->addItem(QIcon(MarkerPixmap(i, 3, Qt::black)), QString::number(i + 1));
+    ui_->markerShapeCombo->setIconSize(QSize(17, 17));
     const std::pair<QRadioButton*, int> styles[] = {
-        {ui_->c1035, kStyleLines}, {ui_->c1036, kStyleFilled}, {ui_->c1037, kStyleMarkers}};
+        {ui_->linesRadio, kStyleLines}, {ui_->filledRadio, kStyleFilled}, {ui_->markersRadio, kStyleMarkers}};
     for (auto [button, style] : styles) {
         connect(button, &QRadioButton::toggled, this, [this, style = style](bool on) {
             if (!on || updating_ || setup_.Style() == style) return;
@@ -191,84 +190,84 @@ ContourDialog::ContourDialog(QWidget* owner)
             showStyle();
         });
     }
-    connect(ui_->c1031, &QCheckBox::toggled, this, [this](bool on) {
+    connect(ui_->fillAboveCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (updating_ || on == setup_.FillAbove()) return;
         setup_.SetFillAbove(on);
         showLists();
     });
-    connect(ui_->c1032, &QCheckBox::toggled, this, [this](bool on) {
+    connect(ui_->fillBelowCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (updating_ || on == setup_.FillBelow()) return;
         setup_.SetFillBelow(on);
         showLists();
     });
-    connect(ui_->c1038, &QComboBox::currentIndexChanged, this, [this](int shape) {
+    connect(ui_->markerShapeCombo, &QComboBox::currentIndexChanged, this, [this](int shape) {
         if (updating_ || shape < 0) return;
         setup_.markerShape = shape;
         showStyle();
     });
-    connect(ui_->c1033, &QCheckBox::toggled, this, [this](bool on) {
+    connect(ui_->valuesCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (updating_) return;
         setup_.valuesOn = on;
         showStyle();
     });
 
     // Levels page: a single level on Enter or on leaving the edit; a series by its button.
-    for (QLineEdit* e : {ui_->c1014, ui_->c1011, ui_->c1012, ui_->c1013}) {
+    for (QLineEdit* e : {ui_->insertEdit, ui_->seriesFromEdit, ui_->seriesToEdit, ui_->seriesByEdit}) {
         shell::AttachNumberEdit(e, common::kFmtFixed, 6);
         e->setMaxLength(30);
     }
-    connect(shell::FormatEditOf(ui_->c1014), &shell::FormatEdit::enterPressed, this,
+    connect(shell::FormatEditOf(ui_->insertEdit), &shell::FormatEdit::enterPressed, this,
             &ContourDialog::insertLevel);
-    connect(ui_->c1014, &QLineEdit::editingFinished, this, [this] {
-        if (ui_->c1014->isModified() && !ui_->c1014->text().trimmed().isEmpty()) insertLevel();
+    connect(ui_->insertEdit, &QLineEdit::editingFinished, this, [this] {
+        if (ui_->insertEdit->isModified() && !ui_->insertEdit->text().trimmed().isEmpty()) insertLevel();
     });
-    for (QLineEdit* e : {ui_->c1011, ui_->c1012, ui_->c1013}) {
+    for (QLineEdit* e : {ui_->seriesFromEdit, ui_->seriesToEdit, ui_->seriesByEdit}) {
         connect(e, &QLineEdit::textChanged, this, &ContourDialog::updateControls);
         connect(shell::FormatEditOf(e), &shell::FormatEdit::enterPressed, this, [this] {
-            if (ui_->c1016->isEnabled()) insertSeries();
+            if (ui_->insertSeriesButton->isEnabled()) insertSeries();
         });
     }
-    connect(ui_->c1016, &QPushButton::clicked, this, &ContourDialog::insertSeries);
+    connect(ui_->insertSeriesButton, &QPushButton::clicked, this, &ContourDialog::insertSeries);
 
     // Grid page.
     for (int u = kUnitsPixels; u <= kUnitsNauticalMiles; ++u)
-        ui_->c1046->addItem(QString::fromUtf8(UnitsName(u)));
+        ui_->unitsCombo->addItem(QString::fromUtf8(UnitsName(u)));
     for (int w = kWeightEqual; w <= kWeightShepard; ++w)
-        ui_->c1051->addItem(QString::fromUtf8(WeightingName(w)));
-    for (QLineEdit* e : {ui_->c1042, ui_->c1043, ui_->c1049, ui_->c1057}) {
+        ui_->weightingCombo->addItem(QString::fromUtf8(WeightingName(w)));
+    for (QLineEdit* e : {ui_->gridXEdit, ui_->gridYEdit, ui_->radiusEdit, ui_->minimumEdit}) {
         shell::AttachNumberEdit(e, common::kFmtFixed, 2);
         e->setMaxLength(12);
     }
-    for (QLineEdit* e : {ui_->c1042, ui_->c1043, ui_->c1049}) {
+    for (QLineEdit* e : {ui_->gridXEdit, ui_->gridYEdit, ui_->radiusEdit}) {
         connect(shell::FormatEditOf(e), &shell::FormatEdit::enterPressed, this,
                 [this, e] { takeGridEdit(e); });
         connect(e, &QLineEdit::editingFinished, this, [this, e] {
             if (e->isModified()) takeGridEdit(e);
         });
     }
-    connect(shell::FormatEditOf(ui_->c1057), &shell::FormatEdit::enterPressed, this,
+    connect(shell::FormatEditOf(ui_->minimumEdit), &shell::FormatEdit::enterPressed, this,
             &ContourDialog::takeMinimum);
-    connect(ui_->c1057, &QLineEdit::editingFinished, this, [this] {
-        if (ui_->c1057->isModified()) takeMinimum();
+    connect(ui_->minimumEdit, &QLineEdit::editingFinished, this, [this] {
+        if (ui_->minimumEdit->isModified()) takeMinimum();
     });
-    connect(ui_->c1046, &QComboBox::activated, this, [this](int units) {
+    connect(ui_->unitsCombo, &QComboBox::activated, this, [this](int units) {
         setup_.radiusUnits = std::clamp(units, int(kUnitsPixels), int(kUnitsNauticalMiles));
         showGrid();
     });
-    connect(ui_->c1051, &QComboBox::activated, this, [this](int w) {
+    connect(ui_->weightingCombo, &QComboBox::activated, this, [this](int w) {
         setup_.weighting = std::clamp(w, int(kWeightEqual), int(kWeightShepard));
     });
-    connect(ui_->c1050, &QCheckBox::toggled, this, [this](bool on) {
+    connect(ui_->enclosureCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (!updating_) setup_.enclosureRequired = on;
     });
-    connect(ui_->c1056, &QCheckBox::toggled, this, [this](bool on) {
+    connect(ui_->minimumCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (updating_) return;
         setup_.minimumOn = on;
         updateControls();
     });
 
     // Values page.
-    QComboBox* markerCombos[] = {ui_->c1061, ui_->c1062, ui_->c1063, ui_->c1064};
+    QComboBox* markerCombos[] = {ui_->valueField1Combo, ui_->valueField2Combo, ui_->valueField3Combo, ui_->valueField4Combo};
     for (int i = 0; i < kMarkerFieldCount; ++i) {
         markerCombos[i]->setMinimumContentsLength(12);
         connect(markerCombos[i], &QComboBox::activated, this, [this, i, markerCombos](int row) {
@@ -278,14 +277,14 @@ ContourDialog::ContourDialog(QWidget* owner)
         });
     }
 
-    connect(ui_->c1027, &QPushButton::clicked, this, [this] {
+    connect(ui_->loadButton, &QPushButton::clicked, this, [this] {
         shell::FileDialogRequest request;
         request.titleId = kStrLoadSetupTitle;
         request.filterId = kStrLoadSetupFilter;
         request.helpContext = cmd::kPlotContours;
         if (auto path = shell::OpenFileDialog(this, request)) loadSetup(*path);
     });
-    connect(ui_->c1028, &QPushButton::clicked, this, [this] {
+    connect(ui_->saveButton, &QPushButton::clicked, this, [this] {
         shell::FileDialogRequest request;
         request.titleId = kStrSaveSetupTitle;
         request.filterId = kStrSaveSetupFilter;
@@ -296,15 +295,15 @@ ContourDialog::ContourDialog(QWidget* owner)
             saveSetup(file);
         }
     });
-    connect(ui_->c1041, &QPushButton::clicked, this, [this] { plot(); });
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::close);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kPlotContours); });
+    connect(ui_->plotButton, &QPushButton::clicked, this, [this] { plot(); });
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kPlotContours); });
 
     // The caption, the datasets and Plot follow the active map and the open documents (the
     // dialog stays active beside the frame).
     followDocuments([this] { fillDatasets(); });
 
-    ui_->c1001->setFocus();
+    ui_->colourList->setFocus();
     readSettings();
     fillDatasets();
     showLists();
@@ -344,23 +343,23 @@ void ContourDialog::fillDatasets() {
         for (shell::DocumentRecord* r : docs->Documents(shell::kDocTypeData))
             if (r->contentAs<data::ui::DataDocument>()) titles.push_back(r->title());
     updating_ = true;
-    ui_->c1025->clear();
-    for (const QString& t : titles) ui_->c1025->addItem(t);
-    if (titles.size() >= 2) ui_->c1025->addItem(Text(kStrAllDatasets));
+    ui_->datasetCombo->clear();
+    for (const QString& t : titles) ui_->datasetCombo->addItem(t);
+    if (titles.size() >= 2) ui_->datasetCombo->addItem(Text(kStrAllDatasets));
     updating_ = false;
     // The chosen document, else the first; "All open datasets" while there are two or more.
     if (setup_.allDatasets && titles.size() < 2) setup_.allDatasets = false;
     if (!setup_.allDatasets && std::find(titles.begin(), titles.end(), dataset_) == titles.end())
         dataset_ = titles.empty() ? QString() : titles.front();
-    ui_->c1025->setCurrentIndex(setup_.allDatasets ? int(titles.size())
-                                                   : ui_->c1025->findText(dataset_));
+    ui_->datasetCombo->setCurrentIndex(setup_.allDatasets ? int(titles.size())
+                                                   : ui_->datasetCombo->findText(dataset_));
     fillFields();
 }
 
 void ContourDialog::chooseDataset(int row) {
     if (row < 0) return;
-    const QString text = ui_->c1025->itemText(row);
-    setup_.allDatasets = ui_->c1025->count() >= 3 && row == ui_->c1025->count() - 1;
+    const QString text = ui_->datasetCombo->itemText(row);
+    setup_.allDatasets = ui_->datasetCombo->count() >= 3 && row == ui_->datasetCombo->count() - 1;
     if (!setup_.allDatasets) dataset_ = text;
     fillFields();
     updateControls();
@@ -372,19 +371,19 @@ void ContourDialog::fillFields() {
     if (!all.empty()) ChooseValueField(setup_, all, chosen);
     const std::vector<std::string> names = ValueFieldChoices(all, chosen, setup_.allDatasets);
     updating_ = true;
-    ui_->c1026->clear();
-    QComboBox* markerCombos[] = {ui_->c1061, ui_->c1062, ui_->c1063, ui_->c1064};
+    ui_->fieldCombo->clear();
+    QComboBox* markerCombos[] = {ui_->valueField1Combo, ui_->valueField2Combo, ui_->valueField3Combo, ui_->valueField4Combo};
     for (QComboBox* c : markerCombos) {
         c->clear();
         c->addItem(QString());
     }
     for (const std::string& n : names) {
         const QString name = QString::fromStdString(n);
-        ui_->c1026->addItem(name);
+        ui_->fieldCombo->addItem(name);
         for (QComboBox* c : markerCombos) c->addItem(name);
     }
-    ui_->c1026->setCurrentIndex(
-        ui_->c1026->findText(QString::fromStdString(setup_.valueField), Qt::MatchFixedString));
+    ui_->fieldCombo->setCurrentIndex(
+        ui_->fieldCombo->findText(QString::fromStdString(setup_.valueField), Qt::MatchFixedString));
     for (int i = 0; i < kMarkerFieldCount; ++i) {
         const QString name = QString::fromStdString(setup_.markerFields[size_t(i)]);
         markerCombos[i]->setCurrentIndex(
@@ -401,63 +400,63 @@ void ContourDialog::chooseField(const QString& name) {
     setup_.valueField = name.toStdString();
     const std::vector<data::DataTable*> all = tables();
     if (!all.empty()) ChooseValueField(setup_, all, chosenTable());
-    showLists(ui_->c1059->currentRow());
+    showLists(ui_->levelList->currentRow());
     updateControls();
 }
 
 // --- Showing the setup ---
 
 void ContourDialog::showLists(int select) {
-    const int rowHeight = ui_->c1059->property("rowHeight").toInt();
-    const int scroll = ui_->c1001->verticalScrollBar()->value();
-    if (select < 0) select = ui_->c1059->currentRow();
+    const int rowHeight = ui_->levelList->property("rowHeight").toInt();
+    const int scroll = ui_->colourList->verticalScrollBar()->value();
+    if (select < 0) select = ui_->levelList->currentRow();
     updating_ = true;
-    ui_->c1059->clear();
-    ui_->c1001->clear();
+    ui_->levelList->clear();
+    ui_->colourList->clear();
     const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
     for (const LevelEntry& e : setup_.Levels()) {
-        auto* item = new QListWidgetItem(QString::fromStdString(setup_.LevelText(e)), ui_->c1059);
+        auto* item = new QListWidgetItem(QString::fromStdString(setup_.LevelText(e)), ui_->levelList);
         item->setSizeHint(QSize(0, rowHeight));
         item->setTextAlignment(Qt::AlignVCenter |
                                (e.kind == LEVEL_UNUSED ? Qt::AlignHCenter : Qt::AlignRight));
         if (e.kind == LEVEL_UNUSED) item->setForeground(grey);
     }
-    const QSize swatch = ui_->c1001->iconSize();
+    const QSize swatch = ui_->colourList->iconSize();
     for (int k = 0; k < setup_.ColourCount(); ++k) {
         const ContourColour& c = setup_.Colours()[size_t(k)];
         auto* item =
-            new QListWidgetItem(Swatch(c, swatch), QString::fromStdString(c.name), ui_->c1001);
+            new QListWidgetItem(Swatch(c, swatch), QString::fromStdString(c.name), ui_->colourList);
         item->setSizeHint(QSize(0, rowHeight));
         item->setToolTip(QStringLiteral("%1, %2, %3").arg(c.red).arg(c.green).arg(c.blue));
         if (!setup_.ColourInUse(k)) item->setForeground(grey);
     }
-    if (select >= ui_->c1059->count()) select = ui_->c1059->count() - 1;
-    ui_->c1059->setCurrentRow(select);
-    ui_->c1001->setCurrentRow(select < ui_->c1001->count() ? select : -1);
+    if (select >= ui_->levelList->count()) select = ui_->levelList->count() - 1;
+    ui_->levelList->setCurrentRow(select);
+    ui_->colourList->setCurrentRow(select < ui_->colourList->count() ? select : -1);
     updating_ = false;
-    ui_->c1001->verticalScrollBar()->setValue(scroll);
-    ui_->c1059->verticalScrollBar()->setValue(ui_->c1001->verticalScrollBar()->value());
-    if (select >= 0) ui_->c1059->scrollToItem(ui_->c1059->item(select));
+    ui_->colourList->verticalScrollBar()->setValue(scroll);
+    ui_->levelList->verticalScrollBar()->setValue(ui_->colourList->verticalScrollBar()->value());
+    if (select >= 0) ui_->levelList->scrollToItem(ui_->levelList->item(select));
     updateControls();
 }
 
 void ContourDialog::showStyle() {
     updating_ = true;
-    ui_->c1035->setChecked(setup_.Style() == kStyleLines);
-    ui_->c1036->setChecked(setup_.Style() == kStyleFilled);
-    ui_->c1037->setChecked(setup_.Style() == kStyleMarkers);
-    ui_->c1031->setChecked(setup_.FillAbove());
-    ui_->c1032->setChecked(setup_.FillBelow());
-    ui_->c1038->setCurrentIndex(std::clamp(setup_.markerShape, 0, kMarkerShapeCount - 1));
-    ui_->c1033->setChecked(setup_.valuesOn);
-    ui_->c1050->setChecked(setup_.enclosureRequired);
-    ui_->c1056->setChecked(setup_.minimumOn);
-    ui_->c1051->setCurrentIndex(setup_.weighting);
+    ui_->linesRadio->setChecked(setup_.Style() == kStyleLines);
+    ui_->filledRadio->setChecked(setup_.Style() == kStyleFilled);
+    ui_->markersRadio->setChecked(setup_.Style() == kStyleMarkers);
+    ui_->fillAboveCheck->setChecked(setup_.FillAbove());
+    ui_->fillBelowCheck->setChecked(setup_.FillBelow());
+    ui_->markerShapeCombo->setCurrentIndex(std::clamp(setup_.markerShape, 0, kMarkerShapeCount - 1));
+    ui_->valuesCheck->setChecked(setup_.valuesOn);
+    ui_->enclosureCheck->setChecked(setup_.enclosureRequired);
+    ui_->minimumCheck->setChecked(setup_.minimumOn);
+    ui_->weightingCombo->setCurrentIndex(setup_.weighting);
     updating_ = false;
     const QPixmap preview = MarkerPixmap(setup_.markerShape, 6, Qt::black);
     ui_->markerPreview->setPixmap(preview);
     ui_->valuesMarker->setPixmap(preview);
-    QLabel* labels[] = {ui_->c1071, ui_->c1072, ui_->c1073, ui_->c1074};
+    QLabel* labels[] = {ui_->valuePlace1Label, ui_->valuePlace2Label, ui_->valuePlace3Label, ui_->valuePlace4Label};
     for (int i = 0; i < kMarkerFieldCount; ++i) {
         const std::string& f = setup_.markerFields[size_t(i)];
         labels[i]->setText(f.empty() ? QString::number(i + 1) : QString::fromStdString(f));
@@ -474,12 +473,12 @@ void ContourDialog::showGrid() {
         e->setText(NumberText(PixelsToUnits(pixels, units, km), decimals));
         e->setModified(false);
     };
-    show(ui_->c1042, setup_.grid.stepX);
-    show(ui_->c1043, setup_.grid.stepY);
-    show(ui_->c1049, setup_.grid.radius);
-    ui_->c1046->setCurrentIndex(units);
-    ui_->c1057->setText(NumberText(setup_.minimumPercent, 0));
-    ui_->c1057->setModified(false);
+    show(ui_->gridXEdit, setup_.grid.stepX);
+    show(ui_->gridYEdit, setup_.grid.stepY);
+    show(ui_->radiusEdit, setup_.grid.radius);
+    ui_->unitsCombo->setCurrentIndex(units);
+    ui_->minimumEdit->setText(NumberText(setup_.minimumPercent, 0));
+    ui_->minimumEdit->setModified(false);
 }
 
 bool ContourDialog::canPlot() const {
@@ -493,26 +492,26 @@ bool ContourDialog::canPlot() const {
 void ContourDialog::updateControls() {
     const bool markers = setup_.Style() == kStyleMarkers;
     QTabWidget* tabs = ui_->tabs;
-    tabs->setTabEnabled(tabs->indexOf(ui_->c4099), !markers);
-    tabs->setTabEnabled(tabs->indexOf(ui_->c20484), markers && setup_.valuesOn);
-    if (!tabs->isTabEnabled(tabs->currentIndex())) tabs->setCurrentWidget(ui_->c36865);
-    ui_->c1038->setEnabled(markers);
+    tabs->setTabEnabled(tabs->indexOf(ui_->gridPage), !markers);
+    tabs->setTabEnabled(tabs->indexOf(ui_->valuesPage), markers && setup_.valuesOn);
+    if (!tabs->isTabEnabled(tabs->currentIndex())) tabs->setCurrentWidget(ui_->stylePage);
+    ui_->markerShapeCombo->setEnabled(markers);
     ui_->labelShape->setEnabled(markers);
-    ui_->c1033->setEnabled(markers);
+    ui_->valuesCheck->setEnabled(markers);
     ui_->groupFill->setEnabled(setup_.Style() != kStyleLines);
-    ui_->c1057->setEnabled(setup_.minimumOn);
+    ui_->minimumEdit->setEnabled(setup_.minimumOn);
     double from = 0, to = 0, by = 0;
-    ui_->c1016->setEnabled(ParseEdit(ui_->c1011, from) && ParseEdit(ui_->c1012, to) &&
-                           ParseEdit(ui_->c1013, by) && ContourSetup::SeriesValid(from, to, by));
-    const int row = ui_->c1059->currentRow();
+    ui_->insertSeriesButton->setEnabled(ParseEdit(ui_->seriesFromEdit, from) && ParseEdit(ui_->seriesToEdit, to) &&
+                           ParseEdit(ui_->seriesByEdit, by) && ContourSetup::SeriesValid(from, to, by));
+    const int row = ui_->levelList->currentRow();
     ui_->removeLevel->setEnabled(row >= 0 && row < setup_.LevelCount() &&
                                  setup_.Levels()[size_t(row)].kind == LEVEL_VALUE);
-    const int colour = ui_->c1001->currentRow();
+    const int colour = ui_->colourList->currentRow();
     ui_->editColour->setEnabled(colour >= 0);
     ui_->deleteColour->setEnabled(colour >= 0);
     ui_->addColour->setEnabled(setup_.ColourCount() < kMaxContourColours);
-    ui_->c1028->setEnabled(!plotting());
-    ui_->c1041->setEnabled(canPlot());
+    ui_->saveButton->setEnabled(!plotting());
+    ui_->plotButton->setEnabled(canPlot());
 }
 
 void ContourDialog::refresh(bool active) {
@@ -531,7 +530,7 @@ void ContourDialog::refresh(bool active) {
 // --- Levels ---
 
 void ContourDialog::insertLevel() {
-    QLineEdit* e = ui_->c1014;
+    QLineEdit* e = ui_->insertEdit;
     double v = 0;
     int position = -1;
     const bool parsed = ParseEdit(e, v);
@@ -550,18 +549,18 @@ void ContourDialog::insertLevel() {
 
 void ContourDialog::insertSeries() {
     double from = 0, to = 0, by = 0;
-    if (!ParseEdit(ui_->c1011, from) || !ParseEdit(ui_->c1012, to) || !ParseEdit(ui_->c1013, by) ||
+    if (!ParseEdit(ui_->seriesFromEdit, from) || !ParseEdit(ui_->seriesToEdit, to) || !ParseEdit(ui_->seriesByEdit, by) ||
         setup_.InsertSeries(from, to, by) < 0) {
         QApplication::beep();
         return;
     }
-    for (QLineEdit* e : {ui_->c1011, ui_->c1012, ui_->c1013}) e->clear();
-    ui_->c1011->setFocus();
+    for (QLineEdit* e : {ui_->seriesFromEdit, ui_->seriesToEdit, ui_->seriesByEdit}) e->clear();
+    ui_->seriesFromEdit->setFocus();
     showLists();
 }
 
 void ContourDialog::removeLevel() {
-    if (setup_.RemoveLevel(ui_->c1059->currentRow())) showLists();
+    if (setup_.RemoveLevel(ui_->levelList->currentRow())) showLists();
 }
 
 // --- Colours ---
@@ -598,7 +597,7 @@ void ContourDialog::addColour() {
 }
 
 void ContourDialog::deleteColour() {
-    const int position = ui_->c1001->currentRow();
+    const int position = ui_->colourList->currentRow();
     if (setup_.DeleteColour(position)) showLists(std::min(position, setup_.ColourCount() - 1));
 }
 
@@ -620,13 +619,13 @@ void ContourDialog::takeGridEdit(QLineEdit* edited) {
         return v;
     };
     bool ok = true;
-    const double x = value(ui_->c1042, before.stepX, ok);
-    const double y = value(ui_->c1043, before.stepY, ok);
-    const double r = value(ui_->c1049, before.radius, ok);
+    const double x = value(ui_->gridXEdit, before.stepX, ok);
+    const double y = value(ui_->gridYEdit, before.stepY, ok);
+    const double r = value(ui_->radiusEdit, before.radius, ok);
     if (ok && setup_.SetGridValues(x, y, r, km)) {
-        if (edited != ui_->c1042) setup_.grid.stepX = before.stepX;
-        if (edited != ui_->c1043) setup_.grid.stepY = before.stepY;
-        if (edited != ui_->c1049) setup_.grid.radius = before.radius;
+        if (edited != ui_->gridXEdit) setup_.grid.stepX = before.stepX;
+        if (edited != ui_->gridYEdit) setup_.grid.stepY = before.stepY;
+        if (edited != ui_->radiusEdit) setup_.grid.radius = before.radius;
         setup_.UpdateGridKm(km);
         shareGrid();
     } else {
@@ -637,10 +636,10 @@ void ContourDialog::takeGridEdit(QLineEdit* edited) {
 
 void ContourDialog::takeMinimum() {
     double v = 0;
-    if (ParseEdit(ui_->c1057, v) && v >= 0.0 && v <= 999.0)
+    if (ParseEdit(ui_->minimumEdit, v) && v >= 0.0 && v <= 999.0)
         setup_.minimumPercent = v;
     else
-        Refuse(ui_->c1057);
+        Refuse(ui_->minimumEdit);
     showGrid();
 }
 
@@ -727,7 +726,7 @@ void ContourDialog::writeSettings() {
 
 bool ContourDialog::plot() {
     if (!canPlot()) return false;
-    for (QLineEdit* e : {ui_->c1042, ui_->c1043, ui_->c1049})
+    for (QLineEdit* e : {ui_->gridXEdit, ui_->gridYEdit, ui_->radiusEdit})
         if (e->isModified()) takeGridEdit(e);
     const std::vector<data::DataTable*> all = tables();
     data::DataTable* chosen = chosenTable();

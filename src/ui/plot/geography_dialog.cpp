@@ -31,6 +31,14 @@ constexpr const char* kAutomaticText = "Automatic (by the map's scale)";
 constexpr int kTitleOpen = 20628, kFilterOpen = 20629, kBadDatabase = 20700, kNoDatabase = 20701,
               kCaption = 20702;
 
+// "Major Coasts" gives "majorCoastsCheck".
+QString BoxName(const char* key) {
+    QString name;
+    for (const QString& word : QString::fromUtf8(key).split(' ', Qt::SkipEmptyParts))
+        name += name.isEmpty() ? word.toLower() : word.left(1).toUpper() + word.mid(1).toLower();
+    return name + QStringLiteral("Check");
+}
+
 bool SolidStyle(int id) {
     return id >= map::LineStyle::kSolid1 && id <= map::LineStyle::kSolid1 + 4;
 }
@@ -41,7 +49,6 @@ GeographyDialog::GeographyDialog(QWidget* owner)
     : PlotDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::GeographyForm>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName("7361");
     style_ = new mapwin::StyleList(map::LineStyle::kSlotGeography, this, SolidStyle);
     delete ui_->styleForm->replaceWidget(ui_->stylePlace, style_);
     delete ui_->stylePlace;
@@ -59,7 +66,7 @@ GeographyDialog::GeographyDialog(QWidget* owner)
     }
     for (const WdbCategory& c : WdbCategories()) {
         auto* box = new QCheckBox(QString::fromUtf8(c.checkBox), this);
-        box->setObjectName(QString::number(c.controlId));
+        shell::NameControl(box, BoxName(c.key), c.controlId);
         box->setToolTip(QString::fromUtf8(c.key));
         const int column = c.controlId <= 326 ? 0 : c.controlId <= 332 ? 1 : 2;
         ui_->categoryGrid->addWidget(box, ++rows[column], column, Qt::AlignTop);
@@ -69,8 +76,7 @@ GeographyDialog::GeographyDialog(QWidget* owner)
             updateControls();
         });
     }
-    shell::ApplyResourceIds(this);
-    connect(ui_->c305, &QPushButton::clicked, this, [this] {
+    connect(ui_->openButton, &QPushButton::clicked, this, [this] {
         shell::FileDialogRequest request;
         request.titleId = kTitleOpen;
         request.filterId = kFilterOpen;
@@ -79,9 +85,9 @@ GeographyDialog::GeographyDialog(QWidget* owner)
         if (auto path = shell::OpenFileDialog(this, request)) chooseDatabase(*path);
     });
     connect(ui_->databaseChoice, &QComboBox::activated, this, [this](int index) { choiceActivated(index); });
-    connect(ui_->c1, &QPushButton::clicked, this, [this] { plot(); });
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::close);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
+    connect(ui_->plotButton, &QPushButton::clicked, this, [this] { plot(); });
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
     readSettings();
     refresh(false);
     followDocuments();
@@ -96,8 +102,8 @@ bool GeographyDialog::openDatabase(const std::string& path) {
     if (path.empty() || !next.Open(path)) return false;
     database_ = std::move(next);
     path_ = path;
-    ui_->c271->setText(QFileInfo(QString::fromStdString(path)).fileName());
-    ui_->c271->setToolTip(QString::fromStdString(path));
+    ui_->databaseLabel->setText(QFileInfo(QString::fromStdString(path)).fileName());
+    ui_->databaseLabel->setToolTip(QString::fromStdString(path));
     return true;
 }
 
@@ -149,7 +155,7 @@ void GeographyDialog::followScale() {
     if (!choice) return;
     if (choice->path != path_) openDatabase(choice->path);
     if (choice->path == path_)
-        ui_->c271->setText(QStringLiteral("%1.wdb (automatic: a pixel is about %2 km)")
+        ui_->databaseLabel->setText(QStringLiteral("%1.wdb (automatic: a pixel is about %2 km)")
                                .arg(QString::fromUtf8(choice->world->name))
                                .arg(choice->pixelKm, 0, 'g', 3));
 }
@@ -176,7 +182,7 @@ void GeographyDialog::readSettings() {
         openDatabase(WdbDefaultDatabase());
     }
     if (!automatic_ && fixedPath_.empty()) fixedPath_ = path_;
-    if (path_.empty()) ui_->c271->setText(res::String(kNoDatabase));
+    if (path_.empty()) ui_->databaseLabel->setText(res::String(kNoDatabase));
     fillChoices();
     for (auto& [box, c] : boxes_) {
         const bool on = common::ReadBoolSetting(c->key, (selected_ & c->mask) == c->mask);
@@ -211,7 +217,7 @@ void GeographyDialog::scan() {
 
 void GeographyDialog::updateControls() {
     for (auto& [box, c] : boxes_) box->setEnabled((c->mask & available_) != 0);
-    ui_->c1->setEnabled(!plotting() && active_ && ActiveMapHasProjection() &&
+    ui_->plotButton->setEnabled(!plotting() && active_ && ActiveMapHasProjection() &&
                         (selected_ & available_) != 0);
 }
 

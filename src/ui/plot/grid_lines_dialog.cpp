@@ -7,6 +7,7 @@
 #include "common/display_format.h"
 #include "common/settings.h"
 #include "data/data_defaults.h"
+#include "geo/plot_settings.h"
 #include "ui/plot/plot_context.h"
 #include "map/line_style.h"
 #include "ui/map/style_list.h"
@@ -20,7 +21,6 @@ namespace orva::geo::ui {
 namespace {
 
 constexpr int kCommand = 8962;  // Plot grid lines: help context
-constexpr const char* kSection = "Plot grid lines";
 const char* const kCaption = res::String(20703);
 constexpr const char* kColourKey = "Map plot grid line colour";
 
@@ -32,18 +32,10 @@ common::FlagsAndDecimals EditFormat(bool latitude, bool interval) {
     return common::LatLonFormatToFlags(f, latitude);
 }
 
-int SettingDecimals() {
-    const common::LatLonFormat f = data::GetDataDefaults().latLon;
-    return f.style == 0 ? 4 : common::LatLonFormatToFlags(f, true).decimals;
-}
-
 }  // namespace
 
 double GridLinesDialog::Resolution() {
-    const common::LatLonFormat f = data::GetDataDefaults().latLon;
-    if (f.style == 0) return 1.0 / 3600.0;
-    const int decimals = common::LatLonFormatToFlags(f, true).decimals;
-    return decimals >= 3 ? 0.001 : decimals == 2 ? 0.01 : decimals == 1 ? 0.1 : 1.0;
+    return GridResolution(data::GetDataDefaults().latLon);
 }
 
 GridLinesDialog::GridLinesDialog(QWidget* owner)
@@ -60,9 +52,8 @@ GridLinesDialog::GridLinesDialog(QWidget* owner)
     delete ui_->colourPlace;
     ui_->labelStyle->setBuddy(style_);
     ui_->labelColour->setBuddy(colour_);
-    shell::ApplyResourceIds(this);
 
-    for (QLineEdit* e : {ui_->c1004, ui_->c1005, ui_->c1006, ui_->c1007}) {
+    for (QLineEdit* e : {ui_->oneLatitudeEdit, ui_->everyLatitudeEdit, ui_->oneLongitudeEdit, ui_->everyLongitudeEdit}) {
         shell::AttachLatLonEdit(e, 0);
         e->setMaxLength(20);
         connect(shell::FormatEditOf(e), &shell::FormatEdit::validateRequested, this,
@@ -71,18 +62,18 @@ GridLinesDialog::GridLinesDialog(QWidget* owner)
             if (e->isModified()) takeEdit(e);
         });
     }
-    const std::pair<QCheckBox*, unsigned> boxes[] = {{ui_->c1000, kGridOneLatitude},
-                                                     {ui_->c1001, kGridLatitudes},
-                                                     {ui_->c1002, kGridOneLongitude},
-                                                     {ui_->c1003, kGridLongitudes}};
+    const std::pair<QCheckBox*, unsigned> boxes[] = {{ui_->oneLatitudeCheck, kGridOneLatitude},
+                                                     {ui_->everyLatitudeCheck, kGridLatitudes},
+                                                     {ui_->oneLongitudeCheck, kGridOneLongitude},
+                                                     {ui_->everyLongitudeCheck, kGridLongitudes}};
     for (auto [box, bit] : boxes) {
         connect(box, &QCheckBox::toggled, this, [this, bit = bit](bool on) {
             settings_.select = on ? settings_.select | bit : settings_.select & ~bit;
         });
     }
-    connect(ui_->c1, &QPushButton::clicked, this, [this] { plot(); });
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::close);
-    connect(ui_->c8, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
+    connect(ui_->plotButton, &QPushButton::clicked, this, [this] { plot(); });
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
     readSettings();
     refresh(false);
     followDocuments();
@@ -93,29 +84,20 @@ GridLinesDialog::~GridLinesDialog() {
 }
 
 void GridLinesDialog::readSettings() {
-    if (!common::SelectSettingsSection(kSection)) return;
-    settings_.select = static_cast<unsigned>(common::ReadIntSetting("Select", 0, 0, 15));
-    settings_.lat = common::ReadRealSetting("Lat", 10, -90, 90);
-    settings_.latInt = common::ReadRealSetting("LatInt", 10, 0, 90);
-    settings_.lon = common::ReadRealSetting("Lon", 10, -180, 180);
-    settings_.lonInt = common::ReadRealSetting("LonInt", 10, 0, 180);
+    ReadGridSettings(settings_, data::GetDataDefaults().latLon);
+    if (!common::SelectSettingsSection(kGridSettingsSection)) return;
     colour_->setColour(common::ReadIntSetting(kColourKey, 0, 0, 255));
     RestoreDialogPlacement(this);
     GridClampValues(settings_, Resolution());
-    ui_->c1000->setChecked(settings_.select & kGridOneLatitude);
-    ui_->c1001->setChecked(settings_.select & kGridLatitudes);
-    ui_->c1002->setChecked(settings_.select & kGridOneLongitude);
-    ui_->c1003->setChecked(settings_.select & kGridLongitudes);
+    ui_->oneLatitudeCheck->setChecked(settings_.select & kGridOneLatitude);
+    ui_->everyLatitudeCheck->setChecked(settings_.select & kGridLatitudes);
+    ui_->oneLongitudeCheck->setChecked(settings_.select & kGridOneLongitude);
+    ui_->everyLongitudeCheck->setChecked(settings_.select & kGridLongitudes);
 }
 
 void GridLinesDialog::writeSettings() {
-    if (!common::SelectSettingsSection(kSection)) return;
-    const int decimals = SettingDecimals();
-    common::WriteIntSetting("Select", static_cast<int>(settings_.select));
-    common::WriteRealSetting("Lat", settings_.lat, decimals);
-    common::WriteRealSetting("LatInt", settings_.latInt, decimals);
-    common::WriteRealSetting("Lon", settings_.lon, decimals);
-    common::WriteRealSetting("LonInt", settings_.lonInt, decimals);
+    WriteGridSettings(settings_, data::GetDataDefaults().latLon);
+    if (!common::SelectSettingsSection(kGridSettingsSection)) return;
     common::WriteIntSetting(kColourKey, colour_->colour());
     SaveDialogPlacement(this);
 }
@@ -123,12 +105,12 @@ void GridLinesDialog::writeSettings() {
 void GridLinesDialog::refresh(bool active) {
     if (plotting()) return;
     setWindowTitle(PlotCaption(kCaption, active));
-    ui_->c1->setEnabled(active && ActiveMapHasProjection());
+    ui_->plotButton->setEnabled(active && ActiveMapHasProjection());
     if (!active) return;
-    shell::AttachLatLonEdit(ui_->c1004, EditFormat(true, false).flags);
-    shell::AttachLatLonEdit(ui_->c1005, EditFormat(true, true).flags);
-    shell::AttachLatLonEdit(ui_->c1006, EditFormat(false, false).flags);
-    shell::AttachLatLonEdit(ui_->c1007, EditFormat(false, true).flags);
+    shell::AttachLatLonEdit(ui_->oneLatitudeEdit, EditFormat(true, false).flags);
+    shell::AttachLatLonEdit(ui_->everyLatitudeEdit, EditFormat(true, true).flags);
+    shell::AttachLatLonEdit(ui_->oneLongitudeEdit, EditFormat(false, false).flags);
+    shell::AttachLatLonEdit(ui_->everyLongitudeEdit, EditFormat(false, true).flags);
     GridClampValues(settings_, Resolution());
     showValues();
     colour_->reload();
@@ -142,22 +124,22 @@ void GridLinesDialog::showValues() {
         e->setText(QString::fromStdString(text));
         e->setModified(false);
     };
-    show(ui_->c1004, settings_.lat, EditFormat(true, false));
-    show(ui_->c1005, settings_.latInt, EditFormat(true, true));
-    show(ui_->c1006, settings_.lon, EditFormat(false, false));
-    show(ui_->c1007, settings_.lonInt, EditFormat(false, true));
+    show(ui_->oneLatitudeEdit, settings_.lat, EditFormat(true, false));
+    show(ui_->everyLatitudeEdit, settings_.latInt, EditFormat(true, true));
+    show(ui_->oneLongitudeEdit, settings_.lon, EditFormat(false, false));
+    show(ui_->everyLongitudeEdit, settings_.lonInt, EditFormat(false, true));
 }
 
 double* GridLinesDialog::valueOf(QLineEdit* e) {
-    if (e == ui_->c1004) return &settings_.lat;
-    if (e == ui_->c1005) return &settings_.latInt;
-    if (e == ui_->c1006) return &settings_.lon;
+    if (e == ui_->oneLatitudeEdit) return &settings_.lat;
+    if (e == ui_->everyLatitudeEdit) return &settings_.latInt;
+    if (e == ui_->oneLongitudeEdit) return &settings_.lon;
     return &settings_.lonInt;
 }
 
 void GridLinesDialog::takeEdit(QLineEdit* e) {
-    const bool latitude = e == ui_->c1004 || e == ui_->c1005;
-    const bool interval = e == ui_->c1005 || e == ui_->c1007;
+    const bool latitude = e == ui_->oneLatitudeEdit || e == ui_->everyLatitudeEdit;
+    const bool interval = e == ui_->everyLatitudeEdit || e == ui_->everyLongitudeEdit;
     double v = 0;
     GridSettings trial = settings_;
     bool taken =
@@ -178,7 +160,7 @@ void GridLinesDialog::takeEdit(QLineEdit* e) {
 
 bool GridLinesDialog::plot() {
     if (!ActiveMapHasProjection()) return false;
-    for (QLineEdit* e : {ui_->c1004, ui_->c1005, ui_->c1006, ui_->c1007}) {
+    for (QLineEdit* e : {ui_->oneLatitudeEdit, ui_->everyLatitudeEdit, ui_->oneLongitudeEdit, ui_->everyLongitudeEdit}) {
         if (e->isModified()) takeEdit(e);
     }
     GridSettings s = settings_;

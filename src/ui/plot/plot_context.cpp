@@ -18,6 +18,7 @@
 #include "ui/map/map_document.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
+#include "ui/shell/dialog_ids.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
 #include "ui/shell/progress_dialog.h"
@@ -59,7 +60,7 @@ void PlotFinished() {
 }
 
 MapColourList::MapColourList(int id, QWidget* parent) : QComboBox(parent) {
-    setObjectName(QString::number(id));
+    shell::NameControl(this, QStringLiteral("colourCombo"), id);
     setMinimumContentsLength(16);
     connect(this, &QComboBox::activated, this, [this](int row) {
         if (row >= 0) colour_ = itemData(row).toInt();

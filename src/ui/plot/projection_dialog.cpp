@@ -33,7 +33,6 @@ struct ProjectionDialog::Ui : ::Ui::ProjectionDialog {};
 ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui>()), map_(map), form_(Remembered()) {
     ui_->setupUi(this);
-    shell::ApplyResourceIds(this);
     setObjectName("MAPDLG_SETPROJECTION");
     setWindowTitle(QString("Set Map Projection [%1]").arg(mapTitle));
 
@@ -45,11 +44,11 @@ ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, 
     }
     form_ = ProjectionForm(params);
 
-    for (const ProjectionFormChoice& c : ProjectionFormChoices()) ui_->c1080->addItem(c.text);
-    ui_->c1080->setCurrentIndex(form_.choice());
-    connect(ui_->c1080, &QComboBox::activated, this, &ProjectionDialog::choose);
+    for (const ProjectionFormChoice& c : ProjectionFormChoices()) ui_->projectionCombo->addItem(c.text);
+    ui_->projectionCombo->setCurrentIndex(form_.choice());
+    connect(ui_->projectionCombo, &QComboBox::activated, this, &ProjectionDialog::choose);
     for (QLineEdit* e : edits()) {
-        const bool latitude = e != ui_->c1079;
+        const bool latitude = e != ui_->centralMeridianEdit;
         shell::AttachLatLonEdit(e, EditFormat(latitude).flags);
         e->setMaxLength(20);
         // Leaving the edit, or Enter and Tab after a change, validate it (the default button is
@@ -91,12 +90,12 @@ void ProjectionDialog::choose(int index) {
 void ProjectionDialog::showValues() {
     const bool shown = form_.showsEdits();
     ui_->labelCentral->setVisible(shown);
-    ui_->c1079->setVisible(shown);
+    ui_->centralMeridianEdit->setVisible(shown);
     ui_->groupReference->setVisible(shown);
     ui_->labelTrue->setVisible(form_.showsTrue());
-    ui_->c1076->setVisible(form_.showsTrue());
+    ui_->trueLatitudeEdit->setVisible(form_.showsTrue());
     ui_->labelTrue2->setVisible(form_.showsSecondTrue());
-    ui_->c1077->setVisible(form_.showsSecondTrue());
+    ui_->secondTrueLatitudeEdit->setVisible(form_.showsSecondTrue());
     const ProjectionParams& p = form_.params();
     auto show = [](QLineEdit* e, double v, bool latitude) {
         std::string text;
@@ -105,26 +104,26 @@ void ProjectionDialog::showValues() {
         e->setText(QString::fromStdString(text));
         e->setModified(false);
     };
-    show(ui_->c1079, p.centralMeridian, false);
-    show(ui_->c1075, p.top, true);
-    show(ui_->c1076, p.trueLat, true);
-    show(ui_->c1077, p.trueLat2, true);
-    show(ui_->c1078, p.bottom, true);
+    show(ui_->centralMeridianEdit, p.centralMeridian, false);
+    show(ui_->topLatitudeEdit, p.top, true);
+    show(ui_->trueLatitudeEdit, p.trueLat, true);
+    show(ui_->secondTrueLatitudeEdit, p.trueLat2, true);
+    show(ui_->bottomLatitudeEdit, p.bottom, true);
 }
 
 void ProjectionDialog::takeEdit(QLineEdit* e) {
-    const bool latitude = e != ui_->c1079;
+    const bool latitude = e != ui_->centralMeridianEdit;
     double v = 0;
     const std::string text = e->text().toStdString();
     bool taken = common::ParseLatLon(text, EditFormat(latitude).flags, v) == 0;
     if (taken) {
-        if (e == ui_->c1079)
+        if (e == ui_->centralMeridianEdit)
             taken = form_.setCentralMeridian(v);
-        else if (e == ui_->c1075)
+        else if (e == ui_->topLatitudeEdit)
             taken = form_.setTop(v);
-        else if (e == ui_->c1076)
+        else if (e == ui_->trueLatitudeEdit)
             taken = form_.setTrue(v);
-        else if (e == ui_->c1077)
+        else if (e == ui_->secondTrueLatitudeEdit)
             taken = form_.setSecondTrue(v);
         else
             taken = form_.setBottom(v);
@@ -134,7 +133,7 @@ void ProjectionDialog::takeEdit(QLineEdit* e) {
 }
 
 std::array<QLineEdit*, 5> ProjectionDialog::edits() const {
-    return {ui_->c1079, ui_->c1075, ui_->c1076, ui_->c1077, ui_->c1078};
+    return {ui_->centralMeridianEdit, ui_->topLatitudeEdit, ui_->trueLatitudeEdit, ui_->secondTrueLatitudeEdit, ui_->bottomLatitudeEdit};
 }
 
 bool ProjectionDialog::takeAllEdits() {

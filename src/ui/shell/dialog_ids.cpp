@@ -1,8 +1,6 @@
 #include "ui/shell/dialog_ids.h"
 
-#include <QRegularExpression>
 #include <QVariant>
-#include <QWidget>
 
 namespace orva::shell {
 
@@ -30,18 +28,6 @@ QObject* FindByResourceId(const QObject* root, int id, const QMetaObject& type) 
         if (QObject* found = FindByResourceId(child, id, type)) return found;
     }
     return nullptr;
-}
-
-void ApplyResourceIds(QWidget* dialog) {
-    static const QRegularExpression named(QStringLiteral("^[cd](\\d+)$"));
-    auto rename = [](QObject* o) {
-        const QRegularExpressionMatch m = named.match(o->objectName());
-        if (!m.hasMatch()) return;
-        SetResourceId(o, m.captured(1).toInt());
-        o->setObjectName(m.captured(1));
-    };
-    rename(dialog);
-    for (QObject* child : dialog->findChildren<QObject*>()) rename(child);
 }
 
 }  // namespace orva::shell

@@ -6,8 +6,6 @@
 
 #include <QObject>
 
-class QWidget;
-
 namespace orva::shell {
 
 inline constexpr char kResourceIdProperty[] = "resourceId";
@@ -26,9 +24,5 @@ template <class T>
 T* FindControl(const QObject* root, int id) {
     return static_cast<T*>(FindByResourceId(root, id, T::staticMetaObject));
 }
-
-// Forms still naming their controls "c<id>" (and the form "d<id>"): gives each such object
-// its resource id and, as before, the bare id as objectName.
-void ApplyResourceIds(QWidget* dialog);
 
 }  // namespace orva::shell

@@ -110,7 +110,7 @@ class ContourDialogTest : public QObject {
     }
     template <class T>
     static T* child(QWidget* d, int id) {
-        T* w = d->findChild<T*>(QString::number(id));
+        T* w = shell::FindControl<T>(d, id);
         if (!w) qWarning("no control %d", id);
         return w;
     }

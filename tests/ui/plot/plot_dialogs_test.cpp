@@ -29,6 +29,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
+#include "ui/shell/dialog_ids.h"
 #include "support/frame_fixture.h"
 
 using namespace orva;
@@ -126,10 +127,10 @@ private slots:
         QVERIFY(run(cmd::kPlotGridLines));
         GridLinesDialog* d = GridLinesDialog::Current();
         QVERIFY(d);
-        d->findChild<QCheckBox*>("1001")->setChecked(true);
-        d->findChild<QCheckBox*>("1003")->setChecked(true);
-        for (const char* id : {"1005", "1007"}) {
-            QLineEdit* e = d->findChild<QLineEdit*>(id);
+        shell::FindControl<QCheckBox>(d, 1001)->setChecked(true);
+        shell::FindControl<QCheckBox>(d, 1003)->setChecked(true);
+        for (int id : {1005, 1007}) {
+            QLineEdit* e = shell::FindControl<QLineEdit>(d, id);
             e->setFocus();
             e->selectAll();
             QTest::keyClicks(e, "30");
@@ -137,7 +138,7 @@ private slots:
         }
         QCOMPARE(d->settings().latInt, 30.0);
         QCOMPARE(d->settings().lonInt, 30.0);
-        auto* colour = d->findChild<QComboBox*>("294");
+        auto* colour = shell::FindControl<QComboBox>(d, 294);
         colour->setCurrentIndex(colour->findText("Red"));
         emit colour->activated(colour->currentIndex());
         shot(d, "grid-lines-dialog.png");
@@ -173,9 +174,9 @@ private slots:
         openMap();
         run(cmd::kPlotGridLines);
         GridLinesDialog* d = GridLinesDialog::Current();
-        d->findChild<QCheckBox*>("1000")->setChecked(true);
-        d->findChild<QCheckBox*>("1001")->setChecked(false);
-        QLineEdit* lat = d->findChild<QLineEdit*>("1004");
+        shell::FindControl<QCheckBox>(d, 1000)->setChecked(true);
+        shell::FindControl<QCheckBox>(d, 1001)->setChecked(false);
+        QLineEdit* lat = shell::FindControl<QLineEdit>(d, 1004);
         lat->setFocus();
         lat->selectAll();
         QTest::keyClicks(lat, "-45.5");
@@ -186,8 +187,8 @@ private slots:
 
         run(cmd::kPlotGridLines);
         d = GridLinesDialog::Current();
-        QVERIFY(d->findChild<QCheckBox*>("1000")->isChecked());
-        QVERIFY(!d->findChild<QCheckBox*>("1001")->isChecked());
+        QVERIFY(shell::FindControl<QCheckBox>(d, 1000)->isChecked());
+        QVERIFY(!shell::FindControl<QCheckBox>(d, 1001)->isChecked());
         QCOMPARE(d->settings().lat, -45.5);
     }
 
@@ -197,17 +198,17 @@ private slots:
         run(cmd::kPlotGridLines);
         GridLinesDialog* grid = GridLinesDialog::Current();
         QVERIFY(grid);
-        QLineEdit* lat = grid->findChild<QLineEdit*>("1004");
+        QLineEdit* lat = shell::FindControl<QLineEdit>(grid, 1004);
         lat->setFocus();
         lat->selectAll();
         QTest::keyClicks(lat, "-12.5");
         QTest::keyClick(lat, Qt::Key_Tab);
-        grid->findChild<QCheckBox*>("1000")->setChecked(true);
+        shell::FindControl<QCheckBox>(grid, 1000)->setChecked(true);
         if (geography) {
             run(cmd::kPlotGeography);
             GeographyDialog* g = GeographyDialog::Current();
             QVERIFY(g);
-            for (QCheckBox* b : g->findChildren<QCheckBox*>()) b->setChecked(b->objectName() == "322");
+            for (QCheckBox* b : g->findChildren<QCheckBox*>()) b->setChecked(shell::ResourceIdOf(b) == 322);
         }
         // The frame goes with both dialogs still open.
         fx_->dropFrame();
@@ -218,12 +219,12 @@ private slots:
         run(cmd::kPlotGridLines);
         grid = GridLinesDialog::Current();
         QCOMPARE(grid->settings().lat, -12.5);
-        QVERIFY(grid->findChild<QCheckBox*>("1000")->isChecked());
+        QVERIFY(shell::FindControl<QCheckBox>(grid, 1000)->isChecked());
         if (geography) {
             run(cmd::kPlotGeography);
             GeographyDialog* g = GeographyDialog::Current();
-            QVERIFY(g->findChild<QCheckBox*>("322")->isChecked());
-            QVERIFY(!g->findChild<QCheckBox*>("321")->isChecked());
+            QVERIFY(shell::FindControl<QCheckBox>(g, 322)->isChecked());
+            QVERIFY(!shell::FindControl<QCheckBox>(g, 321)->isChecked());
         }
     }
 
@@ -232,7 +233,7 @@ private slots:
         run(cmd::kPlotGridLines);
         GridLinesDialog* d = GridLinesDialog::Current();
         const double before = d->settings().lat;
-        QLineEdit* lat = d->findChild<QLineEdit*>("1004");
+        QLineEdit* lat = shell::FindControl<QLineEdit>(d, 1004);
         lat->setFocus();
         lat->selectAll();
         QTest::keyClicks(lat, "90");  // at most 90 - r
@@ -256,14 +257,14 @@ private slots:
         QVERIFY(d->automatic());
         const std::string automatic = geo::WdbResolveName("world-crude");
         QCOMPARE(d->databasePath(), automatic);
-        QVERIFY2(d->findChild<QLabel*>("271")->text().startsWith("world-crude.wdb (automatic"),
-                 qPrintable(d->findChild<QLabel*>("271")->text()));
+        QVERIFY2(shell::FindControl<QLabel>(d, 271)->text().startsWith("world-crude.wdb (automatic"),
+                 qPrintable(shell::FindControl<QLabel>(d, 271)->text()));
         QVERIFY(d->availableLayers() != 0);
-        auto* coasts = d->findChild<QCheckBox*>("321");
+        auto* coasts = shell::FindControl<QCheckBox>(d, 321);
         QVERIFY(coasts);
         QVERIFY(coasts->isEnabled());
         for (QCheckBox* b : d->findChildren<QCheckBox*>()) b->setChecked(b == coasts);
-        auto* colour = d->findChild<QComboBox*>("307");
+        auto* colour = shell::FindControl<QComboBox>(d, 307);
         colour->setCurrentIndex(colour->findText("Red"));
         emit colour->activated(colour->currentIndex());
         shot(d, "geography-dialog.png");
@@ -290,8 +291,8 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         run(cmd::kPlotGeography);
         d = GeographyDialog::Current();
-        QVERIFY(d->findChild<QCheckBox*>("321")->isChecked());
-        QVERIFY(!d->findChild<QCheckBox*>("322")->isChecked());
+        QVERIFY(shell::FindControl<QCheckBox>(d, 321)->isChecked());
+        QVERIFY(!shell::FindControl<QCheckBox>(d, 322)->isChecked());
     }
 
     // A database picked from the list with the keyboard is kept (also when the dialog opens again)
@@ -311,7 +312,7 @@ private slots:
         for (int i = 0; i < low; ++i) QTest::keyClick(choices, Qt::Key_Down);
         QVERIFY(!d->automatic());
         QCOMPARE(d->databasePath(), geo::WdbResolveName("world-low"));
-        QCOMPARE(d->findChild<QLabel*>("271")->text(), QString("world-low.wdb"));
+        QCOMPARE(shell::FindControl<QLabel>(d, 271)->text(), QString("world-low.wdb"));
         d->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         run(cmd::kPlotGeography);
@@ -334,9 +335,9 @@ private slots:
         mapwin::MapWindow::Active()->Activate();
         d->activateWindow();
         QTRY_COMPARE(d->databasePath(), geo::WdbResolveName("world-intermediate"));
-        QVERIFY(d->findChild<QLabel*>("271")->text().startsWith("world-intermediate.wdb (automatic"));
-        for (QCheckBox* b : d->findChildren<QCheckBox*>()) b->setChecked(b->objectName() == "321");
-        auto* colour = d->findChild<QComboBox*>("307");
+        QVERIFY(shell::FindControl<QLabel>(d, 271)->text().startsWith("world-intermediate.wdb (automatic"));
+        for (QCheckBox* b : d->findChildren<QCheckBox*>()) b->setChecked(shell::ResourceIdOf(b) == 321);
+        auto* colour = shell::FindControl<QComboBox>(d, 307);
         colour->setCurrentIndex(colour->findText("Red"));
         emit colour->activated(colour->currentIndex());
         QVERIFY(d->plot());
@@ -385,7 +386,7 @@ private slots:
         QTimer::singleShot(0, [] {
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(d);
-            auto* c = d->findChild<QComboBox*>("1080");
+            auto* c = shell::FindControl<QComboBox>(d, 1080);
             c->setCurrentIndex(c->findText("Mercator"));
             emit c->activated(c->currentIndex());
             const QString shots = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");

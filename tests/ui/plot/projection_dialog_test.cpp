@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "ui/plot/projection_dialog.h"
+#include "ui/shell/dialog_ids.h"
 #include "map/map_image.h"
 #include "support/frame_fixture.h"
 
@@ -17,8 +18,8 @@ class ProjectionDialogTest : public QObject {
     Q_OBJECT
     orva::testing::FrameFixture fx_;  // a settings file of its own
 
-    static QLineEdit* Edit(QDialog& d, const char* id) { return d.findChild<QLineEdit*>(id); }
-    static QComboBox* Choice(QDialog& d) { return d.findChild<QComboBox*>("1080"); }
+    static QLineEdit* Edit(QDialog& d, const char* id) { return shell::FindControl<QLineEdit>(&d, QByteArray(id).toInt()); }
+    static QComboBox* Choice(QDialog& d) { return shell::FindControl<QComboBox>(&d, 1080); }
     static void Choose(QDialog& d, const QString& text) {
         QComboBox* c = Choice(d);
         c->setCurrentIndex(c->findText(text));
