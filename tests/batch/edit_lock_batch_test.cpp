@@ -51,6 +51,9 @@ protected:
         WriteFile(Path("mine.ops"), "pen 9250 1\nline 0 10 39 10\n");
         WriteFile(Path("l.llp"), "0 -10\n0 10\n");
         WriteFile(Path("t.llt"), "5, 5, Here\n");
+        WriteFile(Path("v.geojson"), "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\","
+                                     "\"properties\":{},\"geometry\":{\"type\":\"LineString\","
+                                     "\"coordinates\":[[-10,0],[10,0]]}}]}");
         WriteFile(Path("seg.txt"), "> -L0\n-20 0\n20 0\n");
         WriteFile(Path("c.o3c"),
                   "[Contour]\r\nField=VAL\r\nStyle=Filled,1,1,0,0\r\nGrid=Pixels,5,5,12\r\n"
@@ -134,6 +137,7 @@ const std::vector<Rewrite>& Rewrites() {
         {"plot-lines", "m.o3m", {"plot-lines", "@", "%l.llp", "@", "--style", "9250", "--colour", "1"}, nullptr, 1},
         {"plot-labels", "m.o3m",
          {"plot-labels", "@", "%t.llt", "@", "--fill", "9266", "--colour", "1", "--text-colour", "1"}, nullptr, 1},
+        {"plot-vector", "m.o3m", {"plot-vector", "@", "%v.geojson", "@", "--style", "9250", "--colour", "1"}, nullptr, 1},
         {"contour", "m.o3m", {"contour", "@", "%c.o3c", "@", "--data", "%d.csv"}, nullptr, -1},
     };
     return table;

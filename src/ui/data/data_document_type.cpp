@@ -8,6 +8,8 @@
 #include "data/data_file_kind.h"
 #include "data/data_table.h"
 #include "data/field_definitions.h"
+#include "data/mfd_store.h"
+#include "exchange/point_layer.h"
 #include "ui/data/data_document.h"
 #include "ui/data/data_menus.h"
 #include "ui/data/data_window.h"
@@ -80,14 +82,45 @@ bool DataDocumentType::commandState(int id, shell::CommandState& state) {
 
 bool DataDocumentType::open(shell::OpenRequest& request) {
     std::string error;
-    auto table = DataTable::openFile({request.path.toStdString(), kMfdFile, {}}, &error);
+    const std::string path = request.path.toStdString();
+    if (exchange::IsVectorPath(path) && !IsMfdFile(path)) return openPointLayer(request);
+    auto table = DataTable::openFile({path, kMfdFile, {}}, &error);
     if (!table) return false;
     request.content = std::make_unique<DataDocument>(std::move(table));
     request.formatIndex = kFormatMfd;
     return true;
 }
 
+bool DataDocumentType::openPointLayer(shell::OpenRequest& request) {
+    exchange::PointLayerReadReport report;
+    std::string error;
+    std::unique_ptr<DataTable> table;
+    {
+        shell::ProgressDialog progress(request.parent, Text(22650), QFileInfo(request.path).fileName(), 0);
+        table = exchange::ReadPointLayer(request.path.toStdString(), "", report, error, &progress);
+        if (progress.canceled()) {
+            request.cancelled = true;
+            return false;
+        }
+    }
+    if (!table) {
+        request.message = QString::fromStdString(error);
+        return false;
+    }
+    QStringList notes;
+    for (const std::string& w : report.warnings) notes << QString::fromStdString(w);
+    if (report.withoutPosition > 0)
+        notes << QString("%1 features have no point (their position is undefined)").arg(report.withoutPosition);
+    if (!notes.isEmpty()) shell::WarningBox(request.parent, QFileInfo(request.path).fileName() + ":\n" + notes.join("\n"));
+    request.content = std::make_unique<DataDocument>(std::move(table));
+    // Save asks where: the layer is not rewritten in place.
+    request.formatIndex = 0;
+    return true;
+}
+
 bool DataDocumentType::openAsText(shell::OpenRequest& request) {
+    // A vector file that did not open as a point layer is no delimited text.
+    if (exchange::IsVectorPath(request.path.toStdString())) return false;
     const std::string path = request.path.toStdString();
     const bool csv = IsCsvName(path);
     TextFormat format = TextFormatForName(path, GetDataDefaults().text);
@@ -145,6 +178,23 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
     if (!content || !content->table()) return {false, {}};
     FileSpec fileSpec;
     fileSpec.path = request.path.toStdString();
+    if (request.formatIndex == kFormatGeoPackage || request.formatIndex == kFormatGeoJson) {
+        std::string error;
+        auto lock = common::FileLock::Acquire(fileSpec.path, &error);
+        if (!lock) return {false, QString::fromStdString(error)};
+        exchange::PointLayerWriteReport report;
+        bool ok;
+        {
+            shell::ProgressDialog progress(request.parent, Text(22652), QFileInfo(request.path).fileName(),
+                                           content->table()->recordCount());
+            ok = exchange::WritePointLayer(*content->table(), fileSpec.path, report, error, &progress);
+        }
+        if (!ok) return {false, QString::fromStdString(error)};
+        if (report.withoutPosition > 0)
+            shell::WarningBox(request.parent, QString("%1 records have no position and are written without a geometry")
+                                                  .arg(report.withoutPosition));
+        return {true, {}};
+    }
     if (request.formatIndex == kFormatCsv || request.formatIndex == kFormatTxt) {
         TextFormat format = content->table()->getTextFormat();
         if (request.formatIndex == kFormatCsv) UseCsvPunctuation(format);

@@ -8,7 +8,7 @@
 namespace orva::data::ui {
 
 // Save-as formats, in the order of the filter list (string 20533).
-enum DataFileFormat : int { kFormatMfd = 1, kFormatCsv = 2, kFormatTxt = 3 };
+enum DataFileFormat : int { kFormatMfd = 1, kFormatCsv = 2, kFormatTxt = 3, kFormatGeoPackage = 4, kFormatGeoJson = 5 };
 
 class DataDocumentType : public shell::DocumentType {
 public:
@@ -22,10 +22,13 @@ public:
     bool open(shell::OpenRequest& request) override;
     bool opensText() const override { return true; }
     bool openAsText(shell::OpenRequest& request) override;
+    // A point layer of a vector file (.gpkg, .geojson, …) as a new table.
+    bool openPointLayer(shell::OpenRequest& request);
     std::unique_ptr<shell::DocumentContent> newDocument(QWidget* parent) override;
     shell::DocumentWindow* createWindow(shell::DocumentRecord& doc, QWidget* parent) override;
     int saveTitleId() const override { return 20532; }
-    int saveFilterId() const override { return 20533; }
+    // The data file formats and the point layers of GIS tools (GeoPackage, GeoJSON).
+    int saveFilterId() const override { return 20535; }
     shell::SaveResult save(shell::DocumentRecord& doc, const shell::SaveRequest& request) override;
     void saveSettings() override;
     int menuId() const override;

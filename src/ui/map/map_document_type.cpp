@@ -11,6 +11,7 @@
 
 #include "common/file_lock.h"
 #include "common/progress.h"
+#include "exchange/map_geotiff.h"
 #include "map/canvas.h"
 #include "map/map_file.h"
 #include "ui/map/map_document.h"
@@ -22,6 +23,7 @@
 #include "ui/shell/command_ids.h"
 #include "ui/shell/bars.h"
 #include "ui/shell/document_manager.h"
+#include "ui/shell/dialogs.h"
 #include "ui/shell/document_record.h"
 #include "ui/shell/progress_dialog.h"
 
@@ -129,8 +131,18 @@ shell::SaveResult MapDocumentType::save(shell::DocumentRecord& doc,
     // Another program changing the file meanwhile would lose its changes or ours.
     auto lock = common::FileLock::Acquire(request.path.toStdString(), &error);
     if (!lock) return {false, QString::fromStdString(error)};
+    if (request.formatIndex == kFormatGeoTiff) {
+        shell::ProgressDialog progress(request.parent, "Save", QFileInfo(request.path).fileName(), 0);
+        if (!exchange::WriteGeoTiff(map->Image(), request.path.toStdString(), error, &progress))
+            return {false, QString::fromStdString(error)};
+        return {true, {}};
+    }
     if (!map->SaveAs(request.path.toStdString(), kind))
         return {false, QString("Cannot save the map to %1.").arg(request.path)};
+    // A bitmap carries the map's place to GIS tools in a world file and a .prj beside it.
+    // The bitmap itself is saved; a world file that cannot be written is only told.
+    if (kind == map::kMapFileBmp && !exchange::WriteWorldFiles(map->Image(), request.path.toStdString(), error))
+        shell::WarningBox(request.parent, QString::fromStdString(error));
     return {true, {}};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The map document type of the document manager: recognises and opens O3M, IMG and BMP/DIB
-// files by content, makes new maps through the New Map dialog, saves as O3M or BMP, and lets go
+// files by content, makes new maps through the New Map dialog, saves as O3M, BMP or a
+// georeferenced GeoTIFF (BMP with a world file and .prj beside it), and lets go
 // of the drawing target when a map closes. Also the home of the commands that need no map
 // window (New Map).
 
@@ -26,7 +27,8 @@ public:
     bool open(shell::OpenRequest& request) override;
     shell::DocumentWindow* createWindow(shell::DocumentRecord& doc, QWidget* parent) override;
     int saveTitleId() const override { return 20530; }
-    int saveFilterId() const override { return 20531; }
+    // The map file formats and GeoTIFF (the map with its colours, names and georeference).
+    int saveFilterId() const override { return 20534; }
     int menuId() const override;
     std::span<const res::MenuEntry> menu() const override;
     std::span<const res::AccelEntry> accelerators() const override;
@@ -42,5 +44,8 @@ void RegisterMapDocuments(shell::DocumentManager& manager);
 
 // Files this large are read on a worker thread under the progress dialog.
 constexpr qint64 kProgressReadBytes = 8 * 1024 * 1024;
+
+// The Save As choice of GeoTIFF (after O3M and BMP).
+constexpr int kFormatGeoTiff = 3;
 
 }  // namespace orva::mapwin

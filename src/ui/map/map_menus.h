@@ -36,6 +36,7 @@ inline constexpr res::MenuEntry kMapMenuBody[] = {
         {res::MenuKind::kItem, cmd::kPlotContours, "&Contours..."},
         {res::MenuKind::kItem, cmd::kPlotLineFile, "&Line file..."},
         {res::MenuKind::kItem, cmd::kPlotTextFile, "&Text file..."},
+        {res::MenuKind::kItem, cmd::kPlotVectorFile, "&Vector file..."},
         {res::MenuKind::kSeparator, 0, nullptr},
         {res::MenuKind::kItem, cmd::kPlotSetProjection, "Set &Projection..."},
     {res::MenuKind::kEnd, 0, nullptr},

@@ -9,6 +9,7 @@
 #include "ui/plot/grid_lines_dialog.h"
 #include "ui/plot/plot_context.h"
 #include "ui/plot/projection_dialog.h"
+#include "ui/plot/vector_file_dialog.h"
 #include "map/fill_pattern.h"
 #include "map/line_style.h"
 #include "ui/map/map_document.h"
@@ -89,6 +90,9 @@ bool PlotCommands::doCommand(int id) {
         case cmd::kPlotContours:
             ContourDialog::Open(w->window());
             return true;
+        case cmd::kPlotVectorFile:
+            VectorFileDialog::Open(w->window());
+            return true;
         case cmd::kPlotLineFile:
             if (auto path = AskFile(true)) PlotLineFile(*path);
             return true;
@@ -109,6 +113,7 @@ bool PlotCommands::commandState(int id, shell::CommandState& state) {
         case cmd::kPlotGridLines:
         case cmd::kPlotGeography:
         case cmd::kPlotContours:
+        case cmd::kPlotVectorFile:
             enabled = w != nullptr;
             break;
         case cmd::kPlotLineFile:

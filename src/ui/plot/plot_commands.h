@@ -1,6 +1,6 @@
 #pragma once
 // The Plot menu of map windows: Set Map Projection, Plot Grid Lines, Plot Geography, the
-// line and text file commands and Plot Contours. Map windows hand these commands here
+// line and text file commands, Plot Vector File and Plot Contours. Map windows hand these commands here
 // (RegisterPlotCommands).
 
 #include <QString>

@@ -79,6 +79,7 @@ constexpr int kPlotGridLines = 8962;
 constexpr int kPlotContours = 8963;
 constexpr int kPlotLineFile = 8964;
 constexpr int kPlotTextFile = 8965;
+constexpr int kPlotVectorFile = 8966;
 constexpr int kPlotSetProjection = 8967;
 
 // Tools (map documents)
