@@ -40,4 +40,15 @@ gdal_translate -q -of ENVI gdal.tif gdal.raw >/dev/null
 why=$(/usr/bin/python3 "$root/bench/raster_agree.py" lines orva.bmp gdal.raw 4000 2000 uint8 1 0.95) && {
   echo "gdal_rasterize: $why"; why=""; } || true
 bench_row "\`plot-vector\` land GeoJSON (GSHHS intermediate), 4000 x 2000 / \`gdal_rasterize\` of the same file" "$why"
+# The same outlines from FlatGeobuf: what is left when neither side parses JSON.
+ogr2ogr -f FlatGeobuf land.fgb land.geojson
+orva_fgb=("$work/o.log" "$batch" plot-vector map.o3m land.fgb orva.bmp --style 9250 --colour 1)
+orva_fgb_clean=("$work/orva.bmp")
+gdal_fgb=("$work/g.log" gdal_rasterize -q -burn 1 -ts 4000 2000 -te -179.8 -89.9 179.8 89.9 -ot Byte -of GTiff land.fgb gdal.tif)
+gdal_fgb_clean=("$work/gdal.tif")
+paired orva_fgb gdal_fgb
+gdal_translate -q -of ENVI gdal.tif gdal.raw >/dev/null
+why=$(/usr/bin/python3 "$root/bench/raster_agree.py" lines orva.bmp gdal.raw 4000 2000 uint8 1 0.95) && {
+  echo "gdal_rasterize: $why"; why=""; } || true
+bench_row "the same outlines as FlatGeobuf / \`gdal_rasterize\` of that file" "$why"
 [ "$bench_failed" -eq 0 ]
