@@ -77,6 +77,7 @@ AlgorithmEditor::AlgorithmEditor(DataWindow* window, QWidget* parent)
     connect(ui_->saveButton, &QPushButton::clicked, this, &AlgorithmEditor::saveClicked);
     connect(ui_->saveAsButton, &QPushButton::clicked, this, &AlgorithmEditor::saveAsClicked);
     connect(ui_->runButton, &QPushButton::clicked, this, &AlgorithmEditor::run);
+    setProperty("helpContext", 13315);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(13315); });
 
     adjustSize();

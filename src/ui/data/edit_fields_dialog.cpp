@@ -38,6 +38,7 @@ EditFieldsDialog::EditFieldsDialog(const DataTable* source, int selectField, QWi
     connect(ui_->deleteButton, &QPushButton::clicked, this, &EditFieldsDialog::remove);
     connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setProperty("helpContext", 4620);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(4620); });
     fillList(std::clamp(selectField, 0, static_cast<int>(edits_.size()) - 1));
 }

@@ -17,6 +17,7 @@ MergeDialog::MergeDialog(std::vector<MergeSource> sources, QWidget* parent)
     connect(ui_->weightingList, &QListWidget::currentRowChanged, this, &MergeDialog::update);
     connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setProperty("helpContext", 13314);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(13314); });
     update();
 }

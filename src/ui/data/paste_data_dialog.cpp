@@ -18,6 +18,7 @@ PasteDataDialog::PasteDataDialog(const BlockSize& selection, const BlockSize& cl
     ui_->pasteSelectionRadio->setChecked(true);
     connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setProperty("helpContext", 7358);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(7358); });
 }
 

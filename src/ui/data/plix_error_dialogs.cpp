@@ -13,6 +13,7 @@ RuntimeErrorDialog::RuntimeErrorDialog(const QString& message, bool suppress, QW
     ui_->suppressWarningsCheck->setChecked(suppress);
     connect(ui_->continueButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->abortButton, &QPushButton::clicked, this, &QDialog::reject);
+    setProperty("helpContext", 13315);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(13315); });
 }
 

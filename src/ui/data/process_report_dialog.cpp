@@ -22,6 +22,7 @@ ProcessReportDialog::ProcessReportDialog(plix::PlixJob& job, const QString& algo
     connect(ui_->acceptButton, &QPushButton::clicked, this, &ProcessReportDialog::acceptResult);
     connect(ui_->rejectButton, &QPushButton::clicked, this, &ProcessReportDialog::rejectResult);
     connect(ui_->errorsButton, &QPushButton::clicked, this, &ProcessReportDialog::showErrors);
+    setProperty("helpContext", 13315);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(13315); });
     timer_.setInterval(500);
     connect(&timer_, &QTimer::timeout, this, [this] {

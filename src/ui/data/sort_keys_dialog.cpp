@@ -24,6 +24,7 @@ SortKeysDialog::SortKeysDialog(const DataTable& table, QWidget* parent)
     connect(ui_->moveButton, &QPushButton::clicked, this, &SortKeysDialog::moveSelected);
     connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setProperty("helpContext", 13313);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(13313); });
     refill(0, 0);
     setActive(true);

@@ -11,6 +11,7 @@ StatisticsDialog::StatisticsDialog(TableStatistics stats, QWidget* parent)
     for (const FieldStatistics& f : stats_.fields) ui_->fieldList->addItem(QString::fromStdString(f.name));
     connect(ui_->fieldList, &QListWidget::currentRowChanged, this, &StatisticsDialog::show);
     connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    setProperty("helpContext", 13316);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(13316); });
     ui_->fieldList->setCurrentRow(0);
     show(0);

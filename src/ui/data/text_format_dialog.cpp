@@ -76,6 +76,7 @@ TextFormatDialog::TextFormatDialog(const QString& path, const TextFormat& format
     });
     connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setProperty("helpContext", 7343);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(7343); });
     connect(ui_->previewButton, &QPushButton::clicked, this, &TextFormatDialog::showPreview);
 

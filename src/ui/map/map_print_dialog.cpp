@@ -111,6 +111,7 @@ MapPrintDialog::MapPrintDialog(QWidget* parent, MapDocument& document, const QRe
     });
     connect(ui_->okButton, &QPushButton::clicked, this, &MapPrintDialog::accept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &MapPrintDialog::reject);
+    setProperty("helpContext", cmd::kFilePrint);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kFilePrint); });
     if (printer.exists) ui_->printerLabel->setText(shell::PrinterTitle());
     Refresh();

@@ -152,11 +152,16 @@ NewMapDialog::NewMapDialog(QWidget* parent, const NewMapEnvironment& environment
     });
     connect(ui_->okButton, &QPushButton::clicked, this, &NewMapDialog::accept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &NewMapDialog::reject);
-    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kFileNewMap); });
+    setProperty("helpContext", 1060);  // the dialog's own topic, for F1 and Help
+    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(1060); });
     SetSize(w, h);
 }
 
-NewMapDialog::~NewMapDialog() = default;
+NewMapDialog::~NewMapDialog() {
+    // A size edit that has the focus finishes editing as the dialog's widgets go; by then this
+    // is no longer a NewMapDialog, so the edits stop talking to it first.
+    for (QLineEdit* e : {ui_->widthEdit, ui_->heightEdit}) disconnect(e, nullptr, this, nullptr);
+}
 
 void NewMapDialog::ResetRemembered() {
     rememberedWidth = rememberedHeight = 0;

@@ -297,6 +297,7 @@ ContourDialog::ContourDialog(QWidget* owner)
     });
     connect(ui_->plotButton, &QPushButton::clicked, this, [this] { plot(); });
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::close);
+    setProperty("helpContext", cmd::kPlotContours);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kPlotContours); });
 
     // The caption, the datasets and Plot follow the active map and the open documents (the

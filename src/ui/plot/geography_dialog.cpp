@@ -87,6 +87,7 @@ GeographyDialog::GeographyDialog(QWidget* owner)
     connect(ui_->databaseChoice, &QComboBox::activated, this, [this](int index) { choiceActivated(index); });
     connect(ui_->plotButton, &QPushButton::clicked, this, [this] { plot(); });
     connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::close);
+    setProperty("helpContext", kCommand);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
     readSettings();
     refresh(false);

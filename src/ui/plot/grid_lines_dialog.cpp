@@ -73,6 +73,7 @@ GridLinesDialog::GridLinesDialog(QWidget* owner)
     }
     connect(ui_->plotButton, &QPushButton::clicked, this, [this] { plot(); });
     connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::close);
+    setProperty("helpContext", kCommand);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
     readSettings();
     refresh(false);

@@ -65,6 +65,7 @@ ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, 
     shell::NameControl(ui_->buttons->button(QDialogButtonBox::Help), QStringLiteral("helpButton"), 8);
     connect(ui_->buttons, &QDialogButtonBox::accepted, this, &ProjectionDialog::accept);
     connect(ui_->buttons, &QDialogButtonBox::rejected, this, &ProjectionDialog::reject);
+    setProperty("helpContext", kHelpContext);  // F1 finds the Help button's topic
     connect(ui_->buttons->button(QDialogButtonBox::Help), &QPushButton::clicked, this,
             [] { shell::ShowHelp(kHelpContext); });
     showValues();
