@@ -60,18 +60,36 @@ bool ProjectPoints(const MapProjection& projection, const std::string& path, boo
     std::vector<LatLon> geo(kBatch);
     std::vector<PixelPoint> pix(kBatch);
     std::vector<uint8_t> ok(kBatch), read(kBatch);
-    std::string out, line;
+    std::string out, line, rest;
     out.reserve(kBatch * 48);
+    // A line is read in pieces of this size; a longer one is no point but still one line.
+    constexpr int64_t kLine = 1 << 16;
+    auto endedInLineFeed = [&] {
+        const int64_t at = file->Position();
+        char c = 0;
+        bool lf = at > 0 && file->Seek(at - 1, 0) == at - 1 && file->Read(&c, 1) == 1 && c == '\n';
+        return lf;
+    };
     bool more = true;
     while (more) {
         size_t n = 0;
         while (n < kBatch) {
-            if (file->ReadLine(line, 1 << 16) <= 0) {
+            int64_t got = file->ReadLine(line, kLine);
+            if (got <= 0) {
                 more = false;
                 break;
             }
+            bool whole = true;
+            while (got == kLine - 1 && !endedInLineFeed()) {
+                got = file->ReadLine(rest, kLine);
+                if (got <= 0) break;
+                whole = whole && rest.empty();  // only its line end was left
+            }
             double a = 0, b = 0;
-            read[n] = ParsePair(line, a, b) && (!inverse || (IsPixel(a) && IsPixel(b)));
+            // Forward, the point must be a latitude and a longitude (east up to 360).
+            read[n] = whole && ParsePair(line, a, b) &&
+                      (inverse ? IsPixel(a) && IsPixel(b)
+                               : std::fabs(a) <= 90 && b >= -180 && b <= 360);
             if (inverse) pix[n] = {read[n] ? int(a) : 0, read[n] ? int(b) : 0};
             else geo[n] = {read[n] ? a : 0.0, read[n] ? b : 0.0};
             ++n;
@@ -215,7 +233,8 @@ BatchRegistrar r{{"project",
                   "south-lambert, north-polar, south-polar) and answer the queries in order: "
                   "--to-pixel LAT,LON, --to-latlon X,Y, --box, --distance X1,Y1,X2,Y2, "
                   "--record FILE, --points FILE [--inverse] (a LAT,LON or, with --inverse, an X,Y line "
-                  "each; one result line each, \"error\" where one fails)",
+                  "each; one result line each, \"error\" where one fails or lies outside "
+                  "-90..90, -180..360)",
                   30, RunProject}};
 
 }  // namespace

@@ -54,7 +54,8 @@ int RunSort(const std::vector<std::string>& words) {
 
 BatchRegistrar rSort{{"sort", "IN OUT --key NAME[:asc|:desc][:text]... [--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--exact]",
                       "sorts the records of a data file on the keys in order (ascending unless "
-                      ":desc)",
+                      ":desc; :text orders a key alphabetically, letter case folded, by the "
+                      "locale's collation, empty texts first)",
                       20, RunSort}};
 
 }  // namespace

@@ -75,6 +75,7 @@ void LoadDataDefaults() {
         common::ReadColumnFormat("Text Format", d.column);
         auto text = common::ReadSetting("TXT File Format");
         if (text && !text->empty()) d.text = ParseTextFormatSetting(*text);
+        d.exactNumbers = common::ReadBoolSetting("TXT Exact Numbers", false);
     }
     SetDataDefaults(d);
 }
@@ -83,6 +84,12 @@ bool StoreTextFormatSetting(const TextFormat& f) {
     Defaults().text = f;
     if (!common::SelectSettingsFile() || !common::SelectSettingsSection("App")) return false;
     return common::WriteSetting("TXT File Format", "%s", FormatTextFormatSetting(f).c_str());
+}
+
+bool StoreExactNumbersSetting(bool exact) {
+    Defaults().exactNumbers = exact;
+    if (!common::SelectSettingsFile() || !common::SelectSettingsSection("App")) return false;
+    return common::WriteBoolSetting("TXT Exact Numbers", exact);
 }
 
 void MakeDefaultFormat(const common::LatLonFormat& f) {

@@ -49,16 +49,21 @@ struct DataDefaults {
     common::NumberFormat number;
     common::ColumnFormat column;
     TextFormat text;
+    // Delimited text is written with numbers in full precision ("TXT Exact Numbers").
+    bool exactNumbers = false;
 };
 
 // The process-wide defaults (the program loads them from its settings at start).
 const DataDefaults& GetDataDefaults();
 void SetDataDefaults(const DataDefaults& d);
-// Reads "LatLon Format", "Number Format", "Text Format" and "TXT File Format" from section
-// "App" of the current settings file into the defaults; missing keys keep the built-in ones.
+// Reads "LatLon Format", "Number Format", "Text Format", "TXT File Format" and "TXT Exact
+// Numbers" from section "App" of the current settings file into the defaults; missing keys
+// keep the built-in ones.
 void LoadDataDefaults();
 // Writes the delimited-text format back to section "App".
 bool StoreTextFormatSetting(const TextFormat& f);
+// Keeps the choice of numbers in full precision and writes it to section "App".
+bool StoreExactNumbersSetting(bool exact);
 // Makes a display format the default for new fields and writes it to section "App".
 void MakeDefaultFormat(const common::LatLonFormat& f);
 void MakeDefaultFormat(const common::NumberFormat& f);

@@ -360,12 +360,14 @@ std::string DescribeUnrepresentable(const SaveReport& r) {
     return text + ")";
 }
 
-std::string DescribeRounded(const SaveReport& r) {
+std::string DescribeRounded(const SaveReport& r, bool written) {
     std::string where = "record " + std::to_string(r.firstRoundedRecord + 1) + ", field " +
                         r.firstRoundedFieldName;
-    if (r.rounded == 1) return "1 number was written rounded to its display format (" + where + ")";
-    return std::to_string(r.rounded) +
-           " numbers were written rounded to their display format (first: " + where + ")";
+    if (r.rounded == 1)
+        return std::string(written ? "1 number was" : "1 number will be") +
+               " written rounded to its display format (" + where + ")";
+    return std::to_string(r.rounded) + (written ? " numbers were" : " numbers will be") +
+           " written rounded to their display format (first: " + where + ")";
 }
 
 SaveReport ReportOfStore(const RecordStore& out, const FieldList& fields, int kind,

@@ -45,8 +45,8 @@ struct SaveReport {
 // NAME)"; records counted from 1.
 std::string DescribeUnrepresentable(const SaveReport& report);
 // "2 numbers were written rounded to their display format (first: record 1, field DEPTH)";
-// records counted from 1.
-std::string DescribeRounded(const SaveReport& report);
+// records counted from 1. Before the save: "will be written".
+std::string DescribeRounded(const SaveReport& report, bool written = true);
 // The report of a finished writer store of a table with `fields` (the kind of file written),
 // with what `numbers` rounded when they were written through it.
 SaveReport ReportOfStore(const RecordStore& out, const FieldList& fields, int kind,

@@ -8,12 +8,48 @@
 #include "common/parallel.h"
 #include "common/sorter.h"
 #include "data/table_file_writer.h"
+#include "data/text_collation.h"
 #include "data/text_codec.h"
 #include "data/text_store.h"
 
 namespace orva::data {
 
+int SortElementSize(const SortKeys& keys) {
+    int size = SortKeyOffset(keys, static_cast<int>(keys.size()));
+    for (const SortKey& k : keys)
+        if (k.text) return size + 8;
+    return size;
+}
+
+int SortKeyOffset(const SortKeys& keys, int j) {
+    int offset = 4;
+    for (int i = 0; i < j; ++i) offset += keys[static_cast<size_t>(i)].text ? kTextKeyBytes : 8;
+    return offset;
+}
+
+void PutTextSortKey(void* element, int offset, std::string_view key, bool ascending) {
+    auto* e = static_cast<unsigned char*>(element) + offset;
+    std::memset(e, 0, kTextKeyBytes);
+    if (!key.empty()) {
+        e[0] = 1;
+        std::memcpy(e + 1, key.data(), std::min<size_t>(key.size(), kTextKeyBytes - 1));
+    }
+    if (!ascending)
+        for (int i = 0; i < kTextKeyBytes; ++i) e[i] = static_cast<unsigned char>(~e[i]);
+}
+
+void PutSortTieBreak(void* element, const SortKeys& keys, uint32_t record) {
+    const int size = SortElementSize(keys), keyEnd = SortKeyOffset(keys, static_cast<int>(keys.size()));
+    if (size == keyEnd) return;
+    const uint64_t big = __builtin_bswap64(record);
+    std::memcpy(static_cast<unsigned char*>(element) + keyEnd, &big, 8);
+}
+
 void PutSortKey(void* element, int j, double value, bool ascending) {
+    PutSortKeyAt(element, 4 + 8 * j, value, ascending);
+}
+
+void PutSortKeyAt(void* element, int offset, double value, bool ascending) {
     if (value != value) value = kUndefined;
     value += 0.0;  // minus zero becomes zero
     uint64_t bits;
@@ -22,13 +58,14 @@ void PutSortKey(void* element, int j, double value, bool ascending) {
     bits = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
     if (!ascending) bits = ~bits;
     bits = __builtin_bswap64(bits);
-    std::memcpy(static_cast<unsigned char*>(element) + 4 + 8 * j, &bits, 8);
+    std::memcpy(static_cast<unsigned char*>(element) + offset, &bits, 8);
 }
 
 int CompareSortElements(const void* a, const void* b, void* context) {
     const auto& keys = *static_cast<const SortKeys*>(context);
     int c = std::memcmp(static_cast<const unsigned char*>(a) + 4,
-                        static_cast<const unsigned char*>(b) + 4, 8 * keys.size());
+                        static_cast<const unsigned char*>(b) + 4,
+                        static_cast<size_t>(SortElementSize(keys) - 4));
     return c < 0 ? common::kSortBefore : c > 0 ? common::kSortAfter : common::kSortEqual;
 }
 
@@ -426,6 +463,30 @@ private:
 
 namespace {
 
+// Puts the keys of elements where the keys' layout says, text keys through a collator of its
+// own (one a thread).
+class KeyMaker {
+public:
+    explicit KeyMaker(const SortKeys& keys) : keys_(keys) {
+        for (size_t j = 0; j < keys.size(); ++j)
+            offsets_.push_back(SortKeyOffset(keys, static_cast<int>(j)));
+    }
+    void PutNumber(unsigned char* e, size_t j, double v) const {
+        PutSortKeyAt(e, offsets_[j], v, keys_[j].ascending);
+    }
+    void PutText(unsigned char* e, size_t j, std::string_view text) {
+        key_.clear();
+        if (!text.empty()) collator_.Key(text, key_);
+        PutTextSortKey(e, offsets_[j], key_, keys_[j].ascending);
+    }
+
+private:
+    SortKeys keys_;
+    std::vector<int> offsets_;
+    TextCollator collator_;
+    std::string key_;
+};
+
 // Reads the keys of records straight from their text in a plain text file: a record is split
 // once, up to its last key field, and each key text parsed as its cell would be.
 class TextKeyReader {
@@ -440,12 +501,16 @@ public:
     }
     // The sort element of the record with this number and text.
     void Element(uint32_t record, std::string_view line, unsigned char* e) {
+        PutSortTieBreak(e, keys_, record);
         if (LineWritesAsItIs(line, fieldCount_, d_, q_)) record |= kLineAsItIs;
         std::memcpy(e, &record, 4);
         fields_.Split(line);
-        for (size_t j = 0; j < keys_.size(); ++j)
-            PutSortKey(e, static_cast<int>(j), TextNumber(defs_[j], fields_.text(j)),
-                       keys_[j].ascending);
+        for (size_t j = 0; j < keys_.size(); ++j) {
+            if (keys_[j].text)
+                maker_.PutText(e, j, fields_.text(j));
+            else
+                maker_.PutNumber(e, j, TextNumber(defs_[j], fields_.text(j)));
+        }
     }
 
 private:
@@ -460,6 +525,7 @@ private:
     SortKeys keys_;
     LineFields fields_;
     std::vector<FieldDef> defs_;
+    KeyMaker maker_{keys_};
 };
 
 // Sorts a batch of elements by their key bytes, stably; `order` and `sorted` are work space.
@@ -571,7 +637,7 @@ OpResult CollectKeys(DataTable& source, const SortKeys& keys, common::Progress& 
     if (source.fieldCount() < 1) return OpResult::Failed("the table has no fields");
     if (std::string why = CheckSortKeys(source, keys); !why.empty()) return OpResult::Failed(why);
     const int32_t n = source.recordCount();
-    const int size = SortElementSize(static_cast<int>(keys.size()));
+    const int size = SortElementSize(keys);
     context = keys;
     sorter.s = common::SorterCreate({}, 0, size, CompareSortElements, &context, bufferBytes);
     if (!sorter.s) return OpResult::Failed(SorterFailure("start"));
@@ -586,6 +652,8 @@ OpResult CollectKeys(DataTable& source, const SortKeys& keys, common::Progress& 
     std::vector<unsigned char> batches[2];
     int sorterError = 0;
     Beside adder;
+    KeyMaker maker(keys);
+    std::string text;
     int cur = 0;
     for (int32_t start = 0; start < n; start += kBatch) {
         if (!progress.step(start)) return OpResult::Cancelled();
@@ -596,11 +664,16 @@ OpResult CollectKeys(DataTable& source, const SortKeys& keys, common::Progress& 
             unsigned char* e = batch.data() + static_cast<size_t>(k) * static_cast<size_t>(size);
             uint32_t rec = static_cast<uint32_t>(start + k);
             std::memcpy(e, &rec, 4);
+            PutSortTieBreak(e, keys, rec);
             for (size_t j = 0; j < keys.size(); ++j) {
                 double v;
-                if (!source.getNumber(start + k, keys[j].field, v))
-                    return OpResult::Failed(source.lastError());
-                PutSortKey(e, static_cast<int>(j), v, keys[j].ascending);
+                const bool ok = keys[j].text ? source.getText(start + k, keys[j].field, text)
+                                             : source.getNumber(start + k, keys[j].field, v);
+                if (!ok) return OpResult::Failed(source.lastError());
+                if (keys[j].text)
+                    maker.PutText(e, j, text);
+                else
+                    maker.PutNumber(e, j, v);
             }
         }
         bool ok = adder.Start([&sorter, &batch, &sorterError, size] {
@@ -617,7 +690,7 @@ OpResult CollectKeys(DataTable& source, const SortKeys& keys, common::Progress& 
 OpResult CopyRanks(DataTable& source, RecordSink& sink, const SortKeys& keys,
                    common::Progress& progress, SorterHandle& sorter) {
     const int32_t n = source.recordCount();
-    RankCopier copier(source, sink, sorter.s, SortElementSize(static_cast<int>(keys.size())));
+    RankCopier copier(source, sink, sorter.s, SortElementSize(keys));
     // One block is written while the next is read.
     CellBlock blocks[2];
     std::string writeError;
@@ -696,17 +769,20 @@ TableResult SortByLatLon(DataTable& source, common::Progress& progress) {
 std::optional<SortKey> ParseSortKey(const DataTable& table, const std::string& text,
                                     std::string& why) {
     SortKey key;
-    std::string name = text;
-    size_t colon = text.rfind(':');
-    if (colon != std::string::npos) {
-        std::string dir = text.substr(colon + 1);
-        name = text.substr(0, colon);
-        if (SameName(dir, "asc") || SameName(dir, "ascending")) {
+    size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    while (colon != std::string::npos) {
+        const size_t next = text.find(':', colon + 1);
+        const std::string part = text.substr(colon + 1, next == std::string::npos ? next : next - colon - 1);
+        colon = next;
+        if (SameName(part, "asc") || SameName(part, "ascending")) {
             key.ascending = true;
-        } else if (SameName(dir, "desc") || SameName(dir, "descending")) {
+        } else if (SameName(part, "desc") || SameName(part, "descending")) {
             key.ascending = false;
+        } else if (SameName(part, "text")) {
+            key.text = true;
         } else {
-            why = "a key ends in :asc or :desc, not :" + dir;
+            why = "a key ends in :asc or :desc, not :" + part;
             return std::nullopt;
         }
     }

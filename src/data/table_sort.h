@@ -2,12 +2,13 @@
 // Sorting a table on one or more keys into a new table, through the external record sorter:
 // only the record numbers and key values are sorted; each record is then copied once, in rank
 // order. Undefined values sort first ascending and last descending; text keys order by their
-// numeric value (text that is no number counts as undefined).
+// numeric value (text that is no number counts as undefined) unless they are alphabetical.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/progress.h"
@@ -20,6 +21,9 @@ namespace orva::data {
 struct SortKey {
     int field = 0;
     bool ascending = true;
+    // Alphabetical: the key's text compared as text, letter case folded, by the locale's
+    // collation (TextCollator); an empty text is undefined. Otherwise by the numeric value.
+    bool text = false;
     bool operator==(const SortKey&) const = default;
 };
 using SortKeys = std::vector<SortKey>;
@@ -29,10 +33,24 @@ using SortKeys = std::vector<SortKey>;
 inline int SortElementSize(int keyCount) {
     return 4 + 8 * keyCount;
 }
+// Bytes of a text key in an element: a mark (0 undefined, 1 defined) and the start of the
+// text's collation key, zero-padded. Texts whose keys agree that far are equal.
+inline constexpr int kTextKeyBytes = 256;
+// The same for these keys: 8 bytes a number key, kTextKeyBytes a text key and, with a text
+// key among them, 8 more with the record number, so that equal texts keep their order.
+int SortElementSize(const SortKeys& keys);
+// Where key j begins in an element of these keys.
+int SortKeyOffset(const SortKeys& keys, int j);
 // Puts key `j` of an element: the value in a form whose bytes, read as a big-endian unsigned
 // number, order as the key orders its values (descending keys inverted). Zero and minus zero
 // are one value; so are "not a number" and the undefined value.
 void PutSortKey(void* element, int j, double value, bool ascending);
+// The same at a byte offset of the element.
+void PutSortKeyAt(void* element, int offset, double value, bool ascending);
+// Puts a text key (its collation key; empty for the undefined text) at a byte offset.
+void PutTextSortKey(void* element, int offset, std::string_view collationKey, bool ascending);
+// Puts the record number after the keys when they need it (see SortElementSize).
+void PutSortTieBreak(void* element, const SortKeys& keys, uint32_t record);
 // The key comparison of two sort elements; `context` points to the SortKeys. Answers the
 // sorter's kSortBefore, kSortEqual or kSortAfter (the record numbers are not compared).
 int CompareSortElements(const void* a, const void* b, void* context);
@@ -63,8 +81,8 @@ TableResult SortTable(DataTable& source, const SortKeys& keys, common::Progress&
 std::optional<SortKeys> LatLonKeys(const DataTable& table);
 TableResult SortByLatLon(DataTable& source, common::Progress& progress);
 
-// Parses "NAME", "NAME:asc" or "NAME:desc" against the table's field names (letter case
-// ignored); nullopt with the reason in `why`.
+// Parses "NAME", "NAME:asc" or "NAME:desc", each possibly followed by ":text" (alphabetical),
+// against the table's field names (letter case ignored); nullopt with the reason in `why`.
 std::optional<SortKey> ParseSortKey(const DataTable& table, const std::string& text,
                                     std::string& why);
 

@@ -1,11 +1,32 @@
 #include "data/table_statistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/display_format.h"
 #include "data/data_defaults.h"
 
 namespace orva::data {
+
+namespace {
+// The first deviation is scaled near 2^400 and none beyond 2^479: a square stays below 2^958
+// and a sum of 2^31 of them below 2^989, far from overflow, and tiny deviations no longer
+// vanish in their squares. Powers of two scale exactly, so the results are those of the sums
+// unscaled wherever those neither overflow nor underflow.
+constexpr int kTargetExponent = 400, kMostExponent = 479;
+}  // namespace
+
+void StatisticsAccumulator::Rescale(int exponent) {
+    const int wanted = kTargetExponent - exponent;
+    if (scaled_ && exponent + scale_ <= kMostExponent) return;
+    if (scaled_) {
+        // The tiniest squares may no longer count beside the new deviations.
+        shiftedSum_ = std::ldexp(shiftedSum_, wanted - scale_);
+        shiftedSquares_ = std::ldexp(shiftedSquares_, 2 * (wanted - scale_));
+    }
+    scale_ = wanted;
+    scaled_ = true;
+}
 
 void StatisticsAccumulator::Add(double x) {
     if (x == kUndefined) {
@@ -22,6 +43,15 @@ void StatisticsAccumulator::Add(double x) {
     sum_ += x;
     sumSquares_ += x * x;
     double d = x - shift_;
+    int half = 0;  // a deviation beyond the doubles is taken in halves
+    if (!std::isfinite(d)) {
+        d = x * 0.5 - shift_ * 0.5;
+        half = 1;
+    }
+    if (d != 0) {
+        Rescale(std::ilogb(d) + half);
+        d = std::ldexp(d, scale_ + half);
+    }
     shiftedSum_ += d;
     shiftedSquares_ += d * d;
     ++defined_;
@@ -38,12 +68,14 @@ void StatisticsAccumulator::Finish(FieldStatistics& out) const {
     out.minimum = min_;
     out.maximum = max_;
     out.mean = sum_ / n;
+    // A sum beyond the doubles: the mean from the shifted sum instead.
+    if (!std::isfinite(out.mean)) out.mean = shift_ + std::ldexp(shiftedSum_ / n, -scale_);
     // The deviation is taken about the first value, so large values with a small spread keep
     // their digits.
     // With one value the deviation is 0 / 0: shown empty.
     if (defined_ > 1) {
         double v = (shiftedSquares_ - shiftedSum_ * shiftedSum_ / n) / (n - 1);
-        out.stddev = v > 0 ? std::sqrt(v) : 0.0;
+        out.stddev = v > 0 ? std::ldexp(std::sqrt(v), -scale_) : 0.0;
     }
 }
 
@@ -61,8 +93,10 @@ OpResult ComputeStatistics(DataTable& table, int32_t first, int32_t last, TableS
             return OpResult::Cancelled();
         for (int f = 0; f < nf; ++f) {
             double x;
-            // A cell that cannot be read is left out of the counts.
-            if (table.getNumber(r, f, x)) acc[static_cast<size_t>(f)].Add(x);
+            // A table that cannot be read has no statistics: counts without the values that
+            // failed would look complete.
+            if (!table.getNumber(r, f, x)) return OpResult::Failed(table.lastError());
+            acc[static_cast<size_t>(f)].Add(x);
         }
     }
     progress.step(static_cast<int64_t>(last) - first);

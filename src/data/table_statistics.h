@@ -33,7 +33,8 @@ struct TableStatistics {
 
 // Adds one value at a time to a field's result; Finish computes the mean and deviation. The
 // deviation is taken about the first value, so large values with a small spread keep their
-// digits.
+// digits, and its sums are kept scaled by a power of two small enough that no square
+// overflows, so it is right for every finite value.
 class StatisticsAccumulator {
 public:
     void Add(double x);
@@ -41,9 +42,14 @@ public:
     void Finish(FieldStatistics& out) const;
 
 private:
+    // Sets the scale for a deviation of 2^exponent, or lowers it when that one would come
+    // out too large.
+    void Rescale(int exponent);
     int32_t defined_ = 0, undefined_ = 0;
     double sum_ = 0, sumSquares_ = 0, min_ = 0, max_ = 0;
     double shift_ = 0, shiftedSum_ = 0, shiftedSquares_ = 0;
+    int scale_ = 0;  // the shifted sums are of (x - shift) * 2^scale
+    bool scaled_ = false;
 };
 
 // Records first..last (inclusive) of the table; the progress has last - first steps.

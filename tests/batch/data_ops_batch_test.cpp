@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "../data/data_test_util.h"
 #include "run_batch.h"
@@ -74,6 +80,24 @@ TEST_F(DataOpsBatchTest, StatsAsTheDialogShowsThemAndAsJson) {
               "\"mean\":null,\"stddev\":null},"
               "{\"name\":\"d\",\"defined\":4,\"undefined\":0,\"min\":1,\"max\":2e+05,"
               "\"mean\":50001.5,\"stddev\":99999.00000333336}]}\n");
+}
+
+// A record whose text lies past the end of its chunk: the table cannot be read, and the
+// statistics say so rather than count what they could read.
+TEST_F(DataOpsBatchTest, StatsFailOnATableThatCannotBeRead) {
+    using orva::data::test::Chunk;
+    using orva::data::test::FieldRecord;
+    using orva::data::test::MfdFile;
+    using orva::data::test::U32;
+    const std::string damaged = dir_ / "d.mfd";
+    WriteFile(damaged, MfdFile(Chunk("FLDS", FieldRecord("t", "", 5)) +
+                               Chunk("DATA", U32(1) + U32(0x7FFFFFF0u)) +
+                               Chunk("TEXT", std::string("\0ab\0", 4))));
+    for (const char* command : {"cat", "stats"}) {
+        auto r = RunBatch({command, damaged});
+        EXPECT_EQ(r.exitCode, 1) << command << ": " << r.out;
+        EXPECT_NE(r.err.find("record 2"), std::string::npos) << command << ": " << r.err;
+    }
 }
 
 TEST_F(DataOpsBatchTest, MergeOntoTheActiveFileAndItsFailures) {
@@ -155,6 +179,89 @@ TEST_F(DataOpsBatchTest, PasteWithEitherRange) {
     EXPECT_EQ(RunBatch({"paste", in, in, "--at", "9,1", "--text", text}).exitCode, 2);
     EXPECT_EQ(RunBatch({"paste", in, in, "--at", "1,zz", "--text", text}).exitCode, 2);
     EXPECT_EQ(RunBatch({"paste", in, in, "--at", "1,1", "--text", dir_ / "none"}).exitCode, 1);
+}
+
+// Where a UTF-8 locale for the collation check comes from: "" when the system has it, else a
+// folder (for LOCPATH) it was made in from the system's locale sources (no root needed);
+// nullopt when neither works.
+std::optional<std::string> LocaleFolder(const std::string& name, const std::string& folder) {
+    auto usable = [&](const std::string& env) {
+        return std::system((env + "LC_ALL=" + name + " python3 -c 'import locale; "
+                            "locale.setlocale(locale.LC_ALL, \"\")' 2>/dev/null")
+                               .c_str()) == 0;
+    };
+    if (usable("")) return std::string();
+    std::filesystem::create_directories(folder);
+    std::string cmd = "localedef -i " + name.substr(0, name.find('.')) + " -f UTF-8 " + folder +
+                      "/" + name + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == 0 && usable("LOCPATH=" + folder + " ")) return folder;
+    return std::nullopt;
+}
+
+// Alphabetical sort keys against Python's own ordering of the same names under the same
+// locale: casefold, then the locale's collation key; sorts in both directions keep equal
+// names in their order.
+TEST_F(DataOpsBatchTest, TextKeysSortAsPythonSortsUnderTheSameLocale) {
+    if (std::system("python3 -c 'import locale' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed: the collation cross-check is skipped";
+    const std::vector<std::string> names = {
+        "Z\xC3\xBCrich", "zebra",   "\xC3\x84pfel",     "apple",    "\xC3\x85ngstr\xC3\xB6m",
+        "\xC3\x98ster",  "oslo",    "\xC3\x89mile",     "eagle",    "\xC3\x9Cnal",
+        "\xC3\x91" "and\xC3\xBA", "nadir", "\xC3\x87" "elik", "celery", "\xC5\x81\xC3\xB3" "d\xC5\xBA",
+        "Stra\xC3\x9F" "e", "strasse", "Apple",      "",         "\xC3\xA9mile",
+        "M\xC3\xBCller", "Mueller", "muller",        "o'Neil",   "O-Neil"};
+    std::string csv = "NAME,ID\n", list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        csv += names[i] + "," + std::to_string(i) + "\n";
+        list += names[i] + "\n";
+    }
+    WriteFile(dir_ / "names.csv", csv);
+    WriteFile(dir_ / "names.txt", list);
+    const std::string script = dir_ / "sort.py";
+    WriteFile(script,
+              "import locale, sys\n"
+              "locale.setlocale(locale.LC_ALL, '')\n"
+              "names = open(sys.argv[1], encoding='utf-8').read().split('\\n')[:-1]\n"
+              "key = lambda s: locale.strxfrm(s.casefold())\n"
+              "for s in sorted(names, key=key, reverse=sys.argv[2] == 'desc'):\n"
+              "    print(s)\n");
+    auto lines = [](const std::string& text, bool names) {
+        std::vector<std::string> got;
+        std::istringstream in(text);
+        std::string line;
+        if (names) std::getline(in, line);  // the names line of a CSV
+        while (std::getline(in, line)) {
+            if (names) line = line.substr(0, line.rfind(','));
+            got.push_back(line);
+        }
+        return got;
+    };
+    int checked = 0;
+    for (const std::string locale : {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}) {
+        auto folder = LocaleFolder(locale, dir_ / "locales");
+        if (!folder) {
+            std::printf("[  SKIPPED ] the %s locale is missing and cannot be made here\n",
+                        locale.c_str());
+            continue;
+        }
+        if (!folder->empty()) ::setenv("LOCPATH", folder->c_str(), 1);
+        ::setenv("LC_ALL", locale.c_str(), 1);
+        for (const std::string direction : {"asc", "desc"}) {
+            const std::string expected = dir_ / "expected.txt", out = dir_ / "out.csv";
+            int rc = std::system(("python3 " + script + " " + (dir_ / "names.txt") + " " +
+                                  direction + " > " + expected)
+                                     .c_str());
+            auto r = RunBatch({"sort", dir_ / "names.csv", out, "--key", "NAME:" + direction + ":text"});
+            ASSERT_EQ(rc, 0) << locale;
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(lines(ReadFile(out), true), lines(ReadFile(expected), false))
+                << locale << " " << direction;
+        }
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LOCPATH");
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no UTF-8 locale is available";
 }
 
 }  // namespace

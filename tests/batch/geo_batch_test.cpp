@@ -172,6 +172,21 @@ TEST_F(GeoBatch, ProjectStreamsPoints) {
               2);
 }
 
+// One result line for every input line, however long; what is no latitude and longitude is
+// an error rather than a point off the map.
+TEST_F(GeoBatch, ProjectedPointsStayAlignedWithTheirLines) {
+    std::string longLine(100000, '1');
+    std::string exact(65535, ' ');  // a line that fills the reading piece to the byte
+    exact.replace(0, 4, "0,0 ");
+    Text("p.txt", "0,0\n" + longLine + "\n91,0\n-90,0\n0,400\n0,360\n0,-180.5\n" + exact +
+                      "\n" + longLine + "0,0\n45,10\n");
+    auto r = RunBatch({"project", "equirectangular", "--width", "358", "--height", "180", "--cm",
+                       "0", "--top", "90", "--bottom", "-90", "--points", Path("p.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "179 90\nerror\nerror\n179 180\nerror\n179 90\nerror\n179 90\nerror\n189 45\n");
+}
+
 // The world database the build makes from the installed public data.
 TEST_F(GeoBatch, WorldLowDrawsTheCoasts) {
     auto r = RunBatch({"wdb-dump", "world-low", "--cell", "0"});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -287,6 +288,77 @@ TEST(TableSortTest, StraightIntoAFileEvenTheSourceOwn) {
     EXPECT_EQ(test::ReadFile(dir / "t.csv"),
               "a,x,t\r\n,1.00,c\r\n1,,a\r\n1,-3.00,9\r\n2,0.50,10\r\n2,5.50,b\r\n");
     EXPECT_EQ(dir.Files().size(), 2u) << "no temporary file is left";
+}
+
+// Sets LC_ALL for the life of the object (the collator reads the environment's locale).
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) {
+        if (const char* old = std::getenv("LC_ALL")) old_ = old;
+        ::setenv("LC_ALL", name, 1);
+    }
+    ~ScopedLocale() {
+        if (old_.empty())
+            ::unsetenv("LC_ALL");
+        else
+            ::setenv("LC_ALL", old_.c_str(), 1);
+    }
+
+private:
+    std::string old_;
+};
+
+// Alphabetical keys under the C locale: letter case folded, then code point order; empty texts
+// are undefined (first ascending, last descending); equal texts keep their order; a number
+// key after a text key still orders the records the text leaves equal.
+TEST(TableSortTest, TextKeysOrderAlphabeticallyWithCaseFoldedAndEqualTextsInTheirOrder) {
+    ScopedLocale c("C");
+    test::TempDir dir;
+    const std::string csv = dir / "n.csv";
+    test::WriteFile(csv, "name,n\nb,1\nA,2\n,3\na,4\n\xC3\x89mile,5\ne,6\nStra\xC3\x9F" "e,7\n"
+                         "strasse,8\n10,9\n9,10\na,0\n");
+    FileSpec spec{csv, kTextFile, {}};
+    spec.format = TextFormat{1, kCharSetUtf8, 44, 34};
+    std::string error;
+    auto file = DataTable::openFile(spec, &error);
+    ASSERT_TRUE(file) << error;
+    auto made = MakeTable({{"name", kText}, {"n", kDouble}}, {});
+    for (int32_t r = 0; r < file->recordCount(); ++r)
+        for (int f = 0; f < 2; ++f) {
+            std::string text;
+            ASSERT_TRUE(file->getText(r, f, text));
+            ASSERT_TRUE(made->setText(r, f, text));
+        }
+    struct Case {
+        SortKeys keys;
+        std::vector<std::string> n;
+    } cases[] = {
+        {{{0, true, true}}, {"3", "9", "10", "2", "4", "0", "1", "6", "7", "8", "5"}},
+        {{{0, false, true}}, {"5", "7", "8", "6", "1", "2", "4", "0", "10", "9", "3"}},
+        {{{0, true, true}, {1, true}}, {"3", "9", "10", "0", "2", "4", "1", "6", "7", "8", "5"}},
+    };
+    std::string why;
+    EXPECT_EQ(ParseSortKey(*made, "NAME:desc:text", why), (SortKey{0, false, true}));
+    EXPECT_EQ(ParseSortKey(*made, "name:text", why), (SortKey{0, true, true}));
+    EXPECT_FALSE(ParseSortKey(*made, "name:text:up", why));
+    EXPECT_EQ(why, "a key ends in :asc or :desc, not :up");
+    common::NullProgress none;
+    for (DataTable* source : {file.get(), made.get()}) {
+        for (const Case& k : cases) {
+            TableResult r = SortTable(*source, k.keys, none, 1024);  // spills to disk
+            ASSERT_TRUE(r.ok()) << r.error;
+            std::vector<std::string> n;
+            for (double v : Numbers(*r.table, 1)) n.push_back(std::to_string(static_cast<int>(v)));
+            EXPECT_EQ(n, k.n) << (source == file.get() ? "file" : "table") << " key "
+                              << (k.keys[0].ascending ? "asc" : "desc");
+        }
+    }
+    // Without the choice the text orders by its number, as before: 9 before 10.
+    TableResult numeric = SortTable(*made, {{0, true}}, none);
+    ASSERT_TRUE(numeric.ok());
+    auto names = Column(*numeric.table, 0);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+              (std::vector<std::string>{"9", "10"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "data/table_statistics.h"
 #include "table_ops_util.h"
@@ -86,6 +87,52 @@ TEST(TableStatisticsTest, DisplayRule) {
         {123456.5, "Longitude", "123456.500"}, {1.2346, "depth", "1.235"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatStatisticsValue(c.v, c.field), c.shown) << c.v;
+}
+
+// Values whose squares overflow (or whose deviations underflow in them) against the exact
+// mean and deviation, worked out in closed form from the doubles given.
+TEST(TableStatisticsTest, ExtremeValuesAgreeWithExactArithmetic) {
+    const double a = 1e154, b = 1e300, c = 2e300, t = 1e-300, u = 3e-300, h = 1e308;
+    struct Case {
+        std::vector<double> values;
+        double mean, stddev;
+    } cases[] = {
+        // mean a/3; deviations 2a/3, 2a/3, -4a/3; variance (24a²/9) / 2 = 4a²/3
+        {{a, a, -a}, a / 3, 2 * a / std::sqrt(3.0)},
+        // variance (c - b)² / 2
+        {{b, c}, (b + c) / 2, (c - b) / std::sqrt(2.0)},
+        {{t, u}, (t + u) / 2, (u - t) / std::sqrt(2.0)},
+        // The sum overflows: the mean comes from the deviations.
+        {{h, h, h * 0.5}, h * (2.5 / 3), (h * 0.5) / std::sqrt(3.0)},
+        {{1, 2, 3, 4}, 2.5, std::sqrt(5.0 / 3.0)},
+    };
+    for (const Case& k : cases) {
+        StatisticsAccumulator acc;
+        for (double v : k.values) acc.Add(v);
+        FieldStatistics s;
+        acc.Finish(s);
+        EXPECT_NEAR(s.mean / k.mean, 1.0, 1e-12) << k.values[0];
+        EXPECT_NEAR(s.stddev / k.stddev, 1.0, 1e-12) << k.values[0];
+    }
+}
+
+// Scaling by powers of two changes no digit of ordinary data's results.
+TEST(TableStatisticsTest, OrdinaryDataKeepsEveryBitOfItsResults) {
+    std::vector<double> v;
+    for (int i = 0; i < 1000; ++i) v.push_back(1e6 + std::sin(i) * 1234.5678 + i * 0.001);
+    StatisticsAccumulator acc;
+    double sum = 0, shifted = 0, squares = 0;
+    for (double x : v) {
+        acc.Add(x);
+        sum += x;
+        shifted += x - v[0];
+        squares += (x - v[0]) * (x - v[0]);
+    }
+    FieldStatistics s;
+    acc.Finish(s);
+    const double n = static_cast<double>(v.size());
+    EXPECT_EQ(s.mean, sum / n);
+    EXPECT_EQ(s.stddev, std::sqrt((squares - shifted * shifted / n) / (n - 1)));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "data/data_table.h"
 #include "data/field_definitions.h"
 #include "data/mfd_store.h"
+#include "data/text_store.h"
 #include "exchange/point_layer.h"
 #include "ui/data/data_document.h"
 #include "ui/data/data_menus.h"
@@ -124,12 +125,19 @@ bool DataDocumentType::openAsText(shell::OpenRequest& request) {
     const std::string path = request.path.toStdString();
     const bool csv = IsCsvName(path);
     TextFormat format = TextFormatForName(path, GetDataDefaults().text);
+    // A file whose bytes are UTF-8 beyond ASCII is offered as UTF-8, which the settings'
+    // character set would garble; the settings keep theirs.
+    const int stored = format.charSet;
+    const bool utf8 = LooksLikeUtf8File(path);
+    if (utf8) format.charSet = kCharSetUtf8;
     bool infer = false;
     if (!EditTextFormat(request.parent, request.path, format, true, &infer)) {
         request.cancelled = true;
         return false;
     }
-    RememberTextFormat(format);
+    TextFormat remembered = format;
+    if (utf8 && format.charSet == kCharSetUtf8) remembered.charSet = stored;
+    RememberTextFormat(remembered);
     std::unique_ptr<DataTable> table;
     std::string error;
     {
@@ -198,10 +206,14 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
     if (request.formatIndex == kFormatCsv || request.formatIndex == kFormatTxt) {
         TextFormat format = content->table()->getTextFormat();
         if (request.formatIndex == kFormatCsv) UseCsvPunctuation(format);
-        if (!EditTextFormat(request.parent, request.path, format, false)) return {false, {}, true};
+        bool exact = GetDataDefaults().exactNumbers;
+        if (!EditTextFormat(request.parent, request.path, format, false, nullptr, &exact))
+            return {false, {}, true};
         RememberTextFormat(format);
+        StoreExactNumbersSetting(exact);
         fileSpec.kind = kTextFile;
         fileSpec.format = format;
+        fileSpec.exactNumbers = exact;
     } else {
         fileSpec.kind = kMfdFile;
     }
@@ -209,7 +221,10 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
     // Another program changing the file meanwhile would lose its changes or ours.
     auto lock = common::FileLock::Acquire(fileSpec.path, &error);
     if (!lock) return {false, QString::fromStdString(error)};
-    if (!(fileSpec.kind == kTextFile && fileSpec.format.charSet == kCharSetUtf8)) {
+    // The check counts what the file cannot keep: characters its character set lacks, numbers
+    // that its display format rounds.
+    const bool text = fileSpec.kind == kTextFile;
+    if (!(text && fileSpec.format.charSet == kCharSetUtf8 && fileSpec.exactNumbers)) {
         SaveReport report;
         bool checked;
         {
@@ -220,8 +235,12 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
         }
         if (!checked)
             return {false, Text(22653).arg(QFileInfo(request.path).fileName(), QString::fromStdString(error))};
+        const QString rounded = report.rounded > 0
+                                    ? QString::fromStdString(DescribeRounded(report, false))
+                                    : QString();
         if (report.unrepresentable > 0) {
-            const QString what = QString::fromStdString(DescribeUnrepresentable(report));
+            const QString what = (rounded.isEmpty() ? QString() : rounded + QStringLiteral("; ")) +
+                                 QString::fromStdString(DescribeUnrepresentable(report));
             if (report.suggestedCharSet == kCharSetUtf8) {
                 const int answer = shell::MessageDialog(request.parent, shell::kMsgUnrepresentableUtf8, 0, what);
                 if (answer == shell::kIdNo) fileSpec.format.charSet = kCharSetUtf8;
@@ -229,6 +248,9 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
             } else if (shell::MessageDialog(request.parent, shell::kMsgUnrepresentable, 0, what) != shell::kIdOk) {
                 return {false, {}, true};
             }
+        } else if (!rounded.isEmpty() &&
+                   shell::MessageDialog(request.parent, shell::kMsgRounded, 0, rounded) != shell::kIdOk) {
+            return {false, {}, true};
         }
     }
     bool ok = false;

@@ -1,6 +1,7 @@
 #include "ui/data/sort_keys_dialog.h"
 
 #include <QEvent>
+#include <QSignalBlocker>
 
 #include "data/data_table.h"
 #include "ui/shell/help.h"
@@ -22,6 +23,12 @@ SortKeysDialog::SortKeysDialog(const DataTable& table, QWidget* parent)
     connect(ui_->fieldList, &QListWidget::itemDoubleClicked, this, &SortKeysDialog::moveSelected);
     connect(ui_->keyList, &QListWidget::itemDoubleClicked, this, &SortKeysDialog::toggleDirection);
     connect(ui_->moveButton, &QPushButton::clicked, this, &SortKeysDialog::moveSelected);
+    connect(ui_->keyList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        setAlphabetical(ui_->keyList->row(item), item->checkState() == Qt::Checked);
+    });
+    connect(ui_->keyList, &QListWidget::currentRowChanged, this, &SortKeysDialog::showAlphabetical);
+    connect(ui_->alphabeticalCheck, &QCheckBox::clicked, this,
+            [this](bool on) { setAlphabetical(ui_->keyList->currentRow(), on); });
     connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setProperty("helpContext", 13313);  // F1 finds the Help button's topic
@@ -51,10 +58,18 @@ void SortKeysDialog::setActive(bool fields) {
 void SortKeysDialog::refill(int fieldRow, int keyRow) {
     ui_->fieldList->clear();
     for (int f : unused_) ui_->fieldList->addItem(QString::fromStdString(names_[static_cast<size_t>(f)]));
-    ui_->keyList->clear();
-    for (const SortKey& k : keys_)
-        ui_->keyList->addItem(QString::fromLatin1(k.ascending ? "Asc   " : "Des   ") +
-                             QString::fromStdString(names_[static_cast<size_t>(k.field)]));
+    {
+        const QSignalBlocker quiet(ui_->keyList);
+        ui_->keyList->clear();
+        for (const SortKey& k : keys_) {
+            auto* item = new QListWidgetItem(
+                QString::fromLatin1(k.ascending ? "Asc   " : "Des   ") +
+                QString::fromStdString(names_[static_cast<size_t>(k.field)]));
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(k.text ? Qt::Checked : Qt::Unchecked);
+            ui_->keyList->addItem(item);
+        }
+    }
     auto place = [](QListWidget* list, int row) {
         if (list->count() == 0) return;
         list->setCurrentRow(row < list->count() ? row : 0);
@@ -62,6 +77,7 @@ void SortKeysDialog::refill(int fieldRow, int keyRow) {
     place(ui_->fieldList, fieldRow);
     place(ui_->keyList, keyRow);
     ui_->okButton->setEnabled(!keys_.empty());
+    showAlphabetical();
 }
 
 void SortKeysDialog::moveSelected() {
@@ -83,6 +99,21 @@ void SortKeysDialog::moveSelected() {
         refill(fieldRow, row);
     }
     setActive(fieldsActive_);
+}
+
+void SortKeysDialog::setAlphabetical(int row, bool on) {
+    if (row < 0 || row >= static_cast<int>(keys_.size())) return;
+    keys_[static_cast<size_t>(row)].text = on;
+    const QSignalBlocker quiet(ui_->keyList);
+    ui_->keyList->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    showAlphabetical();
+}
+
+void SortKeysDialog::showAlphabetical() {
+    const int row = ui_->keyList->currentRow();
+    const bool any = row >= 0 && row < static_cast<int>(keys_.size());
+    ui_->alphabeticalCheck->setEnabled(any);
+    ui_->alphabeticalCheck->setChecked(any && keys_[static_cast<size_t>(row)].text);
 }
 
 void SortKeysDialog::toggleDirection() {

@@ -30,6 +30,9 @@ private:
     void setActive(bool fields);
     void moveSelected();
     void toggleDirection();
+    // The key of `row` orders its text alphabetically (the list's box and the check box).
+    void setAlphabetical(int row, bool on);
+    void showAlphabetical();
     void refill(int fieldRow, int keyRow);
 
     std::unique_ptr<Ui::SortKeysDialog> ui_;

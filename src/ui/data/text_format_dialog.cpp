@@ -82,6 +82,7 @@ TextFormatDialog::TextFormatDialog(const QString& path, const TextFormat& format
 
     ui_->previewButton->setEnabled(import_);
     ui_->inferTypes->setVisible(import_);
+    ui_->exactNumbersCheck->setVisible(!import_);
     ui_->previewText->hide();  // opens shortened
     ui_->nameReport->hide();
     updateOk();
@@ -147,6 +148,14 @@ bool TextFormatDialog::inferTypes() const {
     return import_ && ui_->inferTypes->isChecked();
 }
 
+bool TextFormatDialog::exactNumbers() const {
+    return !import_ && ui_->exactNumbersCheck->isChecked();
+}
+
+void TextFormatDialog::setExactNumbers(bool exact) {
+    ui_->exactNumbersCheck->setChecked(exact);
+}
+
 bool TextFormatDialog::previewShown() const {
     return ui_->previewText->isVisible();
 }
@@ -207,11 +216,13 @@ QStringList TextFormatDialog::nameChanges(const QByteArray& head) const {
 }
 
 bool EditTextFormat(QWidget* parent, const QString& path, TextFormat& format, bool import,
-                    bool* inferTypes) {
+                    bool* inferTypes, bool* exactNumbers) {
     TextFormatDialog dialog(path, format, import, parent);
+    if (exactNumbers) dialog.setExactNumbers(*exactNumbers);
     if (dialog.exec() != QDialog::Accepted) return false;
     format = dialog.format();
     if (inferTypes) *inferTypes = dialog.inferTypes();
+    if (exactNumbers) *exactNumbers = dialog.exactNumbers();
     return true;
 }
 

@@ -27,6 +27,9 @@ public:
     TextFormat format() const { return format_; }
     // Columns that hold only numbers become number fields after the import.
     bool inferTypes() const;
+    // Saving: numbers are written in full precision rather than their display format.
+    bool exactNumbers() const;
+    void setExactNumbers(bool exact);
     // The Preview button: the full height, the pane filled.
     void showPreview();
     bool previewShown() const;
@@ -47,8 +50,8 @@ private:
 };
 
 // Runs the dialog over `format`; true when the user pressed OK (the format then holds the
-// choice).
+// choice). `exactNumbers`, when saving, starts the full-precision box and takes its choice.
 bool EditTextFormat(QWidget* parent, const QString& path, TextFormat& format, bool import,
-                    bool* inferTypes = nullptr);
+                    bool* inferTypes = nullptr, bool* exactNumbers = nullptr);
 
 }  // namespace orva::data::ui

@@ -26,6 +26,7 @@ constexpr int kMsgText = 7325;          // "%s" OK, Help
 constexpr int kMsgChangedOnDisk = 7328; // the file changed on disk since: overwrite? OK, Cancel
 constexpr int kMsgUnrepresentable = 7329;      // "%s and will become '?'. Save anyway?" OK, Cancel
 constexpr int kMsgUnrepresentableUtf8 = 7330;  // the same, No saves as UTF-8: Yes, No, Cancel
+constexpr int kMsgRounded = 7331;              // "%s. Save anyway?" OK, Cancel
 
 // Button ids (also the answers).
 constexpr int kIdOk = 1;

@@ -40,6 +40,7 @@ const Template kTemplates[] = {
     {kMsgChangedOnDisk, {kIdOk, kIdCancel}},
     {kMsgUnrepresentable, {kIdOk, kIdCancel}},
     {kMsgUnrepresentableUtf8, {kIdYes, kIdNo, kIdCancel}},
+    {kMsgRounded, {kIdOk, kIdCancel}},
 };
 
 const Template* FindTemplate(int id) {

@@ -347,6 +347,98 @@ private slots:
         QVERIFY(w->document().changeCount() > 0);
     }
 
+    void sortAlphabeticallyByTheBoxOfAKey() {
+        DataWindow* w = openCsv("abc.csv", "NAME,N\r\nb,1\r\nA,2\r\n,3\r\nc,4\r\n10,5\r\n9,6\r\n");
+        QVERIFY(w);
+        ModalDriver driver;
+        driver.then("7352", [](QDialog& d) {
+            auto* keys = Control<QListWidget>(d, 13378);
+            auto* box = d.findChild<QCheckBox*>("alphabeticalCheck");
+            QVERIFY(box);
+            QVERIFY(!box->isEnabled());  // no key yet
+            Control<QListWidget>(d, 13377)->setCurrentRow(0);  // NAME
+            ModalDriver::Click(d, 13379);
+            QVERIFY(box->isEnabled());
+            QVERIFY(!box->isChecked());
+            QTest::mouseClick(box, Qt::LeftButton);
+            QVERIFY(box->isChecked());
+            QCOMPARE(keys->item(0)->checkState(), Qt::Checked);  // the key shows it too
+            QCOMPARE(keys->item(0)->text(), QString("Asc   NAME"));
+            ModalDriver::Click(d, 1);
+        });
+        QVERIFY(w->doCommand(cmd::kDataSort));
+        QVERIFY(driver.done());
+        // Letter case folded; the empty name first; digits before letters, as text.
+        QCOMPARE(Column(w, 0), QStringList({"", "10", "9", "A", "b", "c"}));
+        // Without the box the name orders by its number, as before.
+        driver.then("7352", [](QDialog& d) {
+            Control<QListWidget>(d, 13377)->setCurrentRow(0);
+            ModalDriver::Click(d, 13379);
+            ModalDriver::Click(d, 1);
+        });
+        QVERIFY(w->doCommand(cmd::kDataSort));
+        QVERIFY(driver.done());
+        QCOMPARE(Column(w, 0).mid(4), QStringList({"9", "10"}));
+    }
+
+    void saveTellsOfRoundedNumbersAndKeepsThemInFullPrecision() {
+        FieldList fields;
+        FieldDef name, lat;
+        name.name = "NAME";
+        name.type = kText;
+        lat.name = "LATITUDE";
+        lat.type = kDouble;
+        setDefaultDisplayFormat(name);
+        setDefaultDisplayFormat(lat);
+        fields.add(name);
+        fields.add(lat);
+        auto t = DataTable::createTable(fields);
+        QVERIFY(t->setText(0, 0, "A") && t->setNumber(0, 1, 42.46372) && t->setNumber(1, 1, 5));
+        const QString mfd = fx_->path("typed.mfd");
+        QVERIFY(DataTable::saveToFile(t, {mfd.toStdString(), kMfdFile, {}}));
+        shell::DocumentRecord* doc = docs().OpenDocumentFile(mfd, false);
+        QVERIFY(doc);
+        const QString csv = fx_->path("typed.csv");
+        ModalDriver driver;
+        driver.then("7343", [](QDialog& d) {
+            auto* box = d.findChild<QCheckBox*>("exactNumbersCheck");
+            QVERIFY(box && box->isVisible() && !box->isChecked());
+            Control<QComboBox>(d, 12417)->setCurrentIndex(2);  // UTF-8: no character is lost
+            ModalDriver::Click(d, 1);
+        });
+        fx_->answers = {shell::kIdCancel};
+        QVERIFY(!docs().SaveDocumentTo(doc, csv, kFormatCsv));
+        QVERIFY(driver.done());
+        QCOMPARE(fx_->asked.last().first, shell::kMsgRounded);
+        QCOMPARE(fx_->asked.last().second,
+                 QString("1 number will be written rounded to its display format (record 1, "
+                         "field LATITUDE). Save anyway? (Numbers in full precision keeps them.)"));
+        QVERIFY(!QFile::exists(csv));
+        // In full precision: no question, the number as it is, and the choice kept.
+        const int asked = fx_->asked.size();
+        driver.then("7343", [](QDialog& d) {
+            Control<QComboBox>(d, 12417)->setCurrentIndex(2);
+            QTest::mouseClick(d.findChild<QCheckBox*>("exactNumbersCheck"), Qt::LeftButton);
+            ModalDriver::Click(d, 1);
+        });
+        QVERIFY(docs().SaveDocumentTo(doc, csv, kFormatCsv));
+        QVERIFY(driver.done());
+        QCOMPARE(fx_->asked.size(), asked);
+        QFile saved(csv);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("NAME,LATITUDE\r\nA,42.46372\r\n,5\r\n"));
+        QVERIFY(GetDataDefaults().exactNumbers);
+        QVERIFY(common::SelectSettingsSection("App"));
+        QVERIFY(common::ReadBoolSetting("TXT Exact Numbers", false));
+        bool shown = false;
+        driver.then("7343", [&](QDialog& d) {
+            shown = d.findChild<QCheckBox*>("exactNumbersCheck")->isChecked();
+            ModalDriver::Click(d, 2);
+        });
+        QVERIFY(!docs().SaveDocumentTo(doc, csv, kFormatCsv));
+        QVERIFY(shown);
+    }
+
     void statisticsShowsItsBoxes() {
         DataWindow* w = openCsv("t.csv", "V,W\r\n1,\r\n2,\r\n3,\r\n4,\r\n");
         QVERIFY(w);
