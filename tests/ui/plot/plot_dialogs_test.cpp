@@ -2,6 +2,7 @@
 // bundled geography, line and text files, the projection command; each undone in one step and
 // each dialog's choices back when it is opened again.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "ui/plot/geography_dialog.h"
 #include "ui/plot/grid_lines_dialog.h"
 #include "ui/plot/plot_commands.h"
+#include "ui/plot/plot_context.h"
 #include "ui/plot/projection_dialog.h"
 #include "geo/wdb_choice.h"
 #include "geo/wdb_file.h"
@@ -168,6 +170,71 @@ private slots:
 
         QVERIFY(run(cmd::kEditUndo));
         QCOMPARE(CountColour(image(), 1), 0);
+    }
+
+    // File > New > Map goes on to Set Map Projection; the plot on that map is undone and
+    // redone from the Edit menu like one on a map opened from a file.
+    void plotOnANewMapIsUndoneAndRedone() {
+        QTimer::singleShot(0, [this] {
+            QWidget* d = QApplication::activeModalWidget();
+            QVERIFY(d);
+            for (auto [id, value] : {std::pair{"1060", "1000"}, std::pair{"1061", "500"}}) {
+                QLineEdit* e = d->findChild<QLineEdit*>(id);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, value);
+                QTest::keyClick(e, Qt::Key_Tab);
+            }
+            QTest::mouseClick(d->findChild<QPushButton*>("1"), Qt::LeftButton);
+        });
+        // Set Map Projection follows the new map on its own.
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, [poll] {
+            auto* p = qobject_cast<ProjectionDialog*>(QApplication::activeModalWidget());
+            if (!p) return;
+            poll->deleteLater();
+            auto* choice = p->findChild<QComboBox*>("1080");
+            choice->setCurrentIndex(choice->findText("Equirectangular"));
+            emit choice->activated(choice->currentIndex());
+            QLineEdit* top = p->findChild<QLineEdit*>("1075");
+            top->setFocus();
+            top->selectAll();
+            QTest::keyClicks(top, "89.9");
+            QTest::keyClick(top, Qt::Key_Tab);
+            QLineEdit* bottom = p->findChild<QLineEdit*>("1078");
+            bottom->setFocus();
+            bottom->selectAll();
+            QTest::keyClicks(bottom, "-89.9");
+            QTest::keyClick(bottom, Qt::Key_Tab);
+            QTest::keyClick(p, Qt::Key_Return);
+            if (p->isVisible()) p->reject();
+        });
+        poll->start(10);
+        QVERIFY(run(cmd::kFileNewMap));
+        QVERIFY(mapwin::MapWindow::Active());
+        QVERIFY(image().GetProjection());
+        QVERIFY(!enabled(cmd::kEditUndo));
+        QVERIFY(run(cmd::kPlotGridLines));
+        GridLinesDialog* d = GridLinesDialog::Current();
+        QVERIFY(d);
+        d->findChild<QCheckBox*>("1001")->setChecked(true);
+        d->findChild<QCheckBox*>("1003")->setChecked(true);
+        auto* colour = d->findChild<QComboBox*>("294");
+        // A new map holds only its background: the colour to plot with is added to it.
+        image().Palette().SetRgb(1, "Red", 255, 0, 0);
+        static_cast<MapColourList*>(colour)->reload();
+        colour->setCurrentIndex(colour->findText("Red"));
+        emit colour->activated(colour->currentIndex());
+        const QImage before = image().Image().copy();
+        QVERIFY(d->plot());
+        const QImage after = image().Image().copy();
+        QVERIFY(after != before);
+        QVERIFY(enabled(cmd::kEditUndo));
+        QVERIFY(run(cmd::kEditUndo));
+        QVERIFY(image().Image() == before);
+        QVERIFY(enabled(cmd::kEditUndo));
+        QVERIFY(run(cmd::kEditUndo));
+        QVERIFY(image().Image() == after);
     }
 
     void gridChoicesComeBackWhenTheDialogIsOpenedAgain() {
