@@ -6,6 +6,7 @@
 #include "common/display_format.h"
 #include "data/data_defaults.h"
 #include "map/map_image.h"
+#include "ui/shell/dialogs.h"
 #include "ui/shell/dialog_ids.h"
 #include "ui/shell/format_edits.h"
 #include "ui/shell/help.h"
@@ -144,6 +145,20 @@ bool ProjectionDialog::takeAllEdits() {
     return true;
 }
 
+QLineEdit* ProjectionDialog::editFor(ProjectionField field) const {
+    switch (field) {
+        case ProjectionField::kCentralMeridian: return ui_->c1079;
+        case ProjectionField::kTop: return ui_->c1075;
+        case ProjectionField::kTrue: return ui_->c1076;
+        case ProjectionField::kTrue2: return ui_->c1077;
+        // The map's size is not changed here: the bottom latitude is the value that can fit it.
+        case ProjectionField::kBottom:
+        case ProjectionField::kWidth:
+        case ProjectionField::kHeight: return ui_->c1078;
+        default: return nullptr;
+    }
+}
+
 void ProjectionDialog::accept() {
     takeAllEdits();
     if (!form_.showsEdits()) {
@@ -153,9 +168,20 @@ void ProjectionDialog::accept() {
     }
     const ProjectionParams params = form_.paramsFor(map_.Width(), map_.Height());
     std::optional<MapProjection> projection = ProjectionCreate(params);
-    // Parameters the geometry refuses keep the dialog open without a word: the user corrects
-    // the values.
-    if (!projection || !map_.AttachProjection(*projection)) return;
+    if (!projection || !map_.AttachProjection(*projection)) {
+        // The dialog stays open with the reason and the caret on the value to change.
+        const std::optional<ProjectionRefusal> why = ProjectionExplainRefusal(params);
+        const QString reason =
+            why ? QString::fromStdString(why->reason)
+                : QStringLiteral("The map cannot take this projection with these values.");
+        shell::WarningBox(this, reason);
+        if (QLineEdit* e = editFor(why ? why->field : ProjectionField::kNone);
+            e && e->isVisible()) {
+            e->setFocus();
+            e->selectAll();
+        }
+        return;
+    }
     Remembered() = params;
     QDialog::accept();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "projection/projection_refusal.h"
 #include "ui/plot/projection_form.h"
 
 class QLineEdit;
@@ -42,6 +43,8 @@ private:
     void choose(int index);
     void showValues();
     void takeEdit(QLineEdit* edit);
+    // The edit that holds the value a refusal names, or null.
+    QLineEdit* editFor(ProjectionField field) const;
     bool takeAllEdits();
     std::array<QLineEdit*, 5> edits() const;
 

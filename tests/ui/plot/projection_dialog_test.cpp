@@ -147,6 +147,46 @@ private slots:
         QVERIFY(map->GetProjection());
     }
 
+    // A refused OK says which rule the values break and what would pass, and puts the caret
+    // on the value to change; the fix it proposes is then accepted.
+    void aRefusalSaysWhyAndPutsTheCaretOnTheField_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("fix");
+        // 1000 x 500 from pole to pole would wrap past a whole turn: the bottom moves up.
+        QTest::newRow("width") << 1000 << 500 << "Equirectangular" << "1078" << "-89.9";
+        QTest::newRow("lambert true") << 300 << 300 << "North Lambert" << "1076" << "30";
+    }
+    void aRefusalSaysWhyAndPutsTheCaretOnTheField() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, choice);
+        QFETCH(QString, field);
+        QFETCH(QString, fix);
+        auto map = map::MapImage::Create(width, height);
+        ProjectionDialog d(*map, "M", nullptr);
+        d.show();
+        Choose(d, choice);
+        fx_.asked.clear();
+        d.accept();
+        QVERIFY(d.isVisible());
+        QVERIFY(!map->GetProjection());
+        QCOMPARE(fx_.asked.size(), 1);
+        const QString reason = fx_.asked.first().second;
+        // The reason names a value that would pass.
+        QVERIFY2(reason.contains(QRegularExpression("[0-9]")), qPrintable(reason));
+        QLineEdit* e = Edit(d, field.toLatin1().constData());
+        QCOMPARE(d.focusWidget(), e);
+        Type(e, fix);
+        if (choice == "North Lambert") Type(Edit(d, "1077"), "60");
+        fx_.asked.clear();
+        d.accept();
+        QVERIFY2(map->GetProjection(), qPrintable(reason));
+        QVERIFY(fx_.asked.isEmpty());
+    }
+
     void noProjectionRemovesTheProjection() {
         auto map = map::MapImage::Create(360, 180);
         auto proj = geo::ProjectionCreate(
