@@ -64,6 +64,20 @@ ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, 
     shell::NameControl(ui_->buttons->button(QDialogButtonBox::Ok), QStringLiteral("okButton"), 1);
     shell::NameControl(ui_->buttons->button(QDialogButtonBox::Cancel), QStringLiteral("cancelButton"), 2);
     shell::NameControl(ui_->buttons->button(QDialogButtonBox::Help), QStringLiteral("helpButton"), 8);
+    // Mercator keeps its stored formulas; this gives the one true latitude at which a degree
+    // east-west takes as many pixels as a degree north-south on average over the map.
+    trueShapes_ = new QPushButton(QStringLiteral("True &shapes"), this);
+    trueShapes_->setObjectName("trueShapesButton");
+    trueShapes_->setAutoDefault(false);
+    trueShapes_->setToolTip(QStringLiteral(
+        "Sets the true latitude at which shapes come out true over the map, and keeps it so "
+        "as Top or Bottom change until you type a true latitude"));
+    ui_->referenceForm->addRow(QString(), trueShapes_);
+    connect(trueShapes_, &QPushButton::clicked, this, [this] {
+        takeAllEdits();
+        if (!form_.chooseTrueShapes()) QApplication::beep();
+        showValues();
+    });
     connect(ui_->buttons, &QDialogButtonBox::accepted, this, &ProjectionDialog::accept);
     connect(ui_->buttons, &QDialogButtonBox::rejected, this, &ProjectionDialog::reject);
     setProperty("helpContext", kHelpContext);  // F1 finds the Help button's topic
@@ -98,6 +112,7 @@ void ProjectionDialog::showValues() {
     ui_->trueLatitudeEdit->setVisible(form_.showsTrue());
     ui_->labelTrue2->setVisible(form_.showsSecondTrue());
     ui_->secondTrueLatitudeEdit->setVisible(form_.showsSecondTrue());
+    trueShapes_->setVisible(form_.showsTrueShapes());
     const ProjectionParams& p = form_.params();
     auto show = [](QLineEdit* e, double v, bool latitude) {
         std::string text;
@@ -147,14 +162,14 @@ bool ProjectionDialog::takeAllEdits() {
 
 QLineEdit* ProjectionDialog::editFor(ProjectionField field) const {
     switch (field) {
-        case ProjectionField::kCentralMeridian: return ui_->c1079;
-        case ProjectionField::kTop: return ui_->c1075;
-        case ProjectionField::kTrue: return ui_->c1076;
-        case ProjectionField::kTrue2: return ui_->c1077;
+        case ProjectionField::kCentralMeridian: return ui_->centralMeridianEdit;
+        case ProjectionField::kTop: return ui_->topLatitudeEdit;
+        case ProjectionField::kTrue: return ui_->trueLatitudeEdit;
+        case ProjectionField::kTrue2: return ui_->secondTrueLatitudeEdit;
         // The map's size is not changed here: the bottom latitude is the value that can fit it.
         case ProjectionField::kBottom:
         case ProjectionField::kWidth:
-        case ProjectionField::kHeight: return ui_->c1078;
+        case ProjectionField::kHeight: return ui_->bottomLatitudeEdit;
         default: return nullptr;
     }
 }

@@ -11,6 +11,7 @@
 #include "ui/plot/projection_form.h"
 
 class QLineEdit;
+class QPushButton;
 
 namespace orva::map {
 class MapImage;
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<Ui> ui_;
     map::MapImage& map_;
     ProjectionForm form_;
+    QPushButton* trueShapes_ = nullptr;
     bool usable_ = true;
 };
 

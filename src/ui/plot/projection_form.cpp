@@ -1,5 +1,7 @@
 #include "ui/plot/projection_form.h"
 
+#include "projection/projection_refusal.h"
+
 namespace orva::geo {
 
 const std::array<ProjectionFormChoice, 7>& ProjectionFormChoices() {
@@ -64,6 +66,31 @@ bool ProjectionForm::setLatitude(double& field, double v) {
     const ProjectionFormChoice& c = current();
     if (c.geometry == 0 || !(v >= c.low && v <= c.high)) return false;
     field = v;
+    return true;
+}
+
+bool ProjectionForm::setTrue(double v) {
+    if (!setLatitude(params_.trueLat, v)) return false;
+    trueShapes_ = false;
+    return true;
+}
+
+bool ProjectionForm::setEdge(double& field, double v) {
+    if (!setLatitude(field, v)) return false;
+    if (trueShapes()) applyTrueShapes();
+    return true;
+}
+
+bool ProjectionForm::applyTrueShapes() {
+    const std::optional<double> t = MercatorConformalTrueLatitude(params_.top, params_.bottom);
+    if (!t) return false;
+    params_.trueLat = *t;
+    return true;
+}
+
+bool ProjectionForm::chooseTrueShapes() {
+    if (!showsTrueShapes() || !applyTrueShapes()) return false;
+    trueShapes_ = true;
     return true;
 }
 

@@ -39,10 +39,18 @@ public:
 
     // Takes an edited value when it lies in the edit's range; false leaves it unchanged.
     bool setCentralMeridian(double v);
-    bool setTop(double v) { return setLatitude(params_.top, v); }
-    bool setBottom(double v) { return setLatitude(params_.bottom, v); }
-    bool setTrue(double v) { return setLatitude(params_.trueLat, v); }
+    bool setTop(double v) { return setEdge(params_.top, v); }
+    bool setBottom(double v) { return setEdge(params_.bottom, v); }
+    // A true latitude typed by the user ends the true-shapes choice.
+    bool setTrue(double v);
     bool setSecondTrue(double v) { return setLatitude(params_.trueLat2, v); }
+
+    // Mercator only: the true latitude at which the map from bottom to top has true shapes,
+    // kept so as top or bottom change until a true latitude is typed. False (nothing changed)
+    // for another geometry or latitudes without such a latitude.
+    bool chooseTrueShapes();
+    bool showsTrueShapes() const { return current().geometry == PROJ_MERCATOR; }
+    bool trueShapes() const { return trueShapes_ && showsTrueShapes(); }
 
     const ProjectionParams& params() const { return params_; }
     // The parameters for the map's size with the geometry and parameter set of the choice.
@@ -50,9 +58,12 @@ public:
 
 private:
     bool setLatitude(double& field, double v);
+    bool setEdge(double& field, double v);
+    bool applyTrueShapes();
 
     ProjectionParams params_;
     int choice_ = 0;
+    bool trueShapes_ = false;
 };
 
 }  // namespace orva::geo

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cmath>
+
+#include "projection/projection_refusal.h"
 #include "ui/plot/projection_dialog.h"
 #include "ui/shell/dialog_ids.h"
 #include "map/map_image.h"
@@ -185,6 +188,31 @@ private slots:
         d.accept();
         QVERIFY2(map->GetProjection(), qPrintable(reason));
         QVERIFY(fx_.asked.isEmpty());
+    }
+
+    // True shapes sets the conformal true latitude, follows top and bottom, and gives way to
+    // a typed true latitude.
+    void trueShapesFollowsTopAndBottomUntilATrueLatitudeIsTyped() {
+        auto map = map::MapImage::Create(1600, 1000);
+        ProjectionDialog d(*map, "M", nullptr);
+        d.show();
+        Choose(d, "Equirectangular");
+        auto* button = d.findChild<QPushButton*>("trueShapesButton");
+        QVERIFY(button);
+        QVERIFY(!button->isVisible());
+        Choose(d, "Mercator");
+        QVERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        // Top 80, bottom -80: 160 degrees over M(80) - M(-80) = 2 x 2.4362 radians.
+        QVERIFY(std::abs(d.form().params().trueLat - 55.03) < 0.01);
+        QVERIFY(Edit(d, "1076")->text().startsWith("55.0"));
+        Type(Edit(d, "1078"), "0");
+        const double kept = *geo::MercatorConformalTrueLatitude(80, 0);
+        QCOMPARE(d.form().params().trueLat, kept);
+        QVERIFY(kept > 0 && kept < 80);
+        Type(Edit(d, "1076"), "10");
+        Type(Edit(d, "1075"), "70");
+        QCOMPARE(d.form().params().trueLat, 10.0);
     }
 
     void noProjectionRemovesTheProjection() {
