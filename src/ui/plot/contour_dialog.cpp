@@ -512,7 +512,7 @@ void ContourDialog::updateControls() {
     ui_->deleteColour->setEnabled(colour >= 0);
     ui_->addColour->setEnabled(setup_.ColourCount() < kMaxContourColours);
     ui_->saveButton->setEnabled(!plotting());
-    ui_->plotButton->setEnabled(canPlot());
+    ShowPlotAvailability(ui_->plotButton, canPlot());
 }
 
 void ContourDialog::refresh(bool active) {

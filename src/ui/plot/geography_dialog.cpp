@@ -218,8 +218,8 @@ void GeographyDialog::scan() {
 
 void GeographyDialog::updateControls() {
     for (auto& [box, c] : boxes_) box->setEnabled((c->mask & available_) != 0);
-    ui_->plotButton->setEnabled(!plotting() && active_ && ActiveMapHasProjection() &&
-                        (selected_ & available_) != 0);
+    ShowPlotAvailability(ui_->plotButton, !plotting() && active_ && ActiveMapHasProjection() &&
+                                          (selected_ & available_) != 0);
 }
 
 void GeographyDialog::refresh(bool active) {

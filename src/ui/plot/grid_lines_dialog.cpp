@@ -106,7 +106,7 @@ void GridLinesDialog::writeSettings() {
 void GridLinesDialog::refresh(bool active) {
     if (plotting()) return;
     setWindowTitle(PlotCaption(kCaption, active));
-    ui_->plotButton->setEnabled(active && ActiveMapHasProjection());
+    ShowPlotAvailability(ui_->plotButton, active && ActiveMapHasProjection());
     if (!active) return;
     shell::AttachLatLonEdit(ui_->oneLatitudeEdit, EditFormat(true, false).flags);
     shell::AttachLatLonEdit(ui_->everyLatitudeEdit, EditFormat(true, true).flags);

@@ -1,5 +1,6 @@
 #include "ui/plot/plot_context.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
@@ -40,7 +41,18 @@ bool ActiveMapHasProjection() {
 }
 
 QString PlotCaption(const QString& caption, bool active) {
-    return active ? QStringLiteral("%1 [%2]").arg(caption, ActiveMapTitle()) : caption;
+    if (active || !ActiveMapWindow()) return QStringLiteral("%1 [%2]").arg(caption, ActiveMapTitle());
+    return caption;
+}
+
+void ShowPlotAvailability(QAbstractButton* plot, bool enabled) {
+    plot->setEnabled(enabled);
+    QString why;
+    if (!ActiveMapWindow())
+        why = QStringLiteral("No map is open: open a map or make one with File > New > Map.");
+    else if (!ActiveMapHasProjection())
+        why = QStringLiteral("The map has no projection: give it one with Plot > Projection.");
+    plot->setToolTip(enabled ? QString() : why);
 }
 
 PlotSetup ActivePlotSetup(common::Progress* progress) {

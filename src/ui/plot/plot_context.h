@@ -17,6 +17,8 @@
 namespace orva::map {
 class MapImage;
 }
+class QAbstractButton;
+
 namespace orva::mapwin {
 class MapWindow;
 }
@@ -28,8 +30,12 @@ mapwin::MapWindow* ActiveMapWindow();
 // The active map's title ("No Map" without one) and whether it has a projection.
 QString ActiveMapTitle();
 bool ActiveMapHasProjection();
-// "Caption [title]" while active, the bare caption otherwise.
+// "Caption [title]" while active; "Caption [No Map]" when no map window is open at all, the
+// bare caption otherwise.
 QString PlotCaption(const QString& caption, bool active);
+// Enables a plot dialog's Plot button; while it is disabled for want of a map or of its
+// projection, its tooltip says so.
+void ShowPlotAvailability(QAbstractButton* plot, bool enabled);
 
 // The plot set-up for the active map: its selection when the selection tool is current.
 PlotSetup ActivePlotSetup(common::Progress* progress);

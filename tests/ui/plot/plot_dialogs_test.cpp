@@ -237,6 +237,24 @@ private slots:
         QVERIFY(image().Image() == after);
     }
 
+    // With no map left the caption says so and Plot's tooltip says why it is disabled.
+    void withoutAMapTheCaptionAndPlotSaySo() {
+        openMap();
+        QVERIFY(run(cmd::kPlotGridLines));
+        GridLinesDialog* d = GridLinesDialog::Current();
+        QVERIFY(d);
+        auto* plot = d->findChild<QPushButton*>("1");
+        QVERIFY(plot->isEnabled());
+        QVERIFY(plot->toolTip().isEmpty());
+        QVERIFY(!d->windowTitle().contains("No Map"));
+        docs().CloseDocument(docs().ActiveDocument());
+        QCoreApplication::processEvents();
+        QVERIFY(!mapwin::MapWindow::Active());
+        QVERIFY2(d->windowTitle().endsWith("[No Map]"), qPrintable(d->windowTitle()));
+        QVERIFY(!plot->isEnabled());
+        QVERIFY2(plot->toolTip().contains("No map is open"), qPrintable(plot->toolTip()));
+    }
+
     void gridChoicesComeBackWhenTheDialogIsOpenedAgain() {
         openMap();
         run(cmd::kPlotGridLines);
