@@ -13,6 +13,7 @@
 
 #include "common/settings.h"
 #include "projection/projection.h"
+#include "ui/plot/contour_dialog.h"
 #include "ui/plot/geography_dialog.h"
 #include "ui/plot/grid_lines_dialog.h"
 #include "ui/plot/plot_commands.h"
@@ -185,7 +186,11 @@ private slots:
                 QTest::keyClicks(e, value);
                 QTest::keyClick(e, Qt::Key_Tab);
             }
+            // Every button says what it does: no two bear the same label.
+            QStringList labels;
+            for (QPushButton* b : d->findChildren<QPushButton*>()) labels << b->text();
             QTest::mouseClick(d->findChild<QPushButton*>("1"), Qt::LeftButton);
+            QCOMPARE(labels.removeDuplicates(), 0);
         });
         // Set Map Projection follows the new map on its own.
         auto* poll = new QTimer(this);
@@ -235,6 +240,22 @@ private slots:
         QVERIFY(enabled(cmd::kEditUndo));
         QVERIFY(run(cmd::kEditUndo));
         QVERIFY(image().Image() == after);
+    }
+
+    // The three plot dialogs close with a button of the same name.
+    void everyPlotDialogClosesWithClose() {
+        openMap();
+        for (int id : {cmd::kPlotGridLines, cmd::kPlotGeography, cmd::kPlotContours}) QVERIFY(run(id));
+        const QList<QDialog*> dialogs = {GridLinesDialog::Current(), GeographyDialog::Current(),
+                                         ContourDialog::Current()};
+        for (QDialog* d : dialogs) {
+            QVERIFY(d);
+            auto* close = d->findChild<QPushButton*>("2");
+            QVERIFY2(close, qPrintable(d->objectName()));
+            QCOMPARE(close->text(), QString("Close"));
+            QTest::mouseClick(close, Qt::LeftButton);
+            QVERIFY(!d->isVisible());
+        }
     }
 
     // With no map left the caption says so and Plot's tooltip says why it is disabled.
