@@ -179,8 +179,8 @@ private slots:
         QTimer::singleShot(0, [this] {
             QWidget* d = QApplication::activeModalWidget();
             QVERIFY(d);
-            for (auto [id, value] : {std::pair{"1060", "1000"}, std::pair{"1061", "500"}}) {
-                QLineEdit* e = d->findChild<QLineEdit*>(id);
+            for (auto [id, value] : {std::pair{1060, "1000"}, std::pair{1061, "500"}}) {
+                QLineEdit* e = shell::FindControl<QLineEdit>(d, id);
                 e->setFocus();
                 e->selectAll();
                 QTest::keyClicks(e, value);
@@ -189,7 +189,7 @@ private slots:
             // Every button says what it does: no two bear the same label.
             QStringList labels;
             for (QPushButton* b : d->findChildren<QPushButton*>()) labels << b->text();
-            QTest::mouseClick(d->findChild<QPushButton*>("1"), Qt::LeftButton);
+            QTest::mouseClick(shell::FindControl<QPushButton>(d, 1), Qt::LeftButton);
             QCOMPARE(labels.removeDuplicates(), 0);
         });
         // Set Map Projection follows the new map on its own.
@@ -198,15 +198,15 @@ private slots:
             auto* p = qobject_cast<ProjectionDialog*>(QApplication::activeModalWidget());
             if (!p) return;
             poll->deleteLater();
-            auto* choice = p->findChild<QComboBox*>("1080");
+            auto* choice = shell::FindControl<QComboBox>(p, 1080);
             choice->setCurrentIndex(choice->findText("Equirectangular"));
             emit choice->activated(choice->currentIndex());
-            QLineEdit* top = p->findChild<QLineEdit*>("1075");
+            QLineEdit* top = shell::FindControl<QLineEdit>(p, 1075);
             top->setFocus();
             top->selectAll();
             QTest::keyClicks(top, "89.9");
             QTest::keyClick(top, Qt::Key_Tab);
-            QLineEdit* bottom = p->findChild<QLineEdit*>("1078");
+            QLineEdit* bottom = shell::FindControl<QLineEdit>(p, 1078);
             bottom->setFocus();
             bottom->selectAll();
             QTest::keyClicks(bottom, "-89.9");
@@ -222,9 +222,9 @@ private slots:
         QVERIFY(run(cmd::kPlotGridLines));
         GridLinesDialog* d = GridLinesDialog::Current();
         QVERIFY(d);
-        d->findChild<QCheckBox*>("1001")->setChecked(true);
-        d->findChild<QCheckBox*>("1003")->setChecked(true);
-        auto* colour = d->findChild<QComboBox*>("294");
+        shell::FindControl<QCheckBox>(d, 1001)->setChecked(true);
+        shell::FindControl<QCheckBox>(d, 1003)->setChecked(true);
+        auto* colour = shell::FindControl<QComboBox>(d, 294);
         // A new map holds only its background: the colour to plot with is added to it.
         image().Palette().SetRgb(1, "Red", 255, 0, 0);
         static_cast<MapColourList*>(colour)->reload();
@@ -250,7 +250,7 @@ private slots:
                                          ContourDialog::Current()};
         for (QDialog* d : dialogs) {
             QVERIFY(d);
-            auto* close = d->findChild<QPushButton*>("2");
+            auto* close = shell::FindControl<QPushButton>(d, 2);
             QVERIFY2(close, qPrintable(d->objectName()));
             QCOMPARE(close->text(), QString("Close"));
             QTest::mouseClick(close, Qt::LeftButton);
@@ -264,7 +264,7 @@ private slots:
         QVERIFY(run(cmd::kPlotGridLines));
         GridLinesDialog* d = GridLinesDialog::Current();
         QVERIFY(d);
-        auto* plot = d->findChild<QPushButton*>("1");
+        auto* plot = shell::FindControl<QPushButton>(d, 1);
         QVERIFY(plot->isEnabled());
         QVERIFY(plot->toolTip().isEmpty());
         QVERIFY(!d->windowTitle().contains("No Map"));
