@@ -295,10 +295,8 @@ ContourDialog::ContourDialog(QWidget* owner)
             saveSetup(file);
         }
     });
-    connect(ui_->plotButton, &QPushButton::clicked, this, [this] { plot(); });
-    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::close);
-    setProperty("helpContext", cmd::kPlotContours);  // F1 finds the Help button's topic
-    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(cmd::kPlotContours); });
+    connectButtons(ui_->plotButton, ui_->cancelButton, ui_->helpButton, cmd::kPlotContours,
+                   [this] { plot(); });
 
     // The caption, the datasets and Plot follow the active map and the open documents (the
     // dialog stays active beside the frame).

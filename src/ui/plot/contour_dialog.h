@@ -47,7 +47,7 @@ public:
 private:
     friend class SingleDialog<ContourDialog>;
     explicit ContourDialog(QWidget* owner);
-    void readSettings();
+    void readSettings() override;
     void writeSettings() override;
     void refresh(bool active) override;
 

@@ -85,13 +85,8 @@ GeographyDialog::GeographyDialog(QWidget* owner)
         if (auto path = shell::OpenFileDialog(this, request)) chooseDatabase(*path);
     });
     connect(ui_->databaseChoice, &QComboBox::activated, this, [this](int index) { choiceActivated(index); });
-    connect(ui_->plotButton, &QPushButton::clicked, this, [this] { plot(); });
-    connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::close);
-    setProperty("helpContext", kCommand);  // F1 finds the Help button's topic
-    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
-    readSettings();
-    refresh(false);
-    followDocuments();
+    connectButtons(ui_->plotButton, ui_->closeButton, ui_->helpButton, kCommand, [this] { plot(); });
+    start();
 }
 
 GeographyDialog::~GeographyDialog() {

@@ -49,7 +49,7 @@ private:
     void choiceActivated(int index);
     // In automatic mode, opens the database that suits the active map and says so.
     void followScale();
-    void readSettings();
+    void readSettings() override;
     void writeSettings() override;
     void refresh(bool active) override;
     void scan();

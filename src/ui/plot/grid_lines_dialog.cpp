@@ -71,13 +71,8 @@ GridLinesDialog::GridLinesDialog(QWidget* owner)
             settings_.select = on ? settings_.select | bit : settings_.select & ~bit;
         });
     }
-    connect(ui_->plotButton, &QPushButton::clicked, this, [this] { plot(); });
-    connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::close);
-    setProperty("helpContext", kCommand);  // F1 finds the Help button's topic
-    connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
-    readSettings();
-    refresh(false);
-    followDocuments();
+    connectButtons(ui_->plotButton, ui_->closeButton, ui_->helpButton, kCommand, [this] { plot(); });
+    start();
 }
 
 GridLinesDialog::~GridLinesDialog() {

@@ -37,7 +37,7 @@ public:
 private:
     friend class SingleDialog<GridLinesDialog>;
     explicit GridLinesDialog(QWidget* owner);
-    void readSettings();
+    void readSettings() override;
     void writeSettings() override;
     void refresh(bool active) override;
     void showValues();

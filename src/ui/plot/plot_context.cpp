@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <algorithm>
 #include <numeric>
@@ -20,6 +21,7 @@
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
 #include "ui/shell/dialog_ids.h"
+#include "ui/shell/help.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
 #include "ui/shell/progress_dialog.h"
@@ -152,6 +154,20 @@ void PlotDialog::closeEvent(QCloseEvent* event) {
     writeSettings();
     settingsWritten_ = true;
     QDialog::closeEvent(event);
+}
+
+void PlotDialog::connectButtons(QPushButton* plot, QPushButton* close, QPushButton* help,
+                                int command, std::function<void()> onPlot) {
+    connect(plot, &QPushButton::clicked, this, std::move(onPlot));
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(help, &QPushButton::clicked, this, [command] { shell::ShowHelp(command); });
+    setProperty("helpContext", command);  // F1 finds the Help button's topic
+}
+
+void PlotDialog::start() {
+    readSettings();
+    refresh(false);
+    followDocuments();
 }
 
 void PlotDialog::followDocuments(std::function<void()> before) {

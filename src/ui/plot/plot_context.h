@@ -14,6 +14,8 @@
 
 #include "geo/plot_job.h"
 
+class QPushButton;
+
 namespace orva::map {
 class MapImage;
 }
@@ -75,7 +77,14 @@ protected:
     bool runPlot(const char* caption, const std::function<PlotOutcome(const PlotSetup&)>& plot);
     bool plotting() const { return plotting_; }
     virtual void refresh(bool active) = 0;  // caption, Plot, values and lists
+    virtual void readSettings() = 0;
     virtual void writeSettings() = 0;
+    // Plot plots, Close closes, and Help and F1 show the command's topic, in every plot dialog.
+    void connectButtons(QPushButton* plot, QPushButton* close, QPushButton* help, int command,
+                        std::function<void()> onPlot);
+    // The last step of a dialog's constructor: its settings, its state, and following the
+    // active map and the documents from then on.
+    void start();
     // Refreshes the dialog (after `before`, when given) whenever the active window or the open
     // documents change while it is shown; the constructor calls it last.
     void followDocuments(std::function<void()> before = {});

@@ -130,12 +130,8 @@ VectorFileDialog::VectorFileDialog(QWidget* owner) : PlotDialog(owner, Qt::Tool)
             showFont();
         }
     });
-    connect(plotButton_, &QPushButton::clicked, this, [this] { plot(); });
-    connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
-    connect(helpButton_, &QPushButton::clicked, this, [] { shell::ShowHelp(kCommand); });
-    readSettings();
-    refresh(false);
-    followDocuments();
+    connectButtons(plotButton_, closeButton_, helpButton_, kCommand, [this] { plot(); });
+    start();
 }
 
 VectorFileDialog::~VectorFileDialog() { finish(); }

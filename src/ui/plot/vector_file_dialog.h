@@ -52,7 +52,7 @@ private:
     void showLayers(const std::string& select);
     void showFields(const std::string& select);
     void showFont();
-    void readSettings();
+    void readSettings() override;
     void writeSettings() override;
     void refresh(bool active) override;
     void updateControls();
