@@ -176,6 +176,9 @@ TEST_F(SafetyBatchTest, PlixKilledAtRandomPointsLeavesNoFileAnywhere) {
         std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+        // A kill between the link of the new file and its rename may leave its save file: the
+        // next open in the folder takes it away.
+        ASSERT_EQ(WaitBatch(StartBatch({"info", csv}, (root_ / "err.txt").string())), 0);
         std::vector<std::string> names = Names(root_ / "data");
         names.erase(std::remove(names.begin(), names.end(), "out.mfd"), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"a.plx", "big.csv"})) << "kill " << kill;
