@@ -141,7 +141,7 @@ int RunContour(const std::vector<std::string>& words) {
     if (in.setup.Style() == contour::kStyleMarkers && in.setup.valuesOn) EnsureGuiApplication();
 
     map::MapDrawingTarget target(*in.map);
-    map::Canvas& canvas = map::Canvas::Instance();
+    map::Canvas canvas;
     if (!canvas.SetTarget(&target)) return Fail("cannot draw on " + args->Positional()[0]);
     canvas.State() = map::PaintingState{};
     InterruptProgress progress("contour");

@@ -350,7 +350,7 @@ int RunDraw(const std::vector<std::string>& words) {
     if (!map) return Fail("cannot read the map " + in);
 
     MapDrawingTarget target(*map);
-    Canvas& canvas = Canvas::Instance();
+    Canvas canvas;
     if (!canvas.SetTarget(&target)) return Fail("cannot draw on " + in);
     // The tools start as the paint tool's slots do: 1-pixel solid lines, solid fill, colour 0.
     canvas.State() = PaintingState{};

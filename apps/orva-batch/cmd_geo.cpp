@@ -43,7 +43,7 @@ constexpr std::string_view kPlotValued[] = {"style", "colour", "select", "fill",
 class PlotSession {
 public:
     PlotSession(std::string command, const Args& args) : command_(std::move(command)), args_(args) {}
-    ~PlotSession() { Canvas::Instance().ReleaseTarget(); }
+    ~PlotSession() { canvas_.ReleaseTarget(); }
 
     // Loads MAP, checks OUT and --select; answers kExitOk or the exit code already reported.
     int Open(const std::string& in, const std::string& out) {
@@ -71,7 +71,7 @@ public:
             selection_ = r;
         }
         target_ = std::make_unique<MapDrawingTarget>(*map_);
-        Canvas& canvas = Canvas::Instance();
+        Canvas& canvas = canvas_;
         if (!canvas.SetTarget(target_.get())) return Fail("cannot draw on " + in);
         canvas.State() = PaintingState{};
         canvas.SetClip(std::nullopt);
@@ -118,9 +118,9 @@ public:
         return kExitOk;
     }
 
-    PlotSetup Setup(common::Progress* progress) const {
+    PlotSetup Setup(common::Progress* progress) {
         PlotSetup s;
-        s.canvas = &Canvas::Instance();
+        s.canvas = &canvas_;
         s.progress = progress;
         s.selection = selection_;
         s.flushMilliseconds = 0;
@@ -128,7 +128,7 @@ public:
     }
 
     int Finish() {
-        Canvas::Instance().ReleaseTarget();
+        canvas_.ReleaseTarget();
         if (!MapFile_Write(*map_, out_, kind_)) return Fail("cannot write " + out_);
         return kExitOk;
     }
@@ -145,6 +145,8 @@ private:
     std::unique_ptr<MapImage> map_;
     std::unique_ptr<MapDrawingTarget> target_;
     std::optional<QRect> selection_;
+    // The command's canvas, on the map while it plots.
+    Canvas canvas_;
 };
 
 std::optional<Args> ParsePlotArgs(const std::string& command, const std::vector<std::string>& words,

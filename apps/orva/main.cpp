@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
         // Each kind of document registers its type here, data first.
         docs.registerType(std::make_unique<orva::data::ui::DataDocumentType>());
         orva::mapwin::RegisterMapDocuments(docs);
-        orva::geo::ui::RegisterPlotCommands();
+        orva::geo::ui::RegisterPlotCommands(docs);
     });
 }

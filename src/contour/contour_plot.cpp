@@ -121,8 +121,8 @@ std::optional<ContourPlotResult> Prepare(const ContourPlotRequest& rq, Prepared&
     if (image) {
         p.image = image;
     } else {
-        p.canvas = rq.canvas ? rq.canvas : &map::Canvas::Instance();
-        p.image = p.canvas->TargetImage();
+        p.canvas = rq.canvas;
+        p.image = p.canvas ? p.canvas->TargetImage() : nullptr;
     }
     if (!p.image) return Outcome(ContourPlotStatus::kCannotBegin, 0, "there is no map to draw on");
     p.projection = p.image->GetProjection();

@@ -34,7 +34,7 @@ struct ContourPlotRequest {
     // for all open datasets).
     std::vector<data::DataTable*> tables;
     data::DataTable* chosen = nullptr;
-    // The canvas whose drawing target is plotted on; null means Canvas::Instance().
+    // The canvas whose drawing target is plotted on; without one nothing is plotted.
     map::Canvas* canvas = nullptr;
     // The progress dialog or line; null shows nothing and never cancels.
     common::Progress* progress = nullptr;

@@ -173,7 +173,8 @@ void FlushPoints(PlotJob& job);
 bool PlotBegin(std::string_view caption, std::string_view fileName, int64_t total,
                const PlotSetup& setup) {
     if (g_job) return Refuse(PlotError::Busy);
-    map::Canvas& canvas = setup.canvas ? *setup.canvas : map::Canvas::Instance();
+    if (!setup.canvas) return Refuse(PlotError::NoTarget);
+    map::Canvas& canvas = *setup.canvas;
     map::MapImage* image = canvas.TargetImage();
     if (!image) return Refuse(PlotError::NoTarget);
     const MapProjection* projection = image->GetProjection();

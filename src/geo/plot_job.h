@@ -32,7 +32,7 @@ class Canvas;
 namespace orva::geo {
 
 struct PlotSetup {
-    // The canvas whose drawing target is plotted on; null means Canvas::Instance().
+    // The canvas whose drawing target is plotted on; without one nothing is plotted.
     map::Canvas* canvas = nullptr;
     // Where progress goes (the progress dialog, a terminal line); null shows none and never
     // cancels. The job calls restart(total) and setInfo(caption, then the file name) at once.

@@ -30,7 +30,8 @@ bool WdbAvailabilityScan(const WdbDatabase& database, const map::MapImage& map,
 
 PlotOutcome WdbPlot(const WdbDatabase& database, uint32_t selectedLayers, int lineStyle, int colour,
                     const PlotSetup& setup) {
-    map::Canvas& canvas = setup.canvas ? *setup.canvas : map::Canvas::Instance();
+    if (!setup.canvas) return PlotOutcome::Failed;
+    map::Canvas& canvas = *setup.canvas;
     map::MapImage* image = canvas.TargetImage();
     if (!image || !database.IsOpen()) return PlotOutcome::Failed;
     WdbAvailability avail;

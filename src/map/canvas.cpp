@@ -76,11 +76,6 @@ Canvas::Canvas() : floating_(std::make_unique<FloatingSelection>()) {
 
 Canvas::~Canvas() = default;
 
-Canvas& Canvas::Instance() {
-    static Canvas canvas;
-    return canvas;
-}
-
 bool Canvas::SetTarget(DrawingTarget* target) {
     if (target == target_) return true;
     ReleaseTarget();

@@ -1,5 +1,5 @@
 #pragma once
-// The program-wide canvas: every paint stroke and plot draws through it into the drawing
+// The canvas: every paint stroke and plot draws through it into the drawing
 // target's image and mask planes at once. It collects the changed area, keeps one level of
 // undo and redo over both planes by swapping with undo copies, keeps the colour usage counts
 // exact and tells the views what to repaint.
@@ -66,9 +66,6 @@ public:
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
-
-    // The one canvas of the program.
-    static Canvas& Instance();
 
     // --- Target and drawing passes ---
     // Same target: nothing. Otherwise releases the old one, makes the undo copies of both

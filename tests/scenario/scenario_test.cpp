@@ -35,6 +35,7 @@
 #include "ui/map/map_print_dialog.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
+#include "ui/map/map_workspace.h"
 #include "ui/map/new_map_dialog.h"
 #include "ui/map/palette_pane.h"
 #include "support/modal_driver.h"
@@ -166,7 +167,8 @@ class ScenarioTest : public QObject {
     QString shots_;
 
     shell::DocumentManager& docs() { return fx_->docs(); }
-    mapwin::MapWindow* window() { return mapwin::MapWindow::Active(); }
+    mapwin::MapWorkspace& maps() { return *mapwin::MapWorkspaceOf(docs()); }
+    mapwin::MapWindow* window() { return maps().ActiveWindow(); }
     mapwin::MapDocument& doc() { return window()->Document(); }
     bool run(int id) { return fx_->frame().routeCommand(id); }
     QString path(const QString& name) { return fx_->path(name); }
@@ -186,7 +188,7 @@ private slots:
         fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
             m.registerType(std::make_unique<data::ui::DataDocumentType>());
             mapwin::RegisterMapDocuments(m);
-            geo::ui::RegisterPlotCommands();
+            geo::ui::RegisterPlotCommands(m);
         });
         QVERIFY(fx_->valid());
         fx_->answer = [](int, const QString& text) {
@@ -194,9 +196,6 @@ private slots:
             return shell::kIdOk;
         };
         fx_->frame();
-        mapwin::NewMapDialog::ResetRemembered();
-        geo::ui::ProjectionDialog::ResetRemembered();
-        mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
         map::LineStyle::Set(map::LineStyle::kSlotGeography, map::LineStyle::kSolid1);
         map::LineStyle::Set(map::LineStyle::kSlotGridLines, map::LineStyle::kSolid1);
     }

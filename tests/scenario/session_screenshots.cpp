@@ -29,6 +29,7 @@
 #include "ui/map/map_document_type.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
+#include "ui/map/map_workspace.h"
 #include "support/modal_driver.h"
 #include "ui/shell/command_ids.h"
 #include "ui/shell/app_frame.h"
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
     shell::AppFrame frame;
     mapwin::RegisterMapDocuments(frame.documents());
     frame.documents().registerType(std::make_unique<data::ui::DataDocumentType>());
-    geo::ui::RegisterPlotCommands();
+    geo::ui::RegisterPlotCommands(frame.documents());
     frame.setGeometry(0, 0, 1600, 1000);
     frame.show();
     Settle();
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
     if (!frame.documents().NewDocument(shell::kDocTypeMap,
                                        std::make_unique<mapwin::MapDocument>(std::move(image))))
         return Fail(4);
-    mapwin::MapWindow* map = mapwin::MapWindow::Active();
+    mapwin::MapWindow* map = mapwin::MapWorkspaceOf(frame.documents())->ActiveWindow();
     if (!map) return Fail(5);
     frame.routeCommand(cmd::kRulerPixels);
     frame.routeCommand(cmd::kPaletteRight);

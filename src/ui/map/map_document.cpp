@@ -11,17 +11,15 @@ MapDocument::MapDocument(std::unique_ptr<map::MapImage> image, QObject* parent)
     : QObject(parent), image_(std::move(image)) {}
 
 MapDocument::~MapDocument() {
-    map::Canvas& canvas = map::Canvas::Instance();
-    if (canvas.Target() == this) canvas.ReleaseTarget();
+    if (canvas_ && canvas_->Target() == this) canvas_->ReleaseTarget();
 }
 
 void MapDocument::ReplaceImage(std::unique_ptr<map::MapImage> image) {
     if (!image) return;
-    map::Canvas& canvas = map::Canvas::Instance();
-    bool wasTarget = canvas.Target() == this;
-    if (wasTarget) canvas.ReleaseTarget();
+    const bool wasTarget = canvas_ && canvas_->Target() == this;
+    if (wasTarget) canvas_->ReleaseTarget();
     image_ = std::move(image);
-    if (wasTarget) canvas.SetTarget(this);
+    if (wasTarget) canvas_->SetTarget(this);
     emit imageChanged(QRect());
 }
 
@@ -53,10 +51,9 @@ void MapDocument::SetPath(const std::string& path, int kind) {
 }
 
 bool MapDocument::SaveAs(const std::string& path, int kind) {
-    map::Canvas& canvas = map::Canvas::Instance();
-    if (canvas.Target() == this) {
+    if (canvas_ && canvas_->Target() == this) {
         // What is on the screen is what gets saved: a floating selection stays dropped.
-        canvas.PrepareDirectAccess();
+        canvas_->PrepareDirectAccess();
     }
     if (!map::MapFile_Write(*image_, path, kind)) return false;
     SetPath(path, kind);
@@ -65,7 +62,7 @@ bool MapDocument::SaveAs(const std::string& path, int kind) {
 }
 
 void MapDocument::MakeTarget() {
-    map::Canvas::Instance().SetTarget(this);
+    if (canvas_) canvas_->SetTarget(this);
 }
 
 void MapDocument::AddWindow(MapWindow* window) {

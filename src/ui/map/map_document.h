@@ -13,6 +13,9 @@
 #include "map/map_image.h"
 #include "ui/shell/document_type.h"
 
+namespace orva::map {
+class Canvas;
+}
 namespace orva::shell {
 class DocumentRecord;
 }
@@ -52,6 +55,9 @@ public:
     // Saves to path in kind (O3M or BMP by map::MapFileKind); the old file stays when it fails.
     bool SaveAs(const std::string& path, int kind);
 
+    // The canvas this map is drawn on once its windows exist (the map windows' canvas); none
+    // for a map outside the manager.
+    void SetCanvas(map::Canvas* canvas) { canvas_ = canvas; }
     // Makes this map the canvas's drawing target (activation).
     void MakeTarget();
 
@@ -66,6 +72,7 @@ signals:
 
 private:
     std::unique_ptr<map::MapImage> image_;
+    map::Canvas* canvas_ = nullptr;
     std::vector<MapWindow*> windows_;
     shell::DocumentRecord* record_ = nullptr;
     std::string path_;

@@ -18,6 +18,7 @@
 #include "ui/map/map_menus.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
+#include "ui/map/map_workspace.h"
 #include "ui/map/new_map_dialog.h"
 #include "ui/map/style_list.h"
 #include "ui/shell/command_ids.h"
@@ -88,8 +89,11 @@ std::unique_ptr<map::MapImage> ReadWithProgress(const std::string& path, int kin
 
 }  // namespace
 
-MapDocumentType::MapDocumentType() = default;
-MapDocumentType::~MapDocumentType() = default;
+MapDocumentType::MapDocumentType() : workspace_(std::make_unique<MapWorkspace>()) {}
+MapDocumentType::~MapDocumentType() {
+    // The controls go with the tools they show.
+    UnregisterStyleBarControls();
+}
 
 int MapDocumentType::menuId() const {
     return kMapMenu;
@@ -119,7 +123,8 @@ shell::DocumentWindow* MapDocumentType::createWindow(shell::DocumentRecord& doc,
     MapDocument* map = doc.contentAs<MapDocument>();
     if (!map) return nullptr;
     map->SetRecord(&doc);
-    return new MapWindow(doc, *map, parent);
+    map->SetCanvas(&workspace_->Canvas());
+    return new MapWindow(doc, *map, *workspace_, parent);
 }
 
 shell::SaveResult MapDocumentType::save(shell::DocumentRecord& doc,
@@ -149,9 +154,9 @@ shell::SaveResult MapDocumentType::save(shell::DocumentRecord& doc,
 void MapDocumentType::release(shell::DocumentRecord& doc) {
     MapDocument* map = doc.contentAs<MapDocument>();
     if (!map) return;
-    map::Canvas& canvas = map::Canvas::Instance();
+    map::Canvas& canvas = workspace_->Canvas();
     if (canvas.Target() == map) {
-        MapTools::Instance().TargetChanged();
+        workspace_->Tools().TargetChanged();
         canvas.ReleaseTarget();
     }
     map->SetRecord(nullptr);
@@ -159,7 +164,7 @@ void MapDocumentType::release(shell::DocumentRecord& doc) {
 
 bool MapDocumentType::doCommand(int id) {
     if (id != cmd::kFileNewMap) return false;
-    RunNewMapCommand(QApplication::activeWindow());
+    RunNewMapCommand(QApplication::activeWindow(), *workspace_);
     return true;
 }
 
@@ -169,9 +174,16 @@ bool MapDocumentType::commandState(int id, shell::CommandState& state) {
     return true;
 }
 
-void RegisterMapDocuments(shell::DocumentManager& manager) {
+MapWorkspace* RegisterMapDocuments(shell::DocumentManager& manager) {
     manager.registerType(std::make_unique<MapDocumentType>());
-    RegisterStyleBarControls();
+    MapWorkspace* workspace = MapWorkspaceOf(manager);
+    if (workspace) RegisterStyleBarControls(*workspace);
+    return workspace;
+}
+
+MapWorkspace* MapWorkspaceOf(const shell::DocumentManager& manager) {
+    auto* type = dynamic_cast<MapDocumentType*>(manager.findType(shell::kDocTypeMap));
+    return type ? &type->Workspace() : nullptr;
 }
 
 }  // namespace orva::mapwin

@@ -5,6 +5,8 @@
 // of the drawing target when a map closes. Also the home of the commands that need no map
 // window (New Map).
 
+#include <memory>
+
 #include "ui/shell/document_type.h"
 
 namespace orva::shell {
@@ -12,6 +14,8 @@ class DocumentManager;
 }
 
 namespace orva::mapwin {
+
+class MapWorkspace;
 
 class MapDocumentType : public shell::DocumentType {
 public:
@@ -37,10 +41,19 @@ public:
 
     bool doCommand(int id) override;
     bool commandState(int id, shell::CommandState& state) override;
+
+    // What the map windows of this program share.
+    MapWorkspace& Workspace() const { return *workspace_; }
+
+private:
+    std::unique_ptr<MapWorkspace> workspace_;
 };
 
-// Registers the map type and the tool bar controls of the map tools.
-void RegisterMapDocuments(shell::DocumentManager& manager);
+// Registers the map type and the tool bar controls of the map tools; answers what its windows
+// share (none when the manager already has a map type of another kind).
+MapWorkspace* RegisterMapDocuments(shell::DocumentManager& manager);
+// The map windows' workspace of a manager (none when the map type is not registered).
+MapWorkspace* MapWorkspaceOf(const shell::DocumentManager& manager);
 
 // Files this large are read on a worker thread under the progress dialog.
 constexpr qint64 kProgressReadBytes = 8 * 1024 * 1024;

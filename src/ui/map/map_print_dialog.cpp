@@ -12,6 +12,7 @@
 #include "common/display_format.h"
 #include "ui/map/map_document.h"
 #include "ui/map/map_tools.h"
+#include "ui/map/map_window.h"
 #include "ui/shell/command_ids.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/help.h"
@@ -239,11 +240,11 @@ MapPrintResult PrintMapPagesToJob(MapDocument& document, const MapPrintLayout& l
     return r;
 }
 
-bool PrintMapCommand(QWidget* parent, MapDocument& document, const QString& title,
+bool PrintMapCommand(MapWindow* parent, MapDocument& document, const QString& title,
                      const QString& outputFile) {
     const map::MapImage& image = document.Image();
     const QRect sel = image.GetSelection();
-    const bool selection = MapTools::Instance().Current() == kToolSelect && !sel.isEmpty();
+    const bool selection = parent->Tools().Current() == kToolSelect && !sel.isEmpty();
     const QRect area = selection ? sel : image.Bounds();
     int dpiX = 96, dpiY = 96;
     if (QScreen* s = QGuiApplication::primaryScreen()) {

@@ -19,6 +19,7 @@ class MapPrintDialog;
 namespace orva::mapwin {
 
 class MapDocument;
+class MapWindow;
 
 // The current printer's values (the PDF printer counts as a printer).
 PrinterValues ReadCurrentPrinter();
@@ -49,9 +50,9 @@ private:
     bool updating_ = false;
 };
 
-// The Print command: the dialog, then the pages through a print job (into outputFile when
-// given, as tests do). False when nothing was printed.
-bool PrintMapCommand(QWidget* parent, MapDocument& document, const QString& title,
+// The Print command of a map window: the dialog, then the pages through a print job (into
+// outputFile when given, as tests do). False when nothing was printed.
+bool PrintMapCommand(MapWindow* parent, MapDocument& document, const QString& title,
                      const QString& outputFile = {});
 // Prints with settings already chosen (the dialog's OK).
 MapPrintResult PrintMapPagesToJob(MapDocument& document, const MapPrintLayout& layout,

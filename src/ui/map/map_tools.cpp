@@ -19,6 +19,7 @@
 #include "ui/map/map_document.h"
 #include "ui/map/map_view.h"
 #include "ui/map/map_window.h"
+#include "ui/map/map_workspace.h"
 #include "ui/map/tool_cursors.h"
 #include "ui/shell/bars.h"
 #include "ui/shell/dialogs.h"
@@ -54,12 +55,7 @@ int BrushWidth(int style) {
 
 }  // namespace
 
-MapTools& MapTools::Instance() {
-    static MapTools tools;
-    return tools;
-}
-
-MapTools::MapTools() {
+MapTools::MapTools(MapWorkspace& workspace) : workspace_(workspace) {
     font_ = QFont();
     paneXY_ = "< Map X,Y >";
     paneLatLon_ = "< Map Lat,Lon >";
@@ -73,7 +69,7 @@ bool MapTools::IsTool(int id) {
 void MapTools::Changed() const {
     if (onChanged) onChanged();
     // The tool bar's lists and the palette pane show the slots.
-    if (MapWindow* w = MapWindow::Active()) w->updateUi();
+    if (MapWindow* w = workspace_.ActiveWindow()) w->updateUi();
     for (QWidget* top : QApplication::topLevelWidgets())
         for (int id : {cmd::kSlotLineStyle, cmd::kSlotFillPattern, cmd::kSlotLineColour,
                        cmd::kSlotFillColour, cmd::kSlotTextColour})
@@ -116,7 +112,7 @@ bool MapTools::ToolEnabled(int tool) const {
         case kToolPolygon:
             return !(noLine && fill == FillPattern::kNone);
         case kToolGridRadius: {
-            map::MapImage* image = Canvas::Instance().TargetImage();
+            map::MapImage* image = workspace_.Canvas().TargetImage();
             return image && image->GetProjection();
         }
         default:
@@ -185,7 +181,7 @@ void MapTools::SelectTool(int tool) {
 }
 
 void MapTools::EndGesture(bool commit) {
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     if (textView_) {
         if (commit)
             AcceptText();
@@ -225,7 +221,7 @@ void MapTools::ViewGone(MapView* view) {
 }
 
 bool MapTools::BeginPass(bool commit) {
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     if (commit) canvas.Commit();
     if (!canvas.BeginDrawing()) return false;
     map::PenDesc pen;
@@ -246,12 +242,12 @@ bool MapTools::BeginPass(bool commit) {
 }
 
 void MapTools::EndPass() {
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     canvas.EndDrawing();
 }
 
 void MapTools::DrawLine(QPoint a, QPoint b) {
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     canvas.MoveTo(a.x(), a.y());
     canvas.LineTo(b.x(), b.y());
     if (LineStyle() == LineStyle::kSolid1) canvas.LineTo(b.x() + 1, b.y());
@@ -282,7 +278,7 @@ QRect MapTools::ShapeRect(QPoint p, QPoint q) const {
 void MapTools::DrawShape(QPoint p, QPoint q) {
     // Right and bottom edges lie one pixel beyond the last covered pixel.
     QRect r = ShapeRect(p, q);
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     if (current_ == kToolEllipse || current_ == kToolCircle) {
         canvas.Ellipse(QRect(r.left(), r.top(), r.width() + 1, r.height() + 1));
     } else {
@@ -293,7 +289,7 @@ void MapTools::DrawShape(QPoint p, QPoint q) {
 void MapTools::BrushStroke(QPoint a, QPoint b) {
     const int w = BrushWidth(LineStyle());
     if (w == 0 || FillPattern() == FillPattern::kNone) return;
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     canvas.SelectStock(map::StockObject::NullPen);
     const int h = w / 2;
     const QPoint p = a - QPoint(h, h), q = b - QPoint(h, h);
@@ -318,7 +314,7 @@ void MapTools::BrushStroke(QPoint a, QPoint b) {
 void MapTools::DrawPolyFigure() {
     if (vertices_.size() < 2) return;
     if (!BeginPass()) return;
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     if (current_ == kToolPolygon)
         canvas.Polygon(vertices_.data(), int(vertices_.size()));
     else
@@ -365,7 +361,7 @@ void MapTools::Handle(const ToolEvent& e) {
     MapView* v = e.view;
     if (!v) return;
     MapWindow* w = v->Owner();
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     if (e.kind == ToolEvent::Press || e.kind == ToolEvent::DoubleClick) w->Document().MakeTarget();
     const QPoint pt = e.image;
     const bool left = e.button == Qt::LeftButton;
@@ -682,7 +678,7 @@ void MapTools::GridEvent(const ToolEvent& e) {
 void MapTools::SelectEvent(const ToolEvent& e) {
     MapView* v = e.view;
     MapWindow* w = v->Owner();
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     const QPoint pt = e.image;
     const map::MapImage& image = w->Document().Image();
     if (e.kind == ToolEvent::DoubleClick && e.button == Qt::LeftButton) {
@@ -750,7 +746,7 @@ void MapTools::SelectEvent(const ToolEvent& e) {
 }
 
 bool MapTools::Key(MapView* view, QKeyEvent* event) {
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     if (event->key() == Qt::Key_Escape) {
         if (chain_ || !vertices_.empty() || dragging_) {
             EndGesture(false);
@@ -814,7 +810,7 @@ bool MapTools::Key(MapView* view, QKeyEvent* event) {
 
 void MapTools::RedrawText() {
     if (!textView_) return;
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     if (!textDrawn_.isEmpty()) canvas.RevertRect(textDrawn_);
     textDrawn_ = QRect();
     if (text_.isEmpty()) return;
@@ -860,7 +856,7 @@ MapWindow* MapTools::TextWindow() const {
 
 void MapTools::SetText(const QString& text) {
     if (!textView_) return;
-    if (textDrawn_.isEmpty()) Canvas::Instance().Commit();
+    if (textDrawn_.isEmpty()) workspace_.Canvas().Commit();
     text_ = text;
     RedrawText();
 }
@@ -879,7 +875,7 @@ void MapTools::AcceptText() {
 
 void MapTools::CancelText() {
     if (!textView_) return;
-    if (!textDrawn_.isEmpty()) Canvas::Instance().RevertRect(textDrawn_);
+    if (!textDrawn_.isEmpty()) workspace_.Canvas().RevertRect(textDrawn_);
     AcceptText();
 }
 
@@ -890,7 +886,7 @@ void MapTools::SetTextFont(const QFont& font) {
 
 bool MapTools::EditCommandEnabled(int id, bool& enabled) const {
     if (current_ != kToolSelect) return false;
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     switch (id) {
         case kCmdCopy:
             enabled =
@@ -916,14 +912,14 @@ bool MapTools::EditCommand(int id) {
     if (current_ != kToolSelect || !view_) {
         if (current_ != kToolSelect) return false;
     }
-    Canvas& canvas = Canvas::Instance();
+    Canvas& canvas = workspace_.Canvas();
     map::MapImage* image = canvas.TargetImage();
     switch (id) {
         case kCmdCopy:
             if (image) CopySelectionToClipboard(*image, image->GetSelection());
             return true;
         case kCmdPaste: {
-            MapWindow* w = MapWindow::Active();
+            MapWindow* w = workspace_.ActiveWindow();
             if (!w) return true;
             MapView* v = w->MainView();
             QRect placed;
@@ -935,7 +931,7 @@ bool MapTools::EditCommand(int id) {
             // The bitmap stays where it was dropped.
             canvas.Commit();
             canvas.Floating().End();
-            if (MapWindow* w = MapWindow::Active()) w->SetSelection(QRect());
+            if (MapWindow* w = workspace_.ActiveWindow()) w->SetSelection(QRect());
             return true;
         case kCmdCut:
         case kCmdClear:

@@ -30,6 +30,7 @@ namespace orva::mapwin {
 
 class MapView;
 class MapWindow;
+class MapWorkspace;
 
 constexpr int kToolNone = cmd::kToolNone;
 constexpr int kToolPen = cmd::kToolPen;
@@ -69,7 +70,10 @@ struct ToolEvent {
 
 class MapTools {
 public:
-    static MapTools& Instance();
+    // The tools of the map windows of workspace, drawing through its canvas.
+    explicit MapTools(MapWorkspace& workspace);
+    MapTools(const MapTools&) = delete;
+    MapTools& operator=(const MapTools&) = delete;
 
     int Current() const { return current_; }
     static bool IsTool(int id);
@@ -141,7 +145,6 @@ public:
     int beeps = 0;
 
 private:
-    MapTools();
     void Changed() const;
     void Beep();
     void EndGesture(bool commit);
@@ -162,6 +165,7 @@ private:
     void UpdateFeedback(MapView* view);
     void UpdatePanes();
 
+    MapWorkspace& workspace_;
     int current_ = kToolNone;
     int slots_[3] = {0, 0, 0};
     QFont font_;

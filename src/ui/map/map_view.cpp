@@ -74,7 +74,7 @@ QPoint MapView::ScrollTo(QPoint origin) {
         update(content);
     if (!detail_.isEmpty()) update(WidgetRect(detail_).adjusted(-1, -1, 2, 2));
     if (!sel.isEmpty()) update(WidgetRect(sel).adjusted(-1, -1, 2, 2));
-    MapTools::Instance().ViewScrolled(this);
+    owner_->Tools().ViewScrolled(this);
     return step;
 }
 
@@ -155,7 +155,7 @@ void MapView::paintEvent(QPaintEvent* event) {
         for (const QRect& part : frame) painter.fillRect(part, brush);
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    MapTools::Instance().PaintFeedback(this, painter);
+    owner_->Tools().PaintFeedback(this, painter);
     lastPaintNs_ = timer.nsecsElapsed();
 }
 
@@ -174,7 +174,7 @@ void MapView::PutPointer(QPoint widgetPos) {
 }
 
 QPoint MapView::Constrain(QPoint image, Qt::KeyboardModifiers modifiers) {
-    if (!(modifiers & Qt::ShiftModifier) || MapTools::Instance().Current() == kToolNone) {
+    if (!(modifiers & Qt::ShiftModifier) || owner_->Tools().Current() == kToolNone) {
         constrain_ = 0;
         return image;
     }
@@ -194,7 +194,7 @@ QPoint MapView::Constrain(QPoint image, Qt::KeyboardModifiers modifiers) {
 
 void MapView::RefreshCursor() {
     const QCursor& shape =
-        MapTools::Instance().CursorAt(this, ImagePoint(mapFromGlobal(QCursor::pos())));
+        owner_->Tools().CursorAt(this, ImagePoint(mapFromGlobal(QCursor::pos())));
     if (&shape == shownCursor_) return;
     shownCursor_ = &shape;
     setCursor(shape);
@@ -203,7 +203,7 @@ void MapView::RefreshCursor() {
 void MapView::Mouse(QMouseEvent* event, MouseKind kind) {
     QPoint pos = event->position().toPoint();
     if ((kind == MouseKind::Move || kind == MouseKind::Release) &&
-        MapTools::Instance().Dragging(this)) {
+        owner_->Tools().Dragging(this)) {
         // The pointer stays in the view while a drag is under way.
         const QPoint inside = Confine(pos);
         if (inside != pos) {
@@ -222,7 +222,7 @@ void MapView::Mouse(QMouseEvent* event, MouseKind kind) {
                           raw.y() != image.y() ? line.y() : pos.y()));
     }
     owner_->MouseAt(this, image);
-    MapTools& tools = MapTools::Instance();
+    MapTools& tools = owner_->Tools();
     const QCursor& shape = tools.CursorAt(this, image);
     if (&shape != shownCursor_) {
         shownCursor_ = &shape;
@@ -276,7 +276,7 @@ void MapView::focusInEvent(QFocusEvent* event) {
 }
 
 void MapView::keyPressEvent(QKeyEvent* event) {
-    if (MapTools::Instance().Key(this, event)) return;
+    if (owner_->Tools().Key(this, event)) return;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     ScrollAction a;
     bool horizontal = false;

@@ -22,6 +22,7 @@
 #include "ui/map/map_ruler.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_view.h"
+#include "ui/map/map_workspace.h"
 #include "ui/map/palette_pane.h"
 #include "ui/map/map_menus.h"
 #include "ui/shell/bars.h"
@@ -29,8 +30,6 @@
 #include "ui/shell/document_record.h"
 
 namespace orva::mapwin {
-
-using map::Canvas;
 
 namespace {
 
@@ -43,26 +42,13 @@ constexpr int kTextUndo = 20561;
 constexpr int kTextRedo = 20562;
 constexpr int kHelpRedo = 20563;  // "Redo undone action"
 
-QPointer<MapWindow>& ActiveWindow() {
-    static QPointer<MapWindow> active;
-    return active;
-}
-
-}  // namespace
-
-MapWindow* MapWindow::Active() {
-    return ActiveWindow().data();
-}
-
-namespace {
-shell::CommandTarget* gPlotCommands = nullptr;
 bool IsPlotCommand(int id) { return id > cmd::kPlotGroup && id < cmd::kPlotGroup + 16; }
+
 }  // namespace
 
-void MapWindow::SetPlotCommands(shell::CommandTarget* target) { gPlotCommands = target; }
-
-MapWindow::MapWindow(shell::DocumentRecord& doc, MapDocument& document, QWidget* parent)
-    : QWidget(parent), shell::DocumentWindow(doc), document_(document) {
+MapWindow::MapWindow(shell::DocumentRecord& doc, MapDocument& document, MapWorkspace& workspace,
+                     QWidget* parent)
+    : QWidget(parent), shell::DocumentWindow(doc), document_(document), workspace_(workspace) {
     setObjectName("ORVAMapFrame");
     viewA_ = new MapView(this, 3);
     viewB_ = new MapView(this, 4);
@@ -100,14 +86,22 @@ MapWindow::MapWindow(shell::DocumentRecord& doc, MapDocument& document, QWidget*
     iconTimer_->setInterval(300);
     connect(iconTimer_, &QTimer::timeout, this, [this] { RefreshIcon(true); });
     document_.AddWindow(this);
-    ActiveWindow() = this;
+    workspace_.SetActiveWindow(this);
 }
 
 MapWindow::~MapWindow() {
-    MapTools::Instance().ViewGone(viewA_);
-    MapTools::Instance().ViewGone(viewB_);
+    Tools().ViewGone(viewA_);
+    Tools().ViewGone(viewB_);
     document_.RemoveWindow(this);
-    if (ActiveWindow() == this) ActiveWindow() = nullptr;
+    if (workspace_.ActiveWindow() == this) workspace_.SetActiveWindow(nullptr);
+}
+
+MapTools& MapWindow::Tools() const {
+    return workspace_.Tools();
+}
+
+map::Canvas& MapWindow::Canvas() const {
+    return workspace_.Canvas();
 }
 
 QSize MapWindow::sizeHint() const {
@@ -131,11 +125,11 @@ void MapWindow::Beep() {
 }
 
 void MapWindow::Activate() {
-    MapWindow* before = Active();
-    ActiveWindow() = this;
-    Canvas& canvas = Canvas::Instance();
+    MapWindow* before = workspace_.ActiveWindow();
+    workspace_.SetActiveWindow(this);
+    map::Canvas& canvas = Canvas();
     if (canvas.Target() != &document_) {
-        MapTools::Instance().TargetChanged();
+        Tools().TargetChanged();
         document_.MakeTarget();
     }
     document_.Image().SetSelection(selection_);
@@ -150,7 +144,7 @@ bool MapWindow::event(QEvent* e) {
 
 void MapWindow::keyPressEvent(QKeyEvent* e) {
     // Keys the edit bar hands back to its owner (Enter after a text) go to the active view.
-    if (MapTools::Instance().Key(activeView_, e)) return;
+    if (Tools().Key(activeView_, e)) return;
     QWidget::keyPressEvent(e);
 }
 
@@ -397,11 +391,11 @@ void MapWindow::MouseAt(MapView* view, QPoint image) {
     (void)view;
     hRuler_->SetMarker(image);
     vRuler_->SetMarker(image);
-    MapTools::Instance().MouseAt(&document_.Image(), image);
+    Tools().MouseAt(&document_.Image(), image);
 }
 
 void MapWindow::MouseLeft() {
-    MapTools::Instance().MouseLeft();
+    Tools().MouseLeft();
 }
 
 void MapWindow::ViewFocused(MapView* view) {
@@ -437,7 +431,7 @@ void MapWindow::activated(bool active) {
         return;
     }
     // Leaving the window ends a floating selection where it lies.
-    Canvas& canvas = Canvas::Instance();
+    map::Canvas& canvas = Canvas();
     if (canvas.Target() == &document_ && canvas.Floating().HasBitmap()) {
         canvas.Commit();
         canvas.Floating().End();
@@ -450,9 +444,10 @@ void MapWindow::updateUi() {
 
 bool MapWindow::doCommand(int id) {
     Activate();
-    MapTools& tools = MapTools::Instance();
-    Canvas& canvas = Canvas::Instance();
-    if (gPlotCommands && IsPlotCommand(id) && gPlotCommands->doCommand(id)) return true;
+    MapTools& tools = Tools();
+    map::Canvas& canvas = Canvas();
+    shell::CommandTarget* plot = workspace_.PlotCommands();
+    if (plot && IsPlotCommand(id) && plot->doCommand(id)) return true;
     if (tools.EditCommand(id)) return true;
     if (palette_->DoCommand(id)) return true;
     if (id == cmd::kFilePrint) {
@@ -542,10 +537,11 @@ bool MapWindow::doCommand(int id) {
 
 bool MapWindow::commandState(int id, shell::CommandState& state) {
     using shell::CommandState;
-    MapTools& tools = MapTools::Instance();
-    Canvas& canvas = Canvas::Instance();
+    MapTools& tools = Tools();
+    map::Canvas& canvas = Canvas();
     bool enabled = false;
-    if (gPlotCommands && IsPlotCommand(id) && gPlotCommands->commandState(id, state)) return true;
+    shell::CommandTarget* plot = workspace_.PlotCommands();
+    if (plot && IsPlotCommand(id) && plot->commandState(id, state)) return true;
     if (tools.EditCommandEnabled(id, enabled)) {
         state.flags = enabled ? unsigned(CommandState::kEnabled) : 0u;
         return true;

@@ -15,29 +15,31 @@
 #include "ui/shell/document_window.h"
 
 namespace orva::map {
+class Canvas;
 class MapImage;
 }
 
 namespace orva::mapwin {
 
 class MapDocument;
+class MapTools;
 class MapView;
+class MapWorkspace;
 class MapRuler;
 class PalettePane;
 
 class MapWindow : public QWidget, public shell::DocumentWindow {
     Q_OBJECT
 public:
-    // doc holds a MapDocument.
-    MapWindow(shell::DocumentRecord& doc, MapDocument& document, QWidget* parent = nullptr);
+    // doc holds a MapDocument; workspace is what the map windows share.
+    MapWindow(shell::DocumentRecord& doc, MapDocument& document, MapWorkspace& workspace,
+              QWidget* parent = nullptr);
     ~MapWindow() override;
 
-    // The map window activated last (null when none is open).
-    static MapWindow* Active();
-    // Where the Plot menu's commands go (the plotting dialogs register themselves at start).
-    static void SetPlotCommands(shell::CommandTarget* target);
-
     MapDocument& Document() const { return document_; }
+    MapWorkspace& Workspace() const { return workspace_; }
+    MapTools& Tools() const;
+    map::Canvas& Canvas() const;
     MapView* ViewA() const { return viewA_; }
     MapView* ViewB() const { return viewB_; }
     QSize sizeHint() const override;
@@ -115,6 +117,7 @@ private:
     void Beep();
 
     MapDocument& document_;
+    MapWorkspace& workspace_;
     MapView* viewA_;
     MapView* viewB_;
     MapView* activeView_;

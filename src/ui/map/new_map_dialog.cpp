@@ -19,6 +19,7 @@
 #include "map/canvas.h"
 #include "map/packed_dib.h"
 #include "ui/map/map_document.h"
+#include "ui/map/map_workspace.h"
 #include "ui/shell/command_ids.h"
 #include "ui/shell/app_frame.h"
 #include "ui/shell/dialogs.h"
@@ -33,9 +34,6 @@ namespace {
 
 constexpr int kMin = 10;
 constexpr int kMax = 9999;
-
-// The last size chosen (0: first use).
-int rememberedWidth = 0, rememberedHeight = 0;
 
 uint64_t UndoCopyBytes(int w, int h) {
     // The canvas keeps an 8-bit and a 1-bit copy of its target.
@@ -93,12 +91,15 @@ NewMapEnvironment ReadNewMapEnvironment(QWidget* frame) {
     return env;
 }
 
-NewMapDialog::NewMapDialog(QWidget* parent, const NewMapEnvironment& environment)
-    : QDialog(parent), ui_(std::make_unique<Ui::NewMapDialog>()), env_(environment) {
+NewMapDialog::NewMapDialog(QWidget* parent, const NewMapEnvironment& environment,
+                           QSize* remembered)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::NewMapDialog>()),
+      env_(environment),
+      size_(remembered ? *remembered : own_) {
     ui_->setupUi(this);
-    map::Canvas& canvas = map::Canvas::Instance();
-    int w = rememberedWidth, h = rememberedHeight;
-    if (map::MapImage* target = canvas.TargetImage()) {
+    int w = size_.width(), h = size_.height();
+    if (const map::MapImage* target = env_.target) {
         w = target->Width();
         h = target->Height();
         undoBytes_ = UndoCopyBytes(w, h);
@@ -163,15 +164,11 @@ NewMapDialog::~NewMapDialog() {
     for (QLineEdit* e : {ui_->widthEdit, ui_->heightEdit}) disconnect(e, nullptr, this, nullptr);
 }
 
-void NewMapDialog::ResetRemembered() {
-    rememberedWidth = rememberedHeight = 0;
-}
-
 int NewMapDialog::MapWidth() const {
-    return rememberedWidth;
+    return size_.width();
 }
 int NewMapDialog::MapHeight() const {
-    return rememberedHeight;
+    return size_.height();
 }
 
 void NewMapDialog::Beep() {
@@ -188,8 +185,7 @@ QSize NewMapDialog::PageAtScreen() const {
 void NewMapDialog::SetSize(int width, int height, QLineEdit* except) {
     const int w = std::clamp(width, kMin, kMax), h = std::clamp(height, kMin, kMax);
     if (w != width || h != height) Beep();
-    rememberedWidth = w;
-    rememberedHeight = h;
+    size_ = QSize(w, h);
     Refresh(except);
 }
 
@@ -288,7 +284,7 @@ bool NewMapDialog::event(QEvent* e) {
 void NewMapDialog::accept() {
     auto image = map::MapImage::Create(MapWidth(), MapHeight());
     if (!image) return;  // the dialog stays open
-    if (map::MapImage* target = map::Canvas::Instance().TargetImage()) {
+    if (const map::MapImage* target = env_.target) {
         image->Palette().CopyFrom(target->Palette());
     } else {
         image->Palette().SetRgb(0, "Background", 255, 255, 255);
@@ -302,9 +298,11 @@ std::unique_ptr<MapDocument> NewMapDialog::TakeDocument() {
     return std::move(made_);
 }
 
-void RunNewMapCommand(QWidget* parent) {
+void RunNewMapCommand(QWidget* parent, MapWorkspace& workspace) {
     shell::AppFrame* frame = shell::AppFrame::instance();
-    NewMapDialog dialog(parent ? parent : frame, ReadNewMapEnvironment(frame));
+    NewMapEnvironment env = ReadNewMapEnvironment(frame);
+    env.target = workspace.Canvas().TargetImage();
+    NewMapDialog dialog(parent ? parent : frame, env, &workspace.NewMapSize());
     shell::CenterWindowOver(&dialog, frame);
     if (dialog.exec() != QDialog::Accepted) return;
     auto doc = dialog.TakeDocument();

@@ -17,6 +17,10 @@ namespace Ui {
 class NewMapDialog;
 }
 
+namespace orva::map {
+class MapImage;
+}
+
 namespace orva::mapwin {
 
 // The numbers the dialog works with; read from the platform, replaceable by tests.
@@ -27,6 +31,9 @@ struct NewMapEnvironment {
     PrinterValues printer;
     uint64_t freeMemory = 0;  // bytes
     int unitSystem = 1;       // 1 inches, else centimetres
+    // The map that is the drawing target: its size and colours are proposed (none: the size
+    // remembered, else the screen's, and a white background).
+    const map::MapImage* target = nullptr;
 };
 NewMapEnvironment ReadNewMapEnvironment(QWidget* frame);
 
@@ -36,14 +43,15 @@ int NewMapMemoryPercent(int width, int height, uint64_t available);
 class NewMapDialog : public QDialog {
     Q_OBJECT
 public:
-    NewMapDialog(QWidget* parent, const NewMapEnvironment& environment);
+    // remembered: the size chosen last, proposed without a target and updated as the size
+    // changes (none: nothing remembered).
+    NewMapDialog(QWidget* parent, const NewMapEnvironment& environment,
+                 QSize* remembered = nullptr);
     ~NewMapDialog() override;
 
     int MapWidth() const;
     int MapHeight() const;
     int MemoryPercent() const { return percent_; }
-    // The size the dialog proposes next time.
-    static void ResetRemembered();
     int beeps = 0;
 
     // The map made by OK (the caller registers it).
@@ -69,9 +77,13 @@ private:
     int percent_ = 0;
     bool updating_ = false;
     std::unique_ptr<MapDocument> made_;
+    QSize own_{0, 0};
+    QSize& size_;  // the remembered size, else own_
 };
 
+class MapWorkspace;
+
 // File > New > Map: the dialog, the new document, then Set Projection when it is enabled.
-void RunNewMapCommand(QWidget* parent);
+void RunNewMapCommand(QWidget* parent, MapWorkspace& workspace);
 
 }  // namespace orva::mapwin

@@ -121,7 +121,7 @@ void PalettePane::Reload() {
 
 void PalettePane::SyncSlots() {
     const map::DocPalette& pal = owner_->Document().Image().Palette();
-    MapTools& tools = MapTools::Instance();
+    MapTools& tools = owner_->Tools();
     const std::vector<int> used = tools.ToolSlots();
     for (int row = 0; row < list_->count(); ++row) {
         QListWidgetItem* item = list_->item(row);
@@ -161,15 +161,15 @@ void PalettePane::SetActiveSlot(int slot) {
     if (slot < kSlotLineColour || slot > kSlotTextColour) return;
     activeSlot_ = slot;
     slotButtons_[slot - kSlotLineColour]->setChecked(true);
-    int row = RowOf(MapTools::Instance().ColourSlot(slot));
+    int row = RowOf(owner_->Tools().ColourSlot(slot));
     if (row >= 0) list_->setCurrentRow(row);
 }
 
 void PalettePane::Choose(int index) {
     if (index < 0) return;
     // Moving from a view to the colour list ends the pending change.
-    map::Canvas::Instance().Commit();
-    MapTools::Instance().SetColourSlot(activeSlot_, index);
+    owner_->Canvas().Commit();
+    owner_->Tools().SetColourSlot(activeSlot_, index);
     SyncSlots();
 }
 
@@ -255,7 +255,7 @@ bool PalettePane::MoveRow(int row, int before) {
     // The colour takes the place of the one it lands on.
     const int to = before > row ? IndexAt(before - 1) : IndexAt(before);
     map::MapImage& image = owner_->Document().Image();
-    map::Canvas& canvas = map::Canvas::Instance();
+    map::Canvas& canvas = owner_->Canvas();
     std::array<uint8_t, map::kPaletteSize> remap;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool moved = canvas.MoveColour(image, from, to, &remap);
@@ -263,7 +263,7 @@ bool PalettePane::MoveRow(int row, int before) {
     if (!moved) return false;
     // The tools' colours are indices of the target's palette: they follow their colours.
     if (canvas.TargetImage() == &image) {
-        MapTools& tools = MapTools::Instance();
+        MapTools& tools = owner_->Tools();
         for (int slot = kSlotLineColour; slot <= kSlotTextColour; ++slot)
             tools.SetColourSlot(slot, remap[size_t(tools.ColourSlot(slot))]);
     }

@@ -14,6 +14,7 @@
 #include "map/line_style.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
+#include "ui/map/map_workspace.h"
 #include "ui/shell/command_ids.h"
 #include "ui/shell/bars.h"
 
@@ -153,11 +154,12 @@ namespace {
 // The colour of a tool slot, chosen from the drawing target's colours.
 class ColourSlotList : public QComboBox {
 public:
-    ColourSlotList(int slot, QWidget* parent) : QComboBox(parent), slot_(slot) {
+    ColourSlotList(int slot, MapWorkspace& workspace, QWidget* parent)
+        : QComboBox(parent), workspace_(workspace), slot_(slot) {
         setObjectName(QString::number(slot));
         setMinimumContentsLength(kNameChars);
         connect(this, &QComboBox::activated, this, [this](int row) {
-            MapTools::Instance().SetColourSlot(slot_, itemData(row).toInt());
+            workspace_.Tools().SetColourSlot(slot_, itemData(row).toInt());
         });
     }
     void showPopup() override {
@@ -167,7 +169,7 @@ public:
     void Fill() {
         QSignalBlocker block(this);
         clear();
-        map::MapImage* image = map::Canvas::Instance().TargetImage();
+        map::MapImage* image = workspace_.Canvas().TargetImage();
         if (!image) return;
         const map::DocPalette& pal = image->Palette();
         // In the order of the map's colour list (the palette pane's).
@@ -184,7 +186,7 @@ public:
             const std::string* name = pal.GetName(i);
             addItem(QIcon(pm), name ? QString::fromStdString(*name) : QString("(%1)").arg(i), i);
         }
-        setCurrentIndex(findData(MapTools::Instance().ColourSlot(slot_)));
+        setCurrentIndex(findData(workspace_.Tools().ColourSlot(slot_)));
     }
 
     // Room for the swatch and a typical colour name ("Background", "Light Yellow"); a longer
@@ -203,9 +205,9 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     // The name of the slot's colour, or "(index)" for an unnamed one; empty without a target.
     QString CurrentName() const {
-        map::MapImage* image = map::Canvas::Instance().TargetImage();
+        map::MapImage* image = workspace_.Canvas().TargetImage();
         if (!image) return {};
-        const int i = MapTools::Instance().ColourSlot(slot_);
+        const int i = workspace_.Tools().ColourSlot(slot_);
         const std::string* name = image->Palette().GetName(i);
         return name ? QString::fromStdString(*name) : QString("(%1)").arg(i);
     }
@@ -230,9 +232,9 @@ protected:
         opt.currentText.clear();
         opt.currentIcon = QIcon();
         p.drawComplexControl(QStyle::CC_ComboBox, opt);
-        map::MapImage* image = map::Canvas::Instance().TargetImage();
+        map::MapImage* image = workspace_.Canvas().TargetImage();
         if (!image) return;
-        const int i = MapTools::Instance().ColourSlot(slot_);
+        const int i = workspace_.Tools().ColourSlot(slot_);
         const map::ColourEntry& e = image->Palette().Entry(i);
         const QRect box =
             style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
@@ -250,38 +252,40 @@ private:
     static constexpr int kNameChars = 12;   // characters of a name the list has room for
     static constexpr int kSwatchRoom = 22;  // the swatch and the gap after it
     static constexpr int kSwatchHeight = 12;
+    MapWorkspace& workspace_;
     int slot_;
 };
 
 }  // namespace
 
-void RegisterStyleBarControls() {
-    auto refresh = [] {
-        if (MapWindow* w = MapWindow::Active()) w->updateUi();
+void RegisterStyleBarControls(MapWorkspace& workspace) {
+    MapWorkspace* w = &workspace;
+    auto refresh = [w] {
+        if (MapWindow* active = w->ActiveWindow()) active->updateUi();
     };
-    shell::RegisterBarControl(cmd::kSlotLineStyle, [refresh](int, QWidget* parent) -> QWidget* {
-        auto* list = new StyleList(
-            LineStyle::kSlotPaintTool, parent,
-            [](int id) { return MapTools::Instance().StyleEnabled(id); },
-            [refresh](int id) {
-                MapTools::Instance().SetLineStyle(id);
-                refresh();
-            });
-        return list;
+    auto enabled = [w](int id) { return w->Tools().StyleEnabled(id); };
+    shell::RegisterBarControl(cmd::kSlotLineStyle, [=](int, QWidget* parent) -> QWidget* {
+        return new StyleList(LineStyle::kSlotPaintTool, parent, enabled, [=](int id) {
+            w->Tools().SetLineStyle(id);
+            refresh();
+        });
     });
-    shell::RegisterBarControl(cmd::kSlotFillPattern, [refresh](int, QWidget* parent) -> QWidget* {
-        return new StyleList(
-            FillPattern::kSlotPaintTool, parent,
-            [](int id) { return MapTools::Instance().StyleEnabled(id); },
-            [refresh](int id) {
-                MapTools::Instance().SetFillPattern(id);
-                refresh();
-            });
+    shell::RegisterBarControl(cmd::kSlotFillPattern, [=](int, QWidget* parent) -> QWidget* {
+        return new StyleList(FillPattern::kSlotPaintTool, parent, enabled, [=](int id) {
+            w->Tools().SetFillPattern(id);
+            refresh();
+        });
     });
     for (int slot : {cmd::kSlotLineColour, cmd::kSlotFillColour, cmd::kSlotTextColour})
-        shell::RegisterBarControl(slot, [](int id, QWidget* parent) -> QWidget* {
-            return new ColourSlotList(id, parent);
+        shell::RegisterBarControl(slot, [w](int id, QWidget* parent) -> QWidget* {
+            return new ColourSlotList(id, *w, parent);
         });
+}
+
+void UnregisterStyleBarControls() {
+    for (int id : {cmd::kSlotLineStyle, cmd::kSlotFillPattern, cmd::kSlotLineColour,
+                   cmd::kSlotFillColour, cmd::kSlotTextColour})
+        shell::RegisterBarControl(id, {});
 }
 
 }  // namespace orva::mapwin

@@ -43,7 +43,11 @@ private:
     std::function<void(int)> chosen_;
 };
 
-// Tool bar controls 289 to 293 of the frame (style lists and colour lists of the paint tools).
-void RegisterStyleBarControls();
+class MapWorkspace;
+
+// Tool bar controls 289 to 293 of the frame (style lists and colour lists of the paint tools of
+// workspace), and their registration taken back.
+void RegisterStyleBarControls(MapWorkspace& workspace);
+void UnregisterStyleBarControls();
 
 }  // namespace orva::mapwin

@@ -29,6 +29,7 @@
 #include "ui/map/map_document.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
+#include "ui/map/map_workspace.h"
 #include "ui/shell/command_ids.h"
 #include "resources/strings.h"
 #include "ui/shell/dialog_ids.h"
@@ -95,8 +96,8 @@ bool ParseEdit(const QLineEdit* e, double& v) {
 
 }  // namespace
 
-ContourDialog::ContourDialog(QWidget* owner)
-    : PlotDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::ContourForm>()) {
+ContourDialog::ContourDialog(QWidget* owner, mapwin::MapWorkspace& maps)
+    : PlotDialog(owner, maps, Qt::Tool), ui_(std::make_unique<Ui::ContourForm>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("CONDLG_MAIN");
@@ -481,7 +482,7 @@ void ContourDialog::showGrid() {
 }
 
 bool ContourDialog::canPlot() const {
-    if (!active_ || plotting() || !ActiveMapHasProjection()) return false;
+    if (!active_ || plotting() || !ActiveMapHasProjection(maps())) return false;
     if (setup_.ColourCount() == 0 || !setup_.ColourInUse(0)) return false;
     const auto sources =
         ChoosePointSources(tables(), chosenTable(), setup_.allDatasets, setup_.valueField);
@@ -510,13 +511,13 @@ void ContourDialog::updateControls() {
     ui_->deleteColour->setEnabled(colour >= 0);
     ui_->addColour->setEnabled(setup_.ColourCount() < kMaxContourColours);
     ui_->saveButton->setEnabled(!plotting());
-    ShowPlotAvailability(ui_->plotButton, canPlot());
+    ShowPlotAvailability(maps(), ui_->plotButton, canPlot());
 }
 
 void ContourDialog::refresh(bool active) {
     if (plotting()) return;
     active_ = active;
-    setWindowTitle(PlotCaption(Text(kStrPlotContours), active));
+    setWindowTitle(PlotCaption(maps(), Text(kStrPlotContours), active));
     if (active) {
         // The grid is kept in pixels; its kilometres follow the active map.
         setup_.UpdateGridKm(kmPerPixel());
@@ -603,7 +604,7 @@ void ContourDialog::deleteColour() {
 // --- Grid ---
 
 double ContourDialog::kmPerPixel() const {
-    mapwin::MapWindow* w = ActiveMapWindow();
+    mapwin::MapWindow* w = ActiveMapWindow(maps());
     const double km = w ? w->Document().Image().GetKmPerPixel() : 0.0;
     return km > 0.0 ? km : 1.0;
 }
@@ -643,7 +644,7 @@ void ContourDialog::takeMinimum() {
 }
 
 void ContourDialog::shareGrid() {
-    GridSettings& shared = mapwin::MapTools::Instance().GridRadius();
+    GridSettings& shared = maps().Tools().GridRadius();
     shared.stepX = setup_.grid.stepX;
     shared.stepY = setup_.grid.stepY;
     shared.radius = setup_.grid.radius;
@@ -731,7 +732,7 @@ bool ContourDialog::plot() {
     data::DataTable* chosen = chosenTable();
     ContourPlotResult result;
     const bool ran = runPlot(res::String(kStrPlotContours), [&](const PlotSetup& ps) {
-        mapwin::MapTools& tools = mapwin::MapTools::Instance();
+        mapwin::MapTools& tools = maps().Tools();
         ContourPlotRequest rq;
         rq.setup = &setup_;
         rq.tables = all;
@@ -741,8 +742,8 @@ bool ContourDialog::plot() {
         rq.selection = ps.selection;
         rq.textFont = tools.TextFont();
         rq.textColour = tools.ColourSlot(mapwin::kSlotTextColour);
-        rq.makeTextToolCurrent = [] {
-            mapwin::MapTools& t = mapwin::MapTools::Instance();
+        rq.makeTextToolCurrent = [&tools] {
+            mapwin::MapTools& t = tools;
             t.SelectTool(mapwin::kToolText);
             return t.Current() == mapwin::kToolText;
         };

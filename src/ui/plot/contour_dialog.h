@@ -46,7 +46,7 @@ public:
 
 private:
     friend class SingleDialog<ContourDialog>;
-    explicit ContourDialog(QWidget* owner);
+    ContourDialog(QWidget* owner, mapwin::MapWorkspace& maps);
     void readSettings() override;
     void writeSettings() override;
     void refresh(bool active) override;

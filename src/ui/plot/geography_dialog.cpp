@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "ui/plot/plot_context.h"
 #include "geo/wdb_choice.h"
+#include "ui/map/map_workspace.h"
 #include "geo/wdb_plot.h"
 #include "map/line_style.h"
 #include "ui/map/map_document.h"
@@ -45,14 +46,14 @@ bool SolidStyle(int id) {
 
 }  // namespace
 
-GeographyDialog::GeographyDialog(QWidget* owner)
-    : PlotDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::GeographyForm>()) {
+GeographyDialog::GeographyDialog(QWidget* owner, mapwin::MapWorkspace& maps)
+    : PlotDialog(owner, maps, Qt::Tool), ui_(std::make_unique<Ui::GeographyForm>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     style_ = new mapwin::StyleList(map::LineStyle::kSlotGeography, this, SolidStyle);
     delete ui_->styleForm->replaceWidget(ui_->stylePlace, style_);
     delete ui_->stylePlace;
-    colour_ = new MapColourList(307, this);
+    colour_ = new MapColourList(307, maps, this);
     delete ui_->styleForm->replaceWidget(ui_->colourPlace, colour_);
     delete ui_->colourPlace;
     ui_->labelStyle->setBuddy(style_);
@@ -201,11 +202,11 @@ void GeographyDialog::writeSettings() {
 void GeographyDialog::scan() {
     followScale();
     available_ = 0;
-    mapwin::MapWindow* w = ActiveMapWindow();
+    mapwin::MapWindow* w = ActiveMapWindow(maps());
     if (w && database_.IsOpen()) {
         WdbAvailability a;
         if (WdbAvailabilityScan(database_, w->Document().Image(),
-                                ActivePlotSetup(nullptr).selection, a))
+                                ActivePlotSetup(maps(), nullptr).selection, a))
             available_ = a.layers;
     }
     updateControls();
@@ -213,14 +214,14 @@ void GeographyDialog::scan() {
 
 void GeographyDialog::updateControls() {
     for (auto& [box, c] : boxes_) box->setEnabled((c->mask & available_) != 0);
-    ShowPlotAvailability(ui_->plotButton, !plotting() && active_ && ActiveMapHasProjection() &&
-                                          (selected_ & available_) != 0);
+    ShowPlotAvailability(maps(), ui_->plotButton, !plotting() && active_ && ActiveMapHasProjection(maps()) &&
+                                                   (selected_ & available_) != 0);
 }
 
 void GeographyDialog::refresh(bool active) {
     if (plotting()) return;
     active_ = active;
-    setWindowTitle(PlotCaption(res::String(kCaption), active));
+    setWindowTitle(PlotCaption(maps(), res::String(kCaption), active));
     if (active) {
         colour_->reload();
         style_->Sync();
@@ -230,7 +231,7 @@ void GeographyDialog::refresh(bool active) {
 }
 
 bool GeographyDialog::plot() {
-    if (!ActiveMapHasProjection() || !database_.IsOpen() || (selected_ & available_) == 0)
+    if (!ActiveMapHasProjection(maps()) || !database_.IsOpen() || (selected_ & available_) == 0)
         return false;
     const int style = map::LineStyle::Get(map::LineStyle::kSlotGeography);
     return runPlot(kWdbPlotCaption, [&](const PlotSetup& setup) {

@@ -42,7 +42,7 @@ public:
 
 private:
     friend class SingleDialog<GeographyDialog>;
-    explicit GeographyDialog(QWidget* owner);
+    GeographyDialog(QWidget* owner, mapwin::MapWorkspace& maps);
     bool openDatabase(const std::string& path);
     // The choices of the database list: Automatic, the installed worlds, the user's own file.
     void fillChoices();

@@ -9,6 +9,7 @@
 #include "data/data_defaults.h"
 #include "geo/plot_settings.h"
 #include "ui/plot/plot_context.h"
+#include "ui/map/map_workspace.h"
 #include "map/line_style.h"
 #include "ui/map/style_list.h"
 #include "resources/strings.h"
@@ -38,8 +39,8 @@ double GridLinesDialog::Resolution() {
     return GridResolution(data::GetDataDefaults().latLon);
 }
 
-GridLinesDialog::GridLinesDialog(QWidget* owner)
-    : PlotDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::GridLinesForm>()) {
+GridLinesDialog::GridLinesDialog(QWidget* owner, mapwin::MapWorkspace& maps)
+    : PlotDialog(owner, maps, Qt::Tool), ui_(std::make_unique<Ui::GridLinesForm>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("MAPPLOT_GRIDLINES");
@@ -47,7 +48,7 @@ GridLinesDialog::GridLinesDialog(QWidget* owner)
                                    [](int id) { return id != map::LineStyle::kNone; });
     delete ui_->styleForm->replaceWidget(ui_->stylePlace, style_);
     delete ui_->stylePlace;
-    colour_ = new MapColourList(294, this);
+    colour_ = new MapColourList(294, maps, this);
     delete ui_->styleForm->replaceWidget(ui_->colourPlace, colour_);
     delete ui_->colourPlace;
     ui_->labelStyle->setBuddy(style_);
@@ -100,8 +101,8 @@ void GridLinesDialog::writeSettings() {
 
 void GridLinesDialog::refresh(bool active) {
     if (plotting()) return;
-    setWindowTitle(PlotCaption(kCaption, active));
-    ShowPlotAvailability(ui_->plotButton, active && ActiveMapHasProjection());
+    setWindowTitle(PlotCaption(maps(), kCaption, active));
+    ShowPlotAvailability(maps(), ui_->plotButton, active && ActiveMapHasProjection(maps()));
     if (!active) return;
     shell::AttachLatLonEdit(ui_->oneLatitudeEdit, EditFormat(true, false).flags);
     shell::AttachLatLonEdit(ui_->everyLatitudeEdit, EditFormat(true, true).flags);
@@ -155,7 +156,7 @@ void GridLinesDialog::takeEdit(QLineEdit* e) {
 }
 
 bool GridLinesDialog::plot() {
-    if (!ActiveMapHasProjection()) return false;
+    if (!ActiveMapHasProjection(maps())) return false;
     for (QLineEdit* e : {ui_->oneLatitudeEdit, ui_->everyLatitudeEdit, ui_->oneLongitudeEdit, ui_->everyLongitudeEdit}) {
         if (e->isModified()) takeEdit(e);
     }

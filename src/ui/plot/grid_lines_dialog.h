@@ -36,7 +36,7 @@ public:
 
 private:
     friend class SingleDialog<GridLinesDialog>;
-    explicit GridLinesDialog(QWidget* owner);
+    GridLinesDialog(QWidget* owner, mapwin::MapWorkspace& maps);
     void readSettings() override;
     void writeSettings() override;
     void refresh(bool active) override;

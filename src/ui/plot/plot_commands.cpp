@@ -14,7 +14,9 @@
 #include "map/line_style.h"
 #include "ui/map/map_document.h"
 #include "ui/map/map_tools.h"
+#include "ui/map/map_document_type.h"
 #include "ui/map/map_window.h"
+#include "ui/map/map_workspace.h"
 #include "ui/shell/command_ids.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/document_record.h"
@@ -25,56 +27,53 @@ namespace {
 
 constexpr int kLineTitle = 20624, kLineFilter = 20625, kTextTitle = 20626, kTextFilter = 20627;
 
-// The last file of each command, offered again while the program runs.
-QString& LastFile(bool lines) {
-    static QString lineFile, textFile;
-    return lines ? lineFile : textFile;
-}
+}  // namespace
 
-std::optional<QString> AskFile(bool lines) {
+std::optional<QString> PlotCommands::AskFile(bool lines) {
+    QString& last = lines ? lineFile_ : textFile_;
     shell::FileDialogRequest request;
     request.titleId = lines ? kLineTitle : kTextTitle;
     request.filterId = lines ? kLineFilter : kTextFilter;
-    request.initialName = LastFile(lines);
+    request.initialName = last;
     request.helpContext = lines ? cmd::kPlotLineFile : cmd::kPlotTextFile;
-    auto path = shell::OpenFileDialog(ActiveMapWindow(), request);
-    if (path) LastFile(lines) = *path;
+    auto path = shell::OpenFileDialog(ActiveMapWindow(maps_), request);
+    if (path) last = *path;
     return path;
 }
 
-bool Finish(PlotOutcome outcome) {
-    PlotFinished();
+bool PlotCommands::PlotLineFile(const QString& path) {
+    if (!ActiveMapHasProjection(maps_)) return false;
+    const int style = map::LineStyle::Get(map::LineStyle::kSlotPaintTool);
+    const int colour = maps_.Tools().ColourSlot(mapwin::kSlotLineColour);
+    shell::ProgressDialog progress(ActiveMapWindow(maps_), kLineFileCaption, QString(), 100);
+    const PlotOutcome outcome =
+        geo::PlotLineFile(path.toStdString(), style, colour, ActivePlotSetup(maps_, &progress));
+    PlotFinished(maps_);
     return outcome != PlotOutcome::Failed;
 }
 
-}  // namespace
-
-bool PlotCommands::PlotLineFile(const QString& path) {
-    if (!ActiveMapHasProjection()) return false;
-    const int style = map::LineStyle::Get(map::LineStyle::kSlotPaintTool);
-    const int colour = mapwin::MapTools::Instance().ColourSlot(mapwin::kSlotLineColour);
-    shell::ProgressDialog progress(ActiveMapWindow(), kLineFileCaption, QString(), 100);
-    return Finish(geo::PlotLineFile(path.toStdString(), style, colour, ActivePlotSetup(&progress)));
-}
-
 bool PlotCommands::PlotTextFile(const QString& path) {
-    if (!ActiveMapHasProjection()) return false;
-    mapwin::MapTools& tools = mapwin::MapTools::Instance();
+    if (!ActiveMapHasProjection(maps_)) return false;
+    mapwin::MapTools& tools = maps_.Tools();
     LabelStyle style;
     style.fillPattern = map::FillPattern::Get(map::FillPattern::kSlotPaintTool);
     style.fillColour = tools.ColourSlot(mapwin::kSlotFillColour);
     style.textColour = tools.ColourSlot(mapwin::kSlotTextColour);
     style.font = tools.TextFont();
-    shell::ProgressDialog progress(ActiveMapWindow(), kTextFileCaption, QString(), 100);
-    return Finish(geo::PlotTextFile(path.toStdString(), style, ActivePlotSetup(&progress)));
+    shell::ProgressDialog progress(ActiveMapWindow(maps_), kTextFileCaption, QString(), 100);
+    const PlotOutcome outcome =
+        geo::PlotTextFile(path.toStdString(), style, ActivePlotSetup(maps_, &progress));
+    PlotFinished(maps_);
+    return outcome != PlotOutcome::Failed;
 }
 
 bool PlotCommands::doCommand(int id) {
-    mapwin::MapWindow* w = ActiveMapWindow();
+    mapwin::MapWindow* w = ActiveMapWindow(maps_);
     if (!w) return false;
     switch (id) {
         case cmd::kPlotSetProjection:
-            if (ProjectionDialog::Run(w->Document().Image(), w->document().title(), w)) {
+            if (ProjectionDialog::Run(w->Document().Image(), w->document().title(), w,
+                                      projection_)) {
                 // The projection is part of the map: saving keeps it, and the views and
                 // status panes follow it.
                 w->Document().MarkModified();
@@ -82,13 +81,13 @@ bool PlotCommands::doCommand(int id) {
             }
             return true;
         case cmd::kPlotGridLines:
-            GridLinesDialog::Open(w->window());
+            GridLinesDialog::Open(w->window(), maps_);
             return true;
         case cmd::kPlotGeography:
-            GeographyDialog::Open(w->window());
+            GeographyDialog::Open(w->window(), maps_);
             return true;
         case cmd::kPlotContours:
-            ContourDialog::Open(w->window());
+            ContourDialog::Open(w->window(), maps_);
             return true;
         case cmd::kPlotVectorFile:
             VectorFileDialog::Open(w->window());
@@ -105,8 +104,8 @@ bool PlotCommands::doCommand(int id) {
 }
 
 bool PlotCommands::commandState(int id, shell::CommandState& state) {
-    mapwin::MapWindow* w = ActiveMapWindow();
-    const bool projection = ActiveMapHasProjection();
+    mapwin::MapWindow* w = ActiveMapWindow(maps_);
+    const bool projection = ActiveMapHasProjection(maps_);
     bool enabled = false;
     switch (id) {
         case cmd::kPlotSetProjection:
@@ -130,9 +129,9 @@ bool PlotCommands::commandState(int id, shell::CommandState& state) {
     return true;
 }
 
-void RegisterPlotCommands() {
-    static PlotCommands commands;
-    mapwin::MapWindow::SetPlotCommands(&commands);
+void RegisterPlotCommands(shell::DocumentManager& manager) {
+    if (mapwin::MapWorkspace* maps = mapwin::MapWorkspaceOf(manager))
+        maps->SetPlotCommands(std::make_unique<PlotCommands>(*maps));
 }
 
 }  // namespace orva::geo::ui

@@ -4,22 +4,43 @@
 // (RegisterPlotCommands).
 
 #include <QString>
+#include <optional>
 
+#include "projection/projection.h"
 #include "ui/shell/command_target.h"
+
+namespace orva::shell {
+class DocumentManager;
+}
+namespace orva::mapwin {
+class MapWorkspace;
+}
 
 namespace orva::geo::ui {
 
 class PlotCommands : public shell::CommandTarget {
 public:
+    // The commands of the map windows of maps.
+    explicit PlotCommands(mapwin::MapWorkspace& maps) : maps_(maps) {}
+
     bool doCommand(int id) override;
     bool commandState(int id, shell::CommandState& state) override;
 
     // The file commands with the file already chosen (the commands ask for it first).
-    static bool PlotLineFile(const QString& path);
-    static bool PlotTextFile(const QString& path);
+    bool PlotLineFile(const QString& path);
+    bool PlotTextFile(const QString& path);
+
+private:
+    std::optional<QString> AskFile(bool lines);
+
+    mapwin::MapWorkspace& maps_;
+    // What the commands offer again while the program runs: the last file of each file
+    // command and the parameters of the last projection set.
+    QString lineFile_, textFile_;
+    ProjectionParams projection_;
 };
 
-// Makes map windows route their plot commands to one PlotCommands.
-void RegisterPlotCommands();
+// Makes the map windows of manager route their plot commands to a PlotCommands of their own.
+void RegisterPlotCommands(shell::DocumentManager& manager);
 
 }  // namespace orva::geo::ui

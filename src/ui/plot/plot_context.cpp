@@ -22,58 +22,61 @@
 #include "ui/map/map_window.h"
 #include "ui/shell/dialog_ids.h"
 #include "ui/shell/help.h"
+#include "ui/map/map_workspace.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
 #include "ui/shell/progress_dialog.h"
 
 namespace orva::geo::ui {
 
-mapwin::MapWindow* ActiveMapWindow() {
-    return mapwin::MapWindow::Active();
+mapwin::MapWindow* ActiveMapWindow(const mapwin::MapWorkspace& maps) {
+    return maps.ActiveWindow();
 }
 
-QString ActiveMapTitle() {
-    mapwin::MapWindow* w = ActiveMapWindow();
+QString ActiveMapTitle(const mapwin::MapWorkspace& maps) {
+    mapwin::MapWindow* w = ActiveMapWindow(maps);
     return w ? w->document().title() : QStringLiteral("No Map");
 }
 
-bool ActiveMapHasProjection() {
-    mapwin::MapWindow* w = ActiveMapWindow();
+bool ActiveMapHasProjection(const mapwin::MapWorkspace& maps) {
+    mapwin::MapWindow* w = ActiveMapWindow(maps);
     return w && w->Document().Image().GetProjection() != nullptr;
 }
 
-QString PlotCaption(const QString& caption, bool active) {
-    if (active || !ActiveMapWindow()) return QStringLiteral("%1 [%2]").arg(caption, ActiveMapTitle());
+QString PlotCaption(const mapwin::MapWorkspace& maps, const QString& caption, bool active) {
+    if (active || !ActiveMapWindow(maps))
+        return QStringLiteral("%1 [%2]").arg(caption, ActiveMapTitle(maps));
     return caption;
 }
 
-void ShowPlotAvailability(QAbstractButton* plot, bool enabled) {
+void ShowPlotAvailability(const mapwin::MapWorkspace& maps, QAbstractButton* plot, bool enabled) {
     plot->setEnabled(enabled);
     QString why;
-    if (!ActiveMapWindow())
+    if (!ActiveMapWindow(maps))
         why = QStringLiteral("No map is open: open a map or make one with File > New > Map.");
-    else if (!ActiveMapHasProjection())
+    else if (!ActiveMapHasProjection(maps))
         why = QStringLiteral("The map has no projection: give it one with Plot > Projection.");
     plot->setToolTip(enabled ? QString() : why);
 }
 
-PlotSetup ActivePlotSetup(common::Progress* progress) {
+PlotSetup ActivePlotSetup(mapwin::MapWorkspace& maps, common::Progress* progress) {
     PlotSetup setup;
     setup.progress = progress;
-    mapwin::MapWindow* w = ActiveMapWindow();
+    setup.canvas = &maps.Canvas();
+    mapwin::MapWindow* w = ActiveMapWindow(maps);
     if (w) {
         w->Activate();  // its map is the drawing target
-        if (mapwin::MapTools::Instance().Current() == mapwin::kToolSelect)
-            setup.selection = w->SelectionOutline();
+        if (maps.Tools().Current() == mapwin::kToolSelect) setup.selection = w->SelectionOutline();
     }
     return setup;
 }
 
-void PlotFinished() {
-    if (mapwin::MapWindow* w = ActiveMapWindow()) w->Document().ImageChanged(QRect());
+void PlotFinished(const mapwin::MapWorkspace& maps) {
+    if (mapwin::MapWindow* w = ActiveMapWindow(maps)) w->Document().ImageChanged(QRect());
 }
 
-MapColourList::MapColourList(int id, QWidget* parent) : QComboBox(parent) {
+MapColourList::MapColourList(int id, const mapwin::MapWorkspace& maps, QWidget* parent)
+    : QComboBox(parent), maps_(maps) {
     shell::NameControl(this, QStringLiteral("colourCombo"), id);
     setMinimumContentsLength(16);
     connect(this, &QComboBox::activated, this, [this](int row) {
@@ -89,7 +92,7 @@ void MapColourList::setColour(int index) {
 
 void MapColourList::reload() {
     clear();
-    mapwin::MapWindow* w = ActiveMapWindow();
+    mapwin::MapWindow* w = ActiveMapWindow(maps_);
     if (!w) return;
     const map::DocPalette& palette = w->Document().Image().Palette();
     std::vector<int> shown;
@@ -120,17 +123,17 @@ bool PlotDialog::runPlot(const char* caption,
     // another document's window; the map plotted on stays the active one.
     shell::DocumentManager* docs = shell::DocumentManager::instance();
     QPointer<QMdiSubWindow> mapSub;
-    if (mapwin::MapWindow* w = ActiveMapWindow(); w && docs) mapSub = docs->subWindowOf(w);
+    if (mapwin::MapWindow* w = ActiveMapWindow(maps_); w && docs) mapSub = docs->subWindowOf(w);
     hide();
     PlotOutcome outcome;
     {
         shell::ProgressDialog progress(parentWidget(), caption, QString(), 100);
-        outcome = plot(ActivePlotSetup(&progress));
+        outcome = plot(ActivePlotSetup(maps_, &progress));
     }
     if (mapSub && mapSub->mdiArea()) mapSub->mdiArea()->setActiveSubWindow(mapSub);
     plotting_ = false;
     show();
-    PlotFinished();
+    PlotFinished(maps_);
     return outcome != PlotOutcome::Failed;
 }
 

@@ -23,40 +23,43 @@ class QAbstractButton;
 
 namespace orva::mapwin {
 class MapWindow;
+class MapWorkspace;
 }
 
 namespace orva::geo::ui {
 
-// The active map window, or none.
-mapwin::MapWindow* ActiveMapWindow();
+// The active map window of the map windows' workspace, or none.
+mapwin::MapWindow* ActiveMapWindow(const mapwin::MapWorkspace& maps);
 // The active map's title ("No Map" without one) and whether it has a projection.
-QString ActiveMapTitle();
-bool ActiveMapHasProjection();
+QString ActiveMapTitle(const mapwin::MapWorkspace& maps);
+bool ActiveMapHasProjection(const mapwin::MapWorkspace& maps);
 // "Caption [title]" while active; "Caption [No Map]" when no map window is open at all, the
 // bare caption otherwise.
-QString PlotCaption(const QString& caption, bool active);
+QString PlotCaption(const mapwin::MapWorkspace& maps, const QString& caption, bool active);
 // Enables a plot dialog's Plot button; while it is disabled for want of a map or of its
 // projection, its tooltip says so.
-void ShowPlotAvailability(QAbstractButton* plot, bool enabled);
+void ShowPlotAvailability(const mapwin::MapWorkspace& maps, QAbstractButton* plot, bool enabled);
 
-// The plot set-up for the active map: its selection when the selection tool is current.
-PlotSetup ActivePlotSetup(common::Progress* progress);
+// The plot set-up for the active map: the workspace's canvas, and the map's selection when the
+// selection tool is current.
+PlotSetup ActivePlotSetup(mapwin::MapWorkspace& maps, common::Progress* progress);
 // After a plot: the map's windows show the change and the document counts it (the canvas
 // already marked it when something was drawn).
-void PlotFinished();
+void PlotFinished(const mapwin::MapWorkspace& maps);
 
 // A drop-down list of the active map's named and used colours (swatch and name), holding a
 // document colour index; the choice is kept under `key` of the current settings section.
 class MapColourList : public QComboBox {
     Q_OBJECT
 public:
-    MapColourList(int id, QWidget* parent);
+    MapColourList(int id, const mapwin::MapWorkspace& maps, QWidget* parent);
     // Reloads the list from the active map, keeping the chosen index.
     void reload();
     int colour() const { return colour_; }
     void setColour(int index);
 
 private:
+    const mapwin::MapWorkspace& maps_;
     int colour_ = 0;
 };
 
@@ -66,12 +69,15 @@ private:
 class PlotDialog : public QDialog {
     Q_OBJECT
 public:
-    using QDialog::QDialog;
+    PlotDialog(QWidget* owner, mapwin::MapWorkspace& maps, Qt::WindowFlags flags)
+        : QDialog(owner, flags), maps_(maps) {}
 
     // Shows the dialog in front of the frame, active and refreshed (each dialog's Open).
     void bringToFront();
 
 protected:
+    // The map windows plotted on.
+    mapwin::MapWorkspace& maps() const { return maps_; }
     // Runs `plot` with the dialog hidden, under a progress dialog with the caption; then the
     // map's windows show what was drawn. False when the plot failed.
     bool runPlot(const char* caption, const std::function<PlotOutcome(const PlotSetup&)>& plot);
@@ -96,6 +102,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    mapwin::MapWorkspace& maps_;
     bool plotting_ = false;
     bool settingsWritten_ = false;
     std::vector<QMetaObject::Connection> following_;
@@ -107,8 +114,8 @@ template <class Dialog>
 class SingleDialog {
 public:
     static Dialog* Current() { return instance(); }
-    static Dialog* Open(QWidget* owner) {
-        if (!instance()) instance() = new Dialog(owner);
+    static Dialog* Open(QWidget* owner, mapwin::MapWorkspace& maps) {
+        if (!instance()) instance() = new Dialog(owner, maps);
         instance()->bringToFront();
         return instance();
     }

@@ -17,11 +17,6 @@ namespace {
 
 constexpr int kHelpContext = 8967;  // the Change Map projection command
 
-ProjectionParams& Remembered() {
-    static ProjectionParams params;
-    return params;
-}
-
 // The program's latitude/longitude display format, forced to latitude or longitude.
 common::FlagsAndDecimals EditFormat(bool latitude) {
     return common::LatLonFormatToFlags(data::GetDataDefaults().latLon, latitude);
@@ -31,13 +26,18 @@ common::FlagsAndDecimals EditFormat(bool latitude) {
 
 struct ProjectionDialog::Ui : ::Ui::ProjectionDialog {};
 
-ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui>()), map_(map), form_(Remembered()) {
+ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, QWidget* parent,
+                                   ProjectionParams* remembered)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui>()),
+      map_(map),
+      remembered_(remembered),
+      form_(remembered ? *remembered : ProjectionParams{}) {
     ui_->setupUi(this);
     setObjectName("MAPDLG_SETPROJECTION");
     setWindowTitle(QString("Set Map Projection [%1]").arg(mapTitle));
 
-    ProjectionParams params = Remembered();
+    ProjectionParams params = remembered_ ? *remembered_ : ProjectionParams{};
     params.width = static_cast<int16_t>(map.Width());
     params.height = static_cast<int16_t>(map.Height());
     if (const MapProjection* p = map.GetProjection()) {
@@ -88,14 +88,11 @@ ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, 
 
 ProjectionDialog::~ProjectionDialog() = default;
 
-bool ProjectionDialog::Run(map::MapImage& map, const QString& mapTitle, QWidget* parent) {
-    ProjectionDialog dialog(map, mapTitle, parent);
+bool ProjectionDialog::Run(map::MapImage& map, const QString& mapTitle, QWidget* parent,
+                           ProjectionParams& remembered) {
+    ProjectionDialog dialog(map, mapTitle, parent, &remembered);
     if (!dialog.usable()) return false;
     return dialog.exec() == QDialog::Accepted;
-}
-
-void ProjectionDialog::ResetRemembered() {
-    Remembered() = ProjectionParams{};
 }
 
 void ProjectionDialog::choose(int index) {
@@ -197,7 +194,7 @@ void ProjectionDialog::accept() {
         }
         return;
     }
-    Remembered() = params;
+    if (remembered_) *remembered_ = params;
     QDialog::accept();
 }
 

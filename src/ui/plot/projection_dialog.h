@@ -22,20 +22,20 @@ namespace orva::geo::ui {
 class ProjectionDialog : public QDialog {
     Q_OBJECT
 public:
-    // The dialog for `map`, whose title goes into the caption.
-    ProjectionDialog(map::MapImage& map, const QString& mapTitle, QWidget* parent = nullptr);
+    // The dialog for `map`, whose title goes into the caption. It starts from `remembered`, the
+    // parameters of the last use, and keeps those of OK there (none: the defaults, not kept).
+    ProjectionDialog(map::MapImage& map, const QString& mapTitle, QWidget* parent = nullptr,
+                     ProjectionParams* remembered = nullptr);
     ~ProjectionDialog() override;
 
     // Runs the dialog; true when the map's projection was set or removed. A map whose
     // projection cannot be read answers false at once.
-    static bool Run(map::MapImage& map, const QString& mapTitle, QWidget* parent);
+    static bool Run(map::MapImage& map, const QString& mapTitle, QWidget* parent,
+                    ProjectionParams& remembered);
 
     // Whether the map's projection could be read when the dialog was made.
     bool usable() const { return usable_; }
     const ProjectionForm& form() const { return form_; }
-
-    // The parameters the next dialog starts from (tests reset them).
-    static void ResetRemembered();
 
 public slots:
     void accept() override;
@@ -52,6 +52,7 @@ private:
     struct Ui;
     std::unique_ptr<Ui> ui_;
     map::MapImage& map_;
+    ProjectionParams* remembered_;
     ProjectionForm form_;
     QPushButton* trueShapes_ = nullptr;
     bool usable_ = true;

@@ -17,6 +17,7 @@
 #include "ui/map/map_document.h"
 #include "ui/map/map_document_type.h"
 #include "ui/map/map_tools.h"
+#include "ui/map/map_workspace.h"
 #include "ui/shell/command_ids.h"
 #include "ui/shell/app_frame.h"
 #include "ui/shell/document_manager.h"
@@ -120,13 +121,13 @@ private slots:
                          qPrintable(QString("%1 in list %2 (%3 pixels)")
                                         .arg(name).arg(slot).arg(NameRoom(list))));
 
-            mapwin::MapTools::Instance().SetColourSlot(slot, 2);
+            mapwin::MapWorkspaceOf(frame_->documents())->Tools().SetColourSlot(slot, 2);
             QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), list->mapToGlobal(QPoint(5, 5)));
             QApplication::sendEvent(list, &help);
             QVERIFY2(QToolTip::text().endsWith(longName), qPrintable(QToolTip::text()));
             QVERIFY(QToolTip::text().startsWith(list->toolTip()));
             QToolTip::hideText();
-            mapwin::MapTools::Instance().SetColourSlot(slot, 0);
+            mapwin::MapWorkspaceOf(frame_->documents())->Tools().SetColourSlot(slot, 0);
         }
     }
 };

@@ -31,6 +31,7 @@
 #include "ui/map/map_tools.h"
 #include "ui/map/map_view.h"
 #include "ui/map/map_window.h"
+#include "ui/map/map_workspace.h"
 #include "ui/map/new_map_dialog.h"
 #include "ui/map/palette_pane.h"
 #include "ui/shell/command_ids.h"
@@ -105,6 +106,9 @@ private:
 
     shell::DocumentManager& docs() { return fx_->docs(); }
     shell::AppFrame& frame() { return fx_->frame(); }
+    MapWorkspace& maps() { return *MapWorkspaceOf(docs()); }
+    MapTools& tools() { return maps().Tools(); }
+    map::Canvas& canvas() { return maps().Canvas(); }
     MapWindow* window() { return dynamic_cast<MapWindow*>(docs().ActiveDocumentWindow()); }
     MapDocument* doc() { return docs().ActiveDocument()->contentAs<MapDocument>(); }
     bool run(int id) { return frame().routeCommand(id); }
@@ -142,17 +146,12 @@ private slots:
         fx_ = std::make_unique<orva::testing::FrameFixture>(
             [](shell::DocumentManager& m) { RegisterMapDocuments(m); }, "[Intl]\niMeasure=1\n");
         QVERIFY(fx_->valid());
-        MapTools::Instance().onBeep = [] {};
         frame();
-        NewMapDialog::ResetRemembered();
-        MapTools::Instance().SelectTool(kToolNone);
+        tools().onBeep = [] {};
         map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
         map::FillPattern::Set(map::FillPattern::kSlotPaintTool, map::FillPattern::kSolid);
     }
-    void cleanup() {
-        MapTools::Instance().SelectTool(kToolNone);
-        fx_.reset();
-    }
+    void cleanup() { fx_.reset(); }
 
     void paintMaskCopyZoomSaveAndReopen() {
         MapWindow* w = newMap(200, 150);
@@ -178,12 +177,12 @@ private slots:
 
         // A line in red: the palette pane chooses the line colour.
         run(cmd::kToolLine);
-        QCOMPARE(MapTools::Instance().Current(), kToolLine);
+        QCOMPARE(tools().Current(), kToolLine);
         pane->SetActiveSlot(kSlotLineColour);
         QListWidget* list = pane->List();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(pane->RowOf(red))).center());
-        QCOMPARE(MapTools::Instance().ColourSlot(kSlotLineColour), red);
+        QCOMPARE(tools().ColourSlot(kSlotLineColour), red);
         Drag(v, {10, 10}, {60, 10});
         for (int x = 10; x <= 60; ++x) QCOMPARE(int(image.Pixel(x, 10)), red);
         QCOMPARE(int(image.Pixel(10, 11)), 0);
@@ -223,7 +222,7 @@ private slots:
         QVERIFY(image.Masked(120, 110));
         QVERIFY(!image.Masked(99, 110));
         run(cmd::kMaskUse);
-        QVERIFY(map::Canvas::Instance().State().useMask);
+        QVERIFY(canvas().State().useMask);
         run(cmd::kToolRectangle);
         Drag(v, {90, 90}, {150, 140});
         QCOMPARE(int(image.Pixel(120, 110)), 0);  // protected
@@ -238,12 +237,12 @@ private slots:
         run(cmd::kEditCopy);
         v->ScrollTo({0, 0});
         run(cmd::kEditPaste);
-        QVERIFY(map::MapClip_IsFloating(map::Canvas::Instance()));
+        QVERIFY(map::MapClip_IsFloating(canvas()));
         QCOMPARE(w->SelectionOutline().topLeft(), QPoint(0, 0));
         Drag(v, {5, 5}, {125, 15});  // the bitmap follows the mouse
-        QCOMPARE(map::MapClip_GetRect(map::Canvas::Instance()).topLeft(), QPoint(120, 10));
+        QCOMPARE(map::MapClip_GetRect(canvas()).topLeft(), QPoint(120, 10));
         QTest::keyClick(v, Qt::Key_Escape);  // drops it for good
-        QVERIFY(!map::MapClip_IsFloating(map::Canvas::Instance()));
+        QVERIFY(!map::MapClip_IsFloating(canvas()));
         QCOMPARE(int(image.Pixel(135, 25)), blue);  // the rectangle's inside, moved by (100, -20)
         QCOMPARE(int(image.Pixel(120, 10)), red);
         QCOMPARE(int(image.Pixel(35, 45)), blue);  // the original stays
@@ -385,7 +384,7 @@ private slots:
     }
 
     void toolAndStyleRules() {
-        MapTools& t = MapTools::Instance();
+        MapTools& t = tools();
         newMap(100, 100);
         map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kDot);
         QVERIFY(!(state(cmd::kToolPen).flags & shell::CommandState::kEnabled));
@@ -424,7 +423,7 @@ private slots:
     }
 
     void textAndGridRadiusTools() {
-        MapTools& t = MapTools::Instance();
+        MapTools& t = tools();
         MapWindow* w = newMap(200, 150);
         QVERIFY(w);
         map::MapImage& image = doc()->Image();
@@ -574,7 +573,7 @@ private slots:
         QCOMPARE(int(image.Pixel(15, 30)), 1);
         QVERIFY(look() == before);
         shot(w, "map-window-palette-order.png");
-        QCOMPARE(MapTools::Instance().ColourSlot(kSlotLineColour), 0);  // still blue
+        QCOMPARE(tools().ColourSlot(kSlotLineColour), 0);  // still blue
         QVERIFY(docs().ActiveDocument()->changeCount() > 0);
         // The blue line was the last stroke: Undo takes it away, in the background colour.
         run(cmd::kEditUndo);
@@ -591,7 +590,7 @@ private slots:
         // A short drag onto itself changes nothing; a click still chooses the colour.
         QVERIFY(!pane->MoveRow(1, 2));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(3));
-        QCOMPARE(MapTools::Instance().ColourSlot(kSlotLineColour), 3);
+        QCOMPARE(tools().ColourSlot(kSlotLineColour), 3);
         // The moved map saves and reads back with its new numbering.
         const QString path = fx_->path("reordered.o3m");
         QVERIFY(docs().SaveDocumentTo(docs().ActiveDocument(), path, 1));
@@ -643,7 +642,7 @@ private slots:
     // Typing a text, Enter and a second text: the second line starts one line height under
     // the first. A double-click on the text opens the font dialog.
     void textLinesAndFontDialog() {
-        MapTools& t = MapTools::Instance();
+        MapTools& t = tools();
         MapWindow* w = newMap(240, 180);
         QVERIFY(w);
         map::MapImage& image = doc()->Image();
@@ -810,7 +809,7 @@ private slots:
         const int c = w->Palette()->AddColour("Paint", qRgb(200, 0, 0));
         map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid5);
         run(cmd::kToolBrush);
-        QCOMPARE(MapTools::Instance().Current(), kToolBrush);
+        QCOMPARE(tools().Current(), kToolBrush);
         w->Palette()->SetActiveSlot(kSlotFillColour);
         w->Palette()->Choose(c);
         MapView* v = w->ViewB();
@@ -943,7 +942,7 @@ private slots:
     // it, Undo takes the kept text away and Redo brings it back; leaving the window with a text
     // under way keeps it.
     void editBarRoundTrip() {
-        MapTools& t = MapTools::Instance();
+        MapTools& t = tools();
         MapWindow* w = newMap(200, 120);
         QVERIFY(w);
         map::MapImage& image = doc()->Image();
@@ -1031,8 +1030,9 @@ private slots:
         env.printer.pageY = 3508;
         env.freeMemory = uint64_t(1) << 33;
         env.unitSystem = 0;
+        QSize remembered(0, 0);  // the size the next dialog proposes
         {
-            NewMapDialog d(&frame(), env);
+            NewMapDialog d(&frame(), env, &remembered);
             d.show();
             // First use with no map: the screen size.
             QCOMPARE(d.MapWidth(), 1600);
@@ -1060,7 +1060,7 @@ private slots:
         env.printer = PrinterValues();
         env.freeMemory = 1000000;  // far too little
         {
-            NewMapDialog d(&frame(), env);
+            NewMapDialog d(&frame(), env, &remembered);
             QCOMPARE(shell::FindControl<QLineEdit>(&d, 1062)->text(), QString("25.83"));  // 2480 / 96
             QVERIFY(!shell::FindControl<QPushButton>(&d, 1)->isEnabled());
             QCOMPARE(d.MemoryPercent(), 999);

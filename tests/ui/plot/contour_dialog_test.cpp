@@ -27,6 +27,7 @@
 #include "ui/map/map_document_type.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
+#include "ui/map/map_workspace.h"
 #include "ui/shell/command_ids.h"
 #include "ui/shell/app_frame.h"
 #include "ui/shell/dialogs.h"
@@ -60,7 +61,8 @@ class ContourDialogTest : public QObject {
 
     shell::DocumentManager& docs() { return fx_->docs(); }
     shell::AppFrame& frame() { return fx_->frame(); }
-    map::MapImage& image() { return mapwin::MapWindow::Active()->Document().Image(); }
+    mapwin::MapWorkspace& maps() { return *mapwin::MapWorkspaceOf(docs()); }
+    map::MapImage& image() { return maps().ActiveWindow()->Document().Image(); }
     bool run(int id) { return frame().routeCommand(id); }
     void shot(QWidget* w, const QString& name) {
         const QString shots = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
@@ -89,8 +91,8 @@ class ContourDialogTest : public QObject {
         QVERIFY(p && image->AttachProjection(*p));
         auto content = std::make_unique<mapwin::MapDocument>(std::move(image));
         QVERIFY(docs().NewDocument(shell::kDocTypeMap, std::move(content)));
-        QVERIFY(mapwin::MapWindow::Active());
-        mapwin::MapWindow::Active()->Activate();
+        QVERIFY(maps().ActiveWindow());
+        maps().ActiveWindow()->Activate();
     }
     ContourDialog* open() {
         run(cmd::kPlotContours);
@@ -192,7 +194,6 @@ class ContourDialogTest : public QObject {
     // The program's frame with map and data documents and the Plot menu.
     void makeFrame() {
         fx_->frame(QSize(1000, 700));
-        mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
         map::FillPattern::Set(map::FillPattern::kSlotPaintTool, map::FillPattern::kSolid);
     }
 
@@ -201,7 +202,7 @@ private slots:
         fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
             mapwin::RegisterMapDocuments(m);
             m.registerType(std::make_unique<data::ui::DataDocumentType>());
-            RegisterPlotCommands();
+            RegisterPlotCommands(m);
         });
         QVERIFY(fx_->valid());
         makeFrame();
@@ -298,13 +299,13 @@ private slots:
 
         // With Values, field 4 (HEIGHT) is written below and right of each marker in the Text
         // tool's colour.
-        mapwin::MapTools::Instance().SetColourSlot(mapwin::kSlotTextColour, 1);
+        maps().Tools().SetColourSlot(mapwin::kSlotTextColour, 1);
         child<QCheckBox>(d, 1033)->click();
         choose(d, 1064, "HEIGHT");
         QVERIFY(d->plot());
         const int text = redText();
         QVERIFY2(text > 5, qPrintable(QString::number(text)));
-        QCOMPARE(mapwin::MapTools::Instance().Current(), int(mapwin::kToolText));
+        QCOMPARE(maps().Tools().Current(), int(mapwin::kToolText));
     }
 
     void draggingAColourMovesItToAnotherLevel() {

@@ -27,6 +27,7 @@
 #include "ui/map/map_document_type.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
+#include "ui/map/map_workspace.h"
 #include "ui/shell/command_ids.h"
 #include "ui/shell/app_frame.h"
 #include "ui/shell/dialogs.h"
@@ -80,10 +81,10 @@ class PlotDialogsTest : public QObject {
 
     shell::DocumentManager& docs() { return fx_->docs(); }
     shell::AppFrame& frame() { return fx_->frame(); }
+    mapwin::MapWorkspace& maps() { return *mapwin::MapWorkspaceOf(docs()); }
     // The frame at its test size over the test's settings file, no tool chosen.
     void makeFrame() {
         fx_->frame(QSize(1000, 700));
-        mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
         map::LineStyle::Set(map::LineStyle::kSlotGridLines, map::LineStyle::kSolid1);
         map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
     }
@@ -103,8 +104,8 @@ class PlotDialogsTest : public QObject {
     void openMap(bool projection = true) {
         auto content = std::make_unique<mapwin::MapDocument>(WorldMap(projection));
         QVERIFY(docs().NewDocument(shell::kDocTypeMap, std::move(content)));
-        QVERIFY(mapwin::MapWindow::Active());
-        mapwin::MapWindow::Active()->Activate();
+        QVERIFY(maps().ActiveWindow());
+        maps().ActiveWindow()->Activate();
     }
     QString writeFile(const QString& name, const QByteArray& text) {
         QFile f(fx_->path(name));
@@ -117,7 +118,7 @@ private slots:
     void init() {
         fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
             mapwin::RegisterMapDocuments(m);
-            RegisterPlotCommands();
+            RegisterPlotCommands(m);
         });
         QVERIFY(fx_->valid());
         makeFrame();
@@ -453,7 +454,7 @@ private slots:
 
     void lineAndTextFilesThroughTheirCommands() {
         openMap();
-        mapwin::MapTools::Instance().SetColourSlot(mapwin::kSlotLineColour, 1);
+        maps().Tools().SetColourSlot(mapwin::kSlotLineColour, 1);
         const QString llp = writeFile("route.llp", "0 -30\n0 30\n\n10,-30\n10 30 0\n");
         shell::SetFileDialogHook(
             [&](bool save, shell::FileDialogRequest& r) -> std::optional<QString> {
@@ -473,7 +474,7 @@ private slots:
         QVERIFY(run(cmd::kEditUndo));
         QCOMPARE(CountColour(image(), 1), 0);
 
-        mapwin::MapTools::Instance().SetColourSlot(mapwin::kSlotFillColour, 1);
+        maps().Tools().SetColourSlot(mapwin::kSlotFillColour, 1);
         const QString llt = writeFile("towns.llt", "20 10 Town, with a comma\n25 40\n");
         shell::SetFileDialogHook(
             [&](bool, shell::FileDialogRequest&) -> std::optional<QString> { return llt; });
@@ -488,7 +489,6 @@ private slots:
         openMap(false);
         QVERIFY(enabled(cmd::kPlotSetProjection));
         QVERIFY(!enabled(cmd::kPlotLineFile));
-        ProjectionDialog::ResetRemembered();
         QTimer::singleShot(0, [] {
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(d);

@@ -37,7 +37,6 @@ class ProjectionDialogTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(fx_.valid()); }
-    void init() { ProjectionDialog::ResetRemembered(); }
 
     void choicesInOrderAndNoEditsWithoutProjection() {
         auto map = map::MapImage::Create(360, 180);
@@ -114,8 +113,9 @@ private slots:
     void okAttachesAndTheNextMapIsOfferedTheSameParameters() {
         // Not quite 2:1, so that 180 degrees of latitude span less than a whole turn.
         auto map = map::MapImage::Create(350, 180);
+        geo::ProjectionParams remembered;
         {
-            ProjectionDialog d(*map, "M", nullptr);
+            ProjectionDialog d(*map, "M", nullptr, &remembered);
             d.show();
             Choose(d, "Equirectangular");
             Type(Edit(d, "1079"), "10");
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(p.width, int16_t(350));
 
         auto other = map::MapImage::Create(100, 50);
-        ProjectionDialog d(*other, "Other", nullptr);
+        ProjectionDialog d(*other, "Other", nullptr, &remembered);
         QCOMPARE(Choice(d)->currentText(), QString("Equirectangular"));
         QCOMPARE(d.form().params().centralMeridian, 10.0);
     }

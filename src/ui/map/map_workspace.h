@@ -1,0 +1,52 @@
+#pragma once
+// What the map windows of one program share, owned by the map document type: the canvas whose
+// one drawing target is the active map, the paint and map tools, the map window activated last,
+// the Plot menu's commands and the size New Map proposes next.
+
+#include <memory>
+
+#include <QPointer>
+#include <QSize>
+
+#include "map/canvas.h"
+#include "ui/map/map_window.h"
+
+namespace orva::shell {
+class CommandTarget;
+}
+
+namespace orva::mapwin {
+
+class MapTools;
+
+class MapWorkspace {
+public:
+    MapWorkspace();
+    ~MapWorkspace();
+    MapWorkspace(const MapWorkspace&) = delete;
+    MapWorkspace& operator=(const MapWorkspace&) = delete;
+
+    map::Canvas& Canvas() { return canvas_; }
+    MapTools& Tools() { return *tools_; }
+
+    // The map window activated last (none when none is open).
+    MapWindow* ActiveWindow() const { return active_.data(); }
+    void SetActiveWindow(MapWindow* window) { active_ = window; }
+
+    // Where the Plot menu's commands go (none until the plotting dialogs are registered).
+    shell::CommandTarget* PlotCommands() const { return plotCommands_.get(); }
+    void SetPlotCommands(std::unique_ptr<shell::CommandTarget> commands);
+
+    // The size the New Map dialog proposes when no map is the drawing target (0 x 0 at first).
+    QSize& NewMapSize() { return newMapSize_; }
+
+private:
+    map::Canvas canvas_;
+    // The tools draw through the canvas and go before it.
+    std::unique_ptr<MapTools> tools_;
+    QPointer<MapWindow> active_;
+    std::unique_ptr<shell::CommandTarget> plotCommands_;
+    QSize newMapSize_{0, 0};
+};
+
+}  // namespace orva::mapwin
