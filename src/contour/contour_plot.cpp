@@ -137,7 +137,7 @@ std::optional<ContourPlotResult> Prepare(const ContourPlotRequest& rq, Prepared&
             case LevelTableStatus::kOk: break;
         }
         const int pattern =
-            rq.fillPattern ? rq.fillPattern : map::FillPattern::Get(map::FillPattern::kSlotPaintTool);
+            rq.fillPattern ? rq.fillPattern : map::FillPattern::kSolid;
         if (pattern == map::FillPattern::kNone)
             return Outcome(ContourPlotStatus::kNoBrushPattern, kStrChooseBrush,
                            res::String(kStrChooseBrush));

@@ -41,7 +41,7 @@ struct ContourPlotRequest {
     // The map's selection when the selection tool is the current map tool: then the plot keeps
     // to it (unless it is empty or the whole image).
     std::optional<QRect> selection;
-    // A fill pattern id; 0 takes the map paint tool's.
+    // A fill pattern id (the map paint tool's on the desktop); 0 is solid.
     int fillPattern = 0;
     // The map tools' text font and colour, for marker values; a colour below 0 writes each
     // value in its marker's colour.

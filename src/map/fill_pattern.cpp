@@ -1,7 +1,5 @@
 #include "map/fill_pattern.h"
 
-#include <map>
-
 #include "resources/strings.h"
 
 namespace orva::map {
@@ -13,19 +11,7 @@ constexpr Qt::BrushStyle kBrushes[FillPattern::kCount] = {
     Qt::CrossPattern, Qt::FDiagPattern, Qt::BDiagPattern, Qt::DiagCrossPattern,
 };
 
-std::map<int, int>& Slots() {
-    static std::map<int, int> table;
-    return table;
-}
-
 }  // namespace
-
-int FillPattern::Get(int slot) {
-    auto [it, inserted] = Slots().try_emplace(slot, kSolid);
-    return IsPattern(it->second) ? it->second : 0;
-}
-
-void FillPattern::Set(int slot, int pattern) { Slots()[slot] = pattern; }
 
 bool FillPattern::ToBrush(int pattern, BrushDesc& brush) {
     if (!IsPattern(pattern)) return false;

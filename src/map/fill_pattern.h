@@ -25,11 +25,6 @@ public:
 
     static bool IsPattern(int id) { return id >= kFirst && id <= kLast; }
 
-    // The slot's pattern; a slot never set is given 9266 on this first reading, a stored value
-    // outside the table reads as 0.
-    static int Get(int slot);
-    static void Set(int slot, int pattern);
-
     // Fails for ids outside the table; colour is left 0.
     static bool ToBrush(int pattern, BrushDesc& brush);
 

@@ -1,7 +1,5 @@
 #include "map/line_style.h"
 
-#include <map>
-
 #include "resources/strings.h"
 
 namespace orva::map {
@@ -19,19 +17,7 @@ constexpr StyleRow kStyles[LineStyle::kCount] = {
     {Qt::DashDotDotLine, 1},
 };
 
-std::map<int, int>& Slots() {
-    static std::map<int, int> table;
-    return table;
-}
-
 }  // namespace
-
-int LineStyle::Get(int slot) {
-    auto [it, inserted] = Slots().try_emplace(slot, kSolid1);
-    return IsStyle(it->second) ? it->second : 0;
-}
-
-void LineStyle::Set(int slot, int style) { Slots()[slot] = style; }
 
 bool LineStyle::ToPen(int style, PenDesc& pen) {
     if (!IsStyle(style)) return false;

@@ -31,11 +31,6 @@ public:
 
     static bool IsStyle(int id) { return id >= kFirst && id <= kLast; }
 
-    // The slot's style; a slot never set is given 9250 on this first reading, a stored value
-    // outside the table reads as 0.
-    static int Get(int slot);
-    static void Set(int slot, int style);
-
     // Fails (nullopt-like false) for ids outside the table; colour is left 0.
     static bool ToPen(int style, PenDesc& pen);
 

@@ -2,18 +2,22 @@
 
 #include "map/fill_pattern.h"
 #include "map/line_style.h"
+#include "map/style_slots.h"
 
 using namespace orva::map;
 
 TEST(LineStyleTest, SlotsStartAtTheirDefaultsAndKeepThem) {
-    EXPECT_EQ(LineStyle::Get(LineStyle::kSlotGridLines), 9250);
-    LineStyle::Set(LineStyle::kSlotGridLines, 9253);
-    EXPECT_EQ(LineStyle::Get(LineStyle::kSlotGridLines), 9253);
-    LineStyle::Set(LineStyle::kSlotGeography, 1234);  // outside the table
-    EXPECT_EQ(LineStyle::Get(LineStyle::kSlotGeography), 0);
-    EXPECT_EQ(FillPattern::Get(FillPattern::kSlotPaintTool), 9266);
-    FillPattern::Set(FillPattern::kSlotPaintTool, 9264);
-    EXPECT_EQ(FillPattern::Get(FillPattern::kSlotPaintTool), 0);
+    StyleSlots styles;
+    EXPECT_EQ(styles.Line(LineStyle::kSlotGridLines), 9250);
+    styles.SetLine(LineStyle::kSlotGridLines, 9253);
+    EXPECT_EQ(styles.Line(LineStyle::kSlotGridLines), 9253);
+    styles.SetLine(LineStyle::kSlotGeography, 1234);  // outside the table
+    EXPECT_EQ(styles.Line(LineStyle::kSlotGeography), 0);
+    EXPECT_EQ(styles.Fill(FillPattern::kSlotPaintTool), 9266);
+    styles.SetFill(FillPattern::kSlotPaintTool, 9264);
+    EXPECT_EQ(styles.Fill(FillPattern::kSlotPaintTool), 0);
+    // Another owner's slots are its own.
+    EXPECT_EQ(StyleSlots().Line(LineStyle::kSlotGridLines), 9250);
 }
 
 TEST(LineStyleTest, PensOfTheTable) {

@@ -196,8 +196,6 @@ private slots:
             return shell::kIdOk;
         };
         fx_->frame();
-        map::LineStyle::Set(map::LineStyle::kSlotGeography, map::LineStyle::kSolid1);
-        map::LineStyle::Set(map::LineStyle::kSlotGridLines, map::LineStyle::kSolid1);
     }
     void cleanupTestCase() { fx_.reset(); }
 

@@ -148,7 +148,9 @@ int main(int argc, char** argv) {
     Settle();
 
     // Solid lines, whatever a fresh ORVA.INI holds.
-    map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
+    mapwin::MapWorkspaceOf(frame.documents())
+        ->Styles()
+        .SetLine(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
     // Plot Contours of TEMP, the levels 10 to 30 by 5.
     frame.routeCommand(cmd::kPlotContours);
     geo::ui::ContourDialog* d = geo::ui::ContourDialog::Current();

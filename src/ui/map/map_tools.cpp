@@ -85,10 +85,10 @@ void MapTools::Beep() {
 }
 
 int MapTools::LineStyle() const {
-    return LineStyle::Get(LineStyle::kSlotPaintTool);
+    return workspace_.Styles().Line(LineStyle::kSlotPaintTool);
 }
 int MapTools::FillPattern() const {
-    return FillPattern::Get(FillPattern::kSlotPaintTool);
+    return workspace_.Styles().Fill(FillPattern::kSlotPaintTool);
 }
 
 bool MapTools::ToolEnabled(int tool) const {
@@ -132,13 +132,13 @@ bool MapTools::StyleEnabled(int style) const {
 
 void MapTools::SetLineStyle(int style) {
     if (!LineStyle::IsStyle(style) || !StyleEnabled(style)) return;
-    LineStyle::Set(LineStyle::kSlotPaintTool, style);
+    workspace_.Styles().SetLine(LineStyle::kSlotPaintTool, style);
     Changed();
 }
 
 void MapTools::SetFillPattern(int pattern) {
     if (!FillPattern::IsPattern(pattern) || !StyleEnabled(pattern)) return;
-    FillPattern::Set(FillPattern::kSlotPaintTool, pattern);
+    workspace_.Styles().SetFill(FillPattern::kSlotPaintTool, pattern);
     Changed();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the map windows of one program share, owned by the map document type: the canvas whose
-// one drawing target is the active map, the paint and map tools, the map window activated last,
-// the Plot menu's commands and the size New Map proposes next.
+// one drawing target is the active map, the paint and map tools and their style slots, the map
+// window activated last, the Plot menu's commands and the size New Map proposes next.
 
 #include <memory>
 
@@ -9,6 +9,7 @@
 #include <QSize>
 
 #include "map/canvas.h"
+#include "map/style_slots.h"
 #include "ui/map/map_window.h"
 
 namespace orva::shell {
@@ -28,6 +29,8 @@ public:
 
     map::Canvas& Canvas() { return canvas_; }
     MapTools& Tools() { return *tools_; }
+    // The line styles and fill patterns of the paint tools and the plotting dialogs.
+    map::StyleSlots& Styles() { return styles_; }
 
     // The map window activated last (none when none is open).
     MapWindow* ActiveWindow() const { return active_.data(); }
@@ -42,6 +45,7 @@ public:
 
 private:
     map::Canvas canvas_;
+    map::StyleSlots styles_;
     // The tools draw through the canvas and go before it.
     std::unique_ptr<MapTools> tools_;
     QPointer<MapWindow> active_;

@@ -12,6 +12,7 @@
 #include "map/canvas.h"
 #include "map/fill_pattern.h"
 #include "map/line_style.h"
+#include "map/style_slots.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
 #include "ui/map/map_workspace.h"
@@ -86,9 +87,10 @@ QSize StyleItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                  fm.height() + 2);
 }
 
-StyleList::StyleList(int slot, QWidget* parent, std::function<bool(int)> enabled,
-                     std::function<void(int)> chosen)
+StyleList::StyleList(map::StyleSlots& styles, int slot, QWidget* parent,
+                     std::function<bool(int)> enabled, std::function<void(int)> chosen)
     : QComboBox(parent),
+      styles_(styles),
       slot_(slot),
       line_(slot != FillPattern::kSlotPaintTool),
       enabled_(std::move(enabled)),
@@ -112,7 +114,7 @@ StyleList::StyleList(int slot, QWidget* parent, std::function<bool(int)> enabled
 }
 
 void StyleList::Sync() {
-    const int current = line_ ? LineStyle::Get(slot_) : FillPattern::Get(slot_);
+    const int current = line_ ? styles_.Line(slot_) : styles_.Fill(slot_);
     for (int row = 0; row < count(); ++row) {
         setItemData(row, IdEnabled(itemData(row, kIdRole).toInt()), kEnabledRole);
         if (itemData(row, kIdRole).toInt() == current && currentIndex() != row) {
@@ -129,9 +131,9 @@ void StyleList::Picked(int row) {
         return;
     }
     if (line_)
-        LineStyle::Set(slot_, id);
+        styles_.SetLine(slot_, id);
     else
-        FillPattern::Set(slot_, id);
+        styles_.SetFill(slot_, id);
     if (chosen_) chosen_(id);
     Sync();
 }
@@ -145,7 +147,7 @@ void StyleList::paintEvent(QPaintEvent*) {
     const QRect box =
         style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     // The slot's value, also when a menu command changed it.
-    const int current = line_ ? LineStyle::Get(slot_) : FillPattern::Get(slot_);
+    const int current = line_ ? styles_.Line(slot_) : styles_.Fill(slot_);
     DrawSample(p, box.adjusted(2, 0, -2, 0), current, palette().color(QPalette::Text));
 }
 
@@ -265,13 +267,13 @@ void RegisterStyleBarControls(MapWorkspace& workspace) {
     };
     auto enabled = [w](int id) { return w->Tools().StyleEnabled(id); };
     shell::RegisterBarControl(cmd::kSlotLineStyle, [=](int, QWidget* parent) -> QWidget* {
-        return new StyleList(LineStyle::kSlotPaintTool, parent, enabled, [=](int id) {
+        return new StyleList(w->Styles(), LineStyle::kSlotPaintTool, parent, enabled, [=](int id) {
             w->Tools().SetLineStyle(id);
             refresh();
         });
     });
     shell::RegisterBarControl(cmd::kSlotFillPattern, [=](int, QWidget* parent) -> QWidget* {
-        return new StyleList(FillPattern::kSlotPaintTool, parent, enabled, [=](int id) {
+        return new StyleList(w->Styles(), FillPattern::kSlotPaintTool, parent, enabled, [=](int id) {
             w->Tools().SetFillPattern(id);
             refresh();
         });

@@ -8,6 +8,10 @@
 #include <QComboBox>
 #include <QStyledItemDelegate>
 
+namespace orva::map {
+class StyleSlots;
+}
+
 namespace orva::mapwin {
 
 // Draws a line style or fill pattern sample and its description.
@@ -22,10 +26,10 @@ public:
 class StyleList : public QComboBox {
     Q_OBJECT
 public:
-    // slot: a line style slot (289, 295, 306...) or a fill pattern slot (290). enabled answers
-    // whether an id may be chosen (none: all); chosen is told after the slot was set.
-    StyleList(int slot, QWidget* parent, std::function<bool(int)> enabled = {},
-              std::function<void(int)> chosen = {});
+    // slot: a line style slot (289, 295, 306...) or a fill pattern slot (290) of styles. enabled
+    // answers whether an id may be chosen (none: all); chosen is told after the slot was set.
+    StyleList(map::StyleSlots& styles, int slot, QWidget* parent,
+              std::function<bool(int)> enabled = {}, std::function<void(int)> chosen = {});
     int Slot() const { return slot_; }
     bool IsLine() const { return line_; }
     // Selects the slot's current value again.
@@ -37,6 +41,7 @@ protected:
 
 private:
     void Picked(int row);
+    map::StyleSlots& styles_;
     int slot_;
     bool line_;
     std::function<bool(int)> enabled_;

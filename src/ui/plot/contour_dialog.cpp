@@ -25,6 +25,7 @@
 #include "ui/data/data_document.h"
 #include "map/doc_palette.h"
 #include "map/map_image.h"
+#include "map/fill_pattern.h"
 #include "ui/map/colour_source_dialog.h"
 #include "ui/map/map_document.h"
 #include "ui/map/map_tools.h"
@@ -740,6 +741,7 @@ bool ContourDialog::plot() {
         rq.canvas = ps.canvas;
         rq.progress = ps.progress;
         rq.selection = ps.selection;
+        rq.fillPattern = maps().Styles().Fill(map::FillPattern::kSlotPaintTool);
         rq.textFont = tools.TextFont();
         rq.textColour = tools.ColourSlot(mapwin::kSlotTextColour);
         rq.makeTextToolCurrent = [&tools] {

@@ -50,7 +50,7 @@ GeographyDialog::GeographyDialog(QWidget* owner, mapwin::MapWorkspace& maps)
     : PlotDialog(owner, maps, Qt::Tool), ui_(std::make_unique<Ui::GeographyForm>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    style_ = new mapwin::StyleList(map::LineStyle::kSlotGeography, this, SolidStyle);
+    style_ = new mapwin::StyleList(maps.Styles(), map::LineStyle::kSlotGeography, this, SolidStyle);
     delete ui_->styleForm->replaceWidget(ui_->stylePlace, style_);
     delete ui_->stylePlace;
     colour_ = new MapColourList(307, maps, this);
@@ -214,8 +214,9 @@ void GeographyDialog::scan() {
 
 void GeographyDialog::updateControls() {
     for (auto& [box, c] : boxes_) box->setEnabled((c->mask & available_) != 0);
-    ShowPlotAvailability(maps(), ui_->plotButton, !plotting() && active_ && ActiveMapHasProjection(maps()) &&
-                                                   (selected_ & available_) != 0);
+    ShowPlotAvailability(maps(), ui_->plotButton,
+                         !plotting() && active_ && ActiveMapHasProjection(maps()) &&
+                             (selected_ & available_) != 0);
 }
 
 void GeographyDialog::refresh(bool active) {
@@ -233,7 +234,7 @@ void GeographyDialog::refresh(bool active) {
 bool GeographyDialog::plot() {
     if (!ActiveMapHasProjection(maps()) || !database_.IsOpen() || (selected_ & available_) == 0)
         return false;
-    const int style = map::LineStyle::Get(map::LineStyle::kSlotGeography);
+    const int style = maps().Styles().Line(map::LineStyle::kSlotGeography);
     return runPlot(kWdbPlotCaption, [&](const PlotSetup& setup) {
         return WdbPlot(database_, selected_ & available_, style, colour_->colour(), setup);
     });

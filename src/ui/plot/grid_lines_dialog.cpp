@@ -44,7 +44,7 @@ GridLinesDialog::GridLinesDialog(QWidget* owner, mapwin::MapWorkspace& maps)
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("MAPPLOT_GRIDLINES");
-    style_ = new mapwin::StyleList(map::LineStyle::kSlotGridLines, this,
+    style_ = new mapwin::StyleList(maps.Styles(), map::LineStyle::kSlotGridLines, this,
                                    [](int id) { return id != map::LineStyle::kNone; });
     delete ui_->styleForm->replaceWidget(ui_->stylePlace, style_);
     delete ui_->stylePlace;
@@ -161,7 +161,7 @@ bool GridLinesDialog::plot() {
         if (e->isModified()) takeEdit(e);
     }
     GridSettings s = settings_;
-    s.lineStyle = map::LineStyle::Get(map::LineStyle::kSlotGridLines);
+    s.lineStyle = maps().Styles().Line(map::LineStyle::kSlotGridLines);
     s.colour = colour_->colour();
     if (s.lineStyle == map::LineStyle::kNone || s.select == 0) return false;
     return runPlot(kGridPlotCaption,

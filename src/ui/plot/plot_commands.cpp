@@ -43,7 +43,7 @@ std::optional<QString> PlotCommands::AskFile(bool lines) {
 
 bool PlotCommands::PlotLineFile(const QString& path) {
     if (!ActiveMapHasProjection(maps_)) return false;
-    const int style = map::LineStyle::Get(map::LineStyle::kSlotPaintTool);
+    const int style = maps_.Styles().Line(map::LineStyle::kSlotPaintTool);
     const int colour = maps_.Tools().ColourSlot(mapwin::kSlotLineColour);
     shell::ProgressDialog progress(ActiveMapWindow(maps_), kLineFileCaption, QString(), 100);
     const PlotOutcome outcome =
@@ -56,7 +56,7 @@ bool PlotCommands::PlotTextFile(const QString& path) {
     if (!ActiveMapHasProjection(maps_)) return false;
     mapwin::MapTools& tools = maps_.Tools();
     LabelStyle style;
-    style.fillPattern = map::FillPattern::Get(map::FillPattern::kSlotPaintTool);
+    style.fillPattern = maps_.Styles().Fill(map::FillPattern::kSlotPaintTool);
     style.fillColour = tools.ColourSlot(mapwin::kSlotFillColour);
     style.textColour = tools.ColourSlot(mapwin::kSlotTextColour);
     style.font = tools.TextFont();
@@ -117,7 +117,7 @@ bool PlotCommands::commandState(int id, shell::CommandState& state) {
             break;
         case cmd::kPlotLineFile:
             enabled = projection &&
-                      map::LineStyle::Get(map::LineStyle::kSlotPaintTool) != map::LineStyle::kNone;
+                      maps_.Styles().Line(map::LineStyle::kSlotPaintTool) != map::LineStyle::kNone;
             break;
         case cmd::kPlotTextFile:
             enabled = projection;

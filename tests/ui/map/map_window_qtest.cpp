@@ -148,8 +148,6 @@ private slots:
         QVERIFY(fx_->valid());
         frame();
         tools().onBeep = [] {};
-        map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
-        map::FillPattern::Set(map::FillPattern::kSlotPaintTool, map::FillPattern::kSolid);
     }
     void cleanup() { fx_.reset(); }
 
@@ -386,7 +384,7 @@ private slots:
     void toolAndStyleRules() {
         MapTools& t = tools();
         newMap(100, 100);
-        map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kDot);
+        maps().Styles().SetLine(map::LineStyle::kSlotPaintTool, map::LineStyle::kDot);
         QVERIFY(!(state(cmd::kToolPen).flags & shell::CommandState::kEnabled));
         QVERIFY(!(state(cmd::kToolPen).flags & shell::CommandState::kChecked));
         run(cmd::kLineStyle1);
@@ -807,7 +805,7 @@ private slots:
         QVERIFY(w);
         map::MapImage& image = doc()->Image();
         const int c = w->Palette()->AddColour("Paint", qRgb(200, 0, 0));
-        map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid5);
+        maps().Styles().SetLine(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid5);
         run(cmd::kToolBrush);
         QCOMPARE(tools().Current(), kToolBrush);
         w->Palette()->SetActiveSlot(kSlotFillColour);
@@ -927,7 +925,7 @@ private slots:
         QCOMPARE(int(image.Pixel(150, 70)), 0);
         // The square tool makes the sides equal to the larger drag, toward the pointer.
         run(cmd::kToolSquare);
-        map::FillPattern::Set(map::FillPattern::kSlotPaintTool, map::FillPattern::kNone);
+        maps().Styles().SetFill(map::FillPattern::kSlotPaintTool, map::FillPattern::kNone);
         path({{60, 30}, {80, 40}}, {});
         // 20 x 20 from (60, 30); the outline runs one beyond the last covered pixel.
         QCOMPARE(int(image.Pixel(81, 51)), c);

@@ -194,7 +194,6 @@ class ContourDialogTest : public QObject {
     // The program's frame with map and data documents and the Plot menu.
     void makeFrame() {
         fx_->frame(QSize(1000, 700));
-        map::FillPattern::Set(map::FillPattern::kSlotPaintTool, map::FillPattern::kSolid);
     }
 
 private slots:

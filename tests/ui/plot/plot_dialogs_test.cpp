@@ -82,12 +82,8 @@ class PlotDialogsTest : public QObject {
     shell::DocumentManager& docs() { return fx_->docs(); }
     shell::AppFrame& frame() { return fx_->frame(); }
     mapwin::MapWorkspace& maps() { return *mapwin::MapWorkspaceOf(docs()); }
-    // The frame at its test size over the test's settings file, no tool chosen.
-    void makeFrame() {
-        fx_->frame(QSize(1000, 700));
-        map::LineStyle::Set(map::LineStyle::kSlotGridLines, map::LineStyle::kSolid1);
-        map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
-    }
+    // The frame at its test size over the test's settings file.
+    void makeFrame() { fx_->frame(QSize(1000, 700)); }
     mapwin::MapDocument* doc() { return docs().ActiveDocument()->contentAs<mapwin::MapDocument>(); }
     map::MapImage& image() { return doc()->Image(); }
     bool run(int id) { return frame().routeCommand(id); }
