@@ -164,13 +164,13 @@ std::optional<std::string> ReadIn(Context& c, const std::string& file, std::stri
     return text;
 }
 
-bool WriteText(std::string_view key, const std::string& value) {
-    return WriteSetting(key, "%s", value.c_str());
+bool WriteText(const SettingsSection& section, std::string_view key, const std::string& value) {
+    return section.Write(key, "%s", value.c_str());
 }
 
 // A plain number, or nullopt when the text is not one.
-std::optional<double> ReadNumber(std::string_view key) {
-    auto text = ReadSetting(key);
+std::optional<double> ReadNumber(const SettingsSection& section, std::string_view key) {
+    auto text = section.Read(key);
     if (!text || text->empty()) return std::nullopt;
     double v = 0;
     if (ParseValue(*text, kFmtFixed, v) != 0 || std::isnan(v)) return std::nullopt;
@@ -271,10 +271,19 @@ std::string CurrentSettingsSection() {
     return c.section;
 }
 
-std::optional<std::string> ReadSetting(std::string_view key) {
+SettingsSection::SettingsSection(std::string name) : name_(std::move(name)) {
+    if (name_.find('\0') != std::string::npos) name_.clear();
+}
+
+SettingsSection::SettingsSection(int stringId) {
+    const char* name = res::String(stringId);
+    if (name) name_ = name;
+}
+
+std::optional<std::string> SettingsSection::Read(std::string_view key) const {
     Context& c = Ctx();
     std::lock_guard lock(c.mutex);
-    return ReadIn(c, c.file, c.section, key);
+    return ReadIn(c, c.file, name_, key);
 }
 
 std::optional<std::string> ReadSettingIn(std::string_view section, std::string_view key) {
@@ -284,24 +293,24 @@ std::optional<std::string> ReadSettingIn(std::string_view section, std::string_v
     return ReadIn(c, file, section, key);
 }
 
-std::vector<std::string> SettingKeys() {
+std::vector<std::string> SettingsSection::Keys() const {
     Context& c = Ctx();
     std::lock_guard lock(c.mutex);
-    if (c.file.empty() || c.section.empty() || !Readable(Load(c, c.file))) return {};
-    return c.ini.Keys(c.section);
+    if (c.file.empty() || name_.empty() || !Readable(Load(c, c.file))) return {};
+    return c.ini.Keys(name_);
 }
 
-bool WriteSettingV(std::string_view key, const char* format, va_list args) {
+bool SettingsSection::WriteV(std::string_view key, const char* format, va_list args) const {
     if (!format) return false;
     char buffer[kMaxValue + 2];
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     // A value cut to fit would be stored wrong; refuse it instead.
     if (n <= 0 || static_cast<size_t>(n) > kMaxValue) return false;
     std::string_view value(buffer, static_cast<size_t>(n));
+    if (name_.empty()) return false;
+    const std::string& section = name_;
     Context& c = Ctx();
     std::lock_guard lock(c.mutex);
-    std::string section = c.section;
-    if (section.empty()) return false;
     return Modify(c, [&](IniFile& ini, bool& changed) {
         auto old = ini.Get(section, key);
         if (!ini.Set(section, key, value)) return false;
@@ -310,21 +319,20 @@ bool WriteSettingV(std::string_view key, const char* format, va_list args) {
     });
 }
 
-bool WriteSetting(std::string_view key, const char* format, ...) {
+bool SettingsSection::Write(std::string_view key, const char* format, ...) const {
     va_list args;
     va_start(args, format);
-    bool ok = WriteSettingV(key, format, args);
+    bool ok = WriteV(key, format, args);
     va_end(args);
     return ok;
 }
 
-bool DeleteSetting(std::string_view key) {
+bool SettingsSection::Delete(std::string_view key) const {
+    if (name_.empty()) return false;
     Context& c = Ctx();
     std::lock_guard lock(c.mutex);
-    std::string section = c.section;
-    if (section.empty()) return false;
     return Modify(c, [&](IniFile& ini, bool& changed) {
-        changed = ini.DeleteKey(section, key);
+        changed = ini.DeleteKey(name_, key);
         return true;
     });
 }
@@ -347,42 +355,42 @@ std::optional<bool> ParseBool(std::string_view text) {
     return std::nullopt;
 }
 
-bool ReadBoolSetting(std::string_view key, bool def) {
-    auto text = ReadSetting(key);
+bool SettingsSection::ReadBool(std::string_view key, bool def) const {
+    auto text = Read(key);
     if (!text) return def;
     return ParseBool(*text).value_or(def);
 }
 
-bool WriteBoolSetting(std::string_view key, bool flag) {
-    return WriteSetting(key, "%s", flag ? "YES" : "NO");
+bool SettingsSection::WriteBool(std::string_view key, bool flag) const {
+    return Write(key, "%s", flag ? "YES" : "NO");
 }
 
-bool WriteIntSetting(std::string_view key, int value) {
-    return WriteSetting(key, "%d", value);
+bool SettingsSection::WriteInt(std::string_view key, int value) const {
+    return Write(key, "%d", value);
 }
 
-bool WriteLongSetting(std::string_view key, long value) {
-    return WriteSetting(key, "%ld", value);
+bool SettingsSection::WriteLong(std::string_view key, long value) const {
+    return Write(key, "%ld", value);
 }
 
-bool WriteRealSetting(std::string_view key, double value, int decimals) {
+bool SettingsSection::WriteReal(std::string_view key, double value, int decimals) const {
     std::string text;
     if (FormatNumber(value, text, 31, decimals, 1) != 0 || text.empty()) return false;
-    return WriteText(key, text);
+    return WriteText(*this, key, text);
 }
 
-int ReadIntSetting(std::string_view key, int def, int min, int max) {
-    auto v = ReadNumber(key);
+int SettingsSection::ReadInt(std::string_view key, int def, int min, int max) const {
+    auto v = ReadNumber(*this, key);
     return v ? ClampToInteger<int>(*v, min, max) : def;
 }
 
-long ReadLongSetting(std::string_view key, long def, long min, long max) {
-    auto v = ReadNumber(key);
+long SettingsSection::ReadLong(std::string_view key, long def, long min, long max) const {
+    auto v = ReadNumber(*this, key);
     return v ? ClampToInteger<long>(*v, min, max) : def;
 }
 
-double ReadRealSetting(std::string_view key, double def, double min, double max) {
-    auto v = ReadNumber(key);
+double SettingsSection::ReadReal(std::string_view key, double def, double min, double max) const {
+    auto v = ReadNumber(*this, key);
     if (!v) return def;
     double r = *v;
     if (r > max) r = max;
@@ -484,15 +492,15 @@ std::optional<WindowPlacement> ParseWindowPlacement(std::string_view text,
     return p;
 }
 
-bool WriteWindowPlacement(std::string_view key, const WindowPlacement& p) {
-    return WriteText(key, FormatWindowPlacement(p));
+bool SettingsSection::WritePlacement(std::string_view key, const WindowPlacement& p) const {
+    return WriteText(*this, key, FormatWindowPlacement(p));
 }
 
-std::optional<WindowPlacement> ReadWindowPlacement(std::string_view key,
-                                                   const WindowPlacement& current, int callerShow,
-                                                   int screenWidth, int screenHeight,
-                                                   bool sizable) {
-    auto text = ReadSetting(key);
+std::optional<WindowPlacement> SettingsSection::ReadPlacement(std::string_view key,
+                                                              const WindowPlacement& current,
+                                                              int callerShow, int screenWidth,
+                                                              int screenHeight, bool sizable) const {
+    auto text = Read(key);
     if (!text) return std::nullopt;
     return ParseWindowPlacement(*text, current, callerShow, screenWidth, screenHeight, sizable);
 }
@@ -537,18 +545,18 @@ std::optional<FontSpec> ParseFontSpec(std::string_view text) {
     return f;
 }
 
-bool WriteFontSetting(std::string_view key, const FontSpec& f) {
-    return WriteText(key, FormatFontSpec(f));
+bool SettingsSection::WriteFont(std::string_view key, const FontSpec& f) const {
+    return WriteText(*this, key, FormatFontSpec(f));
 }
 
-std::optional<FontSpec> ReadFontSetting(std::string_view key) {
-    auto text = ReadSetting(key);
+std::optional<FontSpec> SettingsSection::ReadFont(std::string_view key) const {
+    auto text = Read(key);
     if (!text) return std::nullopt;
     return ParseFontSpec(*text);
 }
 
-void ReadLatLonFormat(std::string_view key, LatLonFormat& f) {
-    auto text = ReadSetting(key);
+void SettingsSection::ReadFormat(std::string_view key, LatLonFormat& f) const {
+    auto text = Read(key);
     if (!text || text->empty()) return;
     std::string_view c = *text;
     f.style = NextListInt(c, 1, 0, 1);
@@ -557,24 +565,24 @@ void ReadLatLonFormat(std::string_view key, LatLonFormat& f) {
     f.precision = NextListInt(c, 1, 0, 3);
 }
 
-bool WriteLatLonFormat(std::string_view key, const LatLonFormat& f) {
-    return WriteSetting(key, "%d,%d,%d", f.style, f.hemisphere, f.precision);
+bool SettingsSection::WriteFormat(std::string_view key, const LatLonFormat& f) const {
+    return Write(key, "%d,%d,%d", f.style, f.hemisphere, f.precision);
 }
 
-void ReadNumberFormat(std::string_view key, NumberFormat& f) {
-    auto text = ReadSetting(key);
+void SettingsSection::ReadFormat(std::string_view key, NumberFormat& f) const {
+    auto text = Read(key);
     if (!text || text->empty()) return;
     std::string_view c = *text;
     f.notation = NextListInt(c, 1, 1, 2047);
     f.decimals = NextListInt(c, 2, 0, 6);
 }
 
-bool WriteNumberFormat(std::string_view key, const NumberFormat& f) {
-    return WriteSetting(key, "%d,%d", f.notation, f.decimals);
+bool SettingsSection::WriteFormat(std::string_view key, const NumberFormat& f) const {
+    return Write(key, "%d,%d", f.notation, f.decimals);
 }
 
-void ReadColumnFormat(std::string_view key, ColumnFormat& f) {
-    auto text = ReadSetting(key);
+void SettingsSection::ReadFormat(std::string_view key, ColumnFormat& f) const {
+    auto text = Read(key);
     if (!text || text->empty()) return;
     std::string_view c = *text;
     f.alignment = NextListInt(c, 3, 1, 3);
@@ -588,10 +596,70 @@ void ReadColumnFormat(std::string_view key, ColumnFormat& f) {
     }
 }
 
-bool WriteColumnFormat(std::string_view key, const ColumnFormat& f) {
+bool SettingsSection::WriteFormat(std::string_view key, const ColumnFormat& f) const {
     std::string width;
     if (FormatNumber(f.width, width, 12, 2, 1) != 0 || width.empty()) return false;
-    return WriteSetting(key, "%d,%s", f.alignment, width.c_str());
+    return Write(key, "%d,%s", f.alignment, width.c_str());
+}
+
+// The calls without a section name go to the current section.
+namespace {
+SettingsSection Current() { return SettingsSection(CurrentSettingsSection()); }
+}  // namespace
+
+std::optional<std::string> ReadSetting(std::string_view key) { return Current().Read(key); }
+bool WriteSettingV(std::string_view key, const char* format, va_list args) {
+    return Current().WriteV(key, format, args);
+}
+bool WriteSetting(std::string_view key, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    bool ok = Current().WriteV(key, format, args);
+    va_end(args);
+    return ok;
+}
+bool DeleteSetting(std::string_view key) { return Current().Delete(key); }
+std::vector<std::string> SettingKeys() { return Current().Keys(); }
+bool ReadBoolSetting(std::string_view key, bool def) { return Current().ReadBool(key, def); }
+bool WriteBoolSetting(std::string_view key, bool flag) { return Current().WriteBool(key, flag); }
+bool WriteIntSetting(std::string_view key, int value) { return Current().WriteInt(key, value); }
+bool WriteLongSetting(std::string_view key, long value) { return Current().WriteLong(key, value); }
+bool WriteRealSetting(std::string_view key, double value, int decimals) {
+    return Current().WriteReal(key, value, decimals);
+}
+int ReadIntSetting(std::string_view key, int def, int min, int max) {
+    return Current().ReadInt(key, def, min, max);
+}
+long ReadLongSetting(std::string_view key, long def, long min, long max) {
+    return Current().ReadLong(key, def, min, max);
+}
+double ReadRealSetting(std::string_view key, double def, double min, double max) {
+    return Current().ReadReal(key, def, min, max);
+}
+bool WriteWindowPlacement(std::string_view key, const WindowPlacement& p) {
+    return Current().WritePlacement(key, p);
+}
+std::optional<WindowPlacement> ReadWindowPlacement(std::string_view key,
+                                                   const WindowPlacement& current, int callerShow,
+                                                   int screenWidth, int screenHeight,
+                                                   bool sizable) {
+    return Current().ReadPlacement(key, current, callerShow, screenWidth, screenHeight, sizable);
+}
+bool WriteFontSetting(std::string_view key, const FontSpec& f) {
+    return Current().WriteFont(key, f);
+}
+std::optional<FontSpec> ReadFontSetting(std::string_view key) { return Current().ReadFont(key); }
+void ReadLatLonFormat(std::string_view key, LatLonFormat& f) { Current().ReadFormat(key, f); }
+bool WriteLatLonFormat(std::string_view key, const LatLonFormat& f) {
+    return Current().WriteFormat(key, f);
+}
+void ReadNumberFormat(std::string_view key, NumberFormat& f) { Current().ReadFormat(key, f); }
+bool WriteNumberFormat(std::string_view key, const NumberFormat& f) {
+    return Current().WriteFormat(key, f);
+}
+void ReadColumnFormat(std::string_view key, ColumnFormat& f) { Current().ReadFormat(key, f); }
+bool WriteColumnFormat(std::string_view key, const ColumnFormat& f) {
+    return Current().WriteFormat(key, f);
 }
 
 }  // namespace orva::common

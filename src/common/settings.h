@@ -1,7 +1,8 @@
 #pragma once
 // The settings file: an INI store with private-profile semantics (sections and keys compared
-// without case, values as text), a current file and a current section, typed readers that never
-// fail and writers that never lose the file.
+// without case, values as text), a current file, sections their owners name (SettingsSection)
+// beside a current section for the calls without a name, typed readers that never fail and
+// writers that never lose the file.
 
 #include <cstdarg>
 #include <optional>
@@ -121,5 +122,50 @@ void ReadNumberFormat(std::string_view key, NumberFormat& f);
 bool WriteNumberFormat(std::string_view key, const NumberFormat& f);
 void ReadColumnFormat(std::string_view key, ColumnFormat& f);
 bool WriteColumnFormat(std::string_view key, const ColumnFormat& f);
+
+// One section of the current file, named by its owner: what it reads and writes stays in that
+// section whatever other code reads or writes meanwhile. The calls behave as the ones above on
+// the current section; a section with an empty name (or one holding a NUL) reads nullopt and
+// writes nothing.
+class SettingsSection {
+public:
+    explicit SettingsSection(std::string name);
+    // The name held by the string resource stringId (empty when there is none).
+    explicit SettingsSection(int stringId);
+    const std::string& Name() const { return name_; }
+
+    std::optional<std::string> Read(std::string_view key) const;
+    bool Write(std::string_view key, const char* format, ...) const
+        __attribute__((format(printf, 3, 4)));
+    bool WriteV(std::string_view key, const char* format, va_list args) const;
+    bool Delete(std::string_view key) const;
+    std::vector<std::string> Keys() const;
+
+    bool ReadBool(std::string_view key, bool def) const;
+    bool WriteBool(std::string_view key, bool flag) const;
+    bool WriteInt(std::string_view key, int value) const;
+    bool WriteLong(std::string_view key, long value) const;
+    bool WriteReal(std::string_view key, double value, int decimals) const;
+    int ReadInt(std::string_view key, int def, int min, int max) const;
+    long ReadLong(std::string_view key, long def, long min, long max) const;
+    double ReadReal(std::string_view key, double def, double min, double max) const;
+
+    bool WritePlacement(std::string_view key, const WindowPlacement& p) const;
+    std::optional<WindowPlacement> ReadPlacement(std::string_view key,
+                                                 const WindowPlacement& current, int callerShow,
+                                                 int screenWidth, int screenHeight,
+                                                 bool sizable) const;
+    bool WriteFont(std::string_view key, const FontSpec& f) const;
+    std::optional<FontSpec> ReadFont(std::string_view key) const;
+    void ReadFormat(std::string_view key, LatLonFormat& f) const;
+    bool WriteFormat(std::string_view key, const LatLonFormat& f) const;
+    void ReadFormat(std::string_view key, NumberFormat& f) const;
+    bool WriteFormat(std::string_view key, const NumberFormat& f) const;
+    void ReadFormat(std::string_view key, ColumnFormat& f) const;
+    bool WriteFormat(std::string_view key, const ColumnFormat& f) const;
+
+private:
+    std::string name_;
+};
 
 }  // namespace orva::common

@@ -8,6 +8,8 @@
 namespace orva::data {
 namespace {
 
+constexpr const char* kAppSection = "App";
+
 DataDefaults& Defaults() {
     static DataDefaults d;
     return d;
@@ -68,12 +70,13 @@ void SetDataDefaults(const DataDefaults& d) {
 }
 
 void LoadDataDefaults() {
+    const common::SettingsSection section(kAppSection);
     DataDefaults d;
-    if (common::SelectSettingsFile() && common::SelectSettingsSection("App")) {
-        common::ReadLatLonFormat("LatLon Format", d.latLon);
-        common::ReadNumberFormat("Number Format", d.number);
-        common::ReadColumnFormat("Text Format", d.column);
-        auto text = common::ReadSetting("TXT File Format");
+    if (common::SelectSettingsFile()) {
+        section.ReadFormat("LatLon Format", d.latLon);
+        section.ReadFormat("Number Format", d.number);
+        section.ReadFormat("Text Format", d.column);
+        auto text = section.Read("TXT File Format");
         if (text && !text->empty()) d.text = ParseTextFormatSetting(*text);
         d.exactNumbers = common::ReadBoolSetting("TXT Exact Numbers", false);
     }
@@ -81,9 +84,10 @@ void LoadDataDefaults() {
 }
 
 bool StoreTextFormatSetting(const TextFormat& f) {
+    const common::SettingsSection section(kAppSection);
     Defaults().text = f;
-    if (!common::SelectSettingsFile() || !common::SelectSettingsSection("App")) return false;
-    return common::WriteSetting("TXT File Format", "%s", FormatTextFormatSetting(f).c_str());
+    if (!common::SelectSettingsFile()) return false;
+    return section.Write("TXT File Format", "%s", FormatTextFormatSetting(f).c_str());
 }
 
 bool StoreExactNumbersSetting(bool exact) {
@@ -93,25 +97,27 @@ bool StoreExactNumbersSetting(bool exact) {
 }
 
 void MakeDefaultFormat(const common::LatLonFormat& f) {
+    const common::SettingsSection section(kAppSection);
     Defaults().latLon = f;
-    if (common::SelectSettingsSection("App")) common::WriteLatLonFormat("LatLon Format", f);
+    section.WriteFormat("LatLon Format", f);
 }
 void MakeDefaultFormat(const common::NumberFormat& f) {
+    const common::SettingsSection section(kAppSection);
     Defaults().number = f;
-    if (common::SelectSettingsSection("App")) common::WriteNumberFormat("Number Format", f);
+    section.WriteFormat("Number Format", f);
 }
 void MakeDefaultFormat(const common::ColumnFormat& f) {
+    const common::SettingsSection section(kAppSection);
     Defaults().column = f;
-    if (common::SelectSettingsSection("App")) common::WriteColumnFormat("Text Format", f);
+    section.WriteFormat("Text Format", f);
 }
 
 void StoreDataDefaults() {
     const DataDefaults& d = Defaults();
-    if (common::SelectSettingsSection("App")) {
-        common::WriteLatLonFormat("LatLon Format", d.latLon);
-        common::WriteNumberFormat("Number Format", d.number);
-        common::WriteColumnFormat("Text Format", d.column);
-    }
+    const common::SettingsSection section(kAppSection);
+    section.WriteFormat("LatLon Format", d.latLon);
+    section.WriteFormat("Number Format", d.number);
+    section.WriteFormat("Text Format", d.column);
     StoreTextFormatSetting(d.text);
 }
 

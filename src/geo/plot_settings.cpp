@@ -21,45 +21,45 @@ double GridResolution(const common::LatLonFormat& f) {
 int GridSettingDecimals(const common::LatLonFormat& f) { return f.style == 0 ? 4 : Decimals(f); }
 
 void ReadGridSettings(GridSettings& g, const common::LatLonFormat& format) {
-    if (!common::SelectSettingsSection(kGridSettingsSection)) return;
+    const common::SettingsSection section(kGridSettingsSection);
     const double r = GridResolution(format);
-    g.select = unsigned(common::ReadIntSetting("Select", 0, 0, 15));
-    g.lat = common::ReadRealSetting("Lat", 10.0, -(90.0 - r), 90.0 - r);
-    g.latInt = common::ReadRealSetting("LatInt", 10.0, r, 90.0 - r);
-    g.lon = common::ReadRealSetting("Lon", 10.0, -(180.0 - r), 180.0 - r);
-    g.lonInt = common::ReadRealSetting("LonInt", 10.0, r, 180.0 - r);
+    g.select = unsigned(section.ReadInt("Select", 0, 0, 15));
+    g.lat = section.ReadReal("Lat", 10.0, -(90.0 - r), 90.0 - r);
+    g.latInt = section.ReadReal("LatInt", 10.0, r, 90.0 - r);
+    g.lon = section.ReadReal("Lon", 10.0, -(180.0 - r), 180.0 - r);
+    g.lonInt = section.ReadReal("LonInt", 10.0, r, 180.0 - r);
 }
 
 bool WriteGridSettings(const GridSettings& g, const common::LatLonFormat& format) {
-    if (!common::SelectSettingsSection(kGridSettingsSection)) return false;
+    const common::SettingsSection section(kGridSettingsSection);
     const int d = GridSettingDecimals(format);
-    return common::WriteIntSetting("Select", int(g.select & 15)) && common::WriteRealSetting("Lat", g.lat, d) &&
-           common::WriteRealSetting("LatInt", g.latInt, d) && common::WriteRealSetting("Lon", g.lon, d) &&
-           common::WriteRealSetting("LonInt", g.lonInt, d);
+    return section.WriteInt("Select", int(g.select & 15)) && section.WriteReal("Lat", g.lat, d) &&
+           section.WriteReal("LatInt", g.latInt, d) && section.WriteReal("Lon", g.lon, d) &&
+           section.WriteReal("LonInt", g.lonInt, d);
 }
 
 void ReadGeographySettings(GeographySettings& s) {
-    if (!common::SelectSettingsSection(kGeographySettingsSection)) return;
-    const std::string name = common::ReadSetting("WDB Database").value_or("");
+    const common::SettingsSection section(kGeographySettingsSection);
+    const std::string name = section.Read("WDB Database").value_or("");
     WdbDatabase db;
     if (!name.empty() && db.Open(name)) {
         s.database = name;
     } else {
-        if (!name.empty()) common::DeleteSetting("WDB Database");
+        if (!name.empty()) section.Delete("WDB Database");
         s.database = WdbDefaultDatabase();
     }
     for (const WdbCategory& c : WdbCategories()) {
-        const bool on = common::ReadBoolSetting(c.key, (s.selected & c.mask) == c.mask);
+        const bool on = section.ReadBool(c.key, (s.selected & c.mask) == c.mask);
         s.selected = on ? (s.selected | c.mask) : (s.selected & ~c.mask);
     }
 }
 
 bool WriteGeographySettings(const GeographySettings& s) {
-    if (!common::SelectSettingsSection(kGeographySettingsSection)) return false;
+    const common::SettingsSection section(kGeographySettingsSection);
     bool ok = true;
-    if (s.database.empty()) common::DeleteSetting("WDB Database");  // absent already is fine
-    else ok = common::WriteSetting("WDB Database", "%s", s.database.c_str());
-    for (const WdbCategory& c : WdbCategories()) ok = common::WriteBoolSetting(c.key, (s.selected & c.mask) == c.mask) && ok;
+    if (s.database.empty()) section.Delete("WDB Database");  // absent already is fine
+    else ok = section.Write("WDB Database", "%s", s.database.c_str());
+    for (const WdbCategory& c : WdbCategories()) ok = section.WriteBool(c.key, (s.selected & c.mask) == c.mask) && ok;
     return ok;
 }
 

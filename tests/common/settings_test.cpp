@@ -86,6 +86,31 @@ TEST_F(SettingsTest, ReadSettingCutsAndCleansValues) {
     EXPECT_EQ(ReadSetting("Missing"), "");
 }
 
+TEST_F(SettingsTest, NamedSectionsKeepToTheirOwnWhateverIsCurrent) {
+    Content("[App]\nI=1\n[Plot grid lines]\nI=2\nLat=45.5\n");
+    const SettingsSection grid("Plot grid lines");
+    const SettingsSection data(24608);  // "DataDoc", by its string
+    EXPECT_EQ(data.Name(), "DataDoc");
+    EXPECT_EQ(grid.ReadInt("I", 0, 0, 9), 2);
+    EXPECT_DOUBLE_EQ(grid.ReadReal("Lat", 0, -90, 90), 45.5);
+    EXPECT_EQ(grid.Keys(), (std::vector<std::string>{"I", "Lat"}));
+    ASSERT_TRUE(data.WriteBool("On", true));
+    ASSERT_TRUE(grid.Delete("I"));
+    // The calls without a name still go to the current section, which the named ones left alone.
+    EXPECT_EQ(CurrentSettingsSection(), "App");
+    EXPECT_EQ(ReadIntSetting("I", 0, 0, 9), 1);
+    EXPECT_EQ(Stored(), "[App]\nI=1\n[Plot grid lines]\nLat=45.5\n\n[DataDoc]\nOn=YES\n");
+    // A section without a usable name reads and writes nothing.
+    for (const SettingsSection& bad :
+         {SettingsSection(""), SettingsSection(std::string("A\0B", 3)), SettingsSection(-12345)}) {
+        EXPECT_EQ(bad.Read("I"), std::nullopt);
+        EXPECT_FALSE(bad.WriteInt("I", 3));
+        EXPECT_FALSE(bad.Delete("I"));
+        EXPECT_TRUE(bad.Keys().empty());
+    }
+    EXPECT_EQ(Stored(), "[App]\nI=1\n[Plot grid lines]\nLat=45.5\n\n[DataDoc]\nOn=YES\n");
+}
+
 TEST(SettingsSelectionTest, RefusesBadNames) {
     auto t = TempFile::Create("INI");
     ASSERT_TRUE(t);

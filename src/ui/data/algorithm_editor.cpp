@@ -41,15 +41,6 @@ QString DialogFilter(int id) {
     return out.join(QStringLiteral(";;"));
 }
 
-// Writes a setting of section "DataDoc", leaving the current section as it was.
-template <class F>
-void InDataDocSection(F&& f) {
-    const std::string was = common::CurrentSettingsSection();
-    if (!common::SelectSettingsSection(kSection)) return;
-    f();
-    if (!was.empty()) common::SelectSettingsSection(was);
-}
-
 }  // namespace
 
 AlgorithmEditor::AlgorithmEditor(DataWindow* window, QWidget* parent)
@@ -87,7 +78,7 @@ AlgorithmEditor::AlgorithmEditor(DataWindow* window, QWidget* parent)
     if (stored && !stored->empty()) {
         const QString p = QString::fromStdString(*stored);
         if (!QFileInfo::exists(p) || !loadFile(p))
-            InDataDocSection([] { common::DeleteSetting(kKey); });
+            common::SettingsSection(kSection).Delete(kKey);
     }
     ui_->algorithmEdit->setFocus();
 }
@@ -208,7 +199,7 @@ void AlgorithmEditor::closeClicked() {
     if (!askToSave()) return;
     if (!path_.isEmpty()) {
         const std::string p = path_.toStdString();
-        InDataDocSection([&] { common::WriteSetting(kKey, "%s", p.c_str()); });
+        common::SettingsSection(kSection).Write(kKey, "%s", p.c_str());
     }
     QDialog::accept();
 }

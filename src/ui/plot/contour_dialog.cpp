@@ -698,29 +698,29 @@ bool ContourDialog::saveSetup(const QString& path) {
 // --- Settings ---
 
 void ContourDialog::readSettings() {
-    if (!common::SelectSettingsSection(kSection)) return;
+    const common::SettingsSection section(kSection);
     // The whole setup is kept as the "Contour" section of a setup file would hold it.
     common::IniFile file;
-    for (const std::string& key : common::SettingKeys())
-        if (auto v = common::ReadSetting(key)) file.Set(kContourSection, key, *v);
+    for (const std::string& key : section.Keys())
+        if (auto v = section.Read(key)) file.Set(kContourSection, key, *v);
     ReadContourSetup(setup_, file, {}, kmPerPixel());
-    dataset_ = QString::fromStdString(common::ReadSetting(kDatasetKey).value_or(""));
-    setup_.allDatasets = common::ReadBoolSetting("All datasets", false);
-    RestoreDialogPlacement(this);
+    dataset_ = QString::fromStdString(section.Read(kDatasetKey).value_or(""));
+    setup_.allDatasets = section.ReadBool("All datasets", false);
+    RestoreDialogPlacement(this, section);
     shareGrid();
 }
 
 void ContourDialog::writeSettings() {
     common::DeleteSettingsSection(kSection);
-    if (!common::SelectSettingsSection(kSection)) return;
+    const common::SettingsSection section(kSection);
     common::IniFile file;
     WriteContourSetup(setup_, file);
     for (const std::string& key : file.Keys(kContourSection))
-        if (auto v = file.Get(kContourSection, key)) common::WriteSetting(key, "%s", v->c_str());
+        if (auto v = file.Get(kContourSection, key)) section.Write(key, "%s", v->c_str());
     const QByteArray dataset = dataset_.toUtf8();
-    if (!dataset.isEmpty()) common::WriteSetting(kDatasetKey, "%s", dataset.constData());
-    common::WriteBoolSetting("All datasets", setup_.allDatasets);
-    SaveDialogPlacement(this);
+    if (!dataset.isEmpty()) section.Write(kDatasetKey, "%s", dataset.constData());
+    section.WriteBool("All datasets", setup_.allDatasets);
+    SaveDialogPlacement(this, section);
 }
 
 // --- Plot ---

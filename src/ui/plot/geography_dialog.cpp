@@ -146,9 +146,9 @@ void GeographyDialog::choiceActivated(int index) {
 
 void GeographyDialog::followScale() {
     if (!automatic_) return;
-    mapwin::MapWindow* w = ActiveMapWindow();
+    mapwin::MapWindow* w = ActiveMapWindow(maps());
     if (!w) return;
-    auto choice = WdbChooseForMap(w->Document().Image(), ActivePlotSetup(nullptr).selection);
+    auto choice = WdbChooseForMap(w->Document().Image(), ActivePlotSetup(maps(), nullptr).selection);
     if (!choice) return;
     if (choice->path != path_) openDatabase(choice->path);
     if (choice->path == path_)
@@ -158,11 +158,8 @@ void GeographyDialog::followScale() {
 }
 
 void GeographyDialog::readSettings() {
-    if (!common::SelectSettingsSection(kSection)) {
-        fillChoices();
-        return;
-    }
-    std::string path = common::ReadSetting(kDatabaseKey).value_or("");
+    const common::SettingsSection section(kSection);
+    std::string path = section.Read(kDatabaseKey).value_or("");
     const bool chosen = !path.empty();
     if (path.empty())
         path = WdbDefaultDatabase();
@@ -170,33 +167,33 @@ void GeographyDialog::readSettings() {
         path = WdbResolveName(path);
     // A database other than the bundled default, chosen before the automatic choice existed,
     // stays chosen.
-    automatic_ = common::ReadBoolSetting(kAutomaticKey, !chosen || path == WdbDefaultDatabase());
+    automatic_ = section.ReadBool(kAutomaticKey, !chosen || path == WdbDefaultDatabase());
     if (openDatabase(path)) {
         if (chosen) fixedPath_ = path_;
     } else {
         // A database that no longer opens is forgotten; the bundled one is offered instead.
-        common::DeleteSetting(kDatabaseKey);
+        section.Delete(kDatabaseKey);
         openDatabase(WdbDefaultDatabase());
     }
     if (!automatic_ && fixedPath_.empty()) fixedPath_ = path_;
     if (path_.empty()) ui_->databaseLabel->setText(res::String(kNoDatabase));
     fillChoices();
     for (auto& [box, c] : boxes_) {
-        const bool on = common::ReadBoolSetting(c->key, (selected_ & c->mask) == c->mask);
+        const bool on = section.ReadBool(c->key, (selected_ & c->mask) == c->mask);
         box->setChecked(on);
     }
-    colour_->setColour(common::ReadIntSetting(kColourKey, 0, 0, 255));
-    RestoreDialogPlacement(this);
+    colour_->setColour(section.ReadInt(kColourKey, 0, 0, 255));
+    RestoreDialogPlacement(this, section);
 }
 
 void GeographyDialog::writeSettings() {
-    if (!common::SelectSettingsSection(kSection)) return;
-    if (!fixedPath_.empty()) common::WriteSetting(kDatabaseKey, "%s", fixedPath_.c_str());
-    common::WriteBoolSetting(kAutomaticKey, automatic_);
+    const common::SettingsSection section(kSection);
+    if (!fixedPath_.empty()) section.Write(kDatabaseKey, "%s", fixedPath_.c_str());
+    section.WriteBool(kAutomaticKey, automatic_);
     for (auto& [box, c] : boxes_)
-        common::WriteBoolSetting(c->key, (selected_ & c->mask) == c->mask);
-    common::WriteIntSetting(kColourKey, colour_->colour());
-    SaveDialogPlacement(this);
+        section.WriteBool(c->key, (selected_ & c->mask) == c->mask);
+    section.WriteInt(kColourKey, colour_->colour());
+    SaveDialogPlacement(this, section);
 }
 
 void GeographyDialog::scan() {

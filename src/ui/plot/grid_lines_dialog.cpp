@@ -82,9 +82,9 @@ GridLinesDialog::~GridLinesDialog() {
 
 void GridLinesDialog::readSettings() {
     ReadGridSettings(settings_, data::GetDataDefaults().latLon);
-    if (!common::SelectSettingsSection(kGridSettingsSection)) return;
-    colour_->setColour(common::ReadIntSetting(kColourKey, 0, 0, 255));
-    RestoreDialogPlacement(this);
+    const common::SettingsSection section(kGridSettingsSection);
+    colour_->setColour(section.ReadInt(kColourKey, 0, 0, 255));
+    RestoreDialogPlacement(this, section);
     GridClampValues(settings_, Resolution());
     ui_->oneLatitudeCheck->setChecked(settings_.select & kGridOneLatitude);
     ui_->everyLatitudeCheck->setChecked(settings_.select & kGridLatitudes);
@@ -94,9 +94,9 @@ void GridLinesDialog::readSettings() {
 
 void GridLinesDialog::writeSettings() {
     WriteGridSettings(settings_, data::GetDataDefaults().latLon);
-    if (!common::SelectSettingsSection(kGridSettingsSection)) return;
-    common::WriteIntSetting(kColourKey, colour_->colour());
-    SaveDialogPlacement(this);
+    const common::SettingsSection section(kGridSettingsSection);
+    section.WriteInt(kColourKey, colour_->colour());
+    SaveDialogPlacement(this, section);
 }
 
 void GridLinesDialog::refresh(bool active) {

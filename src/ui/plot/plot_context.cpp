@@ -193,7 +193,7 @@ void PlotDialog::finish() {
     settingsWritten_ = true;
 }
 
-void RestoreDialogPlacement(QDialog* dialog) {
+void RestoreDialogPlacement(QDialog* dialog, const common::SettingsSection& section) {
     const QRect screen = QGuiApplication::primaryScreen()
                              ? QGuiApplication::primaryScreen()->availableGeometry()
                              : QRect();
@@ -201,15 +201,15 @@ void RestoreDialogPlacement(QDialog* dialog) {
     common::WindowPlacement current;
     current.normal = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
     auto p =
-        common::ReadWindowPlacement("Window", current, 1, screen.width(), screen.height(), false);
+        section.ReadPlacement("Window", current, 1, screen.width(), screen.height(), false);
     if (p) dialog->move(p->normal.left, p->normal.top);
 }
 
-void SaveDialogPlacement(const QDialog* dialog) {
+void SaveDialogPlacement(const QDialog* dialog, const common::SettingsSection& section) {
     const QRect g = dialog->frameGeometry();
     common::WindowPlacement p;
     p.normal = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
-    common::WriteWindowPlacement("Window", p);
+    section.WritePlacement("Window", p);
 }
 
 }  // namespace orva::geo::ui

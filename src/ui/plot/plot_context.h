@@ -16,6 +16,9 @@
 
 class QPushButton;
 
+namespace orva::common {
+class SettingsSection;
+}
 namespace orva::map {
 class MapImage;
 }
@@ -48,7 +51,7 @@ PlotSetup ActivePlotSetup(mapwin::MapWorkspace& maps, common::Progress* progress
 void PlotFinished(const mapwin::MapWorkspace& maps);
 
 // A drop-down list of the active map's named and used colours (swatch and name), holding a
-// document colour index; the choice is kept under `key` of the current settings section.
+// document colour index; the dialog keeps the choice in its settings section.
 class MapColourList : public QComboBox {
     Q_OBJECT
 public:
@@ -127,8 +130,8 @@ private:
     }
 };
 
-// Dialog placement under "Window" of the current settings section.
-void RestoreDialogPlacement(QDialog* dialog);
-void SaveDialogPlacement(const QDialog* dialog);
+// Dialog placement under "Window" of the dialog's settings section.
+void RestoreDialogPlacement(QDialog* dialog, const common::SettingsSection& section);
+void SaveDialogPlacement(const QDialog* dialog, const common::SettingsSection& section);
 
 }  // namespace orva::geo::ui

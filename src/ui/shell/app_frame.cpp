@@ -573,15 +573,16 @@ bool AppFrame::commandState(int id, CommandState& state) {
 }
 
 bool AppFrame::restorePlacement(int callerShow) {
+    const common::SettingsSection section(kAppSection);
     QScreen* screen = QGuiApplication::primaryScreen();
     std::optional<common::WindowPlacement> placement;
-    if (screen != nullptr && common::SelectSettingsSection(res::String(kAppSection))) {
+    if (screen != nullptr && !section.Name().empty()) {
         QRect g = geometry();
         common::WindowPlacement current{
             callerShow, {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}};
         QRect s = screen->geometry();
-        placement = common::ReadWindowPlacement(kWindowPositionKey, current, callerShow, s.width(),
-                                                s.height(), true);
+        placement = section.ReadPlacement(kWindowPositionKey, current, callerShow, s.width(),
+                                          s.height(), true);
     }
     int show = callerShow;
     if (placement) {
@@ -634,13 +635,14 @@ QStringList OpenFiles(AppFrame& frame, const QStringList& files) {
 }
 
 void AppFrame::savePlacement() {
+    const common::SettingsSection section(kAppSection);
     QRect g = normalGeometry();
     if (!g.isValid()) g = geometry();
     common::WindowPlacement p;
     p.showCommand = isMinimized() ? kShowMinimized : isMaximized() ? kShowMaximized : kShowNormal;
     p.normal = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-    if (common::SelectSettingsSection(res::String(kAppSection))) {
-        common::WriteWindowPlacement(kWindowPositionKey, p);
+    if (!section.Name().empty()) {
+        section.WritePlacement(kWindowPositionKey, p);
     }
 }
 

@@ -435,7 +435,7 @@ private slots:
         auto p = geo::ProjectionCreate(geo::MakeProjectionParams(geo::PROJ_EQUIRECTANGULAR, 1000, 1000, 10, 67, 58, 62.5));
         QVERIFY(p && norway->AttachProjection(*p));
         QVERIFY(docs().NewDocument(shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(norway))));
-        mapwin::MapWindow::Active()->Activate();
+        maps().ActiveWindow()->Activate();
         d->activateWindow();
         QTRY_COMPARE(d->databasePath(), geo::WdbResolveName("world-intermediate"));
         QVERIFY(shell::FindControl<QLabel>(d, 271)->text().startsWith("world-intermediate.wdb (automatic"));
