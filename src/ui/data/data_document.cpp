@@ -39,7 +39,7 @@ void StoreGridFont(const QFont& font) {
     spec.underline = font.underline() ? 1 : 0;
     spec.strikeOut = font.strikeOut() ? 1 : 0;
     spec.faceName = font.family().left(31).toStdString();
-    if (common::SelectSettingsSection("App")) common::WriteFontSetting("Font", spec);
+    common::SettingsSection("App").WriteFont("Font", spec);
 }
 
 DataDocument::DataDocument(std::unique_ptr<DataTable> table, QObject* parent)

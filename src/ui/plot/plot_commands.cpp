@@ -90,7 +90,7 @@ bool PlotCommands::doCommand(int id) {
             ContourDialog::Open(w->window(), maps_);
             return true;
         case cmd::kPlotVectorFile:
-            VectorFileDialog::Open(w->window());
+            VectorFileDialog::Open(w->window(), maps_);
             return true;
         case cmd::kPlotLineFile:
             if (auto path = AskFile(true)) PlotLineFile(*path);

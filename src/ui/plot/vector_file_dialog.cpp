@@ -19,6 +19,7 @@
 #include "map/line_style.h"
 #include "resources/strings.h"
 #include "ui/map/style_list.h"
+#include "ui/map/map_workspace.h"
 #include "ui/shell/command_ids.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/help.h"
@@ -36,7 +37,8 @@ QString Text(int id) { return QString::fromUtf8(res::String(id)); }
 
 }  // namespace
 
-VectorFileDialog::VectorFileDialog(QWidget* owner) : PlotDialog(owner, Qt::Tool) {
+VectorFileDialog::VectorFileDialog(QWidget* owner, mapwin::MapWorkspace& maps)
+    : PlotDialog(owner, maps, Qt::Tool) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("MAPPLOT_VECTOR");
     auto* top = new QVBoxLayout(this);
@@ -72,9 +74,9 @@ VectorFileDialog::VectorFileDialog(QWidget* owner) : PlotDialog(owner, Qt::Tool)
 
     auto* lines = new QGroupBox("Lines and outlines", this);
     auto* lineForm = new QFormLayout(lines);
-    lineStyle_ = new mapwin::StyleList(kLineSlot, lines);
+    lineStyle_ = new mapwin::StyleList(maps.Styles(), kLineSlot, lines);
     lineStyle_->setObjectName("lineStyleList");
-    lineColour_ = new MapColourList(312, lines);
+    lineColour_ = new MapColourList(312, maps, lines);
     lineColour_->setObjectName("lineColourList");
     lineForm->addRow("&Style:", lineStyle_);
     lineForm->addRow("&Colour:", lineColour_);
@@ -86,9 +88,9 @@ VectorFileDialog::VectorFileDialog(QWidget* owner) : PlotDialog(owner, Qt::Tool)
     markerFill_->setObjectName("markerFillList");
     for (int id = map::FillPattern::kFirst; id <= map::FillPattern::kLast; ++id)
         markerFill_->addItem(QString::fromUtf8(map::FillPattern::Description(id)), id);
-    markerColour_ = new MapColourList(313, points);
+    markerColour_ = new MapColourList(313, maps, points);
     markerColour_->setObjectName("markerColourList");
-    textColour_ = new MapColourList(314, points);
+    textColour_ = new MapColourList(314, maps, points);
     textColour_->setObjectName("textColourList");
     fontButton_ = new QPushButton(points);
     fontButton_->setObjectName("fontButton");
@@ -203,52 +205,52 @@ std::string VectorFileDialog::filter() const { return filterEdit_->text().trimme
 void VectorFileDialog::readSettings() {
     font_ = QFont("DejaVu Sans");
     font_.setPixelSize(12);
-    if (!common::SelectSettingsSection(kSection)) return;
-    const std::string path = common::ReadSetting("File").value_or("");
+    const common::SettingsSection section(kSection);
+    const std::string path = section.Read("File").value_or("");
     std::string why;
     // A file that no longer opens is forgotten.
-    if (!path.empty() && !openFile(path, why)) common::DeleteSetting("File");
+    if (!path.empty() && !openFile(path, why)) section.Delete("File");
     if (path_.empty()) fileLabel_->setText(Text(kNoFile));
-    showLayers(common::ReadSetting("Layer").value_or(""));
-    showFields(common::ReadSetting("Label").value_or(""));
-    filterEdit_->setText(QString::fromStdString(common::ReadSetting("Filter").value_or("")));
-    lineColour_->setColour(common::ReadIntSetting("Line colour", 0, 0, 255));
-    markerColour_->setColour(common::ReadIntSetting("Marker colour", 0, 0, 255));
-    textColour_->setColour(common::ReadIntSetting("Text colour", 0, 0, 255));
-    const int fill = common::ReadIntSetting("Marker", map::FillPattern::kSolid, map::FillPattern::kFirst,
-                                            map::FillPattern::kLast);
+    showLayers(section.Read("Layer").value_or(""));
+    showFields(section.Read("Label").value_or(""));
+    filterEdit_->setText(QString::fromStdString(section.Read("Filter").value_or("")));
+    lineColour_->setColour(section.ReadInt("Line colour", 0, 0, 255));
+    markerColour_->setColour(section.ReadInt("Marker colour", 0, 0, 255));
+    textColour_->setColour(section.ReadInt("Text colour", 0, 0, 255));
+    const int fill = section.ReadInt("Marker", map::FillPattern::kSolid, map::FillPattern::kFirst,
+                                     map::FillPattern::kLast);
     markerFill_->setCurrentIndex(markerFill_->findData(fill));
-    const std::string family = common::ReadSetting("Font").value_or("");
+    const std::string family = section.Read("Font").value_or("");
     if (!family.empty()) font_.setFamily(QString::fromStdString(family));
-    font_.setPixelSize(common::ReadIntSetting("Font pixels", 12, 1, 1000));
+    font_.setPixelSize(section.ReadInt("Font pixels", 12, 1, 1000));
     showFont();
-    RestoreDialogPlacement(this);
+    RestoreDialogPlacement(this, section);
 }
 
 void VectorFileDialog::writeSettings() {
-    if (!common::SelectSettingsSection(kSection)) return;
-    if (!path_.empty()) common::WriteSetting("File", "%s", path_.c_str());
-    common::WriteSetting("Layer", "%s", layerName().c_str());
-    common::WriteSetting("Label", "%s", labelField().c_str());
-    common::WriteSetting("Filter", "%s", filter().c_str());
-    common::WriteIntSetting("Line colour", lineColour_->colour());
-    common::WriteIntSetting("Marker colour", markerColour_->colour());
-    common::WriteIntSetting("Text colour", textColour_->colour());
-    common::WriteIntSetting("Marker", markerFill_->currentData().toInt());
-    common::WriteSetting("Font", "%s", font_.family().toStdString().c_str());
-    common::WriteIntSetting("Font pixels", font_.pixelSize());
-    SaveDialogPlacement(this);
+    const common::SettingsSection section(kSection);
+    if (!path_.empty()) section.Write("File", "%s", path_.c_str());
+    section.Write("Layer", "%s", layerName().c_str());
+    section.Write("Label", "%s", labelField().c_str());
+    section.Write("Filter", "%s", filter().c_str());
+    section.WriteInt("Line colour", lineColour_->colour());
+    section.WriteInt("Marker colour", markerColour_->colour());
+    section.WriteInt("Text colour", textColour_->colour());
+    section.WriteInt("Marker", markerFill_->currentData().toInt());
+    section.Write("Font", "%s", font_.family().toStdString().c_str());
+    section.WriteInt("Font pixels", font_.pixelSize());
+    SaveDialogPlacement(this, section);
 }
 
 void VectorFileDialog::updateControls() {
-    plotButton_->setEnabled(!plotting() && active_ && ActiveMapHasProjection() && file_ &&
+    plotButton_->setEnabled(!plotting() && active_ && ActiveMapHasProjection(maps()) && file_ &&
                             layerList_->currentItem());
 }
 
 void VectorFileDialog::refresh(bool active) {
     if (plotting()) return;
     active_ = active;
-    setWindowTitle(PlotCaption(Text(kCaption), active));
+    setWindowTitle(PlotCaption(maps(), Text(kCaption), active));
     if (active) {
         lineColour_->reload();
         markerColour_->reload();
@@ -259,14 +261,14 @@ void VectorFileDialog::refresh(bool active) {
 }
 
 bool VectorFileDialog::plot() {
-    if (!ActiveMapHasProjection() || !file_ || layerName().empty()) return false;
+    if (!ActiveMapHasProjection(maps()) || !file_ || layerName().empty()) return false;
     std::string why;
     if (!file_->Select(layerName(), filter(), labelField(), why)) {
         shell::WarningBox(this, QString::fromStdString(why));
         return false;
     }
     exchange::VectorPlotStyle style;
-    style.lineStyle = map::LineStyle::Get(kLineSlot);
+    style.lineStyle = maps().Styles().Line(kLineSlot);
     style.lineColour = lineColour_->colour();
     style.marker.fillPattern = markerFill_->currentData().toInt();
     style.marker.fillColour = markerColour_->colour();

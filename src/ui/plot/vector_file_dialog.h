@@ -47,7 +47,7 @@ public:
 
 private:
     friend class SingleDialog<VectorFileDialog>;
-    explicit VectorFileDialog(QWidget* owner);
+    VectorFileDialog(QWidget* owner, mapwin::MapWorkspace& maps);
     bool openFile(const std::string& path, std::string& why);
     void showLayers(const std::string& select);
     void showFields(const std::string& select);

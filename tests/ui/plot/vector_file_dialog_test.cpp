@@ -16,6 +16,7 @@
 #include "ui/map/map_document_type.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
+#include "ui/map/map_workspace.h"
 #include "ui/plot/plot_commands.h"
 #include "ui/plot/vector_file_dialog.h"
 #include "ui/shell/app_frame.h"
@@ -63,6 +64,7 @@ class VectorFileDialogTest : public QObject {
 
     shell::DocumentManager& docs() { return fx_->docs(); }
     shell::AppFrame& frame() { return fx_->frame(); }
+    mapwin::MapWorkspace& maps() { return *mapwin::MapWorkspaceOf(docs()); }
     map::MapImage& image() { return docs().ActiveDocument()->contentAs<mapwin::MapDocument>()->Image(); }
     bool run(int id) { return frame().routeCommand(id); }
     QString writeFile(const QString& name, const QByteArray& text) {
@@ -74,8 +76,8 @@ class VectorFileDialogTest : public QObject {
     void openMap() {
         auto content = std::make_unique<mapwin::MapDocument>(WorldMap());
         QVERIFY(docs().NewDocument(shell::kDocTypeMap, std::move(content)));
-        QVERIFY(mapwin::MapWindow::Active());
-        mapwin::MapWindow::Active()->Activate();
+        QVERIFY(maps().ActiveWindow());
+        maps().ActiveWindow()->Activate();
     }
     // Opens the dialog through the Plot menu's command and picks `file` with its Open button.
     VectorFileDialog* openDialog(const QString& file) {
@@ -96,13 +98,10 @@ private slots:
     void init() {
         fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
             mapwin::RegisterMapDocuments(m);
-            RegisterPlotCommands();
+            RegisterPlotCommands(m);
         });
         QVERIFY(fx_->valid());
         fx_->frame(QSize(1000, 700));
-        mapwin::MapTools::Instance().SelectTool(mapwin::kToolNone);
-        map::LineStyle::Set(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
-        map::LineStyle::Set(311, map::LineStyle::kSolid1);
     }
     void cleanup() {
         shell::SetFileDialogHook({});
@@ -130,8 +129,8 @@ private slots:
         QVERIFY(run(cmd::kEditUndo));
         QCOMPARE(Pixels(image()), blank);
 
-        mapwin::MapTools::Instance().SetColourSlot(mapwin::kSlotLineColour, 1);
-        QVERIFY(PlotCommands::PlotLineFile(writeFile("roads.llp", kRoadsLlp)));
+        maps().Tools().SetColourSlot(mapwin::kSlotLineColour, 1);
+        QVERIFY(PlotCommands(maps()).PlotLineFile(writeFile("roads.llp", kRoadsLlp)));
         QCOMPARE(Pixels(image()), plotted);
     }
 
