@@ -16,11 +16,13 @@
 #include "ui/data/statistics_dialog.h"
 #include "ui/map/colour_source_dialog.h"
 #include "ui/map/map_document_type.h"
+#include "ui/map/map_workspace.h"
 #include "ui/map/new_map_dialog.h"
 #include "ui/plot/contour_dialog.h"
 #include "ui/plot/geography_dialog.h"
 #include "ui/plot/grid_lines_dialog.h"
 #include "ui/plot/projection_dialog.h"
+#include "ui/shell/app_frame.h"
 #include "ui/shell/help.h"
 
 using namespace orva;
@@ -80,6 +82,10 @@ private slots:
     }
 
 private:
+    // The map windows' workspace of the frame a dialog is made for.
+    static mapwin::MapWorkspace& Maps(QWidget* frame) {
+        return *mapwin::MapWorkspaceOf(static_cast<shell::AppFrame*>(frame)->documents());
+    }
     static const std::vector<DialogCase>& Cases() {
         static map::MapImage* image = map::MapImage::Create(20, 20).release();
         static const std::vector<DialogCase> cases = {
@@ -89,11 +95,11 @@ private:
              "data.html#13314"},
             {"7360 Colour Source", [](QWidget* o) { return new mapwin::ColourSourceDialog(o); },
              "maps.html#7360"},
-            {"7361 Geography", [](QWidget* o) { return geo::ui::GeographyDialog::Open(o); },
+            {"7361 Geography", [](QWidget* o) { return geo::ui::GeographyDialog::Open(o, Maps(o)); },
              "geography.html#8961"},
-            {"MAPPLOT_GRIDLINES", [](QWidget* o) { return geo::ui::GridLinesDialog::Open(o); },
+            {"MAPPLOT_GRIDLINES", [](QWidget* o) { return geo::ui::GridLinesDialog::Open(o, Maps(o)); },
              "geography.html#8962"},
-            {"CONDLG_MAIN", [](QWidget* o) { return geo::ui::ContourDialog::Open(o); },
+            {"CONDLG_MAIN", [](QWidget* o) { return geo::ui::ContourDialog::Open(o, Maps(o)); },
              "contours.html#8963"},
             {"MAPDLG_NEW", [](QWidget* o) { return new mapwin::NewMapDialog(o, mapwin::NewMapEnvironment{}); },
              "maps.html#1060"},

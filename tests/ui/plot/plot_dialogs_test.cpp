@@ -213,7 +213,7 @@ private slots:
         });
         poll->start(10);
         QVERIFY(run(cmd::kFileNewMap));
-        QVERIFY(mapwin::MapWindow::Active());
+        QVERIFY(maps().ActiveWindow());
         QVERIFY(image().GetProjection());
         QVERIFY(!enabled(cmd::kEditUndo));
         QVERIFY(run(cmd::kPlotGridLines));
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(!d->windowTitle().contains("No Map"));
         docs().CloseDocument(docs().ActiveDocument());
         QCoreApplication::processEvents();
-        QVERIFY(!mapwin::MapWindow::Active());
+        QVERIFY(!maps().ActiveWindow());
         QVERIFY2(d->windowTitle().endsWith("[No Map]"), qPrintable(d->windowTitle()));
         QVERIFY(!plot->isEnabled());
         QVERIFY2(plot->toolTip().contains("No map is open"), qPrintable(plot->toolTip()));
