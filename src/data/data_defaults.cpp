@@ -78,7 +78,7 @@ void LoadDataDefaults() {
         section.ReadFormat("Text Format", d.column);
         auto text = section.Read("TXT File Format");
         if (text && !text->empty()) d.text = ParseTextFormatSetting(*text);
-        d.exactNumbers = common::ReadBoolSetting("TXT Exact Numbers", false);
+        d.exactNumbers = section.ReadBool("TXT Exact Numbers", false);
     }
     SetDataDefaults(d);
 }
@@ -92,8 +92,8 @@ bool StoreTextFormatSetting(const TextFormat& f) {
 
 bool StoreExactNumbersSetting(bool exact) {
     Defaults().exactNumbers = exact;
-    if (!common::SelectSettingsFile() || !common::SelectSettingsSection("App")) return false;
-    return common::WriteBoolSetting("TXT Exact Numbers", exact);
+    if (!common::SelectSettingsFile()) return false;
+    return common::SettingsSection(kAppSection).WriteBool("TXT Exact Numbers", exact);
 }
 
 void MakeDefaultFormat(const common::LatLonFormat& f) {
