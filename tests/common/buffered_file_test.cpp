@@ -104,7 +104,9 @@ TEST(BufferedFileTest, MixedReadsWritesAndSeeksMatchAPlainCopy) {
             pos += n;
         }
         ASSERT_EQ(f->Position(), pos) << step;
-        if (step % 500 == 0) ASSERT_EQ(f->Size(), int64_t(model.size())) << step;
+        if (step % 500 == 0) {
+            ASSERT_EQ(f->Size(), int64_t(model.size())) << step;
+        }
     }
     EXPECT_GT(model.size(), 3000u);  // the file grew at its end too
     ASSERT_TRUE(f->Close());
