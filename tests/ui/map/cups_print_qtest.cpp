@@ -52,6 +52,12 @@ QRect RedBox(const QString& pdf, const QString& base, int dpi) {
     return box;
 }
 
+// lpstat answers 0 either way: its words tell whether the scheduler runs.
+bool SchedulerRuns() {
+    QString out;
+    return Run("lpstat", {"-r"}, &out) && out.contains("is running") && !out.contains("not running");
+}
+
 }  // namespace
 
 class CupsPrintTest : public QObject {
@@ -65,12 +71,12 @@ private slots:
             QStandardPaths::findExecutable("pdftoppm").isEmpty() ||
             !QFileInfo::exists("/usr/lib/cups/backend/cups-pdf"))
             QSKIP("CUPS, its PDF printer or poppler-utils are not installed (scripts/bootstrap installs them)");
-        if (!Run("lpstat", {"-r"})) {
+        if (!SchedulerRuns()) {
             if (::geteuid() != 0) QSKIP("the CUPS scheduler is not running and only root may start it");
             // Another test may be starting it at the same moment: what counts is that it runs.
             Run("/usr/sbin/cupsd", {});
-            for (int i = 0; i < 50 && !Run("lpstat", {"-r"}); ++i) QTest::qWait(100);
-            QVERIFY2(Run("lpstat", {"-r"}), "the CUPS scheduler does not start");
+            for (int i = 0; i < 50 && !SchedulerRuns(); ++i) QTest::qWait(100);
+            QVERIFY2(SchedulerRuns(), "the CUPS scheduler does not start");
         }
         queue_ = QStringLiteral("orva-test-%1").arg(::getpid());
         QVERIFY(Run("lpadmin", {"-p", queue_, "-v", "cups-pdf:/", "-E", "-m",
