@@ -46,11 +46,11 @@ int LayerToTable(const Args& args, const std::string& in, const std::string& out
     if (read.withoutPosition > 0)
         Warn(in + ": " + std::to_string(read.withoutPosition) + " features have no point (position undefined)");
     bool ok = true;
-    data::FileSpec spec = SpecToWrite(out, *table, &args, why, ok);
+    data::FileSpec target = SpecToWrite(out, *table, &args, why, ok);
     if (!ok) return Usage("convert", why);
     progress.setInfo("writing " + common::FileTitle(out));
     data::SaveReport report;
-    auto saved = data::DataTable::saveToFile(table, spec, data::SaveOptions{}, &report, &why, &progress);
+    auto saved = data::DataTable::saveToFile(table, target, data::SaveOptions{}, &report, &why, &progress);
     if (!saved) return Fail(out + ": " + why);
     WarnUnrepresentable(report, out);
     return kExitOk;
@@ -60,13 +60,13 @@ int TableToLayer(const Args& args, const std::string& in, const std::string& out
     data::LoadDataDefaults();
     std::string why;
     bool ok = true;
-    data::FileSpec spec = SpecToRead(in, &args, why, ok);
+    data::FileSpec source = SpecToRead(in, &args, why, ok);
     if (!ok) return Usage("convert", why);
     auto lock = LockForChange(out, why);
     if (!lock) return Fail(why);
     common::TerminalProgress progress("convert");
     progress.setInfo("reading " + common::FileTitle(in));
-    auto table = OpenTable(spec, why, &progress);
+    auto table = OpenTable(source, why, &progress);
     if (!table) return Fail(why);
     progress.setInfo("writing " + common::FileTitle(out));
     exchange::PointLayerWriteReport report;

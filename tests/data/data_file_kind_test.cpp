@@ -34,13 +34,13 @@ TEST(DataFileKind, ReadKindAndPunctuationByNameAndContent) {
         {mfdAsTxt, kMfdFile, 0, 0},           // MFD by its content
     };
     for (const Case& c : cases) {
-        const FileSpec spec = DataFileToRead(c.path, Semicolons());
-        EXPECT_EQ(spec.path, c.path);
-        EXPECT_EQ(spec.kind, c.kind) << c.path;
+        const FileSpec found = DataFileToRead(c.path, Semicolons());
+        EXPECT_EQ(found.path, c.path);
+        EXPECT_EQ(found.kind, c.kind) << c.path;
         if (c.kind != kTextFile) continue;
-        EXPECT_EQ(spec.format.delimiter, c.delimiter) << c.path;
-        EXPECT_EQ(spec.format.qualifier, c.qualifier) << c.path;
-        EXPECT_EQ(spec.format.namesFlag, 1) << "the rest of the stored format stays: " << c.path;
+        EXPECT_EQ(found.format.delimiter, c.delimiter) << c.path;
+        EXPECT_EQ(found.format.qualifier, c.qualifier) << c.path;
+        EXPECT_EQ(found.format.namesFlag, 1) << "the rest of the stored format stays: " << c.path;
     }
 }
 

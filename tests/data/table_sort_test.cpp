@@ -317,10 +317,10 @@ TEST(TableSortTest, TextKeysOrderAlphabeticallyWithCaseFoldedAndEqualTextsInThei
     const std::string csv = dir / "n.csv";
     test::WriteFile(csv, "name,n\nb,1\nA,2\n,3\na,4\n\xC3\x89mile,5\ne,6\nStra\xC3\x9F" "e,7\n"
                          "strasse,8\n10,9\n9,10\na,0\n");
-    FileSpec spec{csv, kTextFile, {}};
-    spec.format = TextFormat{1, kCharSetUtf8, 44, 34};
+    FileSpec csvFile{csv, kTextFile, {}};
+    csvFile.format = TextFormat{1, kCharSetUtf8, 44, 34};
     std::string error;
-    auto file = DataTable::openFile(spec, &error);
+    auto file = DataTable::openFile(csvFile, &error);
     ASSERT_TRUE(file) << error;
     auto made = MakeTable({{"name", kText}, {"n", kDouble}}, {});
     for (int32_t r = 0; r < file->recordCount(); ++r)

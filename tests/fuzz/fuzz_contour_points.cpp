@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    data::FileSpec spec{path, data::kTextFile, {}, false};
-    spec.format.charSet = data::kCharSetUtf8;
-    auto table = data::DataTable::openFile(spec);
+    data::FileSpec textFile{path, data::kTextFile, {}, false};
+    textFile.format.charSet = data::kCharSetUtf8;
+    auto table = data::DataTable::openFile(textFile);
     ::unlink(path.c_str());  // the open table is all the reader needs
     if (!table) return 0;
     auto projection = geo::ProjectionCreate(

@@ -31,15 +31,15 @@ QFont GridFontFromSettings() {
 }  // namespace
 
 void StoreGridFont(const QFont& font) {
-    common::FontSpec spec;
+    common::FontSpec stored;
     const QFontInfo info(font);
-    spec.height = -info.pixelSize();  // negative: the height of the characters, as read back
-    spec.weight = std::clamp(int(font.weight()), 100, 900);
-    spec.italic = font.italic() ? 1 : 0;
-    spec.underline = font.underline() ? 1 : 0;
-    spec.strikeOut = font.strikeOut() ? 1 : 0;
-    spec.faceName = font.family().left(31).toStdString();
-    common::SettingsSection("App").WriteFont("Font", spec);
+    stored.height = -info.pixelSize();  // negative: the height of the characters, as read back
+    stored.weight = std::clamp(int(font.weight()), 100, 900);
+    stored.italic = font.italic() ? 1 : 0;
+    stored.underline = font.underline() ? 1 : 0;
+    stored.strikeOut = font.strikeOut() ? 1 : 0;
+    stored.faceName = font.family().left(31).toStdString();
+    common::SettingsSection("App").WriteFont("Font", stored);
 }
 
 DataDocument::DataDocument(std::unique_ptr<DataTable> table, QObject* parent)

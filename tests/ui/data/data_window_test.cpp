@@ -269,10 +269,10 @@ private slots:
         });
         QVERIFY(w->doCommand(cmd::kOptionsFont));
         QCOMPARE(w->dataDocument()->gridFont().italic(), true);
-        auto spec = common::ParseFontSpec(common::ReadSettingIn("App", "Font").value_or(""));
-        QVERIFY(spec);
-        QCOMPARE(spec->italic, 1);
-        QCOMPARE(std::abs(spec->height), 17);
+        auto stored = common::ParseFontSpec(common::ReadSettingIn("App", "Font").value_or(""));
+        QVERIFY(stored);
+        QCOMPARE(stored->italic, 1);
+        QCOMPARE(std::abs(stored->height), 17);
         DataWindow* next = openCsv("font2.csv", kStations);
         QVERIFY(next && next != w);
         QCOMPARE(next->dataDocument()->gridFont().pixelSize(), 17);
