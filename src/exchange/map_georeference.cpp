@@ -62,29 +62,18 @@ std::optional<MapGeoreference> GeoreferenceOf(const geo::MapProjection& p) {
         }
         case geo::PROJ_LAMBERT: {
             // ρ = S·(cot φ0 + tan(φ0 − φ)) is PROJ's R·(cot φ1 − tan(φ − φ1)): one plane unit
-            // is R/S metres, and PROJ's y is 0 where the record's is yA − ρ0. South: see the
-            // header (control points).
+            // is R/S metres, and PROJ's y is 0 where the record's is yA − ρ0 (north) or, with
+            // pconic's origin on φ0, yA + ρ0 (south, where the cone opens upwards).
             const double cm = p.F64(144), phi0 = p.F64(152), rho0 = p.F64(160), s = p.F64(168);
             const double yA = p.F64(176);
             if (p.North()) {
                 g.proj = "+proj=ccon +lat_1=" + Number(phi0) + " +lon_0=" + Number(cm) + Sphere();
                 g.geotransform = Affine(p, r / s, xc, r / s, yA - rho0);
             } else {
-                // Longitudes run on from the central meridian, so that a map across the 180th
-                // meridian keeps its points in one piece.
-                g.proj = SphereLatLonProj();
-                const int w = p.Width(), h = p.Height();
-                for (int j = 0; j < kControlPointsPerSide; ++j) {
-                    for (int i = 0; i < kControlPointsPerSide; ++i) {
-                        const double column = double(w) * i / (kControlPointsPerSide - 1);
-                        const double row = double(h) * j / (kControlPointsPerSide - 1);
-                        const geo::WorldPoint plane{geo::WORLD_UNITS_PER_PIXEL * column,
-                                                    p.F64(M::kPlaneTop) - geo::WORLD_UNITS_PER_PIXEL * row};
-                        geo::LatLon ll;
-                        if (!geo::ProjectionWorldToLatLon(p, plane, ll)) return std::nullopt;
-                        g.controlPoints.push_back({column, row, cm + geo::LongitudeOffset(cm, ll.lon), ll.lat});
-                    }
-                }
+                g.proj = "+proj=pconic +lat_1=" + Number(phi0 - kSouthConeHalfGap) +
+                         " +lat_2=" + Number(phi0 + kSouthConeHalfGap) + " +lat_0=" + Number(phi0) +
+                         " +lon_0=" + Number(cm) + Sphere();
+                g.geotransform = Affine(p, r / s, xc, r / s, yA + rho0);
             }
             break;
         }

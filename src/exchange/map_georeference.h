@@ -8,15 +8,15 @@
 //   Polar            +proj=stere +lat_0=±90 +lon_0=CM
 //   North Lambert    +proj=ccon +lat_1=φ0 +lon_0=CM (the record's cone is the central conic,
 //                    ρ = cot φ0 − tan(φ − φ0))
-//   South Lambert    no exact form: PROJ's ccon with a negative φ1 computes the record's forward
-//                    transform but does not invert it (and PROJ keeps no lat_1 for the turned-
-//                    over north cone, ob_tran), so the map is placed by ground control points:
-//                    a grid of pixel corners with their latitude and longitude on the sphere.
+//   South Lambert    +proj=pconic +lat_1=φ0−ε +lat_2=φ0+ε +lat_0=φ0 +lon_0=CM: the same cone,
+//                    since pconic's ρ = cos δ·(cot σ − tan(φ − σ)) with σ = φ0 and δ = ε is
+//                    the central conic once cos δ rounds to 1 (ε = 1e-7°). PROJ's ccon with a
+//                    negative φ1 does not invert (it drops the sign of ρ), and a turned-over
+//                    north cone (ob_tran) loses its lat_1 when written as WKT; pconic does both.
 
 #include <array>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "projection/projection.h"
 
@@ -25,23 +25,16 @@ namespace orva::exchange {
 // The sphere every geometry is defined on, in metres.
 constexpr double kSphereRadiusMetres = geo::EARTH_RADIUS_KM * 1000.0;
 
-// A ground control point: a pixel corner position and its longitude (x) and latitude (y).
-struct GroundControlPoint {
-    double column = 0.0, row = 0.0;
-    double x = 0.0, y = 0.0;
-};
-
 struct MapGeoreference {
     std::string proj;  // the PROJ definition of the coordinate system
     // X = g[0] + column·g[1] + row·g[2], Y = g[3] + column·g[4] + row·g[5], for pixel corner
     // coordinates (the top-left corner of pixel (0, 0) is column 0, row 0).
     std::array<double, 6> geotransform{};
-    // When not empty, the map is placed by these points (in `proj`) and not by the transform.
-    std::vector<GroundControlPoint> controlPoints;
 };
 
-// Control points a side of the grid that places maps without an exact form.
-constexpr int kControlPointsPerSide = 33;
+// Half the gap between the two parallels of the cone that stands for the South Lambert
+// geometry, in degrees: small enough that the cosine of its half in radians is exactly 1.
+constexpr double kSouthConeHalfGap = 1e-7;
 
 // The georeference of a valid projection record; nullopt for an invalid one.
 std::optional<MapGeoreference> GeoreferenceOf(const geo::MapProjection& projection);

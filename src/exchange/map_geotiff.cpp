@@ -55,16 +55,33 @@ std::string WorldFilePath(const std::string& picturePath) {
 
 std::string PrjFilePath(const std::string& picturePath) { return WithoutExtension(picturePath) + ".prj"; }
 
+namespace {
+
+// Whether a coordinate system's text reads back as one PROJ can compute with: the ESRI form of
+// a method ESRI has no name for comes out under a made-up one ("PROJ_pconic") that does not.
+bool ReadsBack(const std::string& wkt) {
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    char* proj = nullptr;
+    const bool ok = OSRSetFromUserInput(srs, wkt.c_str()) == OGRERR_NONE &&
+                    OSRExportToProj4(srs, &proj) == OGRERR_NONE && proj && *proj;
+    CPLFree(proj);
+    OSRDestroySpatialReference(srs);
+    return ok;
+}
+
+}  // namespace
+
 std::string WktOf(const std::string& proj, bool esri) {
     EnsureGdal();
+    GdalMessages quiet;  // the ESRI form's refusals are expected
     OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
     std::string out;
     if (OSRSetFromUserInput(srs, proj.c_str()) == OGRERR_NONE) {
         const char* wkt1[] = {"FORMAT=WKT1_ESRI", nullptr};
         const char* gdal[] = {"FORMAT=WKT1_GDAL", nullptr};
         char* text = nullptr;
-        // The central conic has no ESRI name: GDAL's own WKT (with the PROJ definition) then.
-        if (esri && OSRExportToWktEx(srs, &text, wkt1) == OGRERR_NONE && text && *text) {
+        // The conics have no ESRI names: GDAL's own WKT (with the PROJ definition) then.
+        if (esri && OSRExportToWktEx(srs, &text, wkt1) == OGRERR_NONE && text && *text && ReadsBack(text)) {
             out = text;
         } else {
             CPLFree(text);
@@ -104,19 +121,8 @@ bool WriteGeoTiff(const map::MapImage& image, const std::string& path, std::stri
                 why = path + ": " + messages.LastError("the map's projection has no coordinate system");
                 return false;
             }
-            if (g->controlPoints.empty()) {
-                GDALSetGeoTransform(ds.get(), g->geotransform.data());
-                GDALSetProjection(ds.get(), wkt.c_str());
-            } else {
-                std::vector<GDAL_GCP> gcps(g->controlPoints.size());
-                std::vector<std::string> ids(gcps.size());
-                for (size_t i = 0; i < gcps.size(); ++i) {
-                    const GroundControlPoint& c = g->controlPoints[i];
-                    ids[i] = std::to_string(i + 1);
-                    gcps[i] = GDAL_GCP{ids[i].data(), const_cast<char*>(""), c.column, c.row, c.x, c.y, 0.0};
-                }
-                GDALSetGCPs(ds.get(), int(gcps.size()), gcps.data(), wkt.c_str());
-            }
+            GDALSetGeoTransform(ds.get(), g->geotransform.data());
+            GDALSetProjection(ds.get(), wkt.c_str());
         }
         GDALRasterBandH band = GDALGetRasterBand(ds.get(), 1);
         GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
@@ -175,10 +181,6 @@ bool WriteWorldFiles(const map::MapImage& image, const std::string& picturePath,
     const std::string wkt = g ? WktOf(g->proj, true) : std::string();
     if (!g || wkt.empty()) {
         why = picturePath + ": the map's projection has no coordinate system";
-        return false;
-    }
-    if (!g->controlPoints.empty()) {
-        why = picturePath + ": a world file cannot place this projection (save the map as GeoTIFF)";
         return false;
     }
     const auto& t = g->geotransform;

@@ -65,19 +65,16 @@ struct ExchangeBatch : ::testing::Test {
 struct Choice {
     const char* name;
     std::vector<std::string> options;
-    double cm;
-    bool controlPoints;  // placed by ground control points (see exchange/map_georeference.h)
 };
 
 const std::vector<Choice>& Choices() {
     static const std::vector<Choice> choices = {
-        {"equirectangular", {"--cm", "-170", "--top", "70", "--bottom", "-40", "--true", "30"}, -170, false},
-        {"mercator", {"--cm", "-60", "--top", "60", "--bottom", "-50", "--true", "20"}, -60, false},
-        {"north-lambert", {"--cm", "10", "--top", "70", "--bottom", "30", "--true", "60", "--true2", "40"}, 10, false},
-        {"south-lambert", {"--cm", "150", "--top", "-15", "--bottom", "-60", "--true", "-20", "--true2", "-50"}, 150,
-         true},
-        {"north-polar", {"--cm", "-45", "--top", "40", "--bottom", "40"}, -45, false},
-        {"south-polar", {"--cm", "120", "--top", "-30", "--bottom", "-50"}, 120, false},
+        {"equirectangular", {"--cm", "-170", "--top", "70", "--bottom", "-40", "--true", "30"}},
+        {"mercator", {"--cm", "-60", "--top", "60", "--bottom", "-50", "--true", "20"}},
+        {"north-lambert", {"--cm", "10", "--top", "70", "--bottom", "30", "--true", "60", "--true2", "40"}},
+        {"south-lambert", {"--cm", "150", "--top", "-15", "--bottom", "-60", "--true", "-20", "--true2", "-50"}},
+        {"north-polar", {"--cm", "-45", "--top", "40", "--bottom", "40"}},
+        {"south-polar", {"--cm", "120", "--top", "-30", "--bottom", "-50"}},
     };
     return choices;
 }
@@ -120,20 +117,14 @@ TEST_F(ExchangeBatch, GeoTiffPlacesEveryProjectionAsProjectDoes) {
         while (latlon >> lat >> lon) {
             points.emplace_back(lat, lon);
             points2 += Num(lat) + "," + Num(lon) + "\n";
-            // Control points give longitudes on from the central meridian.
-            const double x = c.controlPoints ? c.cm + std::remainder(lon - c.cm, 360.0) : lon;
-            gdalIn += Num(x) + " " + Num(lat) + "\n";
+            gdalIn += Num(lon) + " " + Num(lat) + "\n";
         }
         ASSERT_EQ(points.size(), 500u);
         std::vector<std::string> forward = project;
         forward.insert(forward.end(), {"--points", Text("points.txt", points2)});
         r = RunBatch(forward);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        // Between control points a thin-plate spline comes within a tenth of a pixel or so.
-        std::vector<std::string> gdalArgs = {"-i", "-t_srs", "+proj=longlat +R=6367650 +no_defs", tif};
-        if (c.controlPoints) gdalArgs.insert(gdalArgs.begin(), "-tps");
-        const double slack = c.controlPoints ? 0.15 : 1e-6;
-        auto g = RunProgram(*gdaltransform, gdalArgs, gdalIn);
+        auto g = RunProgram(*gdaltransform, {"-i", "-t_srs", "+proj=longlat +R=6367650 +no_defs", tif}, gdalIn);
         ASSERT_TRUE(g) << "gdaltransform failed";
         std::stringstream ours(r.out), theirs(*g);
         int compared = 0;
@@ -143,8 +134,8 @@ TEST_F(ExchangeBatch, GeoTiffPlacesEveryProjectionAsProjectDoes) {
             ASSERT_TRUE(ours >> px >> py);
             ASSERT_TRUE(theirs >> gx >> gy >> gz);
             if (px < 0 || py < 0 || px >= w || py >= h) continue;  // a pole or an edge
-            EXPECT_LE(std::fabs(gx - (px + 0.5)), 0.5 + slack) << points[i].first << "," << points[i].second;
-            EXPECT_LE(std::fabs(gy - (py + 0.5)), 0.5 + slack) << points[i].first << "," << points[i].second;
+            EXPECT_LE(std::fabs(gx - (px + 0.5)), 0.5 + 1e-6) << points[i].first << "," << points[i].second;
+            EXPECT_LE(std::fabs(gy - (py + 0.5)), 0.5 + 1e-6) << points[i].first << "," << points[i].second;
             ++compared;
         }
         EXPECT_GE(compared, 490);
@@ -176,35 +167,51 @@ TEST_F(ExchangeBatch, WorldFilesAndPlainMaps) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(std::filesystem::exists(Path("plain.pgw")));
 
-    const std::string merc = Map("m.o3m", {"--projection", "mercator", "--cm", "0", "--top", "60", "--bottom",
-                                           "-50", "--true", "0"});
-    ASSERT_EQ(RunBatch({"convert", merc, Path("m.tif")}).exitCode, 0);
-    for (const char* ext : {"png", "bmp"}) {
-        SCOPED_TRACE(ext);
-        const std::string picture = Path(std::string("m.") + ext);
-        r = RunBatch({"convert", merc, picture});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        const std::string world = Path(std::string("m.") + ext[0] + ext[2] + "w");
-        std::stringstream lines(Slurp(world));
-        double a, d, b, e, cx, cy;
-        ASSERT_TRUE(lines >> a >> d >> b >> e >> cx >> cy) << world;
-        EXPECT_NE(Slurp(Path("m.prj")).find("Mercator"), std::string::npos);
-        auto json = RunProgram(*gdalinfo, {"-json", Path("m.tif")});
-        ASSERT_TRUE(json);
-        const size_t at = json->find("\"geoTransform\":");
-        ASSERT_NE(at, std::string::npos);
-        std::string rest = json->substr(json->find('[', at) + 1);
-        for (char& ch : rest)
-            if (ch == ',' || ch == '\n') ch = ' ';
-        std::stringstream gt(rest);
-        double t[6];
-        for (double& v : t) ASSERT_TRUE(gt >> v);
-        EXPECT_DOUBLE_EQ(a, t[1]);
-        EXPECT_DOUBLE_EQ(e, t[5]);
-        EXPECT_EQ(d, 0.0);
-        EXPECT_EQ(b, 0.0);
-        EXPECT_NEAR(cx, t[0] + t[1] / 2, 1e-6);
-        EXPECT_NEAR(cy, t[3] + t[5] / 2, 1e-6);
+    // Each projection, the conic ones too, has its place in a world file.
+    const struct {
+        const char* name;
+        std::vector<std::string> projection;
+        const char* prj;  // a word of the .prj
+    } maps[] = {
+        {"m",
+         {"--projection", "mercator", "--cm", "0", "--top", "60", "--bottom", "-50", "--true", "0"},
+         "Mercator"},
+        {"s",
+         {"--projection", "south-lambert", "--cm", "150", "--top", "-15", "--bottom", "-60",
+          "--true", "-20", "--true2", "-50"},
+         "+proj=pconic"},
+    };
+    for (const auto& m : maps) {
+        const std::string map = Map(std::string(m.name) + ".o3m", m.projection);
+        ASSERT_EQ(RunBatch({"convert", map, Path(std::string(m.name) + ".tif")}).exitCode, 0);
+        for (const char* ext : {"png", "bmp"}) {
+            SCOPED_TRACE(std::string(m.name) + "." + ext);
+            const std::string picture = Path(std::string(m.name) + "." + ext);
+            r = RunBatch({"convert", map, picture});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            const std::string world = Path(std::string(m.name) + "." + ext[0] + ext[2] + "w");
+            std::stringstream lines(Slurp(world));
+            double a, d, b, e, cx, cy;
+            ASSERT_TRUE(lines >> a >> d >> b >> e >> cx >> cy) << world;
+            EXPECT_NE(Slurp(Path(std::string(m.name) + ".prj")).find(m.prj), std::string::npos);
+            auto json = RunProgram(*gdalinfo, {"-json", Path(std::string(m.name) + ".tif")});
+            ASSERT_TRUE(json);
+            const size_t at = json->find("\"geoTransform\":");
+            ASSERT_NE(at, std::string::npos);
+            std::string rest = json->substr(json->find('[', at) + 1);
+            for (char& ch : rest)
+                if (ch == ',' || ch == '\n') ch = ' ';
+            std::stringstream gt(rest);
+            double t[6];
+            for (double& v : t) ASSERT_TRUE(gt >> v);
+            EXPECT_DOUBLE_EQ(a, t[1]);
+            EXPECT_DOUBLE_EQ(e, t[5]);
+            EXPECT_EQ(d, 0.0);
+            EXPECT_EQ(b, 0.0);
+            EXPECT_NEAR(cx, t[0] + t[1] / 2, 1e-6);
+            EXPECT_NEAR(cy, t[3] + t[5] / 2, 1e-6);
+        }
     }
 }
 

@@ -25,6 +25,8 @@ TEST(MapGeoreferenceTest, ProjFormsAgreeWithTheRecord) {
         {"equirectangular", 20, 70, -40, 30, 0},   {"equirectangular", -170, 60, -60, 0, 0},
         {"mercator", -60, 60, -50, 20, 0},         {"mercator", 100, 80, -80, 0, 0},
         {"north-lambert", 10, 70, 30, 60, 40},     {"north-lambert", 179, 60, 20, 45, 45},
+        {"south-lambert", 150, -15, -60, -20, -50}, {"south-lambert", -175, -10, -80, -12, -78},
+        {"south-lambert", 0, -40, -45, -42, -42},
         {"north-polar", -45, 40, 40, 0, 0},        {"north-polar", 0, 90, 30, 0, 0},
         {"south-polar", 120, -30, -50, 0, 0},      {"south-polar", -10, -90, -40, 0, 0},
     };
@@ -38,7 +40,6 @@ TEST(MapGeoreferenceTest, ProjFormsAgreeWithTheRecord) {
         ASSERT_TRUE(p);
         auto g = GeoreferenceOf(*p);
         ASSERT_TRUE(g);
-        ASSERT_TRUE(g->controlPoints.empty());
         PJ* pj = proj_create_crs_to_crs(ctx, SphereLatLonProj().c_str(), g->proj.c_str(), nullptr);
         ASSERT_NE(pj, nullptr) << g->proj;
         PJ* norm = proj_normalize_for_visualization(ctx, pj);
@@ -66,28 +67,6 @@ TEST(MapGeoreferenceTest, ProjFormsAgreeWithTheRecord) {
         proj_destroy(norm);
     }
     proj_context_destroy(ctx);
-}
-
-// PROJ's central conic with a negative first latitude computes the record's forward transform
-// but not its inverse, so a South Lambert map is placed by control points at pixel corners.
-TEST(MapGeoreferenceTest, SouthLambertIsPlacedByControlPoints) {
-    auto p = geo::ProjectionCreateChoice(*geo::FindProjectionChoice("south-lambert"), 400, 300, 150, -15, -60, -20,
-                                         -50);
-    ASSERT_TRUE(p);
-    auto g = GeoreferenceOf(*p);
-    ASSERT_TRUE(g);
-    ASSERT_EQ(g->controlPoints.size(), size_t(kControlPointsPerSide * kControlPointsPerSide));
-    for (const GroundControlPoint& c : g->controlPoints) {
-        geo::LatLon ll;
-        ASSERT_TRUE(geo::ProjectionWorldToLatLon(*p, {10.0 * c.column, 10.0 * (300 - c.row)}, ll));
-        EXPECT_DOUBLE_EQ(c.y, ll.lat);
-        // Longitudes run on from the central meridian across the 180th.
-        EXPECT_NEAR(std::remainder(c.x - ll.lon, 360.0), 0.0, 1e-9);
-        EXPECT_LE(std::fabs(c.x - 150), 180.0);
-    }
-    EXPECT_EQ(g->controlPoints.front().column, 0.0);
-    EXPECT_EQ(g->controlPoints.back().column, 400.0);
-    EXPECT_EQ(g->controlPoints.back().row, 300.0);
 }
 
 }  // namespace
