@@ -12,6 +12,7 @@ int PasteError_MessageId(PasteError error) {
     switch (error) {
         case PasteError::CorruptBitmap: return kMsgCorruptBitmap;
         case PasteError::TooManyColours: return kMsgTooManyColours;
+        case PasteError::PaletteFull: return kMsgPaletteFull;
         default: return 0;
     }
 }

@@ -20,6 +20,10 @@ namespace orva::map {
 constexpr int kMsgNoMemory = 1472;
 constexpr int kMsgTooManyColours = 1473;
 constexpr int kMsgCorruptBitmap = 1474;
+// The map has too few free palette entries for the clipboard's new colours.
+constexpr int kMsgPaletteFull = 1476;
+// A palette block that cannot be read.
+constexpr int kMsgCorruptPalette = 1477;
 constexpr int kMsgBitmapTooLarge = 1475;
 
 struct MapClipBlocks {

@@ -164,6 +164,8 @@ TEST(MapClipboardTest, CorruptBlocksAreRefused) {
     EXPECT_EQ(MapClip_Paste(canvas, blocks->dib.data(), 12), PasteError::CorruptBitmap);
     EXPECT_EQ(PasteError_MessageId(PasteError::CorruptBitmap), 1474);
     EXPECT_EQ(PasteError_MessageId(PasteError::TooManyColours), 1473);
+    EXPECT_EQ(PasteError_MessageId(PasteError::PaletteFull), 1476);
+    EXPECT_EQ(PasteError_MessageId(PasteError::NoTarget), 0);
 }
 
 TEST(MapClipboardTest, LiftMoveAndDropUnderMaskModes) {

@@ -70,7 +70,11 @@ bool PasteClipboardFloating(map::Canvas& canvas, QPoint at, QRect& placed, int* 
     } else if (data->hasImage()) {
         dib = Bytes(DibOfPicture(qvariant_cast<QImage>(data->imageData())));
     }
-    if (dib.isEmpty()) return false;
+    if (dib.isEmpty()) {
+        // A picture that cannot be read as a bitmap.
+        if (message) *message = map::kMsgCorruptBitmap;
+        return false;
+    }
     map::PasteError err = map::MapClip_Paste(
         canvas, reinterpret_cast<const uint8_t*>(dib.constData()), size_t(dib.size()),
         palette.isEmpty() ? nullptr : reinterpret_cast<const uint8_t*>(palette.constData()),

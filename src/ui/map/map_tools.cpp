@@ -923,14 +923,19 @@ bool MapTools::EditCommand(int id) {
             if (!w) return true;
             MapView* v = w->MainView();
             QRect placed;
-            if (PasteClipboardFloating(canvas, v->Origin(), placed)) w->SetSelection(placed, false);
+            int message = 0;
+            if (PasteClipboardFloating(canvas, v->Origin(), placed, &message))
+                w->SetSelection(placed, false);
+            else if (message != 0)
+                shell::ShowMessage(w, message);
             return true;
         }
         case kCmdUndo:
             if (!map::MapClip_IsFloating(canvas)) return false;
-            // The bitmap stays where it was dropped.
-            canvas.Commit();
+            // Undo takes the pasted or moved bitmap out again, as it undoes any drawing; Redo
+            // puts it back where it was last dropped.
             canvas.Floating().End();
+            canvas.UndoRedo();
             if (MapWindow* w = workspace_.ActiveWindow()) w->SetSelection(QRect());
             return true;
         case kCmdCut:

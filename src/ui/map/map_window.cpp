@@ -41,6 +41,9 @@ constexpr int kTextCantUndo = 20560;
 constexpr int kTextUndo = 20561;
 constexpr int kTextRedo = 20562;
 constexpr int kHelpRedo = 20563;  // "Redo undone action"
+// Why the clipboard commands and Font are disabled under another tool.
+constexpr int kHelpNeedsSelectTool = 20564;
+constexpr int kHelpNeedsTextTool = 20565;
 
 bool IsPlotCommand(int id) { return id > cmd::kPlotGroup && id < cmd::kPlotGroup + 16; }
 
@@ -544,6 +547,8 @@ bool MapWindow::commandState(int id, shell::CommandState& state) {
     if (plot && IsPlotCommand(id) && plot->commandState(id, state)) return true;
     if (tools.EditCommandEnabled(id, enabled)) {
         state.flags = enabled ? unsigned(CommandState::kEnabled) : 0u;
+        // Undo of a floating bitmap takes it out again.
+        if (id == kCmdUndo) state.newTextId = kTextUndo;
         return true;
     }
     if (palette_->CommandState(id, state)) return true;
@@ -562,8 +567,17 @@ bool MapWindow::commandState(int id, shell::CommandState& state) {
                           : 0u;
         return true;
     }
-    if (id == cmd::kOptionsFont && tools.Current() == kToolText) {
-        state.flags = CommandState::kEnabled;
+    if (id == cmd::kOptionsFont) {
+        // The font is the text tool's.
+        const bool text = tools.Current() == kToolText;
+        state.flags = text ? unsigned(CommandState::kEnabled) : 0u;
+        if (!text) state.helpId = kHelpNeedsTextTool;
+        return true;
+    }
+    if (id == cmd::kEditCopy || id == cmd::kEditPaste) {
+        // Copy and paste belong to the selection tool (which answered above when current).
+        state.flags = 0;
+        state.helpId = kHelpNeedsSelectTool;
         return true;
     }
     if (MapTools::IsTool(id)) {

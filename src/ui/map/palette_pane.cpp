@@ -18,6 +18,7 @@
 
 #include "map/canvas.h"
 #include "map/doc_palette.h"
+#include "map/map_clipboard.h"
 #include "map/palette_block.h"
 #include "ui/map/colour_source_dialog.h"
 #include "ui/map/map_document.h"
@@ -25,6 +26,7 @@
 #include "ui/map/map_view.h"
 
 #include "ui/map/map_window.h"
+#include "ui/shell/dialogs.h"
 
 namespace orva::mapwin {
 
@@ -224,16 +226,22 @@ bool PalettePane::CopyPalette() {
     return true;
 }
 
-bool PalettePane::PastePalette() {
+bool PalettePane::PastePalette(int* message) {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data || !data->hasFormat(map::kPaletteBlockMime)) return false;
     const QByteArray bytes = data->data(map::kPaletteBlockMime);
     auto incoming = map::PaletteBlock_Read(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                            size_t(bytes.size()));
-    if (!incoming) return false;
+    if (!incoming) {
+        if (message) *message = map::kMsgCorruptPalette;
+        return false;
+    }
     map::DocPalette& pal = owner_->Document().Image().Palette();
     auto merged = map::DocPalette::MergeColours(pal, *incoming);
-    if (!merged) return false;
+    if (!merged) {
+        if (message) *message = map::kMsgPaletteFull;
+        return false;
+    }
     for (int i = 0; i < map::kPaletteSize; ++i)
         if (pal.IsFree(i) && !merged->IsFree(i)) pal.CopyEntry(i, merged->Entry(i));
     Broadcast();
@@ -404,7 +412,8 @@ void PalettePane::ContextMenu(const QPoint& at) {
     } else if (chosen == copy) {
         CopyPalette();
     } else if (chosen == paste) {
-        PastePalette();
+        int message = 0;
+        if (!PastePalette(&message) && message != 0) shell::ShowMessage(this, message);
     } else if (chosen == order) {
         SetPaletteOrder(!paletteOrder_);
     }

@@ -52,7 +52,8 @@ public:
     // A colour in use cannot be deleted.
     bool DeleteColour(int index);
     bool CopyPalette();
-    bool PastePalette();
+    // The message id of a failure in message (a block that cannot be read, a full palette).
+    bool PastePalette(int* message = nullptr);
     // The list shows the colours sorted by name (the colour list's order) or in palette order;
     // only in palette order can a colour be dragged to another place.
     bool PaletteOrder() const { return paletteOrder_; }

@@ -87,6 +87,7 @@ bool PrintSetupDialog(QWidget* owner) {
     QPrinter& p = CurrentPrinter();
     QPrintDialog dialog(&p, owner);
     dialog.setObjectName("PrintSetup");
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOptions(dialog.options() & ~QAbstractPrintDialog::PrintPageRange);
     const bool ok = dialog.exec() == QDialog::Accepted;

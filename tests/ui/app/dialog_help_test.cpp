@@ -10,12 +10,17 @@
 #include <functional>
 #include <memory>
 
+#include "data/data_defaults.h"
+#include "data/data_table.h"
 #include "map/map_image.h"
 #include "support/frame_fixture.h"
 #include "ui/data/merge_dialog.h"
+#include "ui/data/sort_keys_dialog.h"
 #include "ui/data/statistics_dialog.h"
 #include "ui/map/colour_source_dialog.h"
+#include "ui/map/map_document.h"
 #include "ui/map/map_document_type.h"
+#include "ui/map/map_print_dialog.h"
 #include "ui/map/map_workspace.h"
 #include "ui/map/new_map_dialog.h"
 #include "ui/plot/contour_dialog.h"
@@ -86,11 +91,31 @@ private:
     static mapwin::MapWorkspace& Maps(QWidget* frame) {
         return *mapwin::MapWorkspaceOf(static_cast<shell::AppFrame*>(frame)->documents());
     }
+    // A table of two fields, one record, to sort on.
+    static data::DataTable& Table() {
+        static data::DataTable* table = [] {
+            data::FieldList fields;
+            for (const char* name : {"NAME", "COUNT"}) {
+                data::FieldDef d;
+                d.name = name;
+                d.type = *name == 'N' ? data::kText : data::kInt;
+                data::setDefaultDisplayFormat(d);
+                fields.add(d);
+            }
+            auto t = data::DataTable::createTable(fields);
+            t->setText(0, 0, "a");
+            return t.release();
+        }();
+        return *table;
+    }
     static const std::vector<DialogCase>& Cases() {
         static map::MapImage* image = map::MapImage::Create(20, 20).release();
+        static mapwin::MapDocument* printed = new mapwin::MapDocument(map::MapImage::Create(20, 20));
         static const std::vector<DialogCase> cases = {
             {"7351 Statistics", [](QWidget* o) { return new data::ui::StatisticsDialog(data::TableStatistics{}, o); },
              "data.html#13316"},
+            {"7352 Sort Keys", [](QWidget* o) { return new data::ui::SortKeysDialog(Table(), o); },
+             "data.html#13313"},
             {"7353 Merge", [](QWidget* o) { return new data::ui::MergeDialog(std::vector<data::ui::MergeSource>{}, o); },
              "data.html#13314"},
             {"7360 Colour Source", [](QWidget* o) { return new mapwin::ColourSourceDialog(o); },
@@ -103,6 +128,8 @@ private:
              "contours.html#8963"},
             {"MAPDLG_NEW", [](QWidget* o) { return new mapwin::NewMapDialog(o, mapwin::NewMapEnvironment{}); },
              "maps.html#1060"},
+            {"MAPDLG_PRINT", [](QWidget* o) { return new mapwin::MapPrintDialog(o, *printed, QRect(0, 0, 20, 20), QStringLiteral("Map1"), false, mapwin::ReadCurrentPrinter(), 96, 96); },
+             "documents.html#4357"},
             {"MAPDLG_SETPROJECTION", [](QWidget* o) { return static_cast<QWidget*>(new geo::ui::ProjectionDialog(*image, QStringLiteral("Map1"), o)); },
              "geography.html#8967"},
         };

@@ -1,6 +1,10 @@
 // The map window driven as a user would: New Map, painting with the tools, undo and redo, the
 // mask, the clipboard, zoom, the status panes, saving and reopening, printing to PDF.
+#include <QClipboard>
 #include <QFontDialog>
+#include <QMimeData>
+#include <QPrinter>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -23,6 +27,9 @@
 #include "map/line_style.h"
 #include "map/map_clipboard.h"
 #include "map/map_file.h"
+#include "map/packed_dib.h"
+#include "resources/strings.h"
+#include "ui/map/map_clipboard_commands.h"
 #include "ui/map/colour_source_dialog.h"
 #include "ui/map/map_document.h"
 #include "ui/map/map_document_type.h"
@@ -43,6 +50,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
+#include "ui/shell/printing.h"
 
 using namespace orva;
 using namespace orva::mapwin;
@@ -1076,6 +1084,164 @@ private slots:
         QCOMPARE(docs().ActiveDocument()->title(), QString("<New Map 2>"));
         QCOMPARE(*doc()->Image().Palette().GetName(1), std::string("Sea"));
         QCOMPARE(doc()->Image().Palette().GetCount(1), 0);
+    }
+
+    // Print Setup (4358) comes up over the frame under its own caption; New Map's Setup
+    // button (1066) shows it too and reads the printer's values again after it.
+    void printSetupFromTheMenuAndFromNewMap() {
+        QPrinter& printer = shell::CurrentPrinter();
+        const QPageLayout layout = printer.pageLayout();
+        const auto restore = qScopeGuard([&] { printer.setPageLayout(layout); });
+        QString caption;
+        QWidget* parent = nullptr;
+        WhenModal([&](QWidget* dialog) {
+            caption = dialog->windowTitle();
+            parent = dialog->parentWidget();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        QVERIFY(run(cmd::kFilePrintSetup));
+        QCOMPARE(caption, QString("Print Setup"));
+        QCOMPARE(parent, &frame());
+
+        // The page button (1008) gives the printer's page in printer dots.
+        const auto pageWidth = [&] { return printer.pageLayout().paintRectPixels(printer.resolution()).width(); };
+        const QPageSize other(printer.pageLayout().pageSize().id() == QPageSize::A5 ? QPageSize::A6
+                                                                                 : QPageSize::A5);
+        NewMapDialog d(&frame(), ReadNewMapEnvironment(&frame()));
+        d.show();
+        auto* page = shell::FindControl<QPushButton>(&d, 1008);
+        QTest::mouseClick(page, Qt::LeftButton);
+        const int before = d.MapWidth();
+        QCOMPARE(before, std::clamp(pageWidth(), 10, 9999));
+        caption.clear();
+        WhenModal([&](QWidget* dialog) {
+            caption = dialog->windowTitle();
+            // What the user chose in the dialog: a smaller page.
+            printer.setPageSize(other);
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        QTest::mouseClick(shell::FindControl<QPushButton>(&d, 1066), Qt::LeftButton);
+        QCOMPARE(caption, QString("Print Setup"));
+        QTest::mouseClick(page, Qt::LeftButton);
+        QVERIFY(pageWidth() < before);
+        QCOMPARE(d.MapWidth(), std::clamp(pageWidth(), 10, 9999));
+    }
+
+    // Paste shows why it fails: a damaged bitmap (1474), a colour table over 256 entries
+    // (1473), a map without free palette entries for the new colours (1476); the map is left
+    // as it was.
+    void pasteFailuresAreShown_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("message");
+        QTest::newRow("corrupt bitmap") << 0 << 1474;
+        QTest::newRow("over 256 colours") << 1 << 1473;
+        QTest::newRow("palette full") << 2 << 1476;
+    }
+    void pasteFailuresAreShown() {
+        QFETCH(int, fault);
+        QFETCH(int, message);
+        MapWindow* w = newMap(40, 30);
+        QVERIFY(w);
+        map::MapImage& image = doc()->Image();
+        // One red pixel in a 2 x 2 bitmap with a table of two colours.
+        map::DibHeader header;
+        header.width = fault == 0 ? 0 : 2;
+        header.height = 2;
+        header.clrUsed = fault == 1 ? 300 : 2;
+        QByteArray dib(int(map::DibHeader::kBytes + 2 * 4 + 2 * 4), '\0');
+        header.Store(reinterpret_cast<uint8_t*>(dib.data()));
+        dib[int(map::DibHeader::kBytes) + 6] = char(255);  // entry 1: red
+        dib[int(map::DibHeader::kBytes) + 8] = 1;
+        if (fault == 2) {
+            for (int i = 1; i < 256; ++i) image.Palette().SetRgb(i, "c" + std::to_string(i), i, i, 7);
+            image.RecountColours();
+        }
+        const map::DocPalette before = image.Palette();
+        auto* data = new QMimeData;
+        data->setData(kMapDibMime, dib);
+        QApplication::clipboard()->setMimeData(data);
+        run(cmd::kToolSelect);
+        QVERIFY(state(cmd::kEditPaste).flags & shell::CommandState::kEnabled);
+        fx_->asked.clear();
+        run(cmd::kEditPaste);
+        QCOMPARE(fx_->asked.size(), 1);
+        QCOMPARE(fx_->asked.front().second, QString(res::String(message)));
+        QVERIFY(!map::MapClip_IsFloating(canvas()));
+        for (int i = 0; i < 256; ++i)
+            QCOMPARE(map::DocPalette::Compare(image.Palette().Entry(i), before.Entry(i)), 0);
+        QCOMPARE(Inked(image, 0), 40 * 30);
+    }
+
+    // Copy and Paste are enabled only under the Select tool (Paste with a bitmap on the
+    // clipboard, Copy with a selection), Font only under the Text tool; elsewhere they are
+    // disabled, in the menu and on the tool bar, and their status help says which tool they need.
+    void clipboardAndFontFollowTheTool_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("clipboard");
+        QTest::addColumn<bool>("font");
+        QTest::newRow("select") << int(kToolSelect) << true << false;
+        QTest::newRow("text") << int(kToolText) << false << true;
+        QTest::newRow("pen") << int(kToolPen) << false << false;
+        QTest::newRow("zoom") << int(kToolZoom) << false << false;
+        QTest::newRow("none") << int(kToolNone) << false << false;
+    }
+    void clipboardAndFontFollowTheTool() {
+        QFETCH(int, tool);
+        QFETCH(bool, clipboard);
+        QFETCH(bool, font);
+        MapWindow* w = newMap(40, 30);
+        QVERIFY(w);
+        run(kToolSelect);
+        w->SetSelection(QRect(2, 2, 10, 10));
+        run(cmd::kEditCopy);  // a bitmap on the clipboard
+        QVERIFY(MapClipboardHasBitmap());
+        run(tool);
+        QCOMPARE(tools().Current(), tool);
+        frame().updateCommandUi();
+        for (auto [id, on, help] : {std::tuple{int(cmd::kEditCopy), clipboard, 20564},
+                                    {int(cmd::kEditPaste), clipboard, 20564},
+                                    {int(cmd::kOptionsFont), font, 20565}}) {
+            const shell::CommandState s = state(id);
+            QCOMPARE(bool(s.flags & shell::CommandState::kEnabled), on);
+            QCOMPARE(s.helpId, on ? 0 : help);
+            QAction* item = frame().commandAction(id);
+            QVERIFY(item);
+            QCOMPARE(item->isEnabled(), on);
+        }
+    }
+
+    // Undo right after a paste takes the pasted bitmap out again and ends the floating
+    // selection; Redo puts it back where it was dropped.
+    void undoAfterPasteTakesThePasteOut() {
+        MapWindow* w = newMap(60, 40);
+        QVERIFY(w);
+        map::MapImage& image = doc()->Image();
+        const int red = w->Palette()->AddColour("Red", qRgb(255, 0, 0));
+        run(kToolRectangle);
+        w->Palette()->SetActiveSlot(kSlotFillColour);
+        w->Palette()->Choose(red);
+        w->Palette()->SetActiveSlot(kSlotLineColour);
+        w->Palette()->Choose(red);
+        Drag(w->ViewB(), {30, 20}, {39, 29});  // 11 x 11: the edges lie one beyond
+        QCOMPARE(Inked(image, red), 121);
+        run(kToolSelect);
+        w->SetSelection(QRect(30, 20, 10, 10));
+        run(cmd::kEditCopy);
+        w->ViewB()->ScrollTo({0, 0});
+        run(cmd::kEditPaste);
+        QVERIFY(map::MapClip_IsFloating(canvas()));
+        QCOMPARE(int(image.Pixel(5, 5)), red);
+        QCOMPARE(Inked(image, red), 221);
+        QCOMPARE(state(cmd::kEditUndo).newTextId, 20561);
+        run(cmd::kEditUndo);
+        QVERIFY(!map::MapClip_IsFloating(canvas()));
+        QCOMPARE(int(image.Pixel(5, 5)), 0);
+        QCOMPARE(Inked(image, red), 121);
+        QVERIFY(w->SelectionOutline().isEmpty());
+        QCOMPARE(state(cmd::kEditUndo).newTextId, 20562);
+        run(cmd::kEditUndo);
+        QCOMPARE(int(image.Pixel(5, 5)), red);
+        QCOMPARE(Inked(image, red), 221);
     }
 
     void printTwoCopiesToPdf() {

@@ -273,6 +273,39 @@ private slots:
         QVERIFY2(plot->toolTip().contains("No map is open"), qPrintable(plot->toolTip()));
     }
 
+    // Each plot dialog's caption names the active map while the dialog is active, is bare
+    // while another window is, and says [No Map] once no map is open.
+    void captionsFollowActivationAndTheMap_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("grid lines") << cmd::kPlotGridLines << "Plot Grid Lines";
+        QTest::newRow("geography") << cmd::kPlotGeography << "Plot Geography";
+        QTest::newRow("contours") << cmd::kPlotContours << "Plot Contours";
+    }
+    void captionsFollowActivationAndTheMap() {
+        QFETCH(int, command);
+        QFETCH(QString, caption);
+        openMap();
+        const QString title = docs().ActiveDocument()->title();
+        QVERIFY(!title.isEmpty());
+        QVERIFY(run(command));
+        QWidget* d = QApplication::activeWindow();
+        for (QWidget* w : {static_cast<QWidget*>(GridLinesDialog::Current()),
+                           static_cast<QWidget*>(GeographyDialog::Current()),
+                           static_cast<QWidget*>(ContourDialog::Current())})
+            if (w && w->isVisible()) d = w;
+        QVERIFY(d && d != &frame());
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QCOMPARE(d->windowTitle(), caption + " [" + title + "]");
+        frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame()));
+        QTRY_COMPARE(d->windowTitle(), caption);
+        docs().CloseDocument(docs().ActiveDocument());
+        QCoreApplication::processEvents();
+        QCOMPARE(d->windowTitle(), caption + " [No Map]");
+    }
+
     void gridChoicesComeBackWhenTheDialogIsOpenedAgain() {
         openMap();
         run(cmd::kPlotGridLines);
