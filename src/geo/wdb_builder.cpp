@@ -66,35 +66,68 @@ int64_t Code(const std::vector<WdbSeconds>& p, std::vector<uint8_t>& out) {
     return points;
 }
 
-// Drops points closer than `distance` (larger axis) to the last kept one; the ends stay.
-std::vector<WdbSeconds> Thin(const std::vector<WdbSeconds>& p, int distance) {
-    std::vector<WdbSeconds> out;
-    out.push_back(p[0]);
-    for (std::size_t i = 1; i + 1 < p.size(); ++i) {
-        const WdbSeconds& last = out.back();
-        if (std::max(std::abs(p[i].lat - last.lat), std::abs(p[i].lon - last.lon)) >= distance)
-            out.push_back(p[i]);
+// Distance in seconds of latitude from q to the segment a-b, longitudes scaled by `lonScale`
+// (the cosine of the cell's latitude) so that it is a distance on the ground.
+double SegmentDistance(const WdbSeconds& q, const WdbSeconds& a, const WdbSeconds& b, double lonScale) {
+    const double ax = a.lon * lonScale, ay = a.lat, bx = b.lon * lonScale, by = b.lat;
+    const double qx = q.lon * lonScale, qy = q.lat;
+    const double dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((qx - ax) * dx + (qy - ay) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(qx - (ax + t * dx), qy - (ay + t * dy));
+}
+
+// Keeps the points that carry the line's shape to within `tolerance` (Douglas-Peucker, without
+// recursion): every point left out lies within the tolerance of the kept line. The ends stay, and
+// so does every 256th point: that costs a point in 256 and bounds the work on a line that splits
+// one point at a time (a zigzag against a sloping chord) to linear instead of quadratic.
+std::vector<WdbSeconds> Simplify(const std::vector<WdbSeconds>& p, int tolerance, double lonScale) {
+    if (p.size() < 3) return p;
+    constexpr std::size_t kSpan = 256;
+    std::vector<char> keep(p.size(), 0);
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (std::size_t first = 0; first + 1 < p.size(); first += kSpan) {
+        const std::size_t last = std::min(first + kSpan, p.size() - 1);
+        keep[first] = keep[last] = 1;
+        spans.push_back({first, last});
     }
-    if (p.size() > 1) out.push_back(p.back());
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        double worst = -1;
+        std::size_t at = first;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const double d = SegmentDistance(p[i], p[first], p[last], lonScale);
+            if (d > worst) worst = d, at = i;
+        }
+        if (worst < tolerance || at == first) continue;
+        keep[at] = 1;
+        spans.push_back({first, at});
+        spans.push_back({at, last});
+    }
+    std::vector<WdbSeconds> out;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (keep[i]) out.push_back(p[i]);
     return out;
 }
 
-// A whole block thinned to `distance` (see Thin), leaving out the pieces whose points all lie
-// closer than it to their first point; answers the coded bytes and counts the pieces left out.
+// A whole block simplified to `tolerance` (see Simplify), leaving out the pieces whose points all
+// lie closer than it to their first point; answers the coded bytes and counts the pieces left out.
 template <typename Pieces>
-std::size_t ThinAll(const Pieces& list, int distance, std::vector<std::vector<WdbSeconds>>& out, std::size_t& dropped) {
+std::size_t ThinAll(const Pieces& list, int tolerance, double lonScale, std::vector<std::vector<WdbSeconds>>& out,
+                    std::size_t& dropped) {
     out.clear();
     dropped = 0;
     std::size_t bytes = 0;
     for (const auto& piece : list) {
         const std::vector<WdbSeconds>& p = piece.offsets;
-        int extent = 0;
-        for (const WdbSeconds& q : p) extent = std::max({extent, std::abs(q.lat - p[0].lat), std::abs(q.lon - p[0].lon)});
-        if (extent < distance) {
+        double extent = 0;
+        for (const WdbSeconds& q : p) extent = std::max(extent, SegmentDistance(q, p[0], p[0], lonScale));
+        if (extent < tolerance) {
             ++dropped;
             continue;
         }
-        out.push_back(Thin(p, distance));
+        out.push_back(Simplify(p, tolerance, lonScale));
         bytes += CodedSize(out.back());
     }
     return bytes;
@@ -393,13 +426,16 @@ bool WdbBuilder::Write(const std::string& path, WdbBuildReport& report, std::str
             std::size_t bytes = 0;
             for (const Piece& p : list) bytes += CodedSize(p.offsets);
             std::vector<std::vector<WdbSeconds>> thinned;
+            const double lonScale = std::cos((cell / kWdbColumns * 10 - 85) * M_PI / 180.0);
             int distance = 1;
             std::size_t dropped = 0;
             if (bytes > kMaxBlock) {
-                // The smallest distance at which the block fits: doubled until it does, then
-                // halved back between the last two.
+                // The smallest tolerance at which the block fits: doubled until it does, then
+                // halved back between the last two. Simplifying keeps a line's shape within the
+                // tolerance for far fewer points than dropping near neighbours would, which in the
+                // densest archipelagos and fjords leaves room for thousands more islands.
                 int lo = 1, hi = 2;
-                while (ThinAll(list, hi, thinned, dropped) > kMaxBlock) {
+                while (ThinAll(list, hi, lonScale, thinned, dropped) > kMaxBlock) {
                     if (hi >= kTurn) {
                         error = "cell " + std::to_string(cell) + " layer " + std::to_string(layer) +
                                 " has more polylines than one block can hold";
@@ -410,14 +446,14 @@ bool WdbBuilder::Write(const std::string& path, WdbBuildReport& report, std::str
                 }
                 while (hi - lo > 1) {
                     const int mid = lo + (hi - lo) / 2;
-                    if (ThinAll(list, mid, thinned, dropped) <= kMaxBlock) hi = mid;
+                    if (ThinAll(list, mid, lonScale, thinned, dropped) <= kMaxBlock) hi = mid;
                     else lo = mid;
                 }
                 distance = hi;
-                ThinAll(list, distance, thinned, dropped);
+                ThinAll(list, distance, lonScale, thinned, dropped);
                 report.thinned.push_back("cell " + std::to_string(cell) + " layer " + std::to_string(layer) +
-                                         ": points closer than " + std::to_string(distance) + " seconds dropped" +
-                                         (dropped ? " and " + std::to_string(dropped) + " polylines smaller than that" : "") +
+                                         ": simplified to within " + std::to_string(distance) + " seconds" +
+                                         (dropped ? " and " + std::to_string(dropped) + " polylines smaller than that left out" : "") +
                                          " to keep the block below 65535 bytes");
             }
             starts.push_back(data.size());

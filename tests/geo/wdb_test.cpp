@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -408,8 +410,9 @@ TEST_F(WdbTest, BuilderThinsBlocksThatWouldOverflow) {
     EXPECT_EQ(pieces[0].points.back().lon - pieces[0].points.front().lon, 19999);
 }
 
-// A block of many small islands is thinned to the smallest distance that fits, and the islands
-// smaller than that distance are left out while the long coast stays whole at its ends.
+// A block of many small islands is simplified to the smallest tolerance that fits, and the
+// islands smaller than that (the squares' diagonal is 4.2 seconds) are left out while the long
+// coast keeps its ends and every one of its points lies within the tolerance of the line kept.
 TEST_F(WdbTest, BuilderThinsToTheSmallestDistanceThatFits) {
     WdbBuilder b;
     for (int i = 0; i < 12000; ++i) {
@@ -424,15 +427,29 @@ TEST_F(WdbTest, BuilderThinsToTheSmallestDistanceThatFits) {
     std::string error;
     ASSERT_TRUE(b.Write(Path("t.wdb"), report, error)) << error;
     ASSERT_EQ(report.thinned.size(), 1u);
-    EXPECT_NE(report.thinned[0].find("closer than 4 seconds"), std::string::npos) << report.thinned[0];
-    EXPECT_NE(report.thinned[0].find("12000 polylines smaller"), std::string::npos) << report.thinned[0];
+    EXPECT_NE(report.thinned[0].find("within 5 seconds"), std::string::npos) << report.thinned[0];
+    EXPECT_NE(report.thinned[0].find("12000 polylines smaller than that left out"), std::string::npos)
+        << report.thinned[0];
     WdbDatabase db;
     ASSERT_TRUE(db.Open(Path("t.wdb")));
     auto pieces = ReadPieces(db);
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].points.front().lon, 2000);
     EXPECT_EQ(pieces[0].points.back().lon, 2000 + 2999 * 5);
-    EXPECT_EQ(pieces[0].points.size(), 3000u);  // steps of 5 seconds are kept
+    // Distances on the ground: a second of longitude is cos(5°) of one of latitude in this cell.
+    const double lonScale = std::cos(5 * M_PI / 180);
+    const std::vector<WdbSeconds>& kept = pieces[0].points;
+    EXPECT_LT(kept.size(), coast.size());
+    for (const WdbSeconds& q : coast) {
+        double nearest = 1e9;
+        for (std::size_t i = 1; i < kept.size(); ++i) {
+            const double ax = kept[i - 1].lon * lonScale, ay = kept[i - 1].lat;
+            const double dx = kept[i].lon * lonScale - ax, dy = kept[i].lat - ay;
+            const double t = std::clamp(((q.lon * lonScale - ax) * dx + (q.lat - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            nearest = std::min(nearest, std::hypot(q.lon * lonScale - ax - t * dx, q.lat - ay - t * dy));
+        }
+        ASSERT_LE(nearest, 5.0) << q.lat << "," << q.lon;
+    }
 }
 
 TEST(WdbLayers, LevelsMapToLayerBits) {

@@ -224,8 +224,8 @@ TEST(WdbWorldBorders, NoInternationalBorderAtSea) {
 }
 
 // Each database the automatic choice takes for a map matches the shorelines it was built from:
-// precision and recall at 2 pixels on a world map, a European coast at 1 km a pixel and an
-// Arctic polar map.
+// precision and recall at 2 pixels on a world map, a European coast at 1 km a pixel, Arctic polar
+// maps, and the finer databases in the cells the format's block size makes them simplify.
 TEST(WdbWorldCoasts, PlottedCoastsMatchTheSource) {
     struct Case {
         const char* what;
@@ -233,16 +233,25 @@ TEST(WdbWorldCoasts, PlottedCoastsMatchTheSource) {
         double cm, top, bottom, trueLat;
         const char* world;
         const char* source;
+        double recall = 0.95;
     } cases[] = {
         {"world, 0.25 degree a pixel", PROJ_EQUIRECTANGULAR, 1436, 720, 0, 90, -90, 0, "world-crude", "gshhs_4.rim"},
         {"world, 0.1 degree a pixel", PROJ_EQUIRECTANGULAR, 3590, 1800, 0, 90, -90, 0, "world-low", "gshhs_3.rim"},
         {"Norway, 1 km a pixel", PROJ_EQUIRECTANGULAR, 1000, 1000, 10, 67, 58, 62.5, "world-intermediate", "gshhs_2.rim"},
         {"Arctic down to 30N", PROJ_POLAR, 1000, 1000, 0, 30, 30, 0, "world-low", "gshhs_3.rim"},
         {"Arctic down to 60N", PROJ_POLAR, 1600, 1600, 0, 60, 60, 0, "world-intermediate", "gshhs_2.rim"},
-        // Where the format's block size leaves the finer databases whole (see wdb-build's report).
         {"Brittany, 300 m a pixel", PROJ_EQUIRECTANGULAR, 1200, 1000, -3.5, 49, 46.3, 47.6, "world-high", "binned_GSHHS_h.nc"},
         {"Arctic down to 80N", PROJ_POLAR, 2400, 2400, 0, 80, 80, 0, "world-high", "binned_GSHHS_h.nc"},
         {"Corsica, 150 m a pixel", PROJ_EQUIRECTANGULAR, 1000, 1200, 9.1, 43.05, 41.43, 42.2, "world-full", "binned_GSHHS_f.nc"},
+        // Cells whose coast does not fit one block of the format and is simplified (wdb-build's
+        // report lists them): fjords and archipelagos.
+        {"Lofoten, 300 m a pixel", PROJ_EQUIRECTANGULAR, 1000, 1000, 14.5, 68.9, 66.2, 67.5, "world-high", "binned_GSHHS_h.nc"},
+        {"Lofoten, 150 m a pixel", PROJ_EQUIRECTANGULAR, 1000, 1000, 14.5, 68.6, 67.25, 67.9, "world-full", "binned_GSHHS_f.nc"},
+        {"Chilean fjords, 150 m", PROJ_EQUIRECTANGULAR, 1000, 1000, -74, -51, -52.35, -51.7, "world-full", "binned_GSHHS_f.nc"},
+        {"Turku islands, 300 m", PROJ_EQUIRECTANGULAR, 1000, 1000, 22, 61.2, 58.5, 59.9, "world-high", "binned_GSHHS_h.nc"},
+        // The densest cell of all (60-70N, 20-30E): its tens of thousands of islets cannot all
+        // fit 65534 bytes, so the smallest are left out.
+        {"Turku islands, 150 m", PROJ_EQUIRECTANGULAR, 1000, 1000, 22, 60.6, 59.25, 59.9, "world-full", "binned_GSHHS_f.nc", 0.88},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,7 +274,7 @@ TEST(WdbWorldCoasts, PlottedCoastsMatchTheSource) {
                     (long long)m.plotted, (long long)m.reference, m.precision, m.recall);
         EXPECT_GT(m.reference, 1000);
         EXPECT_GE(m.precision, 0.98);
-        EXPECT_GE(m.recall, 0.95);
+        EXPECT_GE(m.recall, c.recall);
     }
 }
 
