@@ -1,10 +1,12 @@
 #pragma once
-// The paint and map tools: one current tool for the whole program, the style and colour slots
-// they paint with, the gesture under way and its feedback on the screen, and the two status
-// panes that tell where the cursor is on the map.
+// The tool box of the map windows: the current paint or map tool, the style and colour slots the
+// tools paint with, and the two status panes that tell where the cursor is on the map. Each
+// family of tools (map_tool.h) holds its own gesture; the tool box hands the events of the
+// current tool to its family.
 
+#include <array>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 
 #include "common/display_format.h"
 #include "contour/contour_setup.h"
+#include "ui/map/map_tool.h"
 #include "ui/shell/command_ids.h"
 
 class QCursor;
@@ -23,14 +26,21 @@ class QWidget;
 class QPainter;
 
 namespace orva::map {
+class Canvas;
 class MapImage;
 }
 
 namespace orva::mapwin {
 
+class MapPointTools;
 class MapView;
 class MapWindow;
 class MapWorkspace;
+class SelectionTool;
+class ShapeTools;
+class StrokeTools;
+class FillTool;
+class TextTool;
 
 constexpr int kToolNone = cmd::kToolNone;
 constexpr int kToolPen = cmd::kToolPen;
@@ -59,19 +69,11 @@ constexpr int kStatusPaneLatLon = cmd::kPaneMapLatLon;
 
 constexpr int kMaxVertices = 255;
 
-struct ToolEvent {
-    enum Kind { Press, Move, Release, DoubleClick } kind = Move;
-    MapView* view = nullptr;
-    QPoint image;
-    Qt::MouseButton button = Qt::NoButton;
-    Qt::MouseButtons buttons;
-    Qt::KeyboardModifiers modifiers;
-};
-
 class MapTools {
 public:
     // The tools of the map windows of workspace, drawing through its canvas.
     explicit MapTools(MapWorkspace& workspace);
+    ~MapTools();
     MapTools(const MapTools&) = delete;
     MapTools& operator=(const MapTools&) = delete;
 
@@ -119,17 +121,17 @@ public:
     void SetText(const QString& text);
     void AcceptText();
     void CancelText();
-    QFont TextFont() const { return font_; }
+    QFont TextFont() const;
     void SetTextFont(const QFont& font);
     // The font dialog starting from the text font; the font chosen replaces it.
     void ChooseTextFont(QWidget* owner);
-    bool SettingText() const { return textView_ != nullptr; }
+    bool SettingText() const;
     // The window whose text is being set (none).
     MapWindow* TextWindow() const;
 
     // The grid and radius of the contour gridding, shown and set by the Grid-Radius tool
     // (shared with the contour dialog). Pixels, with the km equivalents of the map.
-    contour::GridSettings& GridRadius() { return grid_; }
+    contour::GridSettings& GridRadius();
 
     // Status panes.
     void MouseAt(const map::MapImage* image, QPoint point);
@@ -144,62 +146,36 @@ public:
     std::function<void()> onBeep;
     int beeps = 0;
 
-private:
-    void Changed() const;
-    void Beep();
-    void EndGesture(bool commit);
+    // For the tool families: what they draw through and with.
+    MapWorkspace& Workspace() const { return workspace_; }
+    map::Canvas& Canvas() const;
     // A gesture's first pass commits the change before it; its later passes join it.
     bool BeginPass(bool commit = true);
     void EndPass();
-    void DrawLine(QPoint a, QPoint b);
-    void DrawShape(QPoint p, QPoint q);
-    QRect ShapeRect(QPoint p, QPoint q) const;
-    void BrushStroke(QPoint a, QPoint b);
-    void DrawPolyFigure();
-    void RedrawText();
-    // Starts setting a text at point (its top left) in view.
-    void StartText(MapView* view, QPoint point);
-    // The distance from one line of text to the next.
-    int LineHeight() const;
-    void SelectEvent(const ToolEvent& e);
-    void UpdateFeedback(MapView* view);
+    // A line from a to b with the line style (a thin solid line also paints its end point).
+    void DrawSegment(QPoint a, QPoint b);
     void UpdatePanes();
+    void Changed() const;
+    void Beep();
+
+private:
+    // The family of a tool (none for no tool).
+    MapTool* Family(int tool) const;
+    std::array<MapTool*, 6> Families() const;
+    // Ends the gesture of the current tool.
+    void EndGesture(bool commit);
 
     MapWorkspace& workspace_;
     int current_ = kToolNone;
     int slots_[3] = {0, 0, 0};
-    QFont font_;
     common::LatLonFormat latLonFormat_;
 
-    // The gesture.
-    MapView* view_ = nullptr;
-    bool dragging_ = false;
-    QPoint start_, currentPt_;
-    bool haveLast_ = false;
-    QPoint lastStart_, lastEnd_;
-    bool draggingFigure_ = false;
-    QPoint figureGrab_;
-    std::vector<QPoint> vertices_;
-    bool chain_ = false;
-    // Select tool: 0 none, 1 rubber band, 2 moving the floating bitmap.
-    int selectMode_ = 0;
-    QPoint floatGrab_;
-    QRect floatStart_;
-    // Text tool.
-    MapView* textView_ = nullptr;
-    QPoint textPoint_;
-    QString text_;
-    QRect textDrawn_;
-    // Where the last accepted text began: Enter starts the next line under it.
-    MapView* lastTextView_ = nullptr;
-    QPoint lastTextPoint_;
-
-    // Grid-Radius tool: the view that shows the grid, the button being dragged.
-    contour::GridSettings grid_;
-    MapView* gridView_ = nullptr;
-    Qt::MouseButton gridButton_ = Qt::NoButton;
-    void GridEvent(const ToolEvent& e);
-    void GridChanged(MapView* view);
+    std::unique_ptr<SelectionTool> select_;
+    std::unique_ptr<StrokeTools> strokes_;
+    std::unique_ptr<ShapeTools> shapes_;
+    std::unique_ptr<FillTool> fill_;
+    std::unique_ptr<TextTool> text_;
+    std::unique_ptr<MapPointTools> point_;
 
     // Status.
     const map::MapImage* statusImage_ = nullptr;

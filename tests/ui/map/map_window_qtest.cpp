@@ -389,6 +389,101 @@ private slots:
         QVERIFY(!vr->isVisible());
     }
 
+    // Each tool family on a small blank map: its gesture paints the pixels it should and no
+    // others, and one Undo takes the whole gesture back.
+    void toolGestures_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("fill");
+        QTest::addColumn<bool>("clicks");  // clicks ended by a double click, else a drag
+        QTest::addColumn<QList<QPoint>>("gesture");
+        QTest::addColumn<QList<QPoint>>("inked");
+        QTest::addColumn<QList<QPoint>>("blank");
+        QTest::addColumn<int>("count");  // pixels painted (-1: not counted)
+        using LS = map::LineStyle;
+        using FP = map::FillPattern;
+        // A stroke of several moves is one change; a thin pen paints its end point too.
+        QTest::newRow("pen") << int(kToolPen) << LS::kSolid1 << FP::kNone << false
+                             << QList<QPoint>{{10, 10}, {30, 10}}
+                             << QList<QPoint>{{10, 10}, {20, 10}, {30, 10}}
+                             << QList<QPoint>{{31, 10}, {20, 11}} << 21;
+        // A three-pixel brush sweeps its square centred on the pointer.
+        QTest::newRow("brush") << int(kToolBrush) << LS::kSolid1 + 2 << FP::kSolid << false
+                               << QList<QPoint>{{20, 20}, {40, 20}}
+                               << QList<QPoint>{{19, 19}, {30, 20}, {41, 21}}
+                               << QList<QPoint>{{42, 20}, {18, 20}, {30, 22}, {30, 18}} << 69;
+        QTest::newRow("fill") << int(kToolFill) << LS::kSolid1 << FP::kSolid << false
+                              << QList<QPoint>{{5, 5}, {5, 5}}
+                              << QList<QPoint>{{0, 0}, {59, 39}} << QList<QPoint>{} << 60 * 40;
+        QTest::newRow("line") << int(kToolLine) << LS::kSolid1 << FP::kNone << false
+                              << QList<QPoint>{{40, 5}, {40, 25}}
+                              << QList<QPoint>{{40, 5}, {40, 25}}
+                              << QList<QPoint>{{40, 26}, {41, 15}} << 21;
+        // The outline's right and bottom edges lie one beyond the point released at.
+        QTest::newRow("rectangle") << int(kToolRectangle) << LS::kSolid1 << FP::kNone << false
+                                   << QList<QPoint>{{10, 10}, {30, 20}}
+                                   << QList<QPoint>{{10, 10}, {31, 21}, {20, 10}}
+                                   << QList<QPoint>{{20, 15}, {32, 22}, {9, 9}} << -1;
+        // A square takes the longer side of the drag.
+        QTest::newRow("square") << int(kToolSquare) << LS::kSolid1 << FP::kSolid << false
+                                << QList<QPoint>{{10, 10}, {20, 14}}
+                                << QList<QPoint>{{10, 10}, {15, 15}, {21, 21}}
+                                << QList<QPoint>{{22, 15}, {15, 22}} << -1;
+        // A circle is dragged from its centre; it too reaches one beyond on the right and below.
+        QTest::newRow("circle") << int(kToolCircle) << LS::kSolid1 << FP::kNone << false
+                                << QList<QPoint>{{30, 20}, {35, 22}}
+                                << QList<QPoint>{{30, 15}, {25, 20}, {36, 20}, {30, 26}}
+                                << QList<QPoint>{{30, 20}, {30, 14}, {24, 20}, {37, 20}, {30, 27}}
+                                << -1;
+        QTest::newRow("polyline") << int(kToolPolyline) << LS::kSolid1 << FP::kNone << true
+                                  << QList<QPoint>{{10, 10}, {30, 10}, {30, 30}}
+                                  << QList<QPoint>{{10, 10}, {30, 10}, {30, 30}}
+                                  << QList<QPoint>{{20, 20}, {31, 30}} << 41;
+        // The polygon closes back to its first vertex.
+        QTest::newRow("polygon") << int(kToolPolygon) << LS::kSolid1 << FP::kNone << true
+                                 << QList<QPoint>{{10, 10}, {30, 10}, {30, 30}}
+                                 << QList<QPoint>{{20, 10}, {30, 20}, {20, 20}}
+                                 << QList<QPoint>{{25, 15}, {10, 20}} << -1;
+    }
+
+    void toolGestures() {
+        QFETCH(int, tool);
+        QFETCH(int, line);
+        QFETCH(int, fill);
+        QFETCH(bool, clicks);
+        QFETCH(QList<QPoint>, gesture);
+        QFETCH(QList<QPoint>, inked);
+        QFETCH(QList<QPoint>, blank);
+        QFETCH(int, count);
+        MapWindow* w = newMap(60, 40);
+        QVERIFY(w);
+        map::MapImage& image = doc()->Image();
+        const int ink = w->Palette()->AddColour("Ink", qRgb(0, 0, 0));
+        maps().Styles().SetLine(map::LineStyle::kSlotPaintTool, line);
+        maps().Styles().SetFill(map::FillPattern::kSlotPaintTool, fill);
+        tools().SetColourSlot(kSlotLineColour, ink);
+        tools().SetColourSlot(kSlotFillColour, ink);
+        run(tool);
+        QCOMPARE(tools().Current(), tool);
+        MapView* v = w->ViewB();
+        if (clicks) {
+            for (int i = 0; i + 1 < gesture.size(); ++i)
+                QTest::mouseClick(v, Qt::LeftButton, {}, At(v, gesture[i]));
+            DoubleClick(v, At(v, gesture.back()));
+        } else {
+            Drag(v, gesture.front(), gesture.back());
+        }
+        QVERIFY(!tools().Dragging(v));
+        auto where = [](QPoint p) { return QString("%1,%2").arg(p.x()).arg(p.y()); };
+        for (QPoint p : inked) QVERIFY2(image.Pixel(p.x(), p.y()) == ink, qPrintable(where(p)));
+        for (QPoint p : blank) QVERIFY2(image.Pixel(p.x(), p.y()) == 0, qPrintable(where(p)));
+        if (count >= 0) QCOMPARE(Inked(image, ink), count);
+        QCOMPARE(state(cmd::kEditUndo).newTextId, 20561);
+        run(cmd::kEditUndo);
+        QCOMPARE(Inked(image, ink), 0);
+        QCOMPARE(state(cmd::kEditUndo).newTextId, 20562);  // the next Undo would redo it
+    }
+
     void toolAndStyleRules() {
         MapTools& t = tools();
         newMap(100, 100);
