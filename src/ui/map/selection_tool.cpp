@@ -70,7 +70,6 @@ void SelectionTool::Handle(const ToolEvent& e) {
         return;
     }
     if (e.kind == ToolEvent::Release && mode_ != Mode::None) {
-        v->releaseMouse();
         if (mode_ == Mode::Band) {
             current_ = pt;
             // The band's right and bottom edges lie beyond the pixels selected.
@@ -84,8 +83,7 @@ void SelectionTool::Handle(const ToolEvent& e) {
             w->SetSelection(r & image.Bounds());
         }
         mode_ = Mode::None;
-        view_ = nullptr;
-        v->update();
+        Release(v);
     }
 }
 

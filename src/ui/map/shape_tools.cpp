@@ -75,13 +75,11 @@ void ShapeTools::LineEvent(const ToolEvent& e) {
     } else if (e.kind == ToolEvent::Release && dragging_) {
         if (!draggingFigure_) current_ = pt;
         dragging_ = false;
-        v->releaseMouse();
         DrawOneLine(start_, current_);
         lastStart_ = start_;
         lastEnd_ = current_;
         haveLast_ = true;
-        view_ = nullptr;
-        v->update();
+        Release(v);
     }
 }
 
@@ -105,9 +103,7 @@ void ShapeTools::ConnectedEvent(const ToolEvent& e) {
     } else if (e.kind == ToolEvent::DoubleClick && chain_) {
         chain_ = false;
         dragging_ = false;
-        v->releaseMouse();
-        view_ = nullptr;
-        v->update();
+        Release(v);
     }
 }
 
@@ -143,9 +139,7 @@ void ShapeTools::PolyEvent(const ToolEvent& e) {
         if (vertices_.back() != pt && int(vertices_.size()) < kMaxVertices) vertices_.push_back(pt);
         DrawPolyFigure();
         vertices_.clear();
-        v->releaseMouse();
-        view_ = nullptr;
-        v->update();
+        Release(v);
     }
 }
 
@@ -163,13 +157,11 @@ void ShapeTools::FrameEvent(const ToolEvent& e) {
     } else if (e.kind == ToolEvent::Release && dragging_) {
         current_ = pt;
         dragging_ = false;
-        v->releaseMouse();
         if (tools_.BeginPass()) {
             DrawShape(start_, current_);
             tools_.EndPass();
         }
-        view_ = nullptr;
-        v->update();
+        Release(v);
     }
 }
 
