@@ -38,29 +38,47 @@ bool WriteGridSettings(const GridSettings& g, const common::LatLonFormat& format
            section.WriteReal("LonInt", g.lonInt, d);
 }
 
+namespace {
+constexpr const char* kDatabaseKey = "WDB Database";
+constexpr const char* kAutomaticKey = "WDB Automatic";
+constexpr const char* kColourKey = "WDB line colour";
+}  // namespace
+
 void ReadGeographySettings(GeographySettings& s) {
     const common::SettingsSection section(kGeographySettingsSection);
-    const std::string name = section.Read("WDB Database").value_or("");
+    const std::string name = section.Read(kDatabaseKey).value_or("");
+    const std::string fallback = WdbDefaultDatabase();
+    const std::string path = name.empty() ? fallback : WdbResolveName(name);
+    s.automatic = section.ReadBool(kAutomaticKey, name.empty() || path == fallback);
+    s.chosen.clear();
     WdbDatabase db;
-    if (!name.empty() && db.Open(name)) {
-        s.database = name;
+    if (db.Open(path)) {
+        s.database = path;
+        if (!name.empty()) s.chosen = path;
     } else {
-        if (!name.empty()) section.Delete("WDB Database");
-        s.database = WdbDefaultDatabase();
+        if (!name.empty()) section.Delete(kDatabaseKey);
+        s.database = fallback;
     }
+    // Chosen by hand and then forgotten: the database offered instead is the one chosen.
+    if (!s.automatic && s.chosen.empty() && db.Open(s.database)) s.chosen = s.database;
     for (const WdbCategory& c : WdbCategories()) {
         const bool on = section.ReadBool(c.key, (s.selected & c.mask) == c.mask);
         s.selected = on ? (s.selected | c.mask) : (s.selected & ~c.mask);
     }
+    s.colour = section.ReadInt(kColourKey, 0, 0, 255);
 }
 
 bool WriteGeographySettings(const GeographySettings& s) {
     const common::SettingsSection section(kGeographySettingsSection);
     bool ok = true;
-    if (s.database.empty()) section.Delete("WDB Database");  // absent already is fine
-    else ok = section.Write("WDB Database", "%s", s.database.c_str());
-    for (const WdbCategory& c : WdbCategories()) ok = section.WriteBool(c.key, (s.selected & c.mask) == c.mask) && ok;
-    return ok;
+    if (s.chosen.empty())
+        section.Delete(kDatabaseKey);  // absent already is fine
+    else
+        ok = section.Write(kDatabaseKey, "%s", s.chosen.c_str());
+    ok = section.WriteBool(kAutomaticKey, s.automatic) && ok;
+    for (const WdbCategory& c : WdbCategories())
+        ok = section.WriteBool(c.key, (s.selected & c.mask) == c.mask) && ok;
+    return section.WriteInt(kColourKey, s.colour) && ok;
 }
 
 }  // namespace orva::geo

@@ -26,12 +26,18 @@ void ReadGridSettings(GridSettings& settings, const common::LatLonFormat& format
 bool WriteGridSettings(const GridSettings& settings, const common::LatLonFormat& format);
 
 struct GeographySettings {
-    std::string database;     // empty: none chosen
-    uint32_t selected = 0;    // the ticked categories' layer bits
+    std::string database;   // the database to open: the one kept, else the default
+    std::string chosen;     // the database chosen by hand ("" none), kept while automatic
+    bool automatic = true;  // the database follows the map's scale
+    uint32_t selected = 0;  // the ticked categories' layer bits
+    int colour = 0;         // the document colour index the lines are plotted in
 };
-// "WDB Database" (a file that no longer opens is forgotten: the key is deleted, and the
-// default database offered instead) and one key per category, "YES" when all its bits are
-// ticked; a missing or unreadable category key keeps the state passed in.
+// "WDB Database" (a bare name is looked for among the installed databases; a file that no
+// longer opens is forgotten: the key is deleted, and the default database offered instead),
+// "WDB Automatic" (by default on, unless a database other than the default was chosen before
+// the automatic choice existed), "WDB line colour" (0..255, default 0) and one key per
+// category, "YES" when all its bits are ticked; a missing or unreadable category key keeps the
+// state passed in.
 void ReadGeographySettings(GeographySettings& settings);
 bool WriteGeographySettings(const GeographySettings& settings);
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "common/settings.h"
+#include "geo/plot_settings.h"
 #include "ui/plot/plot_context.h"
 #include "geo/wdb_choice.h"
 #include "ui/map/map_workspace.h"
@@ -24,10 +25,6 @@ namespace orva::geo::ui {
 namespace {
 
 constexpr int kCommand = 8961;  // Plot geography: help context
-constexpr const char* kSection = "Plot geography";
-constexpr const char* kDatabaseKey = "WDB Database";
-constexpr const char* kColourKey = "WDB line colour";
-constexpr const char* kAutomaticKey = "WDB Automatic";
 constexpr const char* kAutomaticText = "Automatic (by the map's scale)";
 constexpr int kTitleOpen = 20628, kFilterOpen = 20629, kBadDatabase = 20700, kNoDatabase = 20701,
               kCaption = 20702;
@@ -158,42 +155,26 @@ void GeographyDialog::followScale() {
 }
 
 void GeographyDialog::readSettings() {
-    const common::SettingsSection section(kSection);
-    std::string path = section.Read(kDatabaseKey).value_or("");
-    const bool chosen = !path.empty();
-    if (path.empty())
-        path = WdbDefaultDatabase();
-    else
-        path = WdbResolveName(path);
-    // A database other than the bundled default, chosen before the automatic choice existed,
-    // stays chosen.
-    automatic_ = section.ReadBool(kAutomaticKey, !chosen || path == WdbDefaultDatabase());
-    if (openDatabase(path)) {
-        if (chosen) fixedPath_ = path_;
-    } else {
-        // A database that no longer opens is forgotten; the bundled one is offered instead.
-        section.Delete(kDatabaseKey);
-        openDatabase(WdbDefaultDatabase());
-    }
-    if (!automatic_ && fixedPath_.empty()) fixedPath_ = path_;
-    if (path_.empty()) ui_->databaseLabel->setText(res::String(kNoDatabase));
+    GeographySettings settings;
+    settings.selected = selected_;
+    ReadGeographySettings(settings);
+    automatic_ = settings.automatic;
+    fixedPath_ = settings.chosen;
+    if (!openDatabase(settings.database)) ui_->databaseLabel->setText(res::String(kNoDatabase));
     fillChoices();
-    for (auto& [box, c] : boxes_) {
-        const bool on = section.ReadBool(c->key, (selected_ & c->mask) == c->mask);
-        box->setChecked(on);
-    }
-    colour_->setColour(section.ReadInt(kColourKey, 0, 0, 255));
-    RestoreDialogPlacement(this, section);
+    for (auto& [box, c] : boxes_) box->setChecked((settings.selected & c->mask) == c->mask);
+    colour_->setColour(settings.colour);
+    RestoreDialogPlacement(this, common::SettingsSection(kGeographySettingsSection));
 }
 
 void GeographyDialog::writeSettings() {
-    const common::SettingsSection section(kSection);
-    if (!fixedPath_.empty()) section.Write(kDatabaseKey, "%s", fixedPath_.c_str());
-    section.WriteBool(kAutomaticKey, automatic_);
-    for (auto& [box, c] : boxes_)
-        section.WriteBool(c->key, (selected_ & c->mask) == c->mask);
-    section.WriteInt(kColourKey, colour_->colour());
-    SaveDialogPlacement(this, section);
+    GeographySettings settings;
+    settings.chosen = fixedPath_;
+    settings.automatic = automatic_;
+    settings.selected = selected_;
+    settings.colour = colour_->colour();
+    WriteGeographySettings(settings);
+    SaveDialogPlacement(this, common::SettingsSection(kGeographySettingsSection));
 }
 
 void GeographyDialog::scan() {
