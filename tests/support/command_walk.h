@@ -14,6 +14,7 @@
 #include "support/frame_fixture.h"
 #include "ui/data/data_document_type.h"
 #include "ui/map/map_document_type.h"
+#include "ui/plot/plot_commands.h"
 #include "ui/shell/frame_bars.h"
 #include "ui/shell/menus.h"
 
@@ -21,10 +22,12 @@ namespace orva::testing {
 
 using CommandCheck = std::function<bool(int id)>;
 
-// The document kinds whose commands are walked: data and the map kinds.
+// The document kinds whose commands are walked, as the program registers them: data, the map
+// kinds and the map windows' plot commands.
 inline void RegisterAllKinds(shell::DocumentManager& docs) {
     docs.registerType(std::make_unique<data::ui::DataDocumentType>());
     mapwin::RegisterMapDocuments(docs);
+    geo::ui::RegisterPlotCommands(docs);
 }
 
 // "menu: id text" for each item of the table that `ok` refuses.

@@ -1,5 +1,7 @@
 #include "ui/shell/app_frame.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -44,6 +46,7 @@ namespace {
 constexpr int kAppSection = 24592;  // "App"
 constexpr const char* kWindowPositionKey = "WindowPosition";
 constexpr int kHelpNoDocument = 20513;
+constexpr int kHelpNoIcon = 20514;
 
 AppFrame* g_frame = nullptr;
 
@@ -548,8 +551,19 @@ bool AppFrame::commandState(int id, CommandState& state) {
         case cmd::kWindowNew:
         case cmd::kWindowCascade:
         case cmd::kWindowTile:
-        case cmd::kWindowArrangeIcons:
             return needsDocument();
+        case cmd::kWindowArrangeIcons: {
+            // Only minimised windows have icons to arrange.
+            needsDocument();
+            const QList<QMdiSubWindow*> subs = mdi_->subWindowList();
+            const bool icons = std::any_of(subs.begin(), subs.end(),
+                                           [](const QMdiSubWindow* s) { return s->isMinimized(); });
+            if (active != nullptr && !icons) {
+                state.flags = 0;
+                state.helpId = kHelpNoIcon;
+            }
+            return true;
+        }
         case cmd::kFileExit:
         case cmd::kFilePrintSetup:
         case cmd::kHelpContents:

@@ -383,10 +383,19 @@ private slots:
             QCOMPARE(state.flags & CommandState::kEnabled, 0u);
             QCOMPARE(state.helpId, 20513);
         }
-        docs().NewDocumentOfType(kDocTypeData);
+        DocumentRecord* doc = docs().NewDocumentOfType(kDocTypeData);
         CommandState state;
         QVERIFY(frame().queryCommandState(4359, state));
         QVERIFY(state.flags & CommandState::kEnabled);
+        // Arrange Icons needs a minimised window to arrange.
+        CommandState arrange;
+        QVERIFY(frame().queryCommandState(5124, arrange));
+        QCOMPARE(arrange.flags & CommandState::kEnabled, 0u);
+        QCOMPARE(arrange.helpId, 20514);
+        docs().subWindowOf(docs().DocumentWindows(doc).front())->showMinimized();
+        arrange = CommandState();
+        QVERIFY(frame().queryCommandState(5124, arrange));
+        QVERIFY(arrange.flags & CommandState::kEnabled);
     }
 
     void notifiesEveryWindowOfTheDocument() {
