@@ -147,8 +147,8 @@ int RunConvert(const std::vector<std::string>& words) {
     data::SaveOptions options;
     // --strict: a character the target cannot hold refuses the conversion, nothing written.
     options.refuseUnrepresentable = args->Has("strict");
-    auto saved = DataTable::saveToFile(table, outSpec, options, &report, &why, &progress);
-    if (!saved) {
+    // The table has no use after the conversion: the new file is not opened again.
+    if (!DataTable::writeFile(*table, outSpec, options, &report, &why, &progress)) {
         if (report.suggestedCharSet == data::kCharSetUtf8 && report.unrepresentable > 0)
             why += " (--charset utf8 keeps them)";
         return Fail(report.sourceFailed ? why : outPath + ": " + why);

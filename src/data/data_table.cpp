@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "common/buffered_file.h"
 #include "common/display_format.h"
+#include "common/parallel.h"
 #include "common/safe_save.h"
 #include "common/temp_file.h"
 #include "data/file_numbers.h"
@@ -388,6 +390,132 @@ SaveReport ReportOfStore(const RecordStore& out, const FieldList& fields, int ki
     return report;
 }
 
+bool DataTable::CopyRecord(RecordStore& out, FileNumbers& numbers, int32_t r, int32_t at,
+                           std::string& text, std::string& why, bool& sourceFailed) {
+    const FieldList& outFields = out.fields();
+    // A value the table cannot read is the fault of the file it reads, which is named.
+    auto readFailed = [&] {
+        const std::string& source = base_ ? base_->path() : std::string();
+        why = source.empty() ? error_ : source + ": " + error_;
+        sourceFailed = true;
+        return false;
+    };
+    for (int f = 0; f < outFields.count(); ++f) {
+        bool ok;
+        if (outFields.type(f) == kText && fields_.type(f) != kText) {
+            // A number field of a text file.
+            double v;
+            if (!getNumber(r, f, v)) return readFailed();
+            numbers.Text(fields_[f], v, r, f, text);
+            ok = out.SetText(at, f, text);
+        } else if (outFields.type(f) == kText) {
+            if (!getText(r, f, text)) return readFailed();
+            ok = out.SetText(at, f, text);
+        } else {
+            double v;
+            if (!getNumber(r, f, v)) return readFailed();
+            ok = out.SetNumber(at, f, v);
+        }
+        if (!ok) {
+            why = "record " + std::to_string(r + 1) + ", field " + fields_[f].name + ": " +
+                  out.error();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<DataTable> DataTable::ReaderCopy() const {
+    if (work_ || !base_) return nullptr;
+    std::unique_ptr<RecordStore> store = base_->NewReader();
+    if (!store) return nullptr;
+    std::unique_ptr<DataTable> t(new DataTable());
+    t->comment_ = comment_;
+    t->fields_ = fields_;
+    t->workIndex_ = workIndex_;
+    t->baseIndex_ = baseIndex_;
+    t->count_ = count_;
+    t->pieces_ = pieces_;
+    t->base_ = std::move(store);
+    return t;
+}
+
+bool DataTable::WriteInPieces(RecordStore& out, FileNumbers& numbers, common::Progress& progress,
+                              std::string& why, bool& sourceFailed, bool& handled) {
+    handled = false;
+    constexpr int32_t kPiece = 8192;
+    const int64_t pieces = (static_cast<int64_t>(count_) + kPiece - 1) / kPiece;
+    if (pieces < 2 || work_ || !base_) return true;
+    const int threads = static_cast<int>(std::min<int64_t>(common::UsefulThreads(), pieces));
+    if (threads < 2 || !out.NewPiece()) return true;
+    common::WorkerPool pool(threads);
+    std::vector<std::unique_ptr<DataTable>> readers;
+    for (int w = 0; w < pool.Threads(); ++w) {
+        readers.push_back(ReaderCopy());
+        if (!readers.back()) return true;
+    }
+    handled = true;
+    struct Piece {
+        std::unique_ptr<RecordStore> store;
+        FileNumbers numbers;
+        std::string why, text;
+        bool failed = false, sourceFailed = false;
+    };
+    const bool exact = numbers.exact();
+    auto work = [&](int64_t i, Piece& p, int worker) {
+        DataTable& from = *readers[static_cast<size_t>(worker)];
+        const int32_t first = static_cast<int32_t>(i * kPiece);
+        const int32_t count = std::min(kPiece, count_ - first);
+        p.numbers = FileNumbers(exact);
+        p.failed = p.sourceFailed = false;
+        try {
+            p.store = out.NewPiece();
+            if (!p.store) throw std::bad_alloc();
+            for (int32_t k = 0; k < count; ++k) {
+                if (!from.CopyRecord(*p.store, p.numbers, first + k, k, p.text, p.why,
+                                     p.sourceFailed)) {
+                    p.failed = true;
+                    break;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            p.failed = true;
+            p.why = "out of memory";
+        }
+        return true;
+    };
+    common::OrderedPipeline<Piece> pipeline(pieces, nullptr, work,
+                                            common::PipelinePlan{&pool, true, 0});
+    while (Piece* p = pipeline.Next()) {
+        const int32_t first = static_cast<int32_t>(pipeline.Index() * kPiece);
+        if (p->failed) {
+            why = p->why;
+            sourceFailed = p->sourceFailed;
+            return false;
+        }
+        int32_t failedRecord;
+        int failedField;
+        if (!out.AppendPiece(*p->store, failedRecord, failedField)) {
+            why = failedRecord < 0 ? out.error()
+                                   : "record " + std::to_string(first + failedRecord + 1) +
+                                         ", field " + fields_[failedField].name + ": " +
+                                         out.error();
+            return false;
+        }
+        numbers.Add(p->numbers);
+        p->store.reset();
+        if (!progress.step(first)) {
+            why = "cancelled";
+            return false;
+        }
+    }
+    if (pipeline.status() != common::PipelineCore::Status::kDone) {
+        why = "the records cannot be written";
+        return false;
+    }
+    return true;
+}
+
 bool DataTable::WriteAll(DataTable& t, const FileSpec& where,
                          std::unique_ptr<common::BufferedFile> file, SaveReport* report,
                          std::string& why, common::Progress* progress) {
@@ -401,39 +529,16 @@ bool DataTable::WriteAll(DataTable& t, const FileSpec& where,
 
     auto& prog = common::OrNull(progress);
     prog.restart(t.count_);
-    const FieldList& outFields = out->fields();
     FileNumbers numbers(where.exactNumbers);
-    // A value the table cannot read is the fault of the file it reads, which is named.
-    auto readFailed = [&] {
-        const std::string& source = t.base_ ? t.base_->path() : std::string();
-        why = source.empty() ? t.error_ : source + ": " + t.error_;
-        if (report) report->sourceFailed = true;
+    bool sourceFailed = false, handled = false;
+    auto failed = [&] {
+        if (report && sourceFailed) report->sourceFailed = true;
         return false;
     };
+    if (!t.WriteInPieces(*out, numbers, prog, why, sourceFailed, handled)) return failed();
     std::string text;
-    for (int32_t r = 0; r < t.count_; ++r) {
-        for (int f = 0; f < outFields.count(); ++f) {
-            bool ok;
-            if (outFields.type(f) == kText && t.fields_.type(f) != kText) {
-                // A number field of a text file.
-                double v;
-                if (!t.getNumber(r, f, v)) return readFailed();
-                numbers.Text(t.fields_[f], v, r, f, text);
-                ok = out->SetText(r, f, text);
-            } else if (outFields.type(f) == kText) {
-                if (!t.getText(r, f, text)) return readFailed();
-                ok = out->SetText(r, f, text);
-            } else {
-                double v;
-                if (!t.getNumber(r, f, v)) return readFailed();
-                ok = out->SetNumber(r, f, v);
-            }
-            if (!ok) {
-                why = "record " + std::to_string(r + 1) + ", field " + t.fields_[f].name + ": " +
-                      out->error();
-                return false;
-            }
-        }
+    for (int32_t r = 0; !handled && r < t.count_; ++r) {
+        if (!t.CopyRecord(*out, numbers, r, r, text, why, sourceFailed)) return failed();
         if ((r & 0xFFF) == 0 && !prog.step(r)) {
             why = "cancelled";
             return false;
@@ -468,15 +573,12 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
     return saveToFile(table, where, SaveOptions{}, nullptr, error, progress);
 }
 
-std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& table,
-                                                 const FileSpec& where, const SaveOptions& options,
-                                                 SaveReport* report, std::string* error,
-                                                 common::Progress* progress) {
+bool DataTable::writeFile(DataTable& table, const FileSpec& where, const SaveOptions& options,
+                          SaveReport* report, std::string* error, common::Progress* progress) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
-        return nullptr;
+        return false;
     };
-    if (!table) return fail("there is no table");
     if (where.kind != kMfdFile && where.kind != kTextFile)
         return fail("the file is of no kind a table writes");
     // Always through the safe-save path: the target, which may be the very file the table
@@ -487,11 +589,24 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
     if (!save) return fail(why);
     SaveReport local;
     SaveReport& r = report ? *report : local;
-    if (!WriteAll(*table, where, save->OpenAnother(), &r, why, progress)) return fail(why);
+    if (!WriteAll(table, where, save->OpenAnother(), &r, why, progress)) return fail(why);
     if (options.refuseUnrepresentable && r.unrepresentable > 0)
         return fail(DescribeUnrepresentable(r) + "; nothing was written");
     if (!save->Commit(&why)) return fail(why);
+    return true;
+}
 
+std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& table,
+                                                 const FileSpec& where, const SaveOptions& options,
+                                                 SaveReport* report, std::string* error,
+                                                 common::Progress* progress) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (!table) return fail("there is no table");
+    std::string why;
+    if (!writeFile(*table, where, options, report, &why, progress)) return fail(why);
     // The old table keeps working until its successor exists (its files stay open even though
     // the target was replaced), so a failed reopen leaves the caller a usable table.
     auto reopened = openFile(where, &why, progress);

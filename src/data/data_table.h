@@ -85,6 +85,11 @@ public:
                                                  const FileSpec& where, const SaveOptions& options,
                                                  SaveReport* report, std::string* error = nullptr,
                                                  common::Progress* progress = nullptr);
+    // The same save without the table reopened from the new file, for a caller that has no
+    // more use for the table (a conversion): true when the file was written and put in place.
+    static bool writeFile(DataTable& table, const FileSpec& where, const SaveOptions& options,
+                          SaveReport* report, std::string* error = nullptr,
+                          common::Progress* progress = nullptr);
     // The check before a save (for the question the program asks first): fills the report as
     // the save would, writing nothing. False, with the reason, when the save would be refused.
     static bool checkSave(DataTable& table, const FileSpec& where, SaveReport& report,
@@ -141,6 +146,19 @@ private:
     static bool WriteAll(DataTable& t, const FileSpec& where,
                          std::unique_ptr<common::BufferedFile> file, SaveReport* report,
                          std::string& why, common::Progress* progress);
+    // Writes the cells of record r as record `at` of `out`; false with the reason, and
+    // `sourceFailed` when this table could not read them.
+    bool CopyRecord(RecordStore& out, FileNumbers& numbers, int32_t r, int32_t at,
+                    std::string& text, std::string& why, bool& sourceFailed);
+    // Writes every record to `out` in pieces formatted on several threads, each reading
+    // through a copy of the table of its own, appended in order: the same bytes as one
+    // thread writes. `handled` false (nothing written): the table or the stores offer no
+    // such pieces, or one core would do it all; the caller then writes record by record.
+    bool WriteInPieces(RecordStore& out, FileNumbers& numbers, common::Progress& progress,
+                       std::string& why, bool& sourceFailed, bool& handled);
+    // A table of the same records reading through a store of its own (for another thread);
+    // nullptr for an edited table or a store that gives no second reader.
+    std::unique_ptr<DataTable> ReaderCopy() const;
     bool Fail(std::string why) {
         error_ = std::move(why);
         return false;

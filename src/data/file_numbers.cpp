@@ -32,6 +32,15 @@ bool ParseLongNumber(std::string_view text, double& value) {
     return true;
 }
 
+void FileNumbers::Add(const FileNumbers& later) {
+    if (later.rounded_ == 0) return;
+    if (rounded_ == 0) {
+        firstRecord_ = later.firstRecord_;
+        firstField_ = later.firstField_;
+    }
+    rounded_ += later.rounded_;
+}
+
 void FileNumbers::Text(const FieldDef& def, double value, int32_t r, int f, std::string& out) {
     const bool angle = (def.displayStyle & (common::kFmtLatitude | common::kFmtLongitude)) != 0;
     if (exact_) {

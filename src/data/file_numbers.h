@@ -27,6 +27,8 @@ public:
     bool exact() const { return exact_; }
     // The text of cell (r, f) of a number field `def` holding `value` (the cell's value).
     void Text(const FieldDef& def, double value, int32_t r, int f, std::string& out);
+    // Takes over the counts of cells written after all of these (records written in pieces).
+    void Add(const FileNumbers& later);
     int64_t rounded() const { return rounded_; }
     int32_t firstRecord() const { return firstRecord_; }
     int firstField() const { return firstField_; }

@@ -325,7 +325,13 @@ bool MfdStore::FlushText() {
     if (!textPending_) return true;
     textPending_ = false;
     uint32_t off = 0;
-    if (!scratch_.empty()) {
+    if (!scratch_.empty() && piece_) {
+        // Its place in the file is known when the piece is appended, which checks the size.
+        if (pieceTexts_.size() + scratch_.size() + 1 > kMaxLength / 2)
+            return Fail("the file would be larger than 4 GB");
+        off = static_cast<uint32_t>(pieceTexts_.size() + 1);
+        pieceTexts_.append(scratch_.c_str(), scratch_.size() + 1);
+    } else if (!scratch_.empty()) {
         int64_t at = texts_->Position() - textStart_;
         if (at + static_cast<int64_t>(scratch_.size()) + 1 > kMaxLength / 2)
             return Fail("the file would be larger than 4 GB");
@@ -339,13 +345,94 @@ bool MfdStore::FlushText() {
 
 bool MfdStore::CompleteRecord() {
     if (!FlushText()) return false;
-    if (!WriteAll(*records_, record_.data(), recordSize_)) {
+    if (piece_) {
+        pieceRecords_.insert(pieceRecords_.end(), record_.begin(), record_.end());
+    } else if (!WriteAll(*records_, record_.data(), recordSize_)) {
         failed_ = true;
         return Fail(common::WriteFailure(*records_));
     }
     ++count_;
     filling_ = false;
     textField_ = -1;
+    return true;
+}
+
+std::unique_ptr<RecordStore> MfdStore::NewReader() const {
+    if (mode_ != 1 || !records_) return nullptr;
+    std::unique_ptr<MfdStore> s(new MfdStore());
+    s->path_ = path_;
+    s->fields_ = fields_;
+    s->comment_ = comment_;
+    s->count_ = count_;
+    s->Layout();
+    s->dataStart_ = dataStart_;
+    s->textStart_ = textStart_;
+    s->textLength_ = textLength_;
+    s->records_ = records_->Duplicate(8 * 1024);
+    if (!s->records_) return nullptr;
+    if (texts_) {
+        s->texts_ = texts_->Duplicate(512);
+        if (!s->texts_) return nullptr;
+    }
+    return s;
+}
+
+std::unique_ptr<RecordStore> MfdStore::NewPiece() const {
+    if (mode_ != 2) return nullptr;
+    std::unique_ptr<MfdStore> s(new MfdStore());
+    s->mode_ = 2;
+    s->piece_ = true;
+    s->path_ = path_;
+    s->fields_ = fields_;
+    s->expected_ = std::numeric_limits<int32_t>::max();
+    s->Layout();
+    return s;
+}
+
+bool MfdStore::AppendPiece(RecordStore& piece, int32_t& failedRecord, int& failedField) {
+    failedRecord = -1;
+    failedField = -1;
+    auto* p = dynamic_cast<MfdStore*>(&piece);
+    if (mode_ != 2 || piece_ || !p || !p->piece_ || p->fields_.count() != fields_.count())
+        return Fail("no such piece");
+    if (failed_ || closed_ || filling_) return Fail("the file is closed");
+    if (p->filling_ && !p->CompleteRecord()) return Fail(p->error_);
+    const int32_t n = p->count_;
+    if (n > expected_ - count_) return Fail("more records than announced");
+    if (n == 0) return true;
+    std::vector<uint8_t>& records = p->pieceRecords_;
+    if (texts_) {
+        // The strings follow those before them: each place moves by where the piece starts.
+        const int64_t base = texts_->Position() - textStart_ - 1;
+        const int64_t limit = kMaxLength / 2;
+        const bool tooLarge = base + static_cast<int64_t>(p->pieceTexts_.size()) >= limit;
+        for (int32_t r = 0; r < n; ++r) {
+            uint8_t* rec = records.data() + static_cast<size_t>(r) * static_cast<size_t>(recordSize_);
+            for (int f = 0; f < fields_.count(); ++f) {
+                if (fields_.type(f) != kText) continue;
+                uint8_t* at = rec + offsets_[static_cast<size_t>(f)];
+                const uint32_t off = U32(at);
+                if (off == 0) continue;
+                if (tooLarge &&
+                    base + off + static_cast<int64_t>(std::strlen(p->pieceTexts_.c_str() + off - 1)) >= limit) {
+                    failedRecord = r;
+                    failedField = f;
+                    return Fail("the file would be larger than 4 GB");
+                }
+                PutU32(at, static_cast<uint32_t>(base + off));
+            }
+        }
+        if (!WriteAll(*texts_, p->pieceTexts_.data(), static_cast<int64_t>(p->pieceTexts_.size()))) {
+            failed_ = true;
+            return Fail(common::WriteFailure(*texts_));
+        }
+    }
+    if (!WriteAll(*records_, records.data(), static_cast<int64_t>(records.size()))) {
+        failed_ = true;
+        return Fail(common::WriteFailure(*records_));
+    }
+    CountPieceUnrepresentable(*p, count_);
+    count_ += n;
     return true;
 }
 

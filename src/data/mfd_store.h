@@ -33,6 +33,12 @@ public:
     bool SetNumber(int32_t r, int f, double value) override;
     bool SetText(int32_t r, int f, std::string_view text) override;
     bool Close() override;
+    // Reading: the same file through handles of its own.
+    std::unique_ptr<RecordStore> NewReader() const override;
+    // Writing: a piece is its records and their strings in memory; appending puts each
+    // string's place in the file into its record.
+    std::unique_ptr<RecordStore> NewPiece() const override;
+    bool AppendPiece(RecordStore& piece, int32_t& failedRecord, int& failedField) override;
 
 private:
     MfdStore() : RecordStore(kMfdFile) {}
@@ -61,6 +67,11 @@ private:
     bool filling_ = false;  // writing: a record is being filled
     bool failed_ = false;
     bool closed_ = false;
+    // A piece: the records and, after a first byte that is not kept, the strings (so that
+    // a string's place is never 0, which means none).
+    bool piece_ = false;
+    std::vector<uint8_t> pieceRecords_;
+    std::string pieceTexts_;
 };
 
 }  // namespace orva::data

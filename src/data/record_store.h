@@ -3,6 +3,7 @@
 // one record at a time. Binary stores keep numbers in the type's stored form.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,25 @@ public:
     virtual bool SetText(int32_t r, int f, std::string_view text) = 0;
     // Writers complete the file; answers whether everything was written.
     virtual bool Close() { return true; }
+
+    // Reading: a second store on the same file with a position of its own, so that another
+    // thread can read records beside this one; nullptr where the store offers none.
+    virtual std::unique_ptr<RecordStore> NewReader() const { return nullptr; }
+    // Writing: a store of the same kind and fields that keeps the records written to it (from
+    // record 0) in memory, formatted exactly as this store would write them, so that pieces
+    // of records can be formatted on several threads and appended in order; nullptr where the
+    // store offers none.
+    virtual std::unique_ptr<RecordStore> NewPiece() const { return nullptr; }
+    // Writing: appends the records of a piece from NewPiece as the next records of the file,
+    // with what it counted (unrepresentable characters). False with the reason; where a value
+    // of the piece does not fit the file, `failedRecord` and `failedField` name it (record
+    // numbered within the piece), else they are -1.
+    virtual bool AppendPiece(RecordStore& piece, int32_t& failedRecord, int& failedField) {
+        (void)piece;
+        failedRecord = -1;
+        failedField = -1;
+        return Fail("the store takes no pieces");
+    }
     // Reason of the last failure, for messages.
     const std::string& error() const { return error_; }
     // Writers: the characters the file's character set could not hold (written as "?"), and
@@ -69,6 +89,12 @@ protected:
     bool Fail(std::string why) {
         error_ = std::move(why);
         return false;
+    }
+    // Takes over what a piece appended as records from `first` on counted.
+    void CountPieceUnrepresentable(const RecordStore& piece, int32_t first) {
+        if (piece.unrepresentable_ > 0)
+            CountUnrepresentable(piece.unrepresentable_, first + piece.firstBadRecord_,
+                                 piece.firstBadField_);
     }
     void CountUnrepresentable(int64_t n, int32_t r, int f) {
         if (n <= 0) return;

@@ -674,17 +674,23 @@ bool TextStore::RawRecord(int32_t r, std::string_view& text) {
     return true;
 }
 
+std::unique_ptr<TextStore> TextStore::SameFormat() const {
+    std::unique_ptr<TextStore> s(new TextStore());
+    s->path_ = path_;
+    s->fields_ = fields_;
+    s->format_ = format_;
+    s->delimiter_ = delimiter_;
+    s->qualifier_ = qualifier_;
+    std::memcpy(s->scanBytes_, scanBytes_, sizeof scanBytes_);
+    std::memcpy(s->byteClass_, byteClass_, sizeof byteClass_);
+    return s;
+}
+
 std::unique_ptr<TextStore> TextStore::Reader() const {
     if (mode_ != 1 || !file_ || !index_) return nullptr;
     try {
-        std::unique_ptr<TextStore> s(new TextStore());
-        s->path_ = path_;
-        s->fields_ = fields_;
+        std::unique_ptr<TextStore> s = SameFormat();
         s->count_ = count_;
-        s->format_ = format_;
-        s->delimiter_ = delimiter_;
-        s->qualifier_ = qualifier_;
-        std::memcpy(s->scanBytes_, scanBytes_, sizeof scanBytes_);
         s->fileSize_ = fileSize_;
         s->longest_ = longest_;
         s->file_ = file_->Duplicate(512);
@@ -809,7 +815,8 @@ bool TextStore::CompleteLine() {
     filling_ = false;
     ++count_;
     constexpr size_t kFlushAt = 64 * 1024;
-    return lineBuffer_.size() < kFlushAt || WriteOut(lineBuffer_.size());
+    // A piece (no file) keeps every line it is given.
+    return !file_ || lineBuffer_.size() < kFlushAt || WriteOut(lineBuffer_.size());
 }
 
 bool TextStore::BeginRecord(int32_t r) {
@@ -850,6 +857,25 @@ bool TextStore::WriteRecordLines(int32_t r, int32_t count, std::string_view line
     }
     lineStart_ = lineBuffer_.size();
     count_ += count;
+    return true;
+}
+
+std::unique_ptr<RecordStore> TextStore::NewPiece() const {
+    if (mode_ != 2) return nullptr;
+    std::unique_ptr<TextStore> s = SameFormat();
+    s->mode_ = 2;
+    return s;
+}
+
+bool TextStore::AppendPiece(RecordStore& piece, int32_t& failedRecord, int& failedField) {
+    failedRecord = -1;
+    failedField = -1;
+    auto* p = dynamic_cast<TextStore*>(&piece);
+    if (mode_ != 2 || !file_ || !p || p->mode_ != 2 || p->file_) return Fail("no such piece");
+    if (p->failed_ || (p->filling_ && !p->CompleteLine())) return Fail(p->error_);
+    const int32_t first = count_;
+    if (!WriteRecordLines(count_, p->count_, p->lineBuffer_)) return false;
+    CountPieceUnrepresentable(*p, first);
     return true;
 }
 

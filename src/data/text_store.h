@@ -105,6 +105,10 @@ public:
     // Reading: a second store on the same file and line index with a position of its own, so
     // that another thread can read records beside this one; nullptr when it cannot be opened.
     std::unique_ptr<TextStore> Reader() const;
+    std::unique_ptr<RecordStore> NewReader() const override { return Reader(); }
+    // Writing: a piece is the lines of its records in memory, appended as they are.
+    std::unique_ptr<RecordStore> NewPiece() const override;
+    bool AppendPiece(RecordStore& piece, int32_t& failedRecord, int& failedField) override;
     // The end of every line the writer writes.
     static constexpr std::string_view kLineEnd = "\r\n";
     // Writing: `count` records from r (the next one) as lines of the file's own bytes, each
@@ -131,6 +135,8 @@ public:
 
 private:
     TextStore() : RecordStore(kTextFile) {}
+    // A store of this one's file name, fields and format, neither reading nor writing yet.
+    std::unique_ptr<TextStore> SameFormat() const;
     // Takes the format (character set clamped) and refuses one the file cannot be split by.
     bool SetFormat(const TextFormat& format, bool writing, std::string& why);
     bool Fill(int64_t at, int64_t want);

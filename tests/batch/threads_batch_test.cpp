@@ -57,6 +57,13 @@ struct ThreadsBatch : ::testing::Test {
         return r;
     }
     bool SeveralCores() const { return CPU_COUNT(&all) > 1; }
+    // A message about the files named one-* as it reads about their all-* twins.
+    std::string AsAll(std::string text) const {
+        const std::string one = Path("one-"), all = Path("all-");
+        for (size_t at = text.find(one); at != std::string::npos; at = text.find(one, at))
+            text.replace(at, one.size(), all);
+        return text;
+    }
 };
 
 }  // namespace
@@ -132,4 +139,76 @@ TEST_F(ThreadsBatch, GridGivesTheSameBytesOnOneCoreAsOnAll) {
     const std::string one = Read("one.csv");
     EXPECT_GT(std::count(one.begin(), one.end(), '\n'), 300 * 200);
     EXPECT_TRUE(one == Read("all.csv"));
+}
+
+// Conversions format their records in pieces on several threads: the bytes, the warnings (the
+// first character a file cannot hold, the first rounded number) and a refusal name the same
+// records on one core as on all of them.
+TEST_F(ThreadsBatch, ConvertGivesTheSameBytesAndMessagesOnOneCoreAsOnAll) {
+    if (!SeveralCores()) GTEST_SKIP() << "one core only: nothing runs in parallel here";
+    constexpr int kRecords = 60000;
+    {
+        // UTF-8, with characters that code page 1252 (the MFD's) cannot hold from record 23456
+        // on, quoted values and empty cells; the numbers show two decimals up to record 31000
+        // and more after it.
+        std::ofstream out(Path("in.csv"), std::ios::binary);
+        out << "NAME,LATITUDE,DEPTH,NOTE\n";
+        std::mt19937 rng(20270102);
+        for (int i = 1; i <= kRecords; ++i) {
+            out << (i >= 23456 && i % 7 == 0 ? "\xD0\x96" : "\xC3\xA9") << "st" << i << ","
+                << (int(rng() % 17999) - 8999) / 100.0 << ",";
+            out << rng() % 5000 << (i > 31000 ? ".125" : ".25");
+            out << (i % 4 == 0 ? ",\"a, \"\"b\"\"\"" : i % 4 == 1 ? "," : ",n") << "\n";
+        }
+    }
+    const std::vector<std::string> defs{"--def", "NAME:text",  "--def", "LATITUDE:double",
+                                        "--def", "DEPTH:double", "--def", "NOTE:text"};
+    auto fields = [&](const std::string& to) {
+        std::vector<std::string> a{"fields", Path("in.csv"), Path(to)};
+        a.insert(a.end(), defs.begin(), defs.end());
+        return a;
+    };
+    struct Case {
+        std::vector<std::string> args;  // {IN, OUT, options...}, IN and OUT in the folder
+        const char* warning;            // a part of what both runs print
+    };
+    const std::vector<Case> cases = {
+        {{"in.csv", "OUT.mfd"}, "(the first in record 23457, field NAME)"},
+        {{"typed.mfd", "OUT.csv"}, "(first: record 31001, field DEPTH)"},
+        {{"typed.mfd", "OUT.txt", "--delimiter", ";", "--to-charset", "utf8"}, "record 31001"},
+        {{"in.csv", "OUT.txt", "--to-charset", "pc8"}, "(the first in record 23457, field NAME)"},
+    };
+    auto r = RunBatch(fields("typed.mfd"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const Case& c : cases) {
+        std::vector<std::string> one{"convert", Path(c.args[0]), Path("one-" + c.args[1])};
+        std::vector<std::string> all{"convert", Path(c.args[0]), Path("all-" + c.args[1])};
+        for (size_t k = 2; k < c.args.size(); ++k) {
+            one.push_back(c.args[k]);
+            all.push_back(c.args[k]);
+        }
+        auto a = RunOnOneCore(one);
+        ASSERT_EQ(a.exitCode, 0) << a.err;
+        auto b = RunBatch(all);
+        ASSERT_EQ(b.exitCode, 0) << b.err;
+        EXPECT_NE(a.err.find(c.warning), std::string::npos) << a.err;
+        EXPECT_EQ(b.err, AsAll(a.err));
+        const std::string bytes = Read("one-" + c.args[1]);
+        EXPECT_GT(bytes.size(), 1000000u) << c.args[1];
+        EXPECT_TRUE(bytes == Read("all-" + c.args[1])) << c.args[1];
+    }
+    // A value an MFD text field cannot hold refuses the conversion at the same record.
+    {
+        std::ofstream(Path("in.csv"), std::ios::binary | std::ios::app)
+            << std::string(300, 'x') << ",1,2,3\n";
+        std::ofstream(Path("in.csv"), std::ios::binary | std::ios::app) << "a,1,2,3\n";
+    }
+    auto a = RunOnOneCore({"convert", Path("in.csv"), Path("one-long.mfd")});
+    auto b = RunBatch({"convert", Path("in.csv"), Path("all-long.mfd")});
+    EXPECT_EQ(a.exitCode, 1);
+    EXPECT_EQ(b.exitCode, 1);
+    EXPECT_NE(a.err.find("record 60001, field NAME: its text is 300 characters long"),
+              std::string::npos)
+        << a.err;
+    EXPECT_EQ(b.err, AsAll(a.err));
 }
