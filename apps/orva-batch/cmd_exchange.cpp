@@ -35,12 +35,16 @@ int MapToGeoTiff(const std::string& in, const std::string& out) {
 int LayerToTable(const Args& args, const std::string& in, const std::string& out) {
     data::LoadDataDefaults();
     std::string why;
+    // The attributes' character set where the file kind leaves it open; the output keeps it,
+    // as the data commands keep their input's.
+    int charSet = 0;
+    if (!CharSetArg(args, charSet, why)) return Usage("convert", why);
     auto lock = LockForChange(out, why);
     if (!lock) return Fail(why);
     common::TerminalProgress progress("convert");
     progress.setInfo("reading " + common::FileTitle(in));
     exchange::PointLayerReadReport read;
-    auto table = exchange::ReadPointLayer(in, args.Value("layer").value_or(""), read, why, &progress);
+    auto table = exchange::ReadPointLayer(in, args.Value("layer").value_or(""), read, why, &progress, charSet);
     if (!table) return Fail(why);
     for (const std::string& w : read.warnings) Warn(in + ": " + w);
     if (read.withoutPosition > 0)
@@ -79,7 +83,8 @@ int TableToLayer(const Args& args, const std::string& in, const std::string& out
 
 int RunConvert(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"layer", "delimiter", "qualifier", "charset"}, {"names", "no-names"}, error);
+    auto args = Args::Parse(words, {"layer", "delimiter", "qualifier", "charset", "to-charset"},
+                            {"names", "no-names", "exact"}, error);
     if (!args || args->Positional().size() != 2) return kNotMine;
     const std::string& in = args->Positional()[0];
     const std::string& out = args->Positional()[1];
@@ -87,7 +92,8 @@ int RunConvert(const std::vector<std::string>& words) {
         (map::MapFile_Sniff(in) != map::kMapFileUnknown || HasMapExtension(in)))
         return MapToGeoTiff(in, out);
     if (exchange::IsVectorPath(in) && data::IsDataFileName(out)) return LayerToTable(*args, in, out);
-    if (exchange::IsPointLayerTarget(out) && !args->Has("layer") && (data::IsMfdFile(in) || data::IsDataFileName(in)))
+    if (exchange::IsPointLayerTarget(out) && !args->Has("layer") && !args->Has("to-charset") && !args->Has("exact") &&
+        (data::IsMfdFile(in) || data::IsDataFileName(in)))
         return TableToLayer(*args, in, out);
     return kNotMine;
 }
@@ -98,11 +104,13 @@ int UsageOnly(const std::vector<std::string>&) { return kNotMine; }
 BatchRegistrar r1{{"convert", "MAP OUT.tif",
                    "save a map as a georeferenced GeoTIFF (its colours, names and coordinate system)", 5,
                    RunConvert}};
-BatchRegistrar r2{{"convert", "LAYER OUT [--layer NAME]",
+BatchRegistrar r2{{"convert",
+                   "LAYER OUT [--layer NAME] [--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--exact]",
                    "a point layer of a vector file (.gpkg, .geojson, .shp, …) to a data file: LATITUDE, "
-                   "LONGITUDE and the attributes",
+                   "LONGITUDE and the attributes (--charset: a Shapefile's attributes' character set, kept "
+                   "by a text OUT)",
                    6, UsageOnly}};
-BatchRegistrar r3{{"convert", "DATA OUT.gpkg|OUT.geojson",
+BatchRegistrar r3{{"convert", "DATA OUT.gpkg|OUT.geojson [--charset ansi|pc8|utf8]",
                    "a data file with LATITUDE and LONGITUDE to a GeoPackage or GeoJSON point layer", 7, UsageOnly}};
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "batch_command.h"
 #include "common/buffered_file.h"
 #include "common/terminal_progress.h"
+#include "data_files.h"
 #include "exchange/vector_file.h"
 #include "exchange/vector_plot.h"
 #include "geo/grid_lines.h"
@@ -313,8 +314,11 @@ int RunPlotLabels(const std::vector<std::string>& words) {
 
 int RunPlotVector(const std::vector<std::string>& words) {
     int rc = kExitOk;
-    auto args = ParsePlotArgs("plot-vector", words, 3, rc, {"layer", "where", "label"});
+    auto args = ParsePlotArgs("plot-vector", words, 3, rc, {"layer", "where", "label", "charset"});
     if (!args) return rc;
+    std::string why;
+    int charSet = 0;
+    if (!CharSetArg(*args, charSet, why)) return Usage("plot-vector", why);
     const bool text = args->Has("label") || args->Has("font");
     if (text && !EnsureGuiApplication()) return Fail("fonts are not available");
     PlotSession session("plot-vector", *args);
@@ -335,8 +339,7 @@ int RunPlotVector(const std::vector<std::string>& words) {
         if (!FontOption(*f, font)) return Usage("plot-vector", "--font takes FAMILY,PIXELS");
         style.marker.font = font;
     }
-    std::string why;
-    auto file = exchange::VectorFile::Open(args->Positional()[1], why);
+    auto file = exchange::VectorFile::Open(args->Positional()[1], why, charSet);
     if (!file) return Fail(why);
     if (!file->Select(args->Value("layer").value_or(""), args->Value("where").value_or(""),
                       args->Value("label").value_or(""), why))
@@ -443,9 +446,11 @@ BatchRegistrar r4{{"plot-labels",
                    "plot the labelled markers of a Lat/Lon/Text file onto a map", 0, RunPlotLabels}};
 BatchRegistrar r7{{"plot-vector",
                    "MAP FILE OUT [--layer NAME] [--where EXPR] --style STYLE --colour C [--fill FILL] "
-                   "[--label FIELD --font FAMILY,PIXELS --text-colour C] [--select L,T,R,B]",
+                   "[--label FIELD --font FAMILY,PIXELS --text-colour C] [--select L,T,R,B] "
+                   "[--charset ansi|pc8|utf8]",
                    "plot a vector file (GeoJSON, Shapefile, GeoPackage, …): lines and outlines as a line "
-                   "file's, points as a text file's markers (--where: an OGR SQL filter)",
+                   "file's, points as a text file's markers (--where: an OGR SQL filter; --charset: a "
+                   "Shapefile's attributes' character set)",
                    0, RunPlotVector}};
 BatchRegistrar r5{{"wdb-build",
                    "OUT [--shorelines FILE]… [--borders FILE]… [--rivers FILE]… [--segments FILE]…",

@@ -36,6 +36,19 @@ std::vector<std::string_view> With(std::vector<std::string_view> base,
     return base;
 }
 
+bool CharSetArg(const Args& args, int& charSet, std::string& why) {
+    charSet = 0;
+    auto v = args.Value("charset");
+    if (!v) return true;
+    auto set = CharSetOption(*v);
+    if (!set) {
+        why = "--charset takes ansi, pc8 or utf8";
+        return false;
+    }
+    charSet = *set;
+    return true;
+}
+
 int CharSetOf(const DataTable& table) {
     const data::RecordStore* base = table.baseStore();
     return base && base->textFormat() ? base->textFormat()->charSet : 0;

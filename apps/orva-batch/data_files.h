@@ -37,6 +37,9 @@ data::FileSpec SpecToRead(const std::string& path, const Args* args, std::string
 // the text options of `args` (and --to-charset, --exact) when given.
 data::FileSpec SpecToWrite(const std::string& path, const data::DataTable& table, const Args* args,
                            std::string& why, bool& ok, int charSet = 0);
+// The character set --charset names (0 when it is not given); false with the reason for a
+// name it does not know.
+bool CharSetArg(const Args& args, int& charSet, std::string& why);
 // The character set of the delimited text a table reads from; 0 for other tables.
 int CharSetOf(const data::DataTable& table);
 // The table, or nullptr with "<path>: <reason>" in `why`.

@@ -58,8 +58,8 @@ bool IsPointLayerTarget(const std::string& path) {
 
 std::unique_ptr<data::DataTable> ReadPointLayer(const std::string& path, const std::string& layer,
                                                 PointLayerReadReport& report, std::string& why,
-                                                common::Progress* progress) {
-    auto file = VectorFile::Open(path, why);
+                                                common::Progress* progress, int charSet) {
+    auto file = VectorFile::Open(path, why, charSet);
     if (!file) return nullptr;
     if (!file->Select(layer, "", "", why)) return nullptr;
     const VectorLayerInfo& info = *file->SelectedLayer();

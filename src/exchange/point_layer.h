@@ -29,10 +29,12 @@ struct PointLayerReadReport {
     int64_t withoutPosition = 0;        // features without a point (undefined position)
 };
 
-// The point layer (empty name: the first) as a new table; nullptr with the reason.
+// The point layer (empty name: the first) as a new table; nullptr with the reason. `charSet`
+// names the character set of the attributes where the file kind leaves it open (see
+// VectorFile::Open).
 std::unique_ptr<data::DataTable> ReadPointLayer(const std::string& path, const std::string& layer,
                                                 PointLayerReadReport& report, std::string& why,
-                                                common::Progress* progress = nullptr);
+                                                common::Progress* progress = nullptr, int charSet = 0);
 
 struct PointLayerWriteReport {
     int64_t records = 0;

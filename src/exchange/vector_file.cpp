@@ -1,9 +1,13 @@
 #include "exchange/vector_file.h"
 
+#include <cstring>
+
+#include <cpl_string.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include "data/data_defaults.h"
 #include "exchange/gdal_session.h"
 
 namespace orva::exchange {
@@ -70,6 +74,24 @@ void ReadValues(OGRFeatureH f, std::vector<VectorValue>& values) {
     }
 }
 
+// GDAL's name of a character set of the data files (data_defaults.h); null for none.
+const char* EncodingName(int charSet) {
+    switch (charSet) {
+        case data::kCharSetAnsi: return "CP1252";
+        case data::kCharSetPc8: return "CP437";
+        case data::kCharSetUtf8: return "UTF-8";
+        default: return nullptr;
+    }
+}
+
+// Whether the driver that reads the file takes the character set as an open option (others
+// would warn that they do not know it).
+bool TakesEncoding(const std::string& path) {
+    GDALDriverH driver = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr);
+    const char* list = driver ? GDALGetMetadataItem(driver, GDAL_DMD_OPENOPTIONLIST, nullptr) : nullptr;
+    return list && (std::strstr(list, "name='ENCODING'") || std::strstr(list, "name=\"ENCODING\""));
+}
+
 std::string GeometryName(OGRwkbGeometryType type) {
     if (wkbFlatten(type) == wkbUnknown) return "Unknown (any)";
     const char* name = OGRGeometryTypeToName(type);
@@ -78,12 +100,16 @@ std::string GeometryName(OGRwkbGeometryType type) {
 
 }  // namespace
 
-std::unique_ptr<VectorFile> VectorFile::Open(const std::string& path, std::string& why) {
+std::unique_ptr<VectorFile> VectorFile::Open(const std::string& path, std::string& why, int charSet) {
     GdalMessages messages;
     std::unique_ptr<VectorFile> file(new VectorFile);
     file->path_ = path;
+    char** options = nullptr;
+    const char* encoding = EncodingName(charSet);
+    if (encoding && TakesEncoding(path)) options = CSLSetNameValue(options, "ENCODING", encoding);
     file->dataset_ = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
-                                nullptr, nullptr, nullptr);
+                                nullptr, options, nullptr);
+    CSLDestroy(options);
     if (!file->dataset_) {
         why = path + ": " + messages.LastError("not a vector file OGR reads");
         return nullptr;

@@ -43,8 +43,11 @@ struct VectorFeature {
 
 class VectorFile {
 public:
-    // The file, or nullptr with "<path>: <OGR's reason>" in `why`.
-    static std::unique_ptr<VectorFile> Open(const std::string& path, std::string& why);
+    // The file, or nullptr with "<path>: <OGR's reason>" in `why`. `charSet` (data's
+    // kCharSetAnsi, kCharSetPc8, kCharSetUtf8; 0 for the file's own) names the character set
+    // of the attributes of the kinds that do not fix one (a Shapefile's DBF); the others are
+    // UTF-8 by their definition and ignore it.
+    static std::unique_ptr<VectorFile> Open(const std::string& path, std::string& why, int charSet = 0);
     ~VectorFile();
     VectorFile(const VectorFile&) = delete;
     VectorFile& operator=(const VectorFile&) = delete;

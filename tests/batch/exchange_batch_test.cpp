@@ -294,12 +294,65 @@ TEST_F(ExchangeBatch, VectorFilesPlotAsLineAndTextFiles) {
                                     "\"geometry\":{\"type\":\"MultiPoint\",\"coordinates\":[[-70.25,-33.5],[151.2,-33.9]]}}]}");
     const std::string llt = Text("cities.llt", "41.9 12.5 Alpha, on the coast\n-33.5 -70.25 Beta\n-33.9 151.2 Beta\n");
     r = RunBatch({"plot-vector", map, points, Path("a.o3m"), "--style", "9249", "--colour", "2", "--fill", "9266",
-                  "--label", "name", "--font", "DejaVu Sans,12", "--text-colour", "0"});
+                  "--label", "name", "--font", "DejaVu Sans,12", "--text-colour", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    r = RunBatch({"plot-labels", map, llt, Path("b.o3m"), "--fill", "9266", "--colour", "2", "--text-colour", "0",
+    r = RunBatch({"plot-labels", map, llt, Path("b.o3m"), "--fill", "9266", "--colour", "2", "--text-colour", "1",
                   "--font", "DejaVu Sans,12"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Slurp(Path("a.o3m")), Slurp(Path("b.o3m")));
+}
+
+// A Shapefile whose DBF does not say its character set is read in the one --charset names,
+// by convert (and kept by a text output) and by plot-vector's labels.
+TEST_F(ExchangeBatch, CharsetNamesAShapefilesAttributes) {
+    auto ogr2ogr = FindOnPath("ogr2ogr");
+    if (!ogr2ogr) GTEST_SKIP() << "GDAL's ogr2ogr is not on PATH (Debian package gdal-bin)";
+    const std::string json = Text("cafe.geojson",
+                                  "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\","
+                                  "\"properties\":{\"name\":\"Caf\\u00e9\"},\"geometry\":{\"type\":\"Point\","
+                                  "\"coordinates\":[2.35,48.85]}}]}");
+    // "é" is byte 0x82 in code page 437, a low quotation mark in 1252.
+    ASSERT_TRUE(RunProgram(*ogr2ogr, {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP437", Path("cafe.shp"), json}));
+    std::filesystem::remove(Path("cafe.cpg"));
+    ASSERT_NE(Slurp(Path("cafe.dbf")).find("Caf\x82"), std::string::npos);
+    const struct {
+        const char* charset;
+        const char* name;  // as cat shows it
+    } cases[] = {{"pc8", "Caf\u00e9"}, {"ansi", "Caf\u201a"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
+        auto r = RunBatch({"convert", Path("cafe.shp"), Path("cafe.mfd"), "--charset", c.charset});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = RunBatch({"cat", Path("cafe.mfd")});
+        EXPECT_NE(r.out.find(std::string("\t") + c.name + "\n"), std::string::npos) << r.out;
+    }
+    // A text output keeps the character set read.
+    auto r = RunBatch({"convert", Path("cafe.shp"), Path("cafe.csv"), "--charset", "pc8"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(Slurp(Path("cafe.csv")).find(",Caf\x82\r\n"), std::string::npos);
+    r = RunBatch({"convert", Path("cafe.shp"), Path("cafe.csv"), "--charset", "pc8", "--to-charset", "utf8"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(Slurp(Path("cafe.csv")).find(",Caf\xc3\xa9\r\n"), std::string::npos);
+    r = RunBatch({"convert", Path("cafe.shp"), Path("cafe.csv"), "--charset", "ebcdic"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--charset takes ansi, pc8 or utf8"), std::string::npos) << r.err;
+
+    // The label read in PC-8 is the same text as a Lat/Lon/Text file's "Café".
+    const std::string map = Map("w.o3m", {"--projection", "equirectangular", "--cm", "0", "--top", "90", "--bottom",
+                                          "-90", "--true", "0"},
+                                358, 180);
+    const std::string llt = Text("cafe.llt", "48.85 2.35 Caf\xe9\n");
+    r = RunBatch({"plot-labels", map, llt, Path("b.o3m"), "--fill", "9266", "--colour", "2", "--text-colour", "1",
+                  "--font", "DejaVu Sans,12"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
+        r = RunBatch({"plot-vector", map, Path("cafe.shp"), Path("a.o3m"), "--style", "9249", "--colour", "2",
+                      "--fill", "9266", "--label", "name", "--font", "DejaVu Sans,12", "--text-colour", "1",
+                      "--charset", c.charset});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Slurp(Path("a.o3m")) == Slurp(Path("b.o3m")), std::string(c.charset) == "pc8");
+    }
 }
 
 // A file OGR cannot open, a missing layer, a filter that does not parse and a missing label
