@@ -56,15 +56,6 @@ void DatasetCloser::operator()(void* dataset) const {
     if (dataset) GDALClose(dataset);
 }
 
-std::string LowerExtension(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return ext;
-}
-
 MemoryFile::MemoryFile(const std::string& extension) {
     static std::atomic<unsigned long long> next{0};
     path_ = "/vsimem/orva_exchange_" + std::to_string(++next) + extension;

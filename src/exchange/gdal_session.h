@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "exchange/exchange_paths.h"
+
 namespace orva::exchange {
 
 // Registers GDAL's drivers (once for the process; thread-safe).
@@ -32,9 +34,6 @@ private:
 struct DatasetCloser {
     void operator()(void* dataset) const;
 };
-
-// The extension of a file name in lower case, without the dot ("" for none).
-std::string LowerExtension(const std::string& path);
 
 // A file of GDAL's memory file system, named uniquely in the process and ending in
 // `extension` (".tif", ".gpkg"): files are built there and then saved through the program's

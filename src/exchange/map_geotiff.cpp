@@ -39,18 +39,15 @@ bool SaveBytes(const std::string& target, const void* data, size_t size, std::st
 
 }  // namespace
 
-bool IsGeoTiffPath(const std::string& path) {
-    const std::string ext = LowerExtension(path);
-    return ext == "tif" || ext == "tiff";
-}
-
 std::string WorldFilePath(const std::string& picturePath) {
     const size_t dot = picturePath.rfind('.');
     const size_t slash = picturePath.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 >= picturePath.size())
         return picturePath + ".wld";
     const std::string ext = picturePath.substr(dot + 1);
-    return picturePath.substr(0, dot + 1) + ext.front() + ext.back() + "w";
+    // "MAP.PNG" gives "MAP.PGW": the letters in the picture's case.
+    const bool upper = ext.back() >= 'A' && ext.back() <= 'Z';
+    return picturePath.substr(0, dot + 1) + ext.front() + ext.back() + (upper ? "W" : "w");
 }
 
 std::string PrjFilePath(const std::string& picturePath) { return WithoutExtension(picturePath) + ".prj"; }

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "exchange/exchange_paths.h"
 #include "map/map_image.h"
 
 namespace orva::common {
@@ -19,12 +20,12 @@ class Progress;
 
 namespace orva::exchange {
 
-// True when the path names a GeoTIFF (.tif, .tiff).
-bool IsGeoTiffPath(const std::string& path);
+// Writes the map as a GeoTIFF (IsGeoTiffPath names them); false with the reason.
 bool WriteGeoTiff(const map::MapImage& image, const std::string& path, std::string& why,
                   common::Progress* progress = nullptr);
 
-// The world file name of a picture: "map.png" gives "map.pgw", "map.bmp" "map.bpw".
+// The world file name of a picture: "map.png" gives "map.pgw", "map.bmp" "map.bpw", "MAP.PNG"
+// "MAP.PGW".
 std::string WorldFilePath(const std::string& picturePath);
 // "map.png" gives "map.prj".
 std::string PrjFilePath(const std::string& picturePath);

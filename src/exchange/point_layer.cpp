@@ -44,18 +44,6 @@ data::FieldDef Field(const std::string& name, int type) {
 
 }  // namespace
 
-bool IsVectorPath(const std::string& path) {
-    const std::string ext = LowerExtension(path);
-    for (const char* e : {"gpkg", "geojson", "json", "shp", "kml", "gpx", "fgb", "gml", "sqlite"})
-        if (ext == e) return true;
-    return false;
-}
-
-bool IsPointLayerTarget(const std::string& path) {
-    const std::string ext = LowerExtension(path);
-    return ext == "gpkg" || ext == "geojson" || ext == "json";
-}
-
 std::unique_ptr<data::DataTable> ReadPointLayer(const std::string& path, const std::string& layer,
                                                 PointLayerReadReport& report, std::string& why,
                                                 common::Progress* progress, int charSet) {

@@ -12,17 +12,13 @@
 #include <vector>
 
 #include "data/data_table.h"
+#include "exchange/exchange_paths.h"
 
 namespace orva::common {
 class Progress;
 }
 
 namespace orva::exchange {
-
-// .gpkg, .geojson, .json, .shp, .kml, .gpx, .fgb, .gml, .sqlite: files opened as point layers.
-bool IsVectorPath(const std::string& path);
-// .gpkg, .geojson, .json: the point layers a table is written as.
-bool IsPointLayerTarget(const std::string& path);
 
 struct PointLayerReadReport {
     std::vector<std::string> warnings;  // renamed and dropped fields, lists read as text

@@ -131,7 +131,9 @@ shell::SaveResult MapDocumentType::save(shell::DocumentRecord& doc,
                                         const shell::SaveRequest& request) {
     MapDocument* map = doc.contentAs<MapDocument>();
     if (!map) return {false, {}};
-    const int kind = request.formatIndex == 2 ? map::kMapFileBmp : map::kMapFileO3m;
+    const int kind = request.formatIndex == 2             ? map::kMapFileBmp
+                     : request.formatIndex == kFormatPng ? map::kMapFilePng
+                                                         : map::kMapFileO3m;
     std::string error;
     // Another program changing the file meanwhile would lose its changes or ours.
     auto lock = common::FileLock::Acquire(request.path.toStdString(), &error);
@@ -144,9 +146,10 @@ shell::SaveResult MapDocumentType::save(shell::DocumentRecord& doc,
     }
     if (!map->SaveAs(request.path.toStdString(), kind))
         return {false, QString("Cannot save the map to %1.").arg(request.path)};
-    // A bitmap carries the map's place to GIS tools in a world file and a .prj beside it.
-    // The bitmap itself is saved; a world file that cannot be written is only told.
-    if (kind == map::kMapFileBmp && !exchange::WriteWorldFiles(map->Image(), request.path.toStdString(), error))
+    // A picture carries the map's place to GIS tools in a world file and a .prj beside it, as
+    // orva-batch convert writes them. The picture itself is saved; a world file that cannot be
+    // written is only told.
+    if (kind != map::kMapFileO3m && !exchange::WriteWorldFiles(map->Image(), request.path.toStdString(), error))
         shell::WarningBox(request.parent, QString::fromStdString(error));
     return {true, {}};
 }

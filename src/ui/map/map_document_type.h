@@ -1,7 +1,7 @@
 #pragma once
 // The map document type of the document manager: recognises and opens O3M, IMG and BMP/DIB
-// files by content, makes new maps through the New Map dialog, saves as O3M, BMP or a
-// georeferenced GeoTIFF (BMP with a world file and .prj beside it), and lets go
+// files by content, makes new maps through the New Map dialog, saves as O3M, BMP, a
+// georeferenced GeoTIFF or PNG (BMP and PNG with a world file and .prj beside them), and lets go
 // of the drawing target when a map closes. Also the home of the commands that need no map
 // window (New Map).
 
@@ -31,7 +31,8 @@ public:
     bool open(shell::OpenRequest& request) override;
     shell::DocumentWindow* createWindow(shell::DocumentRecord& doc, QWidget* parent) override;
     int saveTitleId() const override { return 20530; }
-    // The map file formats and GeoTIFF (the map with its colours, names and georeference).
+    // The map file formats, GeoTIFF (the map with its colours, names and georeference) and PNG
+    // (the colours shown).
     int saveFilterId() const override { return 20534; }
     int menuId() const override;
     std::span<const res::MenuEntry> menu() const override;
@@ -58,7 +59,8 @@ MapWorkspace* MapWorkspaceOf(const shell::DocumentManager& manager);
 // Files this large are read on a worker thread under the progress dialog.
 constexpr qint64 kProgressReadBytes = 8 * 1024 * 1024;
 
-// The Save As choice of GeoTIFF (after O3M and BMP).
+// The Save As choices of GeoTIFF and PNG (after O3M and BMP).
 constexpr int kFormatGeoTiff = 3;
+constexpr int kFormatPng = 4;
 
 }  // namespace orva::mapwin

@@ -1,7 +1,8 @@
 // Save As GeoTIFF from a map window: through the Save As dialog's third choice, the map's
 // pixels, colour table, names and georeference go into the file (read back through GDAL);
-// Save As BMP leaves a world file and a .prj beside the bitmap.
+// Save As BMP and PNG (the fourth choice) leave a world file and a .prj beside the picture.
 #include <QFile>
+#include <QImage>
 #include <QtTest>
 
 #include <cpl_string.h>
@@ -21,6 +22,23 @@
 
 using namespace orva;
 
+namespace {
+
+// A map of Sea with a Land line on row `row` from column `from` to `to` (not included) under the
+// projection, open in the frame; null when the projection is refused.
+shell::DocumentRecord* SeaAndLandMap(shell::AppFrame& frame, const geo::ProjectionParams& params, int row, int from,
+                                     int to, std::optional<geo::MapProjection>& projection) {
+    auto image = map::MapImage::Create(params.width, params.height);
+    image->Palette().SetRgb(0, "Sea", 10, 20, 200);
+    image->Palette().SetRgb(1, "Land", 30, 180, 40);
+    for (int x = from; x < to; ++x) image->Image().scanLine(row)[x] = 1;
+    projection = geo::ProjectionCreate(params);
+    if (!projection || !image->AttachProjection(*projection)) return nullptr;
+    return frame.documents().NewDocument(shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(image)));
+}
+
+}  // namespace
+
 class MapGeoTiffTest : public QObject {
     Q_OBJECT
 private slots:
@@ -28,14 +46,9 @@ private slots:
         orva::testing::FrameFixture fx([](shell::DocumentManager& m) { mapwin::RegisterMapDocuments(m); });
         QVERIFY(fx.valid());
         shell::AppFrame& frame = fx.frame();
-        auto image = map::MapImage::Create(120, 80);
-        image->Palette().SetRgb(0, "Sea", 10, 20, 200);
-        image->Palette().SetRgb(1, "Land", 30, 180, 40);
-        for (int x = 10; x < 50; ++x) image->Image().scanLine(20)[x] = 1;
-        auto p = geo::ProjectionCreate(geo::MakeProjectionParams(geo::PROJ_MERCATOR, 120, 80, 15, 60, -40, 10));
-        QVERIFY(p && image->AttachProjection(*p));
+        std::optional<geo::MapProjection> p;
         shell::DocumentRecord* doc =
-            frame.documents().NewDocument(shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(image)));
+            SeaAndLandMap(frame, geo::MakeProjectionParams(geo::PROJ_MERCATOR, 120, 80, 15, 60, -40, 10), 20, 10, 50, p);
         QVERIFY(doc);
         const QString tif = fx.path("map.tif");
         shell::SetFileDialogHook([&](bool save, shell::FileDialogRequest& r) -> std::optional<QString> {
@@ -79,6 +92,46 @@ private slots:
         QCOMPARE(lines[3].toDouble(), g->geotransform[5]);
         QVERIFY(qAbs(lines[4].toDouble() - (g->geotransform[0] + g->geotransform[1] / 2)) < 1e-6);
         QVERIFY(QFile::exists(fx.path("map.prj")));
+    }
+
+    // PNG through the Save As dialog's fourth choice, the extension added from the filter: the
+    // colours shown, and the world file and .prj that orva-batch convert writes.
+    void saveAsPngCarriesColoursAndPlace() {
+        orva::testing::FrameFixture fx([](shell::DocumentManager& m) { mapwin::RegisterMapDocuments(m); });
+        QVERIFY(fx.valid());
+        shell::AppFrame& frame = fx.frame();
+        std::optional<geo::MapProjection> p;
+        shell::DocumentRecord* doc = SeaAndLandMap(
+            frame, geo::MakeProjectionParams(geo::PROJ_LAMBERT, 90, 60, -60, -15, -60, -20, -50), 12, 5, 40, p);
+        QVERIFY(doc);
+        shell::SetFileDialogHook([&](bool save, shell::FileDialogRequest& r) -> std::optional<QString> {
+            if (!save) return std::nullopt;
+            r.filterIndex = mapwin::kFormatPng;
+            return fx.path("south");
+        });
+        QVERIFY(frame.routeCommand(cmd::kFileSaveAs));
+        shell::SetFileDialogHook({});
+        const QString png = fx.path("south.PNG");
+        QImage picture(png);
+        QVERIFY2(!picture.isNull(), qPrintable(png));
+        QCOMPARE(picture.size(), QSize(90, 60));
+        QCOMPARE(picture.pixel(5, 12), qRgb(30, 180, 40));
+        QCOMPARE(picture.pixel(40, 12), qRgb(10, 20, 200));
+        QCOMPARE(doc->formatIndex(), mapwin::kFormatPng);
+
+        QFile world(fx.path("south.PGW"));
+        QVERIFY(world.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = world.readAll().split('\n');
+        QVERIFY(lines.size() >= 6);
+        const auto g = exchange::GeoreferenceOf(*p);
+        QVERIFY(g);
+        QCOMPARE(lines[0].toDouble(), g->geotransform[1]);
+        QCOMPARE(lines[3].toDouble(), g->geotransform[5]);
+        QVERIFY(qAbs(lines[4].toDouble() - (g->geotransform[0] + g->geotransform[1] / 2)) < 1e-6);
+        QVERIFY(qAbs(lines[5].toDouble() - (g->geotransform[3] + g->geotransform[5] / 2)) < 1e-6);
+        QFile prj(fx.path("south.prj"));
+        QVERIFY(prj.open(QIODevice::ReadOnly));
+        QVERIFY(prj.readAll().contains("+proj=pconic"));
     }
 };
 
