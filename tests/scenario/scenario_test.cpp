@@ -237,7 +237,7 @@ private slots:
         // Coasts, then borders, from the bundled database, picked in the list as orva-batch
         // names it (the automatic choice would take another for this map).
         QVERIFY(run(cmd::kPlotGeography));
-        geo::ui::GeographyDialog* geography = geo::ui::GeographyDialog::Current();
+        geo::ui::GeographyDialog* geography = geo::ui::GeographyDialog::Current(maps());
         QVERIFY(geography);
         geography->activateWindow();
         Choose(geography->findChild<QComboBox*>("databaseChoice"), "world-low.wdb");
@@ -254,7 +254,7 @@ private slots:
 
         // Grid lines every 30°.
         QVERIFY(run(cmd::kPlotGridLines));
-        geo::ui::GridLinesDialog* grid = geo::ui::GridLinesDialog::Current();
+        geo::ui::GridLinesDialog* grid = geo::ui::GridLinesDialog::Current(maps());
         QVERIFY(grid);
         shell::FindControl<QCheckBox>(grid, 1001)->setChecked(true);
         shell::FindControl<QCheckBox>(grid, 1003)->setChecked(true);
@@ -280,7 +280,7 @@ private slots:
         mapFrame->mdiArea()->setActiveSubWindow(mapFrame);
         QCOMPARE(docs().ActiveDocumentWindow(), static_cast<shell::DocumentWindow*>(mapWindow));
         QVERIFY(run(cmd::kPlotContours));
-        geo::ui::ContourDialog* contours = geo::ui::ContourDialog::Current();
+        geo::ui::ContourDialog* contours = geo::ui::ContourDialog::Current(maps());
         QVERIFY(contours);
         contours->activateWindow();
         Choose(shell::FindControl<QComboBox>(contours, 1025), data->title());

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         .SetLine(map::LineStyle::kSlotPaintTool, map::LineStyle::kSolid1);
     // Plot Contours of TEMP, the levels 10 to 30 by 5.
     frame.routeCommand(cmd::kPlotContours);
-    geo::ui::ContourDialog* d = geo::ui::ContourDialog::Current();
+    geo::ui::ContourDialog* d = geo::ui::ContourDialog::Current(*mapwin::MapWorkspaceOf(frame.documents()));
     if (!d) return Fail(6);
     Choose(d, 1025, QStringLiteral("stations.csv"));
     Choose(d, 1026, QStringLiteral("TEMP"));

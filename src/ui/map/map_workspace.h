@@ -1,9 +1,12 @@
 #pragma once
 // What the map windows of one program share, owned by the map document type: the canvas whose
 // one drawing target is the active map, the paint and map tools and their style slots, the map
-// window activated last, the Plot menu's commands and the size New Map proposes next.
+// window activated last, the Plot menu's commands and the dialogs they open, and the size New
+// Map proposes next.
 
+#include <map>
 #include <memory>
+#include <typeindex>
 
 #include <QPointer>
 #include <QSize>
@@ -39,6 +42,9 @@ public:
     // Where the Plot menu's commands go (none until the plotting dialogs are registered).
     shell::CommandTarget* PlotCommands() const { return plotCommands_.get(); }
     void SetPlotCommands(std::unique_ptr<shell::CommandTarget> commands);
+    // The one open dialog of each kind that works on the map windows (the plotting dialogs),
+    // by the dialog's type; empty while none of the kind is open.
+    QPointer<QWidget>& Dialog(std::type_index kind) { return dialogs_[kind]; }
 
     // The size the New Map dialog proposes when no map is the drawing target (0 x 0 at first).
     QSize& NewMapSize() { return newMapSize_; }
@@ -50,6 +56,7 @@ private:
     std::unique_ptr<MapTools> tools_;
     QPointer<MapWindow> active_;
     std::unique_ptr<shell::CommandTarget> plotCommands_;
+    std::map<std::type_index, QPointer<QWidget>> dialogs_;
     QSize newMapSize_{0, 0};
 };
 

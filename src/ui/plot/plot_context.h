@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geo/plot_job.h"
+#include "ui/map/map_workspace.h"
 
 class QPushButton;
 
@@ -111,21 +112,20 @@ private:
     std::vector<QMetaObject::Connection> following_;
 };
 
-// The one open dialog of a kind: Open makes it (the dialog befriends this class for its
-// private constructor) or brings the open one to the front.
+// The one open dialog of a kind on the map windows of a workspace, which keeps it: Open makes it
+// (the dialog befriends this class for its private constructor) or brings the open one to the
+// front.
 template <class Dialog>
 class SingleDialog {
 public:
-    static Dialog* Current() { return instance(); }
-    static Dialog* Open(QWidget* owner, mapwin::MapWorkspace& maps) {
-        if (!instance()) instance() = new Dialog(owner, maps);
-        instance()->bringToFront();
-        return instance();
+    static Dialog* Current(mapwin::MapWorkspace& maps) {
+        return static_cast<Dialog*>(maps.Dialog(typeid(Dialog)).data());
     }
-
-private:
-    static QPointer<Dialog>& instance() {
-        static QPointer<Dialog> dialog;
+    static Dialog* Open(QWidget* owner, mapwin::MapWorkspace& maps) {
+        QPointer<QWidget>& open = maps.Dialog(typeid(Dialog));
+        if (!open) open = new Dialog(owner, maps);
+        auto* dialog = static_cast<Dialog*>(open.data());
+        dialog->bringToFront();
         return dialog;
     }
 };

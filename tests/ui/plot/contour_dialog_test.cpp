@@ -96,7 +96,7 @@ class ContourDialogTest : public QObject {
     }
     ContourDialog* open() {
         run(cmd::kPlotContours);
-        ContourDialog* d = ContourDialog::Current();
+        ContourDialog* d = ContourDialog::Current(maps());
         if (d) {
             d->activateWindow();
             QTest::qWait(1);
@@ -106,7 +106,7 @@ class ContourDialogTest : public QObject {
     void reopen(ContourDialog*& d) {
         d->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!ContourDialog::Current());
+        QVERIFY(!ContourDialog::Current(maps()));
         d = open();
         QVERIFY(d);
     }
@@ -508,9 +508,10 @@ private slots:
         child<QRadioButton>(d, 1036)->click();
         const auto levels = d->setup().Levels();
         const auto colours = d->setup().Colours();
-        // The frame goes with the dialog still open.
+        // The frame goes with the dialog still open, and the dialog with it.
+        const QPointer<ContourDialog> wasOpen = d;
         fx_->dropFrame();
-        QVERIFY(!ContourDialog::Current());
+        QVERIFY(!wasOpen);
         makeFrame();
         openMap();
         d = open();

@@ -125,7 +125,7 @@ private slots:
         openMap();
         QVERIFY(enabled(cmd::kPlotGridLines));
         QVERIFY(run(cmd::kPlotGridLines));
-        GridLinesDialog* d = GridLinesDialog::Current();
+        GridLinesDialog* d = GridLinesDialog::Current(maps());
         QVERIFY(d);
         shell::FindControl<QCheckBox>(d, 1001)->setChecked(true);
         shell::FindControl<QCheckBox>(d, 1003)->setChecked(true);
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(image().GetProjection());
         QVERIFY(!enabled(cmd::kEditUndo));
         QVERIFY(run(cmd::kPlotGridLines));
-        GridLinesDialog* d = GridLinesDialog::Current();
+        GridLinesDialog* d = GridLinesDialog::Current(maps());
         QVERIFY(d);
         shell::FindControl<QCheckBox>(d, 1001)->setChecked(true);
         shell::FindControl<QCheckBox>(d, 1003)->setChecked(true);
@@ -243,8 +243,8 @@ private slots:
     void everyPlotDialogClosesWithClose() {
         openMap();
         for (int id : {cmd::kPlotGridLines, cmd::kPlotGeography, cmd::kPlotContours}) QVERIFY(run(id));
-        const QList<QDialog*> dialogs = {GridLinesDialog::Current(), GeographyDialog::Current(),
-                                         ContourDialog::Current()};
+        const QList<QDialog*> dialogs = {GridLinesDialog::Current(maps()), GeographyDialog::Current(maps()),
+                                         ContourDialog::Current(maps())};
         for (QDialog* d : dialogs) {
             QVERIFY(d);
             auto* close = shell::FindControl<QPushButton>(d, 2);
@@ -259,7 +259,7 @@ private slots:
     void withoutAMapTheCaptionAndPlotSaySo() {
         openMap();
         QVERIFY(run(cmd::kPlotGridLines));
-        GridLinesDialog* d = GridLinesDialog::Current();
+        GridLinesDialog* d = GridLinesDialog::Current(maps());
         QVERIFY(d);
         auto* plot = shell::FindControl<QPushButton>(d, 1);
         QVERIFY(plot->isEnabled());
@@ -290,9 +290,9 @@ private slots:
         QVERIFY(!title.isEmpty());
         QVERIFY(run(command));
         QWidget* d = QApplication::activeWindow();
-        for (QWidget* w : {static_cast<QWidget*>(GridLinesDialog::Current()),
-                           static_cast<QWidget*>(GeographyDialog::Current()),
-                           static_cast<QWidget*>(ContourDialog::Current())})
+        for (QWidget* w : {static_cast<QWidget*>(GridLinesDialog::Current(maps())),
+                           static_cast<QWidget*>(GeographyDialog::Current(maps())),
+                           static_cast<QWidget*>(ContourDialog::Current(maps()))})
             if (w && w->isVisible()) d = w;
         QVERIFY(d && d != &frame());
         d->activateWindow();
@@ -309,7 +309,7 @@ private slots:
     void gridChoicesComeBackWhenTheDialogIsOpenedAgain() {
         openMap();
         run(cmd::kPlotGridLines);
-        GridLinesDialog* d = GridLinesDialog::Current();
+        GridLinesDialog* d = GridLinesDialog::Current(maps());
         shell::FindControl<QCheckBox>(d, 1000)->setChecked(true);
         shell::FindControl<QCheckBox>(d, 1001)->setChecked(false);
         QLineEdit* lat = shell::FindControl<QLineEdit>(d, 1004);
@@ -319,10 +319,10 @@ private slots:
         QTest::keyClick(lat, Qt::Key_Tab);
         d->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!GridLinesDialog::Current());
+        QVERIFY(!GridLinesDialog::Current(maps()));
 
         run(cmd::kPlotGridLines);
-        d = GridLinesDialog::Current();
+        d = GridLinesDialog::Current(maps());
         QVERIFY(shell::FindControl<QCheckBox>(d, 1000)->isChecked());
         QVERIFY(!shell::FindControl<QCheckBox>(d, 1001)->isChecked());
         QCOMPARE(d->settings().lat, -45.5);
@@ -332,7 +332,7 @@ private slots:
         const bool geography = !geo::WdbDefaultDatabase().empty();
         openMap();
         run(cmd::kPlotGridLines);
-        GridLinesDialog* grid = GridLinesDialog::Current();
+        GridLinesDialog* grid = GridLinesDialog::Current(maps());
         QVERIFY(grid);
         QLineEdit* lat = shell::FindControl<QLineEdit>(grid, 1004);
         lat->setFocus();
@@ -342,23 +342,26 @@ private slots:
         shell::FindControl<QCheckBox>(grid, 1000)->setChecked(true);
         if (geography) {
             run(cmd::kPlotGeography);
-            GeographyDialog* g = GeographyDialog::Current();
+            GeographyDialog* g = GeographyDialog::Current(maps());
             QVERIFY(g);
             for (QCheckBox* b : g->findChildren<QCheckBox*>()) b->setChecked(shell::ResourceIdOf(b) == 322);
         }
-        // The frame goes with both dialogs still open.
+        // The frame goes with both dialogs still open, and the dialogs with it.
+        const QPointer<GridLinesDialog> openGrid = grid;
+        const QPointer<GeographyDialog> openGeography = GeographyDialog::Current(maps());
+        QCOMPARE(bool(openGeography), geography);
         fx_->dropFrame();
-        QVERIFY(!GridLinesDialog::Current());
-        QVERIFY(!GeographyDialog::Current());
+        QVERIFY(!openGrid);
+        QVERIFY(!openGeography);
         makeFrame();
         openMap();
         run(cmd::kPlotGridLines);
-        grid = GridLinesDialog::Current();
+        grid = GridLinesDialog::Current(maps());
         QCOMPARE(grid->settings().lat, -12.5);
         QVERIFY(shell::FindControl<QCheckBox>(grid, 1000)->isChecked());
         if (geography) {
             run(cmd::kPlotGeography);
-            GeographyDialog* g = GeographyDialog::Current();
+            GeographyDialog* g = GeographyDialog::Current(maps());
             QVERIFY(shell::FindControl<QCheckBox>(g, 322)->isChecked());
             QVERIFY(!shell::FindControl<QCheckBox>(g, 321)->isChecked());
         }
@@ -367,7 +370,7 @@ private slots:
     void aLatitudeOutOfRangeIsRefused() {
         openMap();
         run(cmd::kPlotGridLines);
-        GridLinesDialog* d = GridLinesDialog::Current();
+        GridLinesDialog* d = GridLinesDialog::Current(maps());
         const double before = d->settings().lat;
         QLineEdit* lat = shell::FindControl<QLineEdit>(d, 1004);
         lat->setFocus();
@@ -382,7 +385,7 @@ private slots:
         if (database.empty()) QSKIP("world-low.wdb was not built (no GSHHS data on this machine)");
         openMap();
         run(cmd::kPlotGeography);
-        GeographyDialog* d = GeographyDialog::Current();
+        GeographyDialog* d = GeographyDialog::Current(maps());
         QVERIFY(d);
         d->activateWindow();
         // The automatic choice comes first and is the default: 0.8° a pixel takes the crude world.
@@ -426,7 +429,7 @@ private slots:
         d->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         run(cmd::kPlotGeography);
-        d = GeographyDialog::Current();
+        d = GeographyDialog::Current(maps());
         QVERIFY(shell::FindControl<QCheckBox>(d, 321)->isChecked());
         QVERIFY(!shell::FindControl<QCheckBox>(d, 322)->isChecked());
     }
@@ -439,7 +442,7 @@ private slots:
             QSKIP("the world databases were not built (no GSHHS data on this machine)");
         openMap();
         run(cmd::kPlotGeography);
-        GeographyDialog* d = GeographyDialog::Current();
+        GeographyDialog* d = GeographyDialog::Current(maps());
         d->activateWindow();
         auto* choices = d->findChild<QComboBox*>("databaseChoice");
         const int low = choices->findText("world-low.wdb");
@@ -452,7 +455,7 @@ private slots:
         d->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         run(cmd::kPlotGeography);
-        d = GeographyDialog::Current();
+        d = GeographyDialog::Current(maps());
         d->activateWindow();
         choices = d->findChild<QComboBox*>("databaseChoice");
         QCOMPARE(choices->currentText(), QString("world-low.wdb"));

@@ -86,7 +86,7 @@ class VectorFileDialogTest : public QObject {
             return file;
         });
         if (!run(cmd::kPlotVectorFile)) return nullptr;
-        VectorFileDialog* d = VectorFileDialog::Current();
+        VectorFileDialog* d = VectorFileDialog::Current(maps());
         if (!d) return nullptr;
         d->activateWindow();
         QApplication::setActiveWindow(d);
@@ -167,10 +167,10 @@ private slots:
         auto* labels = d->findChild<QComboBox*>("labelList");
         labels->setCurrentIndex(2);
         d->close();
-        QTRY_VERIFY(!VectorFileDialog::Current());
+        QTRY_VERIFY(!VectorFileDialog::Current(maps()));
         shell::SetFileDialogHook([](bool, shell::FileDialogRequest&) -> std::optional<QString> { return std::nullopt; });
         QVERIFY(run(cmd::kPlotVectorFile));
-        d = VectorFileDialog::Current();
+        d = VectorFileDialog::Current(maps());
         QVERIFY(d);
         QCOMPARE(QString::fromStdString(d->filePath()), json);
         QCOMPARE(QString::fromStdString(d->filter()), QString("id > 1"));
