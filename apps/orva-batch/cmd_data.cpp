@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "batch_command.h"
 #include "common/buffered_file.h"
@@ -86,7 +87,7 @@ int RunCat(const std::vector<std::string>& words) {
     if (!ok) return Usage("cat", error);
     auto table = OpenTable(file, error);
     if (!table) return Fail(error);
-    std::string out, cell;
+    std::string out;
     for (int i = 0; i < table->fieldCount(); ++i) {
         if (i > 0) out += '\t';
         out += table->fields()[i].name;
@@ -94,21 +95,34 @@ int RunCat(const std::vector<std::string>& words) {
     out += '\n';
     long long end = table->recordCount();
     if (count >= 0 && count < end - (from - 1)) end = from - 1 + count;
+    // A record is read whole before any of it is written, so a damaged one prints nothing; a
+    // long one goes out from its cells, not through the output buffer.
+    constexpr size_t kGather = 1 << 16;
+    std::vector<std::string> cells(static_cast<size_t>(table->fieldCount()));
     for (long long r = from - 1; r < end; ++r) {
-        size_t lineStart = out.size();
+        size_t bytes = cells.size();
         for (int f = 0; f < table->fieldCount(); ++f) {
+            std::string& cell = cells[static_cast<size_t>(f)];
             if (!table->getText(static_cast<int32_t>(r), f, cell)) {
                 // The records before the damaged one are still worth having.
-                std::fwrite(out.data(), 1, lineStart, stdout);
+                std::fwrite(out.data(), 1, out.size(), stdout);
                 return Fail(file.path + ": " + table->lastError());
             }
-            if (f > 0) out += '\t';
-            out += cell;
+            bytes += cell.size();
         }
-        out += '\n';
-        if (out.size() > (1 << 16)) {
+        if (out.size() + bytes > kGather) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
+        }
+        for (size_t f = 0; f < cells.size(); ++f) {
+            const char separator = f + 1 < cells.size() ? '\t' : '\n';
+            if (bytes > kGather) {
+                std::fwrite(cells[f].data(), 1, cells[f].size(), stdout);
+                std::fputc(separator, stdout);
+            } else {
+                out += cells[f];
+                out += separator;
+            }
         }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);

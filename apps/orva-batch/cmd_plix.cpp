@@ -5,6 +5,7 @@
 
 #include "batch_command.h"
 #include "common/buffered_file.h"
+#include "common/safe_save.h"
 #include "data/data_table.h"
 #include "data/table_file_writer.h"
 #include "data_files.h"
@@ -24,16 +25,22 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return file->Read(text.data(), size) == size;
 }
 
-bool WriteErrorLog(plix::PlixJob& job, const std::string& path) {
-    auto out = common::BufferedFile::Open(
-        path, common::BufferedFile::kWrite | common::BufferedFile::kCreate);
-    if (!out) return false;
+// The log is saved as every other output is: a complete new file renamed over the old one,
+// so a failed or killed run leaves the old log whole; false with the reason.
+bool WriteErrorLog(plix::PlixJob& job, const std::string& path, std::string& why) {
+    auto save = common::SafeSave::Begin(path, "DS", &why);
+    if (!save) return false;
+    common::BufferedFile& out = save->File();
     bool ok = job.forEachError([&](std::string_view line) {
-        return out->Write(line.data(), static_cast<int64_t>(line.size())) ==
+        return out.Write(line.data(), static_cast<int64_t>(line.size())) ==
                    static_cast<int64_t>(line.size()) &&
-               out->Write("\n", 1) == 1;
+               out.Write("\n", 1) == 1;
     });
-    return out->Close() && ok;
+    if (!ok) {
+        why = common::WriteFailure(out);
+        return false;
+    }
+    return save->Commit(&why);
 }
 
 int RunPlix(const std::vector<std::string>& words) {
@@ -57,6 +64,8 @@ int RunPlix(const std::vector<std::string>& words) {
     // OUT may be IN itself: held from reading to saving, so no other edit is lost.
     auto lock = LockForChange(outPath, error);
     if (!lock) return Fail(error);
+    // A log no save may replace (a device, a FIFO, a read-only file) is refused before the work.
+    if (logPath && !common::MayReplace(*logPath, &error)) return Fail(error);
     InterruptProgress progress("plix");
     auto table = OpenInput(in, error, &progress, &*args);
     if (!table) return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
@@ -101,9 +110,9 @@ int RunPlix(const std::vector<std::string>& words) {
         job.Reject();
         return Fail(job.ioFailure());
     }
-    if (logPath && !WriteErrorLog(job, *logPath)) {
+    if (logPath && !WriteErrorLog(job, *logPath, error)) {
         job.Reject();
-        return Fail(*logPath + ": the error log cannot be written");
+        return Fail(*logPath + ": the error log cannot be written: " + error);
     }
     const plix::Counters counters = job.counters();
     auto resultTable = job.Accept();

@@ -435,7 +435,9 @@ void TrimText(std::string& text) {
         text.clear();
         return;
     }
-    text = text.substr(first, end - first);
+    // In place: a long text is not copied.
+    text.erase(end);
+    text.erase(0, first);
 }
 
 }  // namespace orva::common

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/buffered_file.h"
 #include "common/display_format.h"
 #include "data/data_defaults.h"
 
@@ -217,7 +218,8 @@ OpResult InferFieldEdits(DataTable& table, FieldEdits& out, common::Progress& pr
             int f = textFields[k];
             if (!table.getText(r, f, text)) return OpResult::Failed(table.lastError());
             Guess& g = guesses[static_cast<size_t>(f)];
-            std::string trimmed = TrimBlanks(text);
+            common::TrimText(text);  // in place: a long text is not copied
+            const std::string& trimmed = text;
             if (!trimmed.empty()) {
                 const double v = TextNumber(table.fields()[f], trimmed);
                 if (v == kUndefined || !std::isfinite(v) || std::fabs(v) > 1e300) {

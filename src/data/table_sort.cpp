@@ -166,6 +166,7 @@ struct CellBlock {
     struct Cell {
         double number = kUndefined;
         uint32_t offset = 0, length = 0;
+        bool owned = false;  // a long text: offset is its place in `owned`, not in the arena
     };
     struct Rank {
         int32_t cells = -1;  // its first cell; -1: the record is a line in lines[part]
@@ -177,6 +178,10 @@ struct CellBlock {
     std::vector<Rank> ranks;
     std::vector<Cell> cells;
     std::string arena;               // the texts of the cells
+    std::vector<std::string> owned;  // long texts, each kept as it was read (never copied)
+    size_t ownedBytes = 0;
+    // The bytes of records the block holds.
+    size_t held() const { return arena.size() + lines.back().size() + ownedBytes; }
     std::vector<std::string> lines;  // the lines, one store per reading thread and one more
 };
 
@@ -230,6 +235,8 @@ public:
         b.ranks.assign(static_cast<size_t>(count), CellBlock::Rank{});
         b.cells.clear();
         b.arena.clear();
+        b.owned.clear();
+        b.ownedBytes = 0;
         // Large blocks of lines are read on several threads.
         const bool parallel = lineSource_ && count >= kParallelBlock && Readers();
         const size_t parts = parallel ? size_t(readers_.size()) : 0;
@@ -245,15 +252,15 @@ public:
             if (loaded_[static_cast<size_t>(s.rank)]) continue;
             // A line its thread left for the next block, having read its share of bytes.
             if (parallel && (s.record & kLineAsItIs)) continue;
-            size_t before = b.arena.size() + b.lines.back().size(), cellsBefore = b.cells.size();
+            size_t before = b.held(), cellsBefore = b.cells.size();
             if (!Load(s, b)) return false;
-            largest = std::max(largest, b.arena.size() + b.lines.back().size() - before +
+            largest = std::max(largest, b.held() - before +
                                             sizeof(CellBlock::Rank) +
                                             (b.cells.size() - cellsBefore) *
                                                 sizeof(CellBlock::Cell));
             // Records larger than the ones seen so far: write what is complete and go on with
             // smaller blocks.
-            if (b.arena.size() + b.lines.back().size() > kArenaLimit) break;
+            if (b.held() > kArenaLimit) break;
         }
         // The ranks from the first whose record is loaded on.
         int32_t ready = 0;
@@ -277,14 +284,26 @@ public:
                 constexpr size_t kPiece = 1 << 20;
                 const int32_t start = k;
                 out_.clear();
+                std::string_view single;  // a line of a piece's size goes as it is, uncopied
                 for (; k < b.ready && b.ranks[static_cast<size_t>(k)].cells < 0 &&
                        out_.size() < kPiece;
                      ++k) {
                     const CellBlock::Rank& l = b.ranks[static_cast<size_t>(k)];
+                    if (l.length >= kPiece) {
+                        if (k == start) {
+                            single = std::string_view(b.lines[l.part]).substr(l.offset, l.length);
+                            ++k;
+                        }
+                        break;
+                    }
                     out_.append(b.lines[l.part], l.offset, l.length);
                     out_.append(TextStore::kLineEnd);
                 }
-                if (!lineTarget_->WriteRecordLines(b.first + start, k - start, out_)) {
+                const bool ok = single.data()
+                                    ? lineTarget_->WriteRecordLines(b.first + start, 1, single,
+                                                                    TextStore::kLineEnd)
+                                    : lineTarget_->WriteRecordLines(b.first + start, k - start, out_);
+                if (!ok) {
                     why = lineTarget_->error();
                     return false;
                 }
@@ -294,7 +313,9 @@ public:
                 &b.cells[static_cast<size_t>(b.ranks[static_cast<size_t>(k)].cells)];
             for (int f = 0; f < nf_; ++f) {
                 bool ok = isText_[static_cast<size_t>(f)]
-                              ? dst_.PutText(b.first + k, f, arena.substr(c[f].offset, c[f].length))
+                              ? dst_.PutText(b.first + k, f,
+                                             c[f].owned ? std::string_view(b.owned[c[f].offset])
+                                                        : arena.substr(c[f].offset, c[f].length))
                               : dst_.PutNumber(b.first + k, f, c[f].number);
                 if (!ok) {
                     why = dst_.Error();
@@ -310,6 +331,7 @@ public:
 private:
     static constexpr size_t kArenaBudget = 8u << 20;  // bytes of records per block
     static constexpr size_t kArenaLimit = 24u << 20;   // never more, even if records grow
+    static constexpr size_t kOwnedText = 1u << 20;     // a text this long stays out of the arena
     static constexpr int32_t kMinBlock = 64, kMaxBlock = 1 << 18, kParallelBlock = 1 << 14;
     struct Slot {
         uint32_t record;  // with kLineAsItIs
@@ -359,9 +381,19 @@ private:
         for (int f = 0; f < nf_; ++f) {
             if (isText_[static_cast<size_t>(f)]) {
                 if (!src_.getText(r, f, text_)) return Fail(src_.lastError());
-                c[f].offset = static_cast<uint32_t>(b.arena.size());
                 c[f].length = static_cast<uint32_t>(text_.size());
-                b.arena += text_;
+                if (text_.size() >= kOwnedText) {
+                    // Taken over as it is rather than copied into the arena: a long text
+                    // would otherwise be held twice.
+                    c[f].owned = true;
+                    c[f].offset = static_cast<uint32_t>(b.owned.size());
+                    b.ownedBytes += text_.size();
+                    b.owned.push_back(std::move(text_));
+                    text_ = std::string();
+                } else {
+                    c[f].offset = static_cast<uint32_t>(b.arena.size());
+                    b.arena += text_;
+                }
             } else if (!src_.getNumber(r, f, c[f].number)) {
                 return Fail(src_.lastError());
             }

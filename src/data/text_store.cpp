@@ -1,5 +1,7 @@
 #include "data/text_store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -156,26 +158,66 @@ bool LooksLikeUtf8File(const std::string& path) {
     return check.Valid() && check.MultiByte();
 }
 
+namespace {
+
+// The value of the field from `pos` when it stands in the line as it is (unqualified, or
+// qualified with no doubled qualifier and nothing after the closing one), so it can be read
+// without a copy; false otherwise. Sets the position after the field as ExtractField does.
+bool PlainField(std::string_view line, size_t pos, unsigned char d, unsigned char q,
+                std::string_view& value, size_t& next, bool& delimited) {
+    if (q == d) return false;  // a qualifier that is also the delimiter: as ExtractField reads it
+    const size_t end = line.size();
+    size_t from = pos, to;
+    if (q != 0 && pos < end && line[pos] == static_cast<char>(q)) {
+        from = pos + 1;
+        const void* hit = std::memchr(line.data() + from, q, end - from);
+        to = hit ? static_cast<size_t>(static_cast<const char*>(hit) - line.data()) : end;
+        pos = hit ? to + 1 : end;
+        // A doubled qualifier, or text after the closing one, makes the value differ from
+        // its bytes.
+        if (pos < end && line[pos] != static_cast<char>(d)) return false;
+        delimited = pos < end;
+    } else {
+        const void* hit = pos < end ? std::memchr(line.data() + pos, d, end - pos) : nullptr;
+        to = hit ? static_cast<size_t>(static_cast<const char*>(hit) - line.data()) : end;
+        pos = to;
+        delimited = hit != nullptr;
+    }
+    value = line.substr(from, to - from);
+    next = delimited ? pos + 1 : end;
+    return true;
+}
+
+}  // namespace
+
 size_t ExtractField(std::string_view line, size_t pos, unsigned char d, unsigned char q,
                     std::string* out, bool& delimited) {
-    if (out) out->clear();
+    if (out) {
+        out->clear();
+        // The value is never longer than the field's bytes: room for it at once, so a long
+        // value is not copied again and again as it grows.
+        bool more;
+        out->reserve(ExtractField(line, pos, d, q, nullptr, more) - pos);
+    }
     size_t end = line.size();
     const char dc = static_cast<char>(d), qc = static_cast<char>(q);
     if (q != 0 && pos < end && line[pos] == qc) {
         ++pos;
+        // Runs up to each qualifier: a doubled one stands for itself, the next single one
+        // closes the value (and is dropped).
         while (pos < end) {
-            char c = line[pos];
-            if (c == qc) {
-                if (pos + 1 < end && line[pos + 1] == qc) {
-                    if (out) out->push_back(qc);
-                    pos += 2;
-                    continue;
-                }
-                ++pos;  // the closing qualifier is dropped
-                break;
+            const void* hit = std::memchr(line.data() + pos, qc, end - pos);
+            size_t stop = hit ? static_cast<size_t>(static_cast<const char*>(hit) - line.data()) : end;
+            if (out) out->append(line.data() + pos, stop - pos);
+            pos = stop;
+            if (!hit) break;
+            if (pos + 1 < end && line[pos + 1] == qc) {
+                if (out) out->push_back(qc);
+                pos += 2;
+                continue;
             }
-            if (out) out->push_back(c);
             ++pos;
+            break;
         }
     }
     // Up to the next delimiter (this also takes what follows a closing qualifier).
@@ -279,21 +321,24 @@ bool LineWritesAsItIs(std::string_view line, int fieldCount, unsigned char d, un
     return fields == fieldCount;
 }
 
+namespace {
+
+// A line break inside qualifiers stays in the value; outside them it would end the record.
+// One pass over the value: this runs for every cell written.
+bool NeedsQualifier(std::string_view value, unsigned char d, unsigned char q) {
+    if (q == 0) return false;
+    for (char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == d || c == q || c == '\n' || c == '\r') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void QuoteField(std::string_view value, unsigned char d, unsigned char q, std::string& line) {
     const char qc = static_cast<char>(q);
-    // A line break inside qualifiers stays in the value; outside them it would end the record.
-    // One pass over the value: this runs for every cell written.
-    bool quote = false;
-    if (q != 0) {
-        for (char ch : value) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c == d || c == q || c == '\n' || c == '\r') {
-                quote = true;
-                break;
-            }
-        }
-    }
-    if (quote) {
+    if (NeedsQualifier(value, d, q)) {
         // Never cut: a value without its closing qualifier would swallow the rest of the line.
         line.push_back(qc);
         for (char c : value) {
@@ -334,7 +379,14 @@ TextStore::~TextStore() {
     if (index_) index_->CloseAndDelete();
     // An unclosed file keeps the records completed, not the one being written.
     if (mode_ == 2 && !closed_ && file_) {
-        if (!failed_) WriteOut(lineStart_);
+        if (!failed_) {
+            if (streamed_) {
+                CutFile(lineFileStart_);
+            } else {
+                WriteOut(lineStart_);
+                if (cutAtClose_) CutFile(file_->Position());
+            }
+        }
         file_->Close();
     }
 }
@@ -355,14 +407,18 @@ bool TextStore::Fill(int64_t at, int64_t want) {
 // record is not scanned again.
 bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed, int64_t length) {
     int64_t windowEnd = windowStart_ + windowLength_;
-    int64_t need = std::max<int64_t>(longest_, 1);
+    // The bytes the record may take: its length where known, else (the last record) no more
+    // than the longest and than what the file has left; the window grows only for a long
+    // record that is read.
+    int64_t need = length >= 0 ? length : std::min(longest_, fileSize_ - at);
+    need = std::max<int64_t>(need, 1);
     bool covered = at >= windowStart_ && at <= windowEnd &&
                    (at + need <= windowEnd || windowEnd >= fileSize_);
     if (!covered) {
         // Reading forward takes a large window; a jump reads little more than a record.
         bool forward = at >= windowStart_ && at <= windowEnd + kWindow;
-        int64_t want = forward || longest_ == 0 ? kWindow : std::max<int64_t>(longest_, 256);
-        want = std::max(want, longest_);
+        int64_t want = forward || longest_ == 0 ? kWindow : std::max<int64_t>(need, 256);
+        want = std::max(want, need);
         if (static_cast<int64_t>(window_.size()) < want) window_.resize(static_cast<size_t>(want));
         if (!Fill(at, want)) return false;
         windowEnd = windowStart_ + windowLength_;
@@ -580,27 +636,43 @@ bool TextStore::GetText(int32_t r, int f, std::string& out) {
     if (mode_ != 1 || r < 0 || r >= count_ || f < 0 || f >= fields_.count())
         return Fail("no such cell");
     if (!LoadLine(r)) return false;
-    if (f != lastField_) {
-        if (lastField_ < 0 || f < lastField_) {
-            position_ = 0;
-            lastField_ = -1;
-            atEnd_ = line_.empty();
-        }
-        while (lastField_ < f) {
-            bool want = lastField_ + 1 == f;
-            if (atEnd_) {
-                raw_.clear();
-            } else {
-                bool delimited;
-                position_ = ExtractField(line_, position_, delimiter_, qualifier_,
-                                         want ? &raw_ : nullptr, delimited);
-                atEnd_ = !delimited;
-            }
-            ++lastField_;
-        }
-        FileToUtf8(raw_, format_.charSet, field_);
+    // Fields are found onward from the last one read; reading one again or an earlier one
+    // starts from the line's beginning.
+    if (lastField_ < 0 || f <= lastField_) {
+        position_ = 0;
+        lastField_ = -1;
+        atEnd_ = line_.empty();
     }
-    out = field_;
+    while (lastField_ + 1 < f && !atEnd_) {
+        bool delimited;
+        position_ = ExtractField(line_, position_, delimiter_, qualifier_, nullptr, delimited);
+        atEnd_ = !delimited;
+        ++lastField_;
+    }
+    lastField_ = f - 1;
+    out.clear();
+    if (atEnd_) {
+        lastField_ = f;
+        return true;
+    }
+    // The value goes from the line into `out` in one copy; only one whose qualifiers must be
+    // undone and whose characters need converting takes a second.
+    std::string_view value;
+    size_t next;
+    bool delimited;
+    if (PlainField(line_, position_, delimiter_, qualifier_, value, next, delimited)) {
+        FileToUtf8(value, format_.charSet, out);
+    } else {
+        next = ExtractField(line_, position_, delimiter_, qualifier_, &out, delimited);
+        if (!IsAscii(out)) {
+            std::string utf8;
+            FileToUtf8(out, format_.charSet, utf8);
+            out.swap(utf8);
+        }
+    }
+    position_ = next;
+    atEnd_ = !delimited;
+    lastField_ = f;
     return true;
 }
 
@@ -772,18 +844,73 @@ void TextStore::AppendField(int f, std::string_view text) {
     unsigned char kinds = 0;
     for (char c : text) kinds |= byteClass_[static_cast<unsigned char>(c)];
     lastUnrepresentable_ = 0;
-    if (kinds == 0) {
-        lineBuffer_.append(text);
-    } else {
-        std::string_view bytes = text;
-        if (kinds & 2) {
-            lastUnrepresentable_ = Utf8ToFileCounting(text, format_.charSet, scratch_);
-            bytes = scratch_;
-        }
-        QuoteField(bytes, delimiter_, qualifier_, lineBuffer_);
-    }
     appended_ = f + 1;
     writtenField_ = f;
+    if (kinds == 0 && text.size() < kStreamAt) {
+        lineBuffer_.append(text);
+        return;
+    }
+    std::string_view bytes = text;
+    // UTF-8 is the file's own set: its bytes go as they are.
+    if ((kinds & 2) && format_.charSet != kCharSetUtf8) {
+        lastUnrepresentable_ = Utf8ToFileCounting(text, format_.charSet, scratch_);
+        bytes = scratch_;
+    }
+    if (bytes.size() < kStreamAt) {
+        QuoteField(bytes, delimiter_, qualifier_, lineBuffer_);
+    } else if (!StreamField(bytes)) {
+        failed_ = true;
+    }
+    if (scratch_.capacity() >= kStreamAt) std::string().swap(scratch_);
+}
+
+// A long value goes from the caller's text straight to the file, after the lines gathered and
+// the start of its own line, so no copy of it is made; it may still be set again (see SetText).
+bool TextStore::StreamField(std::string_view bytes) {
+    if (!streamed_) lineFileStart_ = file_->Position() + static_cast<int64_t>(lineStart_);
+    if (!WriteOut(lineBuffer_.size())) return false;
+    streamed_ = true;
+    lineStart_ = fieldStart_ = 0;
+    streamedAt_ = file_->Position();
+    if (!NeedsQualifier(bytes, delimiter_, qualifier_)) return WriteStraight(bytes);
+    // As QuoteField writes it: enclosed in qualifiers, each one inside doubled.
+    const char q = static_cast<char>(qualifier_);
+    if (!WriteStraight(std::string_view(&q, 1))) return false;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t hit = bytes.find(q, at);
+        size_t stop = hit == std::string_view::npos ? bytes.size() : hit + 1;
+        if (!WriteStraight(bytes.substr(at, stop - at))) return false;
+        if (hit != std::string_view::npos && !WriteStraight(std::string_view(&q, 1))) return false;
+        at = stop;
+    }
+    return WriteStraight(std::string_view(&q, 1));
+}
+
+bool TextStore::WriteStraight(std::string_view bytes) {
+    if (bytes.empty()) return true;
+    if (file_->Write(bytes.data(), static_cast<int64_t>(bytes.size())) !=
+        static_cast<int64_t>(bytes.size())) {
+        failed_ = true;
+        return Fail(common::WriteFailure(*file_));
+    }
+    // Large amounts go on to the disk while more are written, so the save's final sync does
+    // not wait for all of them.
+    constexpr size_t kWritebackAt = 8u << 20;
+    unsynced_ += bytes.size();
+    if (unsynced_ >= kWritebackAt) {
+        file_->StartWriteback();
+        unsynced_ = 0;
+    }
+    return true;
+}
+
+// Cuts the file at `size` (what was written after it is dropped).
+bool TextStore::CutFile(int64_t size) {
+    if (!file_->Flush() || ::ftruncate(file_->Descriptor(), size) != 0) {
+        failed_ = true;
+        return Fail(common::WriteFailure(*file_));
+    }
+    return file_->Seek(size, 0) == size;
 }
 
 void TextStore::CountLastField() {
@@ -801,7 +928,7 @@ bool TextStore::WriteOut(size_t bytes) {
         return Fail(common::WriteFailure(*file_));
     }
     lineBuffer_.erase(0, bytes);
-    lineStart_ -= bytes;
+    lineStart_ = lineStart_ > bytes ? lineStart_ - bytes : 0;
     return true;
 }
 
@@ -811,6 +938,7 @@ bool TextStore::CompleteLine() {
         if (k > 0) lineBuffer_.push_back(static_cast<char>(delimiter_));
     lineBuffer_.append("\r\n", 2);
     lineStart_ = lineBuffer_.size();
+    streamed_ = false;
     appended_ = 0;
     filling_ = false;
     ++count_;
@@ -830,30 +958,20 @@ bool TextStore::BeginRecord(int32_t r) {
     return true;
 }
 
-bool TextStore::WriteRecordLines(int32_t r, int32_t count, std::string_view lines) {
+bool TextStore::WriteRecordLines(int32_t r, int32_t count, std::string_view lines,
+                                 std::string_view end) {
     if (mode_ != 2) return Fail("no such record");
     if (failed_ || closed_) return Fail("the file is closed");
     if (filling_ && r == count_ + 1 && !CompleteLine()) return false;
     if (filling_ || r != count_) return Fail("records are written in order");
     // After what the buffer holds; a large piece goes straight to the file.
     constexpr size_t kFlushAt = 64 * 1024;
-    if (lineBuffer_.size() + lines.size() >= kFlushAt) {
-        if (!WriteOut(lineBuffer_.size())) return false;
-        if (file_->Write(lines.data(), static_cast<int64_t>(lines.size())) !=
-            static_cast<int64_t>(lines.size())) {
-            failed_ = true;
-            return Fail(common::WriteFailure(*file_));
-        }
-        // Large amounts go on to the disk while more are written, so the save's final sync
-        // does not wait for all of them.
-        constexpr size_t kWritebackAt = 8u << 20;
-        unsynced_ += lines.size();
-        if (unsynced_ >= kWritebackAt) {
-            file_->StartWriteback();
-            unsynced_ = 0;
-        }
+    if (lineBuffer_.size() + lines.size() + end.size() >= kFlushAt) {
+        if (!WriteOut(lineBuffer_.size()) || !WriteStraight(lines) || !WriteStraight(end))
+            return false;
     } else {
         lineBuffer_.append(lines);
+        lineBuffer_.append(end);
     }
     lineStart_ = lineBuffer_.size();
     count_ += count;
@@ -887,7 +1005,16 @@ bool TextStore::SetText(int32_t r, int f, std::string_view text) {
     // it would split the record, so such a value is refused.
     if (qualifier_ == 0 && HasLineBreak(text))
         return Fail("its text holds a line break, which needs a text qualifier in this file");
-    if (f == writtenField_) {
+    if (f == writtenField_ && streamed_ && lineBuffer_.empty() && fieldStart_ == 0 &&
+        file_->Position() > streamedAt_) {
+        // Set again after it went to the file: written over from where it began, and the
+        // file cut at its end when it is closed.
+        if (file_->Seek(streamedAt_, 0) != streamedAt_) {
+            failed_ = true;
+            return Fail(common::WriteFailure(*file_));
+        }
+        cutAtClose_ = true;
+    } else if (f == writtenField_) {
         lineBuffer_.resize(fieldStart_);  // set again: the new value replaces the last one
     } else {
         CountLastField();
@@ -905,6 +1032,7 @@ bool TextStore::Close() {
     bool ok = !failed_;
     if (ok && filling_) ok = CompleteLine();
     if (ok) ok = WriteOut(lineBuffer_.size());
+    if (ok && cutAtClose_) ok = CutFile(file_->Position());
     if (!file_->Close()) ok = false;
     if (!ok && error_.empty()) error_ = common::WriteFailure(*file_);
     failed_ = !ok;

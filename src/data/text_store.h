@@ -113,8 +113,10 @@ public:
     static constexpr std::string_view kLineEnd = "\r\n";
     // Writing: `count` records from r (the next one) as lines of the file's own bytes, each
     // ending in kLineEnd, written as they are; the caller has made sure they are what the
-    // records' fields would write (LineWritesAsItIs).
-    bool WriteRecordLines(int32_t r, int32_t count, std::string_view lines);
+    // records' fields would write (LineWritesAsItIs). `end` follows `lines` (the last line's
+    // end, for a line the caller holds without it).
+    bool WriteRecordLines(int32_t r, int32_t count, std::string_view lines,
+                          std::string_view end = {});
     bool Close() override;
     // Reading passes: the records from `first` on, up to `count` of them and as many as fit
     // in `maxBytes` (at least one), into `span`; false when none can be read.
@@ -148,6 +150,9 @@ private:
     void AppendField(int f, std::string_view text);
     void CountLastField();
     bool WriteOut(size_t bytes);
+    bool WriteStraight(std::string_view bytes);
+    bool StreamField(std::string_view bytes);
+    bool CutFile(int64_t size);
     bool CompleteLine();
 
     TextFormat format_;
@@ -169,7 +174,6 @@ private:
     int lastField_ = -1;
     size_t position_ = 0;
     bool atEnd_ = false;
-    std::string raw_, field_;
     // Writing: complete lines gather in the buffer and go to the file in large blocks; the
     // record being written follows them from lineStart_. A value goes into the line at once;
     // the last one (from fieldStart_) is replaced when its field is set again, and only the
@@ -179,6 +183,12 @@ private:
     int appended_ = 0;
     int writtenField_ = -1;
     int64_t lastUnrepresentable_ = 0;
+    // A value this long is written straight to the file instead of into the buffer. Once one
+    // was, the record being written begins in the file at lineFileStart_ (streamed_), the
+    // value at streamedAt_; cutAtClose_ when one set again may leave old bytes past the end.
+    static constexpr size_t kStreamAt = 1u << 20;
+    bool streamed_ = false, cutAtClose_ = false;
+    int64_t lineFileStart_ = 0, streamedAt_ = 0;
     // Per byte of a value: 1 when it needs the qualifier, 2 when it is beyond ASCII.
     unsigned char byteClass_[256] = {};
     bool filling_ = false;

@@ -119,20 +119,26 @@ bool WorkStore::LoadText(int f) {
     uint32_t off = TextOffset(f);
     if (off != 0) {
         if (off >= textsEnd_) return Fail("the work store is damaged");
-        // A string of any length, read in pieces up to its terminator: a short first piece
-        // (most cells are short), then larger ones.
+        // A string of any length up to its terminator: its length found in pieces (a short
+        // first one, as most cells are short), then read into room made for it at once, so a
+        // long one is not copied again and again as it grows.
         char buf[4096];
         if (texts_->Seek(off, 0) < 0) return Fail("the work store cannot be read");
+        int64_t length = textsEnd_ - off;
         for (int64_t at = off, piece = 64; at < textsEnd_; piece = sizeof buf) {
             int64_t want = std::min<int64_t>(piece, textsEnd_ - at);
             int64_t n = texts_->Read(buf, want);
             if (n <= 0) return Fail("the work store cannot be read");
-            const void* z = std::memchr(buf, 0, static_cast<size_t>(n));
-            text_.append(buf, z ? static_cast<size_t>(static_cast<const char*>(z) - buf)
-                                : static_cast<size_t>(n));
-            if (z) break;
+            if (const void* z = std::memchr(buf, 0, static_cast<size_t>(n))) {
+                length = at - off + (static_cast<const char*>(z) - buf);
+                break;
+            }
             at += n;
         }
+        text_.resize(static_cast<size_t>(length));
+        if (length > 0 &&
+            (texts_->Seek(off, 0) != off || texts_->Read(text_.data(), length) != length))
+            return Fail("the work store cannot be read");
     }
     textField_ = f;
     textLoadedLength_ = text_.size();
@@ -151,8 +157,23 @@ bool WorkStore::GetText(int32_t r, int f, std::string& out) {
     if (f < 0 || f >= fields_.count() || r < 0 || r >= count_ || fields_.type(f) != kText)
         return Fail("no such cell");
     if (!Load(r) || !LoadText(f)) return false;
+    if (text_.size() >= kLongText && !textChanged_) {
+        // A long text is handed over rather than copied; the file keeps it.
+        out.swap(text_);
+        DropText();
+        return true;
+    }
     out = text_;
     return true;
+}
+
+void WorkStore::DropText() {
+    textField_ = -1;
+    textChanged_ = false;
+    if (text_.capacity() >= kLongText)
+        std::string().swap(text_);
+    else
+        text_.clear();
 }
 
 bool WorkStore::SetNumber(int32_t r, int f, double value) {
@@ -167,9 +188,27 @@ bool WorkStore::SetNumber(int32_t r, int f, double value) {
 bool WorkStore::SetText(int32_t r, int f, std::string_view text) {
     if (f < 0 || f >= fields_.count() || r < 0 || r > count_ || fields_.type(f) != kText)
         return Fail("no such cell");
-    if (!Load(r) || !LoadText(f)) return false;
+    if (!Load(r)) return false;
     // Stored whole; a string ends at its terminator in the file.
-    text_.assign(text.substr(0, text.find('\0')));
+    const std::string_view value = text.substr(0, text.find('\0'));
+    if (value.size() >= kLongText) {
+        // A long text goes to the file at once, so it is not held a second time here.
+        if (!FlushText()) return false;
+        if (textsEnd_ + static_cast<int64_t>(value.size()) + 1 > std::numeric_limits<uint32_t>::max())
+            return Fail("the work store is full");
+        const auto off = static_cast<uint32_t>(textsEnd_);
+        const auto n = static_cast<int64_t>(value.size());
+        if (texts_->Seek(off, 0) != off || texts_->Write(value.data(), n) != n ||
+            texts_->Write("", 1) != 1)
+            return Fail("the work store cannot be written");
+        textsEnd_ += n + 1;
+        std::memcpy(record_.data() + offsets_[static_cast<size_t>(f)], &off, 4);
+        DropText();
+        state_ = 2;
+        return true;
+    }
+    if (!LoadText(f)) return false;
+    text_.assign(value);
     textChanged_ = true;
     state_ = 2;
     return true;

@@ -37,6 +37,10 @@ private:
     bool FlushRecord();
     void FillUndefined(uint8_t* rec) const;
     uint32_t TextOffset(int f) const;
+    // Forgets the buffered text (written or unchanged).
+    void DropText();
+    // A text this long is not kept in the buffer: written at once, handed over when read.
+    static constexpr size_t kLongText = 1u << 20;
 
     std::unique_ptr<common::BufferedFile> records_, texts_;
     int recordSize_ = 0;

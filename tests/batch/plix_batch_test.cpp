@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -51,6 +53,22 @@ TEST_F(PlixBatchTest, RunTimeErrorsGoToTheLog) {
     r = RunBatch({"cat", Path("out.mfd")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "x\ty\tname\tz\n1\t2\ta\t0.50\n3\t4\tb\t0.75\n9\t1\te\t9.00\n");
+}
+
+TEST_F(PlixBatchTest, TheLogReplacesAnOldOneWholeAndKeepsItsPermissions) {
+    // Saved like the other outputs: a new file renamed over the old one, nothing of the old
+    // text left after the new, the old permission bits kept.
+    const std::string log = Write("log.txt", std::string(300, 'o') + "\n");
+    ASSERT_EQ(::chmod(log.c_str(), 0640), 0);
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(log.c_str(), &before), 0);
+    auto alg = Write("a.plx", "double z; z = x / y;");
+    auto r = RunBatch({"plix", in_, alg, Path("out.csv"), "--errors", log});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("log.txt"), "Record 3:  Divide by zero\nRecord 4:  Divide by zero\n");
+    ASSERT_EQ(::stat(log.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
 
 TEST_F(PlixBatchTest, NumberFieldsStreamIntoAnMfdFile) {

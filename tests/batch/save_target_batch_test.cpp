@@ -39,6 +39,8 @@ TEST(SaveTargetBatchTest, RefusesEveryTargetThatIsNoRegularFileItMayWrite) {
     ::chmod(roMap.c_str(), 0444);
     WriteFile(linked, "k,v\n1,a\n");
     fs::create_hard_link(linked, other);
+    const std::string algorithm = dir / "a.plx", plixOut = dir / "plix.csv";
+    WriteFile(algorithm, "double z; z = 1 / 0;");
     const std::string kNotRegular = ", not a regular file: a save replaces only regular files";
     struct Case {
         std::vector<std::string> args;
@@ -52,6 +54,9 @@ TEST(SaveTargetBatchTest, RefusesEveryTargetThatIsNoRegularFileItMayWrite) {
         {{"new-map", roMap, "--width", "12", "--height", "12"}, roMap, roMap + " is read-only"},
         {{"set", linked, "--record", "1", "--field", "v", "--value", "b"}, linked,
          linked + " has 2 hard links: replacing it would split them, so it is not saved"},
+        // The error log is an output like the others, refused before the work.
+        {{"plix", in, algorithm, plixOut, "--errors", fifo}, fifo, fifo + " is a FIFO" + kNotRegular},
+        {{"plix", in, algorithm, plixOut, "--errors", ro}, ro, ro + " is read-only"},
     };
     for (const Case& c : cases) {
         if (c.target == device && !haveDevice) {
@@ -71,6 +76,7 @@ TEST(SaveTargetBatchTest, RefusesEveryTargetThatIsNoRegularFileItMayWrite) {
     EXPECT_EQ(ReadFile(ro), "k,v\n1,a\n");
     EXPECT_TRUE(ReadFile(roMap) == mapBytes);
     EXPECT_EQ(ReadFile(other), "k,v\n1,a\n");
+    EXPECT_FALSE(fs::exists(plixOut));
     ::unsetenv("ORVA_INI");
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "data/data_table.h"
 #include "data/text_store.h"
@@ -326,6 +329,41 @@ TEST_F(TextStoreTest, WriterWritesInOrderAndPadsSkippedFields) {
 // Values go straight into the line: one set again replaces the last (its unrepresentable
 // characters no longer count), a character that becomes the delimiter in the file's set is
 // quoted, and lines gathered in large blocks reach the file whole and in order.
+// A long value goes straight to the file; set again, it is still replaced (by a short one or
+// another long one), and quoting and the fields after it come out as for a short value.
+TEST_F(TextStoreTest, WriterStreamsALongValueAndStillReplacesIt) {
+    FieldList list;
+    for (const char* n : {"a", "b"}) list.add(FieldDef{n, "", kText});
+    const std::string big(3 << 20, 'v'), quoted = "q\"" + std::string(2 << 20, 'w') + ",";
+    struct Case {
+        std::vector<std::pair<int, std::string>> sets;  // record 0: field, value in order
+        std::string line;
+    } cases[] = {
+        {{{0, big}, {1, "x"}}, big + ",x\r\n"},
+        {{{0, big}, {0, "short"}, {1, "x"}}, "short,x\r\n"},
+        {{{0, "s"}, {1, big}, {1, quoted}}, "s,\"q\"\"" + std::string(2 << 20, 'w') + ",\"\r\n"},
+        {{{0, big}, {0, big + "v"}}, big + "v,\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir / "long.csv";
+        auto w = TextStore::Create(path, list, {0, kCharSetAnsi, ',', '"'}, nullptr);
+        ASSERT_TRUE(w);
+        for (const auto& [f, v] : c.sets) ASSERT_TRUE(w->SetText(0, f, v));
+        ASSERT_TRUE(w->SetText(1, 0, "next"));
+        ASSERT_TRUE(w->Close());
+        EXPECT_TRUE(test::ReadFile(path) == c.line + "next,\r\n") << c.sets.size();
+    }
+    // Not closed: the records completed stay, the one begun with a long value does not.
+    std::string path = dir / "unclosed.csv";
+    {
+        auto w = TextStore::Create(path, list, {0, kCharSetAnsi, ',', '"'}, nullptr);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(w->SetText(0, 0, "done"));
+        ASSERT_TRUE(w->SetText(1, 0, big));
+    }
+    EXPECT_EQ(test::ReadFile(path), "done,\r\n");
+}
+
 TEST_F(TextStoreTest, WriterReplacesAValueSetAgainAndGathersLines) {
     FieldList list;
     for (const char* n : {"a", "b"}) list.add(FieldDef{n, "", kText});

@@ -39,7 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // With room enough, the shown value is off by at most half of its last digit: fixed
         // decimals for angles and fixed numbers, significant digits for scientific numbers.
         double back = 0.0;
-        if (ParseValue(out, flags, back) != 0) std::abort();
+        const uint32_t rc = ParseValue(out, flags, back);
+        // The parser reads at most 63 characters: the formatter's 64 are refused at 63.
+        if (out.size() > 63) {
+            if (ParseErrorCode(rc) != 4 || ParseErrorPosition(rc) != 63) std::abort();
+            continue;
+        }
+        if (rc != 0) std::abort();
         double half = 0.5 * std::pow(10.0, -decimals);
         double allowed =
             angle ? half + 1e-9 : half * (1.0 + std::fabs(value)) + 1e-15 * std::fabs(value);

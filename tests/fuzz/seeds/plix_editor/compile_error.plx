@@ -1,0 +1,2 @@
+double z;
+z = x +;

@@ -1,0 +1,3 @@
+double z;
+z = x + n;
+if (n == 1) return(delete);

@@ -1,0 +1,3 @@
+int k;
+k = n / (n - 1);
+NAME = "café";
