@@ -108,6 +108,12 @@ FileSpec SpecToRead(const std::string& path, const Args* args, std::string& why,
 std::unique_ptr<DataTable> OpenTable(const FileSpec& file, std::string& why,
                                      common::Progress* progress) {
     std::string reason;
+    // A map or a file of no text is refused, as the desktop refuses it, not read as garbage.
+    if (file.kind == data::kTextFile) reason = data::WhyNotDelimitedText(file.path);
+    if (!reason.empty()) {
+        why = file.path + ": " + reason;
+        return nullptr;
+    }
     auto t = DataTable::openFile(file, &reason, progress);
     if (!t) why = file.path + ": " + reason;
     return t;

@@ -32,6 +32,18 @@ std::unique_ptr<DataTable> DataTable::openFile(const FileSpec& where, std::strin
     } else {
         why = "the file is of no kind a table reads";
     }
+    return fromStore(std::move(store), why, error);
+}
+
+std::unique_ptr<DataTable> DataTable::openFirstBytes(const std::string& path, const TextFormat& format,
+                                                     int64_t bytes, std::string* error) {
+    std::string why;
+    std::unique_ptr<RecordStore> store = TextStore::OpenFirst(path, format, bytes, &why, nullptr);
+    return fromStore(std::move(store), why, error);
+}
+
+std::unique_ptr<DataTable> DataTable::fromStore(std::unique_ptr<RecordStore> store, std::string why,
+                                                std::string* error) {
     if (store && (store->fields().count() < 1 || store->fields().count() > kMaxFields)) {
         store.reset();
         why = "the file has no fields or more than 32";

@@ -69,6 +69,10 @@ public:
     // A table reading from the file; nullptr with the reason in `error`.
     static std::unique_ptr<DataTable> openFile(const FileSpec& where, std::string* error = nullptr,
                                                common::Progress* progress = nullptr);
+    // A table of the records of a delimited text file that end within its first `bytes` (a
+    // preview of what opening it would give).
+    static std::unique_ptr<DataTable> openFirstBytes(const std::string& path, const TextFormat& format,
+                                                     int64_t bytes, std::string* error = nullptr);
     static std::unique_ptr<DataTable> createTable(const FieldList& fields);
     static std::unique_ptr<DataTable> createLike(const DataTable& table);
     // Writes every record to the file and answers the table reopened from it; the old table is
@@ -136,6 +140,9 @@ public:
     const std::vector<FieldNameChange>& nameChanges() const { return nameChanges_; }
 
 private:
+    // The table over an opened store, or nullptr with `why` (the store's failure) in `error`.
+    static std::unique_ptr<DataTable> fromStore(std::unique_ptr<RecordStore> store, std::string why,
+                                                std::string* error);
     DataTable() = default;
     // Index of the piece holding table record r (r < count).
     size_t Find(int32_t r);

@@ -259,3 +259,20 @@ OpResult InferFieldEdits(DataTable& table, FieldEdits& out, common::Progress& pr
 }
 
 }  // namespace orva::data
+
+namespace orva::data {
+
+std::vector<std::string> ProposedNumberFields(const std::string& path, const TextFormat& format,
+                                              int64_t bytes) {
+    std::vector<std::string> out;
+    auto table = DataTable::openFirstBytes(path, format, bytes);
+    if (!table) return out;
+    FieldEdits edits;
+    if (!InferFieldEdits(*table, edits, common::OrNull(nullptr)).ok()) return out;
+    for (int f = 0; f < table->fieldCount() && f < static_cast<int>(edits.size()); ++f)
+        if (table->fieldType(f) == kText && edits[static_cast<size_t>(f)].def.type != kText)
+            out.push_back(edits[static_cast<size_t>(f)].def.name);
+    return out;
+}
+
+}  // namespace orva::data

@@ -51,5 +51,10 @@ TableResult CreateFromFieldEdits(FieldEdits edits);
 // latitude and longitude fields double); other fields stay as they are. The progress has
 // one step per record.
 OpResult InferFieldEdits(DataTable& table, FieldEdits& out, common::Progress& progress);
+// The names of the fields of a delimited text file that InferFieldEdits would make numbers,
+// judged by the records within its first `bytes` (what opening it proposes); empty when the
+// file cannot be read so.
+std::vector<std::string> ProposedNumberFields(const std::string& path, const TextFormat& format,
+                                              int64_t bytes);
 
 }  // namespace orva::data

@@ -469,7 +469,18 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
     prog.restart(s->fileSize_);
     int64_t at = 0;
     // A UTF-8 byte-order mark is no part of the first line.
+    // A NUL byte is in no text: such a file (a map, a program, a word processor's file) would
+    // become a table of garbage.
+    auto holdsNul = [&] {
+        const void* nul = std::memchr(s->window_.data(), 0, static_cast<size_t>(s->windowLength_));
+        if (!nul) return false;
+        const int64_t at = s->windowStart_ + (static_cast<const char*>(nul) - s->window_.data());
+        if (error)
+            *error = "byte " + std::to_string(at + 1) + " is a NUL byte: the file is not text";
+        return true;
+    };
     if (!s->Fill(0, kWindow)) return fail("the file cannot be read");
+    if (holdsNul()) return nullptr;
     if (s->windowLength_ >= 3 && std::memcmp(s->window_.data(), "\xEF\xBB\xBF", 3) == 0) at = 3;
     bool namesTaken = format.namesFlag == 0;
     std::string names;
@@ -494,6 +505,7 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
                     end = s->fileSize_ = pos;
                     continue;
                 }
+                if (holdsNul()) return nullptr;
             }
             p = s->window_.data() + (pos - s->windowStart_);
             n = static_cast<size_t>(std::min(s->windowStart_ + s->windowLength_, end) - pos);

@@ -76,6 +76,25 @@ int MapFile_Sniff(const std::string& path) {
     return kMapFileUnknown;
 }
 
+std::string MapFile_Refusal(const std::string& path) {
+    auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
+    if (!file) return "it cannot be opened";
+    if (O3m_Accepts(*file)) {
+        std::string why = O3m_Problem(*file);
+        return why.empty() ? "its pixels, colour table or projection are damaged" : why;
+    }
+    if (Img_Accepts(*file)) return "its picture is damaged or cut short";
+    if (Bmp_Accepts(*file)) {
+        int w = 0, h = 0;
+        uint64_t scratch = 0;
+        if (Bmp_Declared(*file, w, h, scratch) && (w < 1 || h < 1 || w > kMaxMapSide || h > kMaxMapSide))
+            return "it is a bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
+                   " pixels, where a map is bottom-up with 1 to " + std::to_string(kMaxMapSide) + " a side";
+        return "it is a bitmap of a kind this program does not read, or damaged";
+    }
+    return "its first bytes are no map header (O3M, IMG or bitmap)";
+}
+
 uint64_t MapFile_MemoryToOpen(const std::string& path) {
     auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead);
     if (!file) return 0;

@@ -35,6 +35,9 @@ std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind = kMapF
 // far of a total it gives first (O3M in bytes of the rows of both planes, IMG and BMP in
 // rows); a cancel answers null.
 std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind, common::Progress* progress);
+// Why the readers refuse a file, in words for a message ("it is cut short: it holds 300000
+// bytes where its header promises 1501052"), for a file MapFile_Read did not read.
+std::string MapFile_Refusal(const std::string& path);
 // Bytes of memory opening the map takes (its planes and palette, and the scratch a compressed
 // bitmap is decoded from), known from the header alone; 0 when the file is no map. A tiny
 // file may declare a 9999 x 9999 map: this tells before the memory is taken.
@@ -58,6 +61,8 @@ bool O3m_Write(const MapImage& image, common::BufferedFile& file);
 bool Bmp_Write(const MapImage& image, common::BufferedFile& file);
 // The header checks the sniffer uses.
 bool O3m_Accepts(common::BufferedFile& file);
+// What is wrong with an O3M file's header or length, or empty when they are sound.
+std::string O3m_Problem(common::BufferedFile& file);
 bool Img_Accepts(common::BufferedFile& file);
 bool Bmp_Accepts(common::BufferedFile& file);
 

@@ -133,18 +133,30 @@ bool O3m_Accepts(common::BufferedFile& file) {
     return ReadHeader(file, h);
 }
 
+// What is wrong with a header that ReadHeader took, in words, or empty when the file may be
+// read: a size out of range, plane or projection lengths that do not fit it, or a file shorter
+// than the header promises (everything promised must be there before anything is allocated).
+std::string HeaderProblem(const O3mHeader& h, int64_t size) {
+    if (h.width < 1 || h.height < 1 || h.width > kMaxMapSide || h.height > kMaxMapSide)
+        return "its header gives the size " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+               ", where a map has 1 to " + std::to_string(kMaxMapSide) + " pixels a side";
+    if (h.l8 != Dib_Size(8, h.width, h.height) || h.l1 != Dib_Size(1, h.width, h.height))
+        return "its header's plane lengths do not fit its size";
+    if (h.lproj != 0 && h.lproj != geo::kProjectionRecordSize)
+        return "its header's projection length is " + std::to_string(h.lproj) + ", not " +
+               std::to_string(geo::kProjectionRecordSize);
+    const uint64_t need = kHeaderBytes + uint64_t(h.l8) + h.l1 + h.lp + h.lproj;
+    if (size < 0) return "it cannot be read";
+    if (need > uint64_t(size))
+        return "it is cut short: it holds " + std::to_string(size) + " bytes where its header promises " +
+               std::to_string(need);
+    return {};
+}
+
 std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file, common::Progress* progress) {
     O3mHeader h;
     if (!ReadHeader(file, h)) return nullptr;
-    if (h.width < 1 || h.height < 1 || h.width > kMaxMapSide || h.height > kMaxMapSide)
-        return nullptr;
-    if (h.l8 != Dib_Size(8, h.width, h.height) || h.l1 != Dib_Size(1, h.width, h.height))
-        return nullptr;
-    if (h.lproj != 0 && h.lproj != geo::kProjectionRecordSize) return nullptr;
-    // Everything the header promises must be in the file before anything is allocated.
-    int64_t size = file.Size();
-    uint64_t need = kHeaderBytes + uint64_t(h.l8) + h.l1 + h.lp + h.lproj;
-    if (size < 0 || need > uint64_t(size)) return nullptr;
+    if (!HeaderProblem(h, file.Size()).empty()) return nullptr;
 
     auto map = MapImage::Create(h.width, h.height);
     if (!map) return nullptr;
@@ -165,6 +177,12 @@ std::unique_ptr<MapImage> O3m_Read(common::BufferedFile& file, common::Progress*
     // The counts were taken while the pixels were read.
     if (!map->Palette().ApplyCounts(histogram, false, int64_t(h.width) * h.height)) return nullptr;
     return map;
+}
+
+std::string O3m_Problem(common::BufferedFile& file) {
+    O3mHeader h;
+    if (!ReadHeader(file, h)) return "its first bytes are no map header";
+    return HeaderProblem(h, file.Size());
 }
 
 bool O3m_Write(const MapImage& image, common::BufferedFile& file) {

@@ -2,6 +2,7 @@
 
 #include "common/display_format.h"
 #include "data/field_definitions.h"
+#include "data_test_util.h"
 #include "table_ops_util.h"
 
 namespace orva::data {
@@ -148,6 +149,24 @@ TEST(FieldDefinitionsTest, InferredTypesAreTheNarrowestThatHoldEveryValue) {
     EXPECT_EQ(Numbers(*r.table, 1), (std::vector<double>{40000, -2147483646, kU}));
     EXPECT_EQ(Numbers(*r.table, 4), (std::vector<double>{10, -20.5, kU}));
     EXPECT_EQ(Column(*r.table, 3), (std::vector<std::string>{"x", "1", ""}));
+}
+
+// What opening a delimited text file proposes: the fields whose values in its first records
+// are all numbers, by the same rule as the inference; a word past the bytes looked at does not
+// count, a word within them does.
+TEST(FieldDefinitionsTest, ProposedNumberFieldsOfAFilesFirstRecords) {
+    test::TempDir dir;
+    TextFormat csv;
+    csv.namesFlag = 1;
+    csv.delimiter = ',';
+    csv.qualifier = '"';
+    test::WriteFile(dir / "s.csv", "NAME,DEPTH,COUNT,NOTE\r\nA,1.5,3,x\r\nB,,4,2\r\nC,2,five,\r\n");
+    EXPECT_EQ(ProposedNumberFields(dir / "s.csv", csv, 1 << 16), (std::vector<std::string>{"DEPTH"}));
+    EXPECT_EQ(ProposedNumberFields(dir / "s.csv", csv, 35), (std::vector<std::string>{"DEPTH", "COUNT"}));
+    TextFormat semicolons = csv;
+    semicolons.delimiter = ';';  // one field of text
+    EXPECT_TRUE(ProposedNumberFields(dir / "s.csv", semicolons, 1 << 16).empty());
+    EXPECT_TRUE(ProposedNumberFields(dir / "missing.csv", csv, 1 << 16).empty());
 }
 
 }  // namespace

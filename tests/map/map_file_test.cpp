@@ -312,45 +312,57 @@ TEST(O3mFileTest, ReadsTheOlderPaletteLayout) {
     EXPECT_EQ(MapFile_Read(path), nullptr);
 }
 
-TEST(O3mFileTest, RefusesDamagedFiles) {
+TEST(O3mFileTest, RefusesDamagedFilesWithTheirReason) {
     auto map = Sample(true, true);
     std::string good = TempPath("good.o3m");
     ASSERT_TRUE(MapFile_Write(*map, good, kMapFileO3m));
     const auto bytes = Slurp(good);
     const size_t imageAt = 28;
     const size_t projAt = bytes.size() - 192;
+    const std::string noHeader = "its first bytes are no map header (O3M, IMG or bitmap)";
+    const std::string damaged = "its pixels, colour table or projection are damaged";
+    const std::string size = std::to_string(bytes.size());
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> damage;
+        std::string why;  // what the refusal begins with
     } cases[] = {
-        {"upper half of the version", [](auto& b) { Put32(b, 4, 0x00010C14); }},
-        {"header length", [](auto& b) { Put32(b, 0, 29); }},
+        {"upper half of the version", [](auto& b) { Put32(b, 4, 0x00010C14); }, noHeader},
+        {"header length", [](auto& b) { Put32(b, 0, 29); }, noHeader},
         {"names do not add up to the section length",
          [](auto& b) {
              Put32(b, 20, Get32(b, 20) + 1);
              b.insert(b.end() - 192, 0);
-         }},
-        {"image block length", [](auto& b) { Put32(b, 12, Get32(b, 12) + 4); }},
-        {"width beyond 9999", [](auto& b) { b[8] = 0x10; b[9] = 0x27; }},
-        {"zero height", [](auto& b) { b[10] = 0; b[11] = 0; }},
-        {"projection length", [](auto& b) { Put32(b, 24, 100); }},
-        {"projection header", [projAt](auto& b) { b[projAt] = 191; }},
-        {"image depth", [imageAt](auto& b) { b[imageAt + 14] = 4; }},
-        {"image width in the plane", [imageAt](auto& b) { b[imageAt + 4] = 12; }},
-        {"truncated", [](auto& b) { b.pop_back(); }},
-        {"truncated to the header", [](auto& b) { b.resize(28); }},
+         },
+         damaged},
+        {"image block length", [](auto& b) { Put32(b, 12, Get32(b, 12) + 4); },
+         "its header's plane lengths do not fit its size"},
+        {"width beyond 9999", [](auto& b) { b[8] = 0x10; b[9] = 0x27; }, "its header gives the size 10000 x "},
+        {"zero height", [](auto& b) { b[10] = 0; b[11] = 0; }, "its header gives the size "},
+        {"projection length", [](auto& b) { Put32(b, 24, 100); }, "its header's projection length is 100, not 192"},
+        {"projection header", [projAt](auto& b) { b[projAt] = 191; }, damaged},
+        {"image depth", [imageAt](auto& b) { b[imageAt + 14] = 4; }, damaged},
+        {"image width in the plane", [imageAt](auto& b) { b[imageAt + 4] = 12; }, damaged},
+        {"truncated", [](auto& b) { b.pop_back(); },
+         "it is cut short: it holds " + std::to_string(bytes.size() - 1) + " bytes where its header promises " + size},
+        {"truncated to the header", [](auto& b) { b.resize(28); },
+         "it is cut short: it holds 28 bytes where its header promises " + size},
+        {"random bytes", [](auto& b) { for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 7 + 3); }, noHeader},
     };
     for (const auto& c : cases) {
-        auto damaged = bytes;
-        c.damage(damaged);
+        auto damagedBytes = bytes;
+        c.damage(damagedBytes);
         std::string path = TempPath("bad.o3m");
-        Spit(path, damaged);
+        Spit(path, damagedBytes);
         EXPECT_EQ(MapFile_Read(path, kMapFileO3m), nullptr) << c.what;
+        const std::string why = MapFile_Refusal(path);
+        EXPECT_EQ(why.substr(0, c.why.size()), c.why) << c.what << ": " << why;
     }
     auto v = bytes;
     Put32(v, 4, 0x00010C14);
     Spit(TempPath("bad.o3m"), v);
     EXPECT_EQ(MapFile_Sniff(TempPath("bad.o3m")), kMapFileUnknown);
+    EXPECT_EQ(MapFile_Refusal(TempPath("missing.o3m")), "it cannot be opened");
 }
 
 TEST(BmpFileTest, RoundTripLosesNamesAndMask) {

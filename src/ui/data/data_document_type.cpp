@@ -123,6 +123,11 @@ bool DataDocumentType::openAsText(shell::OpenRequest& request) {
     // A vector file that did not open as a point layer is no delimited text.
     if (exchange::IsVectorPath(request.path.toStdString())) return false;
     const std::string path = request.path.toStdString();
+    // A map or a file of no text would become a table of garbage: refused before the dialog.
+    if (const std::string why = WhyNotDelimitedText(path); !why.empty()) {
+        request.message = Text(22651).arg(QFileInfo(request.path).fileName(), QString::fromStdString(why));
+        return false;
+    }
     const bool csv = IsCsvName(path);
     TextFormat format = TextFormatForName(path, GetDataDefaults().text);
     // A file whose bytes are UTF-8 beyond ASCII is offered as UTF-8, which the settings'

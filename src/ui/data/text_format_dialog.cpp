@@ -3,10 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
+#include <algorithm>
 #include <string>
 
 #include "common/code_page.h"
+#include "data/field_definitions.h"
 #include "data/field_names.h"
 #include "data/text_codec.h"
 #include "data/text_store.h"
@@ -19,6 +24,8 @@ namespace orva::data::ui {
 namespace {
 
 constexpr int kPreviewBytes = 4096;
+// The bytes whose records the number-field proposal looks at.
+constexpr int64_t kProposalBytes = 64 * 1024;
 
 // The printable bytes of the table's text rules: 32-126, 130-140, 145-156, 159-255 except the
 // no-break space.
@@ -35,6 +42,12 @@ int EditByte(const QString& text) {
     const int c = static_cast<unsigned char>(bytes[0]);
     if (c == '?' && text.at(0) != QLatin1Char('?')) return 0;  // not in the code page
     return c;
+}
+
+// The width of the screen the widget is on: no line of the dialog is wider.
+int ScreenWidth(const QWidget* w) {
+    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() : 1024;
 }
 
 QString ByteText(int c) {
@@ -55,10 +68,11 @@ TextFormatDialog::TextFormatDialog(const QString& path, const TextFormat& format
     connect(ui_->fieldNamesCheck, &QCheckBox::toggled, this, [this](bool on) {
         format_.namesFlag = on;
         if (previewShown()) fillPreview();
+        proposeTypes();
     });
     connect(ui_->charSetCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
         format_.charSet = i == 0 ? kCharSetPc8 : i == 1 ? kCharSetAnsi : kCharSetUtf8;
-        if (previewShown()) fillPreview();
+        updateOk();
     });
     for (QRadioButton* b : {ui_->commaRadio, ui_->tabRadio, ui_->spaceRadio, ui_->customDelimiterRadio})
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
@@ -79,6 +93,9 @@ TextFormatDialog::TextFormatDialog(const QString& path, const TextFormat& format
     setProperty("helpContext", 7343);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(7343); });
     connect(ui_->previewButton, &QPushButton::clicked, this, &TextFormatDialog::showPreview);
+    // Once the user ticks or unticks the proposal it is theirs.
+    connect(ui_->inferTypes, &QCheckBox::clicked, this, [this] { typesTouched_ = true; });
+    inferText_ = ui_->inferTypes->text();
 
     ui_->previewButton->setEnabled(import_);
     ui_->inferTypes->setVisible(import_);
@@ -87,9 +104,16 @@ TextFormatDialog::TextFormatDialog(const QString& path, const TextFormat& format
     ui_->nameReport->hide();
     updateOk();
     adjustSize();
+    // However long the file's lines or names, the buttons stay on the screen.
+    if (const QScreen* screen = this->screen()) setMaximumSize(screen->availableGeometry().size());
 }
 
 TextFormatDialog::~TextFormatDialog() = default;
+
+int TextFormatDialog::previewColumns() const {
+    const int advance = std::max(1, QFontMetrics(ui_->previewText->font()).horizontalAdvance(QLatin1Char('0')));
+    return std::max(1, ScreenWidth(this) / advance);
+}
 
 void TextFormatDialog::load() {
     ui_->fieldNamesCheck->setChecked(format_.namesFlag != 0);
@@ -142,6 +166,23 @@ void TextFormatDialog::updateOk() {
     if (ui_->customQualifierRadio->isChecked() && format_.qualifier == 0) ok = false;
     ui_->okButton->setEnabled(ok);
     if (previewShown()) fillPreview();
+    if (ok) proposeTypes();
+}
+
+void TextFormatDialog::proposeTypes() {
+    if (!import_ || !ui_) return;
+    QStringList names;
+    for (const std::string& n : ProposedNumberFields(path_.toStdString(), format_, kProposalBytes))
+        names << QString::fromStdString(n);
+    proposed_ = names;
+    QString text = inferText_;
+    if (!names.isEmpty()) {
+        const QString list = QFontMetrics(ui_->inferTypes->font())
+                                 .elidedText(names.join(QStringLiteral(", ")), Qt::ElideRight, ScreenWidth(this) / 3);
+        text += QStringLiteral(" (%1)").arg(list);
+    }
+    ui_->inferTypes->setText(text);
+    if (!typesTouched_) ui_->inferTypes->setChecked(!names.isEmpty());
 }
 
 bool TextFormatDialog::inferTypes() const {
@@ -177,8 +218,18 @@ void TextFormatDialog::fillPreview() {
         FileToUtf8(std::string_view(head.constData(), static_cast<size_t>(head.size())),
                    format_.charSet, text);
     }
-    ui_->previewText->setPlainText(QString::fromStdString(common::SanitizeUtf8(text)));
-    const QStringList changes = nameChanges(head);
+    // At most a screen's width of each line: a file of long lines (or of no lines at all)
+    // would make the pane, and the dialog with it, wider than the screen.
+    QStringList lines = QString::fromStdString(common::SanitizeUtf8(text)).split(QLatin1Char('\n'));
+    const int columns = previewColumns();
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (line.size() > columns) line.truncate(columns);
+    }
+    ui_->previewText->setPlainText(lines.join(QLatin1Char('\n')));
+    QStringList changes = nameChanges(head);
+    const QFontMetrics labelFont(ui_->nameReport->font());
+    for (QString& c : changes) c = labelFont.elidedText(c, Qt::ElideRight, ScreenWidth(this) * 3 / 4);
     ui_->nameReport->setText(changes.isEmpty() ? QString()
                                                : QString::fromUtf8(res::String(22655)) + "\n" + changes.join("\n"));
     ui_->nameReport->setVisible(!changes.isEmpty());

@@ -25,14 +25,19 @@ public:
     ~TextFormatDialog() override;
 
     TextFormat format() const { return format_; }
-    // Columns that hold only numbers become number fields after the import.
+    // Columns that hold only numbers become number fields after the import. Proposed (ticked)
+    // when the file's first records have such columns, until the user ticks or unticks it.
     bool inferTypes() const;
+    // The fields the proposal names.
+    QStringList proposedNumberFields() const { return proposed_; }
     // Saving: numbers are written in full precision rather than their display format.
     bool exactNumbers() const;
     void setExactNumbers(bool exact);
     // The Preview button: the full height, the pane filled.
     void showPreview();
     bool previewShown() const;
+    // The most characters of a line the preview shows: a screen's width of the pane's font.
+    int previewColumns() const;
 
 private:
     void load();
@@ -42,11 +47,15 @@ private:
     // What becomes of the names of the file's names line, one line each (empty: nothing).
     QStringList nameChanges(const QByteArray& head) const;
     void updateOk();
+    void proposeTypes();
 
     std::unique_ptr<Ui::TextFormatDialog> ui_;
     QString path_;
     TextFormat format_;
     bool import_;
+    bool typesTouched_ = false;
+    QString inferText_;
+    QStringList proposed_;
 };
 
 // Runs the dialog over `format`; true when the user pressed OK (the format then holds the

@@ -11,6 +11,7 @@
 
 #include "common/file_lock.h"
 #include "common/progress.h"
+#include "data/data_file_kind.h"
 #include "exchange/map_geotiff.h"
 #include "map/canvas.h"
 #include "map/map_file.h"
@@ -53,15 +54,15 @@ private:
 };
 
 // Reads a map; a large one on a pool thread while the progress dialog shows how many of its
-// rows are read, so the window stays alive. Cancel stops the reader.
+// rows are read, so the window stays alive. Cancel stops the reader and sets `canceled`.
 std::unique_ptr<map::MapImage> ReadWithProgress(const std::string& path, int kind,
-                                                QWidget* parent) {
+                                                QWidget* parent, bool& canceled) {
+    canceled = false;
     const qint64 size = QFileInfo(QString::fromStdString(path)).size();
     if (size < kProgressReadBytes || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return map::MapFile_Read(path, kind);
     std::unique_ptr<map::MapImage> result;
     QFutureWatcher<void> reading;
-    bool canceled = false;
     {
         shell::ProgressDialog progress(
             parent, "Open", "Reading " + QFileInfo(QString::fromStdString(path)).fileName(), 100);
@@ -108,9 +109,23 @@ std::span<const res::AccelEntry> MapDocumentType::accelerators() const {
 bool MapDocumentType::open(shell::OpenRequest& request) {
     const std::string path = request.path.toStdString();
     const int kind = map::MapFile_Sniff(path);
-    if (kind == map::kMapFileUnknown) return false;
-    auto image = ReadWithProgress(path, kind, request.parent);
-    if (!image) return false;
+    // A file whose name or first bytes say it is a map is opened as one or refused with the
+    // reader's reason, never handed on to be read as a table of text.
+    auto refuse = [&] {
+        request.claimed = true;
+        request.message = QString("Cannot open %1 as a map: %2.")
+                              .arg(QFileInfo(request.path).fileName(),
+                                   QString::fromStdString(map::MapFile_Refusal(path)));
+        return false;
+    };
+    if (kind == map::kMapFileUnknown) return data::LooksLikeMapFile(path) ? refuse() : false;
+    bool canceled = false;
+    auto image = ReadWithProgress(path, kind, request.parent, canceled);
+    if (canceled) {
+        request.cancelled = true;
+        return false;
+    }
+    if (!image) return refuse();
     auto doc = std::make_unique<MapDocument>(std::move(image));
     doc->SetPath(path, kind);
     // Save goes back in the file's own form; an IMG file is saved as O3M through Save As.

@@ -203,7 +203,7 @@ int DocumentManager::DetectAndOpen(OpenRequest& request) {
         request.formatIndex = 0;
         bool ok = asText ? t->openAsText(request) : t->open(request);
         if (ok && request.content) return true;
-        if (request.cancelled) return false;
+        if (request.cancelled || request.claimed) return false;
         request.content.reset();
         return false;
     };
@@ -220,13 +220,13 @@ int DocumentManager::DetectAndOpen(OpenRequest& request) {
             if (!t->extensions().contains(ext, Qt::CaseInsensitive)) continue;
             asked.push_back(t);
             if (ask(t, false)) return t->code();
-            if (request.cancelled) return 0;
+            if (request.cancelled || request.claimed) return 0;
         }
     }
     for (DocumentType* t : byContent) {
         if (std::find(asked.begin(), asked.end(), t) != asked.end()) continue;
         if (ask(t, false)) return t->code();
-        if (request.cancelled) return 0;
+        if (request.cancelled || request.claimed) return 0;
     }
     for (DocumentType* t : byContent) {
         if (t->opensText() && ask(t, true)) return t->code();

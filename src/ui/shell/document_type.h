@@ -42,6 +42,9 @@ struct OpenRequest {
     int formatIndex = 0;     // out: 1-based index into the type's save-as filter list
     bool cancelled = false;  // out: the user cancelled a dialog of the handler: stop quietly
     QString message;         // out: why a file of this type could not be opened (empty: generic)
+    // out: the file is of this type (its name or first bytes say so) but cannot be opened;
+    // `message` says why and no other type is asked (a damaged map is no delimited text).
+    bool claimed = false;
 };
 
 // What a type's save handler is given.

@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +33,12 @@ T* Control(QWidget& w, int id) {
 class TextFormatDialogTest : public QObject {
     Q_OBJECT
     orva::testing::FrameFixture fx_;  // a settings file of its own, and the files read
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        QFile file(fx_.path(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(name));
+        return file.fileName();
+    }
 
 private slots:
     void initTestCase() { QVERIFY(fx_.valid()); }
@@ -122,6 +130,63 @@ private slots:
         QVERIFY(!report->text().contains("FIELD_2"));
         Control<QCheckBox>(d, 12416)->setChecked(false);  // no names line: nothing to report
         QVERIFY(!report->isVisible());
+    }
+
+    // However long the file's lines and names, the pane shows at most a screen's width of each
+    // line and the dialog, with its buttons, stays on the screen.
+    void previewOfLongLinesStaysOnTheScreen() {
+        QByteArray bytes = QByteArray(1200, 'N') + "\r\n";  // one name far too long
+        for (int i = 0; i < 60; ++i) bytes += QByteArray(1200, char('a' + i % 26)) + "\r\n";
+        const QString path = write("long.txt", bytes);
+        TextFormatDialog d(path, TextFormat{1, kCharSetAnsi, 44, 34}, true);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTest::mouseClick(Control<QPushButton>(d, 12428), Qt::LeftButton);
+        auto* pane = Control<QPlainTextEdit>(d, 12429);
+        QVERIFY(pane->isVisible());
+        const QRect screen = d.screen()->availableGeometry();
+        const QStringList lines = pane->toPlainText().split('\n');
+        QVERIFY(lines.size() > 1);
+        QCOMPARE(lines[1], QString(d.previewColumns(), 'a'));  // cut at the screen's width
+        for (const QString& line : lines) QVERIFY(line.size() <= d.previewColumns());
+        QVERIFY(d.previewColumns() * QFontMetrics(pane->font()).horizontalAdvance('0') <= screen.width());
+        QVERIFY2(d.width() <= screen.width(), qPrintable(QString::number(d.width())));
+        QVERIFY(d.height() <= screen.height());
+        auto* report = d.findChild<QLabel*>("nameReport");
+        QVERIFY2(report->isVisible() && report->text().contains("NNNN"), qPrintable(report->text()));
+        QVERIFY(report->width() <= screen.width());
+        for (int id : {1, 2, 8}) {
+            const QRect button(Control<QPushButton>(d, id)->mapTo(&d, QPoint(0, 0)),
+                               Control<QPushButton>(d, id)->size());
+            QVERIFY2(d.rect().contains(button), qPrintable(QString::number(id)));
+        }
+    }
+
+    // Columns whose first values are all numbers are proposed as number fields, by name; the
+    // proposal follows the punctuation until the user ticks or unticks it.
+    void proposesNumberFieldsUntilTheUserDecides() {
+        const QString path = write("numbers.csv", "NAME,DEPTH,COUNT\r\nA,1.5,3\r\nB,2,x\r\n");
+        {
+            TextFormatDialog d(path, TextFormat{1, kCharSetAnsi, 44, 34}, true);
+            d.show();
+            auto* box = d.findChild<QCheckBox*>("inferTypes");
+            QVERIFY(box->isVisible() && box->isChecked());
+            QCOMPARE(d.proposedNumberFields(), QStringList{"DEPTH"});
+            QVERIFY2(box->text().endsWith("(DEPTH)"), qPrintable(box->text()));
+            Control<QRadioButton>(d, 12419)->click();  // tab: one field of text
+            QVERIFY(!box->isChecked());
+            QVERIFY(d.proposedNumberFields().isEmpty());
+            Control<QRadioButton>(d, 12418)->click();
+            QVERIFY(box->isChecked());
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+            QVERIFY(!box->isChecked());
+            QVERIFY(!d.inferTypes());
+            Control<QRadioButton>(d, 12419)->click();
+            Control<QRadioButton>(d, 12418)->click();
+            QVERIFY2(!box->isChecked(), "the user's untick stays");
+        }
+        TextFormatDialog words(write("words.csv", "NAME,TOWN\r\nA,Bern\r\n"), TextFormat{1, kCharSetAnsi, 44, 34}, true);
+        QVERIFY(!words.findChild<QCheckBox*>("inferTypes")->isChecked());
     }
 
     void exportHasNoPreview() {
