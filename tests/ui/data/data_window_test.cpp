@@ -63,10 +63,15 @@ class DataWindowTest : public QObject {
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
         return path;
     }
-    // Opens a CSV through dialog 7343 (OK as it comes) and answers its window.
-    DataWindow* openCsv(const QString& name, const QByteArray& bytes) {
+    // Opens a CSV through dialog 7343 (OK as it comes, or with the proposed number fields
+    // unticked: every field text) and answers its window.
+    DataWindow* openCsv(const QString& name, const QByteArray& bytes, bool allText = false) {
         ModalDriver driver;
-        driver.press("7343", 1);
+        driver.then("7343", [allText](QDialog& d) {
+            auto* types = d.findChild<QCheckBox*>("inferTypes");
+            if (allText && types->isChecked()) QTest::mouseClick(types, Qt::LeftButton, {}, QPoint(5, types->height() / 2));
+            ModalDriver::Click(d, 1);
+        });
         QString message;
         shell::DocumentRecord* doc = docs().OpenDocumentFile(file(name, bytes), false, &message);
         if (!doc) qWarning("open failed: %s", qPrintable(message));
@@ -289,7 +294,7 @@ private slots:
     }
 
     void copyAndPasteWithBothChoices() {
-        DataWindow* w = openCsv("p.csv", kStations);
+        DataWindow* w = openCsv("p.csv", kStations, true);
         QVERIFY(w);
         Select(w, kSelectBlock, 0, 0, 1, 1);  // 2 rows by 2 columns
         QVERIFY(w->doCommand(cmd::kEditCopy));
@@ -596,8 +601,35 @@ private slots:
         QCOMPARE(QFile(fx_->path("u.csv")).size(), qint64(kStations.size()));  // not written
     }
 
+    // UTF-8 bytes with a character beyond ASCII are proposed as UTF-8, plain ASCII keeps the
+    // stored character set; columns of numbers are proposed as number fields and become them.
+    void importProposesUtf8AndNumberFields() {
+        int charSet = -1;
+        bool typesProposed = false;
+        ModalDriver driver;
+        auto look = [&](QDialog& d) {
+            charSet = Control<QComboBox>(d, 12417)->currentIndex();
+            typesProposed = d.findChild<QCheckBox*>("inferTypes")->isChecked();
+            ModalDriver::Click(d, 1);
+        };
+        driver.then("7343", look);
+        shell::DocumentRecord* doc =
+            docs().OpenDocumentFile(file("z.csv", "NAME,DEPTH\r\nZ\xC3\xBCrich,5.5\r\nBern,7\r\n"), false);
+        QVERIFY(doc && driver.done());
+        QCOMPARE(charSet, 2);
+        QVERIFY(typesProposed);
+        DataWindow* w = window(doc);
+        QCOMPARE(Cell(w, 0, 0), QString::fromUtf8("Z\xC3\xBCrich"));
+        QCOMPARE(w->table()->fieldType(0), int(kText));
+        QCOMPARE(w->table()->fieldType(1), int(kDouble));
+        driver.then("7343", look);
+        QVERIFY(docs().OpenDocumentFile(file("a.csv", "NAME,TOWN\r\nA,Bern\r\n"), false));
+        QCOMPARE(charSet, 0);  // the stored PC-8
+        QVERIFY(!typesProposed);
+    }
+
     void fileNamesThatCannotBeFieldsAreOfferedValidOnes() {
-        DataWindow* w = openCsv("n.csv", "Contact Phone,Cities\r\n555,Oslo\r\n");
+        DataWindow* w = openCsv("n.csv", "Contact Phone,Cities\r\n555,Oslo\r\n", true);
         QVERIFY(w);
         QCOMPARE(w->dataDocument()->model()->fieldName(0), QString("FIELD_1"));
         ModalDriver driver;
