@@ -619,6 +619,7 @@ std::unique_ptr<DataTable> DataTable::saveToFile(std::unique_ptr<DataTable>& tab
     if (!table) return fail("there is no table");
     std::string why;
     if (!writeFile(*table, where, options, report, &why, progress)) return fail(why);
+    if (options.keepTable) return std::move(table);
     // The old table keeps working until its successor exists (its files stay open even though
     // the target was replaced), so a failed reopen leaves the caller a usable table.
     auto reopened = openFile(where, &why, progress);

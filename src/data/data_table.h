@@ -55,6 +55,10 @@ SaveReport ReportOfStore(const RecordStore& out, const FieldList& fields, int ki
 struct SaveOptions {
     // Refuse the save (nothing is written) when any character would become "?".
     bool refuseUnrepresentable = false;
+    // Answer the table itself, as it is, instead of reopening it from the file written: a
+    // delimited text file would give every field back as text. The table goes on reading its
+    // records from where it read them (a replaced file stays readable while it is open).
+    bool keepTable = false;
 };
 
 class DataTable {

@@ -414,6 +414,46 @@ TEST_F(TextStoreTest, SavingOverTheSourceFileKeepsOneFile) {
     EXPECT_EQ(Cells(*back), (Rows{{"", ""}, {"1", "x"}, {"2", "changed"}}));
 }
 
+// Kept rather than reopened, a table saved to delimited text keeps its types and values; saved
+// over its own file it goes on reading its records from the file as it was when opened.
+TEST_F(TextStoreTest, AKeptTableKeepsItsTypesAndReadsOnAfterASaveOverItsOwnFile) {
+    SaveOptions keep;
+    keep.keepTable = true;
+    std::string error;
+    std::string path = dir / "own.csv";
+    test::WriteFile(path, "a,b\n1,x\n2,y\n");
+    auto t = DataTable::openFile({path, kTextFile, {1, kCharSetAnsi, ',', '"'}});
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->deleteRecords(0, 1));
+    const DataTable* before = t.get();
+    auto kept = DataTable::saveToFile(t, {path, kTextFile, {1, kCharSetAnsi, ',', '"'}}, keep, nullptr, &error);
+    ASSERT_TRUE(kept) << error;
+    EXPECT_EQ(kept.get(), before);
+    EXPECT_FALSE(t);
+    EXPECT_EQ(test::ReadFile(path), "a,b\r\n2,y\r\n");
+    std::string text;
+    ASSERT_TRUE(kept->getText(0, 1, text));
+    EXPECT_EQ(text, "y");
+
+    FieldList list;
+    list.add(FieldDef{"d", "", kDouble});
+    auto typed = DataTable::createTable(list);
+    ASSERT_TRUE(typed->setNumber(0, 0, 2.5));
+    FileSpec where{dir / "typed.csv", kTextFile, {1, kCharSetUtf8, ',', '"'}};
+    where.exactNumbers = true;
+    auto same = DataTable::saveToFile(typed, where, keep, nullptr, &error);
+    ASSERT_TRUE(same) << error;
+    EXPECT_EQ(test::ReadFile(where.path), "d\r\n2.5\r\n");
+    EXPECT_EQ(same->fieldType(0), kDouble);
+    double v = 0;
+    ASSERT_TRUE(same->getNumber(0, 0, v));
+    EXPECT_EQ(v, 2.5);
+    // Without the option the table is the file read back: text fields.
+    auto reopened = DataTable::saveToFile(same, where, &error);
+    ASSERT_TRUE(reopened) << error;
+    EXPECT_EQ(reopened->fieldType(0), kText);
+}
+
 TEST_F(TextStoreTest, AFailedSaveOrReopenLeavesTheTableUsable) {
     std::string path = dir / "src.csv";
     test::WriteFile(path, "a\n1\n");

@@ -229,6 +229,8 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
     // The check counts what the file cannot keep: characters its character set lacks, numbers
     // that its display format rounds.
     const bool text = fileSpec.kind == kTextFile;
+    // What the file will not hold as the document has it: numbers rounded, characters as "?".
+    SaveReport lost;
     if (!(text && fileSpec.format.charSet == kCharSetUtf8 && fileSpec.exactNumbers)) {
         SaveReport report;
         bool checked;
@@ -248,8 +250,12 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
                                  QString::fromStdString(DescribeUnrepresentable(report));
             if (report.suggestedCharSet == kCharSetUtf8) {
                 const int answer = shell::MessageDialog(request.parent, shell::kMsgUnrepresentableUtf8, 0, what);
-                if (answer == shell::kIdNo) fileSpec.format.charSet = kCharSetUtf8;
-                else if (answer != shell::kIdYes) return {false, {}, true};
+                if (answer == shell::kIdNo) {
+                    fileSpec.format.charSet = kCharSetUtf8;
+                    report.unrepresentable = 0;  // UTF-8 keeps them
+                } else if (answer != shell::kIdYes) {
+                    return {false, {}, true};
+                }
             } else if (shell::MessageDialog(request.parent, shell::kMsgUnrepresentable, 0, what) != shell::kIdOk) {
                 return {false, {}, true};
             }
@@ -257,12 +263,22 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
                    shell::MessageDialog(request.parent, shell::kMsgRounded, 0, rounded) != shell::kIdOk) {
             return {false, {}, true};
         }
+        lost = report;
     }
+    // A delimited text file gives every field back as text: the document keeps its own table
+    // (its field types) when the file holds every value as the document has it, and is read
+    // back from the file only when it does not, so that it shows what the file holds.
+    const DataTable& before = *content->table();
+    bool typed = false;
+    for (int f = 0; f < before.fieldCount(); ++f) typed = typed || before.fieldType(f) != kText;
+    const bool lossless = lost.rounded == 0 && lost.unrepresentable == 0;
+    SaveOptions options;
+    options.keepTable = text && typed && lossless;
     bool ok = false;
     {
         shell::ProgressDialog progress(request.parent, Text(22652), QFileInfo(request.path).fileName(),
                                        content->table()->recordCount());
-        auto saved = DataTable::saveToFile(content->tableSlot(), fileSpec, &error, &progress);
+        auto saved = DataTable::saveToFile(content->tableSlot(), fileSpec, options, nullptr, &error, &progress);
         // The old table is released now: the views get the reopened one at once.
         if (saved) {
             content->replaceTable(std::move(saved));
@@ -270,6 +286,18 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
         }
     }
     if (!ok) return {false, Text(22653).arg(QFileInfo(request.path).fileName(), QString::fromStdString(error))};
+    if (text && typed && !lossless) {
+        QStringList held;
+        if (lost.rounded > 0)
+            held << QString("%1 %2 rounded to the display format").arg(lost.rounded).arg(lost.rounded == 1 ? "number" : "numbers");
+        if (lost.unrepresentable > 0)
+            held << QString("%1 %2 as \"?\"").arg(lost.unrepresentable).arg(lost.unrepresentable == 1 ? "character" : "characters");
+        shell::WarningBox(request.parent,
+                          QString("%1 holds %2, so the document was read back from it and its fields are "
+                                  "text now. Numbers in full precision in UTF-8 keep every value, and the "
+                                  "document keeps its field types.")
+                              .arg(QFileInfo(request.path).fileName(), held.join(QStringLiteral(" and "))));
+    }
     return {true, {}};
 }
 

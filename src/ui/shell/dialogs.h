@@ -63,6 +63,9 @@ struct FileDialogRequest {
 std::optional<QString> OpenFileDialog(QWidget* owner, FileDialogRequest& request);
 // The Save dialog: no file-must-exist; replacing is the caller's question.
 std::optional<QString> SaveFileDialog(QWidget* owner, FileDialogRequest& request);
+// The 1-based filter of a "text|patterns|..." list that names the extension of `name` ("x.mfd"
+// finds "*.MFD"), compared without case; 0 when none does (wildcard extensions name none).
+int FilterForName(const QString& filterString, const QString& name);
 // Converts a "text|patterns|..." filter string into the list form of QFileDialog.
 QStringList FileDialogFilters(const QString& filterString);
 

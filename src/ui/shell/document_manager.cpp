@@ -467,8 +467,13 @@ bool DocumentManager::SaveDocumentAs(DocumentRecord* doc) {
     std::optional<QString> chosen = SaveFileDialog(frame_, request);
     if (!chosen || chosen->isEmpty()) return false;
     QString path = QFileInfo(*chosen).absoluteFilePath();
-    if (QFileInfo(path).suffix().isEmpty()) {
-        QString ext = FilterExtension(Text(request.filterId), request.filterIndex);
+    // The extension typed decides the format when the document writes it ("x.mfd" with the CSV
+    // filter is an MFD file); only a name without one of its extensions takes the filter's.
+    const QString filters = Text(request.filterId);
+    if (const int typed = FilterForName(filters, path); typed > 0) {
+        request.filterIndex = typed;
+    } else if (QFileInfo(path).suffix().isEmpty()) {
+        QString ext = FilterExtension(filters, request.filterIndex);
         if (!ext.isEmpty()) path += '.' + ext;
     }
     const bool ownFile = !doc->path().isEmpty() && SamePath(path, doc->path());

@@ -1,10 +1,12 @@
 // The Open and Save file dialogs with the Read Only box, the filter index and Help; the font
 // dialog.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "resources/strings.h"
@@ -38,6 +40,17 @@ std::optional<QString> RunFileDialog(QWidget* owner, FileDialogRequest& request,
         if (info.isAbsolute()) dialog.setDirectory(info.absolutePath());
         dialog.selectFile(info.fileName());
     }
+    // The filter follows an extension typed into the name: "x.mfd" selects the MFD filter.
+    // The combo is set directly: selecting a filter would rewrite the typed extension.
+    auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* typeCombo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    const QString filterString = QString::fromUtf8(res::String(request.filterId));
+    if (save && nameEdit && typeCombo) {
+        QObject::connect(nameEdit, &QLineEdit::textEdited, &dialog, [&, typeCombo](const QString& text) {
+            const int typed = FilterForName(filterString, text);
+            if (typed > 0 && typed <= typeCombo->count()) typeCombo->setCurrentIndex(typed - 1);
+        });
+    }
     QCheckBox* readOnly = nullptr;
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         const int row = grid->rowCount();
@@ -63,6 +76,25 @@ std::optional<QString> RunFileDialog(QWidget* owner, FileDialogRequest& request,
 }
 
 }  // namespace
+
+int FilterForName(const QString& filterString, const QString& name) {
+    const QString suffix = QFileInfo(name).suffix();
+    if (suffix.isEmpty()) return 0;
+    const QStringList parts = filterString.split('|');
+    int index = 0;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].trimmed().isEmpty()) continue;
+        ++index;
+        for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+            const QString pattern = p.trimmed();
+            if (!pattern.startsWith(QLatin1String("*."))) continue;
+            const QString ext = pattern.mid(2);
+            if (!ext.contains('*') && !ext.contains('?') && ext.compare(suffix, Qt::CaseInsensitive) == 0)
+                return index;
+        }
+    }
+    return 0;
+}
 
 QStringList FileDialogFilters(const QString& filterString) {
     QStringList out;
