@@ -57,3 +57,14 @@ function(orva_qtest prefix)
     set_tests_properties(${prefix}.${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
 endfunction()
+
+# orva_soname(VAR FILE): the name a program opens the shared library FILE by at run time (its
+# SONAME, as the linker would record it), or FILE itself when it has none.
+function(orva_soname var file)
+  execute_process(COMMAND objdump -p ${file} OUTPUT_VARIABLE dump ERROR_QUIET)
+  if(dump MATCHES "SONAME +([^ \n]+)")
+    set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${var} ${file} PARENT_SCOPE)
+  endif()
+endfunction()

@@ -18,6 +18,8 @@
 #include "projection_options.h"
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
+#include "common/parallel.h"
+#include "exchange/gdal_session.h"
 #include "exchange/map_geotiff.h"
 #include "projection/projection.h"
 #include "projection/projection_choice.h"
@@ -182,6 +184,15 @@ int RunConvert(const std::vector<std::string>& words) {
     std::string why;
     auto lock = LockForChange(words[1], why);
     if (!lock) return Fail(why);
+    // A picture's world files need GDAL, which loads meanwhile (a failure shows when they
+    // are written).
+    common::Lane<> gdal;
+    if (outKind != kMapFileO3m) gdal.Start([] {
+        try {
+            exchange::LoadGdal();
+        } catch (const std::exception&) {
+        }
+    });
     std::unique_ptr<MapImage> map;
     int kind = 0;
     int rc = LoadMap(words[0], map, kind);

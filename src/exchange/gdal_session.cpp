@@ -3,10 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include <cpl_conv.h>
-#include <cpl_error.h>
-#include <cpl_vsi.h>
-#include <gdal.h>
+#include "exchange/gdal_api.h"  // last: it renames GDAL's functions
 
 namespace orva::exchange {
 
@@ -16,6 +13,8 @@ void EnsureGdal() {
         GDALAllRegister();
     });
 }
+
+void LoadGdal() { (void)Gdal(); }
 
 GdalMessages::GdalMessages() {
     EnsureGdal();

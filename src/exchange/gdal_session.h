@@ -11,6 +11,10 @@ namespace orva::exchange {
 
 // Registers GDAL's drivers (once for the process; thread-safe).
 void EnsureGdal();
+// Loads GDAL without registering its drivers (once; thread-safe): a command that needs it only
+// after other work runs this on a thread of its own meanwhile, and the tens of milliseconds
+// the load takes overlap that work. Throws std::runtime_error when GDAL cannot be loaded.
+void LoadGdal();
 
 // While alive, GDAL's warnings and errors on this thread go here instead of standard error.
 class GdalMessages {

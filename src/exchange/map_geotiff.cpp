@@ -6,18 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include <cpl_string.h>
-#include <gdal.h>
-#include <ogr_srs_api.h>
-
 #include "common/progress.h"
 #include "common/safe_save.h"
 #include "exchange/gdal_session.h"
 #include "exchange/map_georeference.h"
+#include "exchange/gdal_api.h"  // last: it renames GDAL's functions
 
 namespace orva::exchange {
 namespace {
-
 
 std::string WithoutExtension(const std::string& path) {
     const size_t dot = path.rfind('.');
@@ -35,7 +31,6 @@ bool SaveBytes(const std::string& target, const void* data, size_t size, std::st
     }
     return save->Commit(&why);
 }
-
 
 }  // namespace
 

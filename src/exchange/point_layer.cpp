@@ -4,20 +4,15 @@
 #include <limits>
 #include <memory>
 
-#include <cpl_string.h>
-#include <gdal.h>
-#include <ogr_api.h>
-#include <ogr_srs_api.h>
-
 #include "common/progress.h"
 #include "common/safe_save.h"
 #include "data/field_names.h"
 #include "exchange/gdal_session.h"
 #include "exchange/vector_file.h"
+#include "exchange/gdal_api.h"  // last: it renames GDAL's functions
 
 namespace orva::exchange {
 namespace {
-
 
 std::string LayerNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -40,7 +35,6 @@ data::FieldDef Field(const std::string& name, int type) {
     data::setDefaultDisplayFormat(def);
     return def;
 }
-
 
 }  // namespace
 

@@ -2,13 +2,9 @@
 
 #include <cstring>
 
-#include <cpl_string.h>
-#include <gdal.h>
-#include <ogr_api.h>
-#include <ogr_srs_api.h>
-
 #include "data/data_defaults.h"
 #include "exchange/gdal_session.h"
+#include "exchange/gdal_api.h"  // last: it renames GDAL's functions
 
 namespace orva::exchange {
 namespace {

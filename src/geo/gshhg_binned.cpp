@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/buffered_file.h"
+#include "common/shared_library.h"
 
 namespace orva::geo {
 
@@ -24,26 +25,45 @@ bool ReadGshhgBinned(const std::string& path, const std::function<void(const Gsh
 
 namespace {
 
+// netCDF is loaded when a binned file is first read, not when the program starts.
+#define ORVA_NETCDF_FUNCTIONS(X)                                                           \
+    X(nc_open) X(nc_close) X(nc_inq_varid) X(nc_inq_varndims) X(nc_inq_dimlen)              \
+    X(nc_inq_vardimid) X(nc_get_var_int) X(nc_get_var_short) X(nc_get_var_schar) X(nc_strerror)
+struct NetcdfApi {
+    ORVA_NETCDF_FUNCTIONS(ORVA_LIBRARY_ENTRY)
+};
+
+const NetcdfApi& Nc() {
+    static const NetcdfApi api = [] {
+        const char* libraryName = ORVA_NETCDF_LIBRARY;
+        void* library = common::OpenSharedLibrary(libraryName);
+        NetcdfApi table;
+        ORVA_NETCDF_FUNCTIONS(ORVA_LIBRARY_FIND)
+        return table;
+    }();
+    return api;
+}
+
 // An open netCDF file and typed reads of its one-dimensional variables.
 class NcFile {
 public:
-    explicit NcFile(const std::string& path) : path_(path) { ok_ = nc_open(path.c_str(), NC_NOWRITE, &id_) == NC_NOERR; }
+    explicit NcFile(const std::string& path) : path_(path) { ok_ = Nc().nc_open(path.c_str(), NC_NOWRITE, &id_) == NC_NOERR; }
     ~NcFile() {
-        if (ok_) nc_close(id_);
+        if (ok_) Nc().nc_close(id_);
     }
     NcFile(const NcFile&) = delete;
     NcFile& operator=(const NcFile&) = delete;
     bool ok() const { return ok_; }
     bool Has(const char* name) const {
         int v;
-        return nc_inq_varid(id_, name, &v) == NC_NOERR;
+        return Nc().nc_inq_varid(id_, name, &v) == NC_NOERR;
     }
     // The length of a one-dimensional variable, or -1.
     int64_t Length(const char* name, int& var) const {
         int dims = 0, dim = 0;
         size_t len = 0;
-        if (nc_inq_varid(id_, name, &var) != NC_NOERR || nc_inq_varndims(id_, var, &dims) != NC_NOERR || dims != 1 ||
-            nc_inq_vardimid(id_, var, &dim) != NC_NOERR || nc_inq_dimlen(id_, dim, &len) != NC_NOERR ||
+        if (Nc().nc_inq_varid(id_, name, &var) != NC_NOERR || Nc().nc_inq_varndims(id_, var, &dims) != NC_NOERR || dims != 1 ||
+            Nc().nc_inq_vardimid(id_, var, &dim) != NC_NOERR || Nc().nc_inq_dimlen(id_, dim, &len) != NC_NOERR ||
             len > (size_t(1) << 31))
             return -1;
         return int64_t(len);
@@ -59,12 +79,12 @@ public:
         out.assign(size_t(n), T{});
         int rc = NC_NOERR;
         if (n > 0) {
-            if constexpr (sizeof(T) == 4) rc = nc_get_var_int(id_, var, reinterpret_cast<int*>(out.data()));
-            else if constexpr (sizeof(T) == 2) rc = nc_get_var_short(id_, var, reinterpret_cast<short*>(out.data()));
-            else rc = nc_get_var_schar(id_, var, reinterpret_cast<signed char*>(out.data()));
+            if constexpr (sizeof(T) == 4) rc = Nc().nc_get_var_int(id_, var, reinterpret_cast<int*>(out.data()));
+            else if constexpr (sizeof(T) == 2) rc = Nc().nc_get_var_short(id_, var, reinterpret_cast<short*>(out.data()));
+            else rc = Nc().nc_get_var_schar(id_, var, reinterpret_cast<signed char*>(out.data()));
         }
         if (rc != NC_NOERR) {
-            error = path_ + ": cannot read " + name + " (" + nc_strerror(rc) + ")";
+            error = path_ + ": cannot read " + name + " (" + Nc().nc_strerror(rc) + ")";
             return false;
         }
         return true;
