@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/code_page.h"
+#include "common/parallel.h"
 #include "data/field_names.h"
 #include "data/text_codec.h"
 
@@ -139,6 +140,76 @@ std::string_view RecordText(const char* p, int64_t length, const RecordScanner& 
 
 // A record larger than this is refused rather than read into memory.
 constexpr int64_t kMaxRecordBytes = int64_t(256) << 20;
+
+// What the index pass learns from a stretch of records: their starts (8 bytes each, as the
+// line index holds them) and what the whole pass keeps of them.
+struct IndexStretch {
+    int64_t from = 0;  // where its first record starts
+    int64_t to = 0;    // where the record after its last one starts
+    std::vector<uint8_t> starts;
+    int64_t records = 0, longest = 0, lines = 0;  // lines: the line feeds taken, one a record more
+    int widest = 0;
+    int64_t tooWideAt = -1;  // the lines before its first record of more than kMaxFields fields
+    int64_t tooLongAt = -1;  // the lines before a record longer than kMaxRecordBytes (it ends there)
+    bool unsure = false;     // it gave up: the record it was in ran on too far
+};
+
+// Indexes the records that start at `from` (a record start), up to and including the one that
+// ends at or after `until` or at `end`, the end of the file. With `spill` >= 0 it gives up
+// (unsure) when a record runs more than `spill` bytes past `until`. `buffer` is the caller's,
+// used again.
+bool IndexRecords(common::BufferedFile& file, const uint8_t* classes, unsigned char d,
+                  unsigned char q, int64_t from, int64_t until, int64_t end, int64_t spill,
+                  std::vector<char>& buffer, IndexStretch& out) {
+    out = IndexStretch{};
+    out.from = out.to = from;
+    constexpr int64_t kBlock = 1 << 20;
+    buffer.resize(static_cast<size_t>(kBlock));
+    RecordScanner scan(classes, d, q);
+    int64_t start = from, length = 0, pos = from;
+    int64_t blockStart = from, blockLength = 0;
+    while (pos < end || length > 0) {
+        const char* p = nullptr;
+        size_t n = 0;
+        if (pos < end) {
+            if (pos >= blockStart + blockLength) {
+                if (spill >= 0 && pos > until + spill) {
+                    out.unsure = true;
+                    return true;
+                }
+                const int64_t want = std::min(kBlock, end - pos);
+                if (file.Seek(pos, 0) != pos || file.Read(buffer.data(), want) != want) return false;
+                blockStart = pos;
+                blockLength = want;
+            }
+            p = buffer.data() + (pos - blockStart);
+            n = static_cast<size_t>(blockStart + blockLength - pos);
+        }
+        bool done = false;
+        const size_t took = n ? scan.Feed(p, n, done) : 0;
+        length += static_cast<int64_t>(took);
+        pos += static_cast<int64_t>(took);
+        if (!done && pos < end) continue;
+        // A record ends here (at its line feed or at the end of the file).
+        if (length > kMaxRecordBytes) {
+            out.tooLongAt = out.lines;
+            return true;
+        }
+        for (int i = 0; i < 8; ++i)
+            out.starts.push_back(static_cast<uint8_t>(static_cast<uint64_t>(start) >> (8 * i)));
+        ++out.records;
+        out.longest = std::max(out.longest, length);
+        const int nf = scan.Empty() ? 0 : 1 + scan.delimiters;
+        if (nf > kMaxFields && out.tooWideAt < 0) out.tooWideAt = out.lines;
+        out.widest = std::max(out.widest, nf);
+        out.lines += scan.lineFeeds + 1;
+        start = out.to = pos;
+        length = 0;
+        scan = RecordScanner(classes, d, q);
+        if (pos >= until) break;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -494,6 +565,9 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
     std::optional<RecordScanner> scan;
     // A preview reads the records that end within its first bytes.
     int64_t end = bytes >= 0 ? std::min(s->fileSize_, bytes) : s->fileSize_;
+    // A large file is indexed on several threads past its first stretch (see IndexInStretches).
+    const int threads = bytes < 0 && end >= 4 * kStretch ? std::min(common::UsefulThreads(), 8) : 1;
+    int64_t stretchesFrom = -1;
     for (int64_t pos = at; pos < end || length > 0;) {
         if (!scan) scan.emplace(s->scanBytes_, s->delimiter_, s->qualifier_);
         const char* p = nullptr;
@@ -550,6 +624,20 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
         scan.reset();
         if ((records & 0x3FFF) == 0 && !prog.step(pos)) return fail("cancelled");
         if (tooLongLine) break;
+        if (threads > 1 && namesTaken && pos >= kStretch && pos < end) {
+            stretchesFrom = pos;
+            break;
+        }
+    }
+    if (stretchesFrom >= 0) {
+        IndexTotals totals{records, lineNumber, tooWideLine, tooLongLine, widest};
+        std::string why;
+        if (!s->IndexInStretches(stretchesFrom, end, threads, totals, prog, why)) return fail(why);
+        records = totals.records;
+        lineNumber = totals.lineNumber;
+        tooWideLine = totals.tooWideLine;
+        tooLongLine = totals.tooLongLine;
+        widest = totals.widest;
     }
     if (tooLongLine)
         return fail("line " + std::to_string(tooLongLine) + " starts a record longer than 256 MB");
@@ -592,6 +680,96 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
     s->count_ = static_cast<int32_t>(records);
     s->mode_ = 1;
     return s;
+}
+
+// Stretches of the file from `from` (a record start) to `end`, indexed on the threads of a
+// pool: each guesses that a record starts after its first line feed, and the guesses are
+// checked in order. Where one was wrong (a qualified value with line breaks runs across the
+// stretch's start) or gave up, the stretch is indexed again here from where the records before
+// it ended, so the index is exactly what one pass over the file makes.
+bool TextStore::IndexInStretches(int64_t from, int64_t end, int threads, IndexTotals& totals,
+                                 common::Progress& progress, std::string& why) {
+    const int64_t stretches = (end - from + kStretch - 1) / kStretch;
+    common::WorkerPool pool(threads);
+    std::vector<std::unique_ptr<common::BufferedFile>> files;
+    for (int w = 0; w < pool.Threads(); ++w) {
+        files.push_back(file_->Duplicate(512));
+        if (!files.back()) {
+            why = "the file cannot be opened twice";
+            return false;
+        }
+    }
+    std::vector<std::vector<char>> buffers(static_cast<size_t>(pool.Threads()));
+    auto stretchEnd = [&](int64_t k) { return std::min(end, from + (k + 1) * kStretch); };
+    auto work = [&](int64_t k, IndexStretch& stretch, int worker) {
+        common::BufferedFile& file = *files[static_cast<size_t>(worker)];
+        std::vector<char>& buffer = buffers[static_cast<size_t>(worker)];
+        const int64_t lo = from + k * kStretch, hi = stretchEnd(k);
+        int64_t first = lo;
+        if (k > 0) {
+            // After the first line feed from the byte before the stretch on.
+            buffer.resize(static_cast<size_t>(hi - lo + 1));
+            const int64_t n = hi - lo + 1;
+            if (file.Seek(lo - 1, 0) != lo - 1 || file.Read(buffer.data(), n) != n) {
+                stretch = IndexStretch{};
+                stretch.unsure = true;
+                return true;
+            }
+            const void* lf = std::memchr(buffer.data(), '\n', static_cast<size_t>(n));
+            first = lf ? lo + (static_cast<const char*>(lf) - buffer.data()) : hi;
+        }
+        if (!IndexRecords(file, scanBytes_, delimiter_, qualifier_, first, hi, end, kStretch,
+                          buffer, stretch))
+            stretch.unsure = true;
+        return true;
+    };
+    common::OrderedPipeline<IndexStretch> pipeline(stretches, nullptr, work,
+                                                   common::PipelinePlan{&pool, true, 0});
+    int64_t expected = from;
+    IndexStretch again;
+    std::vector<char> buffer;
+    while (IndexStretch* stretch = pipeline.Next()) {
+        const int64_t hi = stretchEnd(pipeline.Index());
+        if (expected >= hi) continue;  // the records before took the whole stretch
+        const IndexStretch* use = stretch;
+        if (stretch->unsure || stretch->from != expected) {
+            if (!IndexRecords(*file_, scanBytes_, delimiter_, qualifier_, expected, hi, end, -1,
+                              buffer, again)) {
+                why = "the file cannot be read";
+                return false;
+            }
+            use = &again;
+        }
+        if (use->tooWideAt >= 0 && totals.tooWideLine == 0)
+            totals.tooWideLine = totals.lineNumber + use->tooWideAt;
+        if (use->tooLongAt >= 0) {
+            totals.tooLongLine = totals.lineNumber + use->tooLongAt;
+            return true;
+        }
+        if (totals.records + use->records > std::numeric_limits<int32_t>::max()) {
+            why = "the file has too many records";
+            return false;
+        }
+        const auto n = static_cast<int64_t>(use->starts.size());
+        if (index_->Write(use->starts.data(), n) != n) {
+            why = "the line index cannot be written: " + common::WriteFailure(*index_);
+            return false;
+        }
+        totals.records += use->records;
+        totals.lineNumber += use->lines;
+        totals.widest = std::max(totals.widest, use->widest);
+        longest_ = std::max(longest_, use->longest);
+        expected = use->to;
+        if (!progress.step(expected)) {
+            why = "cancelled";
+            return false;
+        }
+    }
+    if (pipeline.status() != common::PipelineCore::Status::kDone) {
+        why = "the file cannot be read";
+        return false;
+    }
+    return true;
 }
 
 bool TextStore::LoadOffsets(int32_t start, int32_t n) {

@@ -141,6 +141,14 @@ private:
     std::unique_ptr<TextStore> SameFormat() const;
     // Takes the format (character set clamped) and refuses one the file cannot be split by.
     bool SetFormat(const TextFormat& format, bool writing, std::string& why);
+    // What the index pass has counted so far (see OpenFirst).
+    struct IndexTotals {
+        int64_t records, lineNumber, tooWideLine, tooLongLine;
+        int widest;
+    };
+    static constexpr int64_t kStretch = 2 << 20;
+    bool IndexInStretches(int64_t from, int64_t end, int threads, IndexTotals& totals,
+                          common::Progress& progress, std::string& why);
     bool Fill(int64_t at, int64_t want);
     bool LineAt(int64_t at, std::string_view& text, int64_t& consumed, int64_t length = -1);
     bool LoadOffsets(int32_t start, int32_t n);

@@ -503,6 +503,68 @@ TEST_F(TextStoreTest, AFailedSaveOrReopenLeavesTheTableUsable) {
 // window that moves with the reader.
 // A line may be copied into a file of the same delimiter and qualifier only when the writer
 // would write exactly that line from its fields.
+// A large file is indexed in stretches on several threads, each guessing where its first
+// record starts; the index (every record's text, the line numbers of errors) must be exactly
+// that of one pass over the file, also where qualified values with line breaks run across the
+// stretches, where one record is longer than a stretch and where the file ends inside quotes.
+TEST_F(TextStoreTest, LargeFilesIndexAsOnePassIndexesThem) {
+    std::string body = "id,note,x\n";
+    std::string lines;  // plain lines inside a qualified value look like records
+    for (int k = 0; k < 120; ++k) lines += "p" + std::to_string(k) + ",q,r\n";
+    std::string huge(3 << 20, 'h');  // longer than a stretch, with line breaks
+    for (size_t k = 4096; k < huge.size(); k += 4096) huge[k] = '\n';
+    for (int i = 0; body.size() < (14u << 20); ++i) {
+        body += std::to_string(i) + ",";
+        switch (i % 9) {
+            case 0: body += "\"" + lines + "\""; break;
+            case 1: body += "\"a \"\"b\"\"\n\"\"c\""; break;  // doubled qualifiers around a line feed
+            case 2: body += "mid\"quote"; break;              // no qualified value: ends at the line
+            case 3: body += "\r"; break;                       // an empty line, CR LF
+            case 4: if (i == 4000) body += "\"" + huge + "\""; break;
+            default: body += "plain";
+        }
+        body += ",1\n";
+    }
+    struct Case {
+        const char* name;
+        std::string tail;  // what follows the body
+    };
+    const std::vector<Case> cases = {
+        {"ends with a line", ""},
+        {"ends inside a qualified value", "9,\"never closed\nx,y\n"},
+        {"a line of 40 fields deep in the file", std::string(39, ',') + "\nlast,1,2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "big.csv";
+        test::WriteFile(path, body + c.tail);
+        const TextFormat f{1, 1, ',', '"'};
+        std::string whyAll, whyOne;
+        auto all = TextStore::Open(path, f, &whyAll);
+        auto one = TextStore::OpenFirst(path, f, int64_t(body.size() + c.tail.size()), &whyOne);
+        ASSERT_EQ(bool(all), bool(one));
+        EXPECT_EQ(whyAll, whyOne);
+        if (!all) {
+            EXPECT_NE(whyOne.find("line "), std::string::npos) << whyOne;
+            continue;
+        }
+        ASSERT_EQ(all->recordCount(), one->recordCount());
+        EXPECT_GT(all->recordCount(), 30000);
+        auto texts = [](TextStore& store) {
+            std::vector<std::string> v;
+            RecordSpan span;
+            int32_t failed = -1;
+            EXPECT_TRUE(store.ReadEachRecord(0, store.recordCount(), 8 << 20, span,
+                                             [&](int32_t, std::string_view t) { v.emplace_back(t); },
+                                             failed));
+            return v;
+        };
+        const std::vector<std::string> a = texts(*all), b = texts(*one);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t r = 0; r < a.size(); ++r) ASSERT_EQ(a[r], b[r]) << "record " << r;
+    }
+}
+
 TEST(TextStoreLineTest, LinesThatWriteAsTheyAre) {
     struct Case {
         const char* line;
