@@ -48,13 +48,9 @@ GeographyDialog::GeographyDialog(QWidget* owner, mapwin::MapWorkspace& maps)
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     style_ = new mapwin::StyleList(maps.Styles(), map::LineStyle::kSlotGeography, this, SolidStyle);
-    delete ui_->styleForm->replaceWidget(ui_->stylePlace, style_);
-    delete ui_->stylePlace;
+    PutInPlace(ui_->styleForm, ui_->stylePlace, style_, ui_->labelStyle);
     colour_ = new MapColourList(307, maps, this);
-    delete ui_->styleForm->replaceWidget(ui_->colourPlace, colour_);
-    delete ui_->colourPlace;
-    ui_->labelStyle->setBuddy(style_);
-    ui_->labelColour->setBuddy(colour_);
+    PutInPlace(ui_->styleForm, ui_->colourPlace, colour_, ui_->labelColour);
     // Coasts, rivers and borders side by side, each under its heading.
     const char* const headings[] = {"Coasts", "Rivers", "Borders"};
     int rows[3] = {0, 0, 0};

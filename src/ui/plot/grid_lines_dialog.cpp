@@ -46,13 +46,9 @@ GridLinesDialog::GridLinesDialog(QWidget* owner, mapwin::MapWorkspace& maps)
     setObjectName("MAPPLOT_GRIDLINES");
     style_ = new mapwin::StyleList(maps.Styles(), map::LineStyle::kSlotGridLines, this,
                                    [](int id) { return id != map::LineStyle::kNone; });
-    delete ui_->styleForm->replaceWidget(ui_->stylePlace, style_);
-    delete ui_->stylePlace;
+    PutInPlace(ui_->styleForm, ui_->stylePlace, style_, ui_->labelStyle);
     colour_ = new MapColourList(294, maps, this);
-    delete ui_->styleForm->replaceWidget(ui_->colourPlace, colour_);
-    delete ui_->colourPlace;
-    ui_->labelStyle->setBuddy(style_);
-    ui_->labelColour->setBuddy(colour_);
+    PutInPlace(ui_->styleForm, ui_->colourPlace, colour_, ui_->labelColour);
 
     for (QLineEdit* e : {ui_->oneLatitudeEdit, ui_->everyLatitudeEdit, ui_->oneLongitudeEdit, ui_->everyLongitudeEdit}) {
         shell::AttachLatLonEdit(e, 0);

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -191,6 +193,12 @@ void PlotDialog::finish() {
     following_.clear();
     if (!settingsWritten_ && !plotting_) writeSettings();
     settingsWritten_ = true;
+}
+
+void PutInPlace(QLayout* form, QWidget* place, QWidget* widget, QLabel* label) {
+    delete form->replaceWidget(place, widget);
+    delete place;
+    label->setBuddy(widget);
 }
 
 void RestoreDialogPlacement(QDialog* dialog, const common::SettingsSection& section) {

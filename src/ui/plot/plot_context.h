@@ -15,6 +15,8 @@
 #include "geo/plot_job.h"
 #include "ui/map/map_workspace.h"
 
+class QLabel;
+class QLayout;
 class QPushButton;
 
 namespace orva::common {
@@ -129,6 +131,10 @@ public:
         return dialog;
     }
 };
+
+// Puts widget where a dialog's form keeps a place for it (the place goes) and makes it the
+// buddy of label, whose shortcut then focuses it.
+void PutInPlace(QLayout* form, QWidget* place, QWidget* widget, QLabel* label);
 
 // Dialog placement under "Window" of the dialog's settings section.
 void RestoreDialogPlacement(QDialog* dialog, const common::SettingsSection& section);
