@@ -7,10 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
-#include <QImageWriter>
 
 #include "batch_command.h"
 #include "batch_map.h"
@@ -25,6 +22,7 @@
 #include "projection/projection_choice.h"
 #include "map/display_palette.h"
 #include "map/map_file.h"
+#include "map/rendered_picture.h"
 #include "map/map_image.h"
 
 namespace orva::batch {
@@ -240,22 +238,20 @@ int RunRender(const std::vector<std::string>& words) {
     if (int64_t(extent.width()) * extent.height() > (int64_t(1) << 28) || extent.width() > 32767 ||
         extent.height() > 32767)
         return Fail("the picture would be too large; give a smaller --size");
-    QImage picture(extent, QImage::Format_RGB32);
-    if (picture.isNull()) return Fail("not enough memory for the picture");
-    picture.fill(qRgb(255, 255, 255));
-    if (!DisplayPalette_Render(picture, map->Palette(), QRect(QPoint(0, 0), extent), ox, oy, zoom,
-                               map->Image(), args->Has("mask") ? &map->Mask() : nullptr))
-        return Fail("cannot render the map");
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(picture)) return Fail("cannot encode the picture");
     auto lock = LockForChange(out, error);
     if (!lock) return Fail(error);
     auto save = common::SafeSave::Begin(out, "DS");
-    if (!save || save->File().Write(bytes.constData(), bytes.size()) != bytes.size() || !save->Commit())
-        return Fail("cannot write " + out);
+    if (!save) return Fail("cannot write " + out);
+    // Drawn and encoded a band of rows at a time: a picture of any size is never held whole.
+    switch (map::WriteRenderedPng(save->File(), map->Palette(), extent, ox, oy, zoom, map->Image(),
+                                  args->Has("mask") ? &map->Mask() : nullptr)) {
+        case map::PictureResult::kWritten: break;
+        case map::PictureResult::kNoMemory: return Fail("not enough memory for the picture");
+        case map::PictureResult::kRenderFailed: return Fail("cannot render the map");
+        case map::PictureResult::kEncodeFailed: return Fail("cannot encode the picture");
+        case map::PictureResult::kWriteFailed: return Fail("cannot write " + out);
+    }
+    if (!save->Commit()) return Fail("cannot write " + out);
     return kExitOk;
 }
 

@@ -133,4 +133,41 @@ TEST_F(MemoryBatchTest, ALongValueIsHeldAtMostTwice) {
     EXPECT_EQ(std::filesystem::file_size(out), static_cast<uintmax_t>(8 + kValue + 4 + 5));
 }
 
+// A run-length bitmap of a few runs that declares `side` x `side` pixels (4 colours).
+std::string RunLengthBitmap(int side) {
+    std::string runs;
+    for (int row = 0; row < 100; ++row) runs += std::string("\xFF\x01\xFF\x02\x00\x00", 6);
+    runs += std::string("\x00\x01", 2);  // the end of the bitmap
+    auto u16 = [](uint32_t v) { return std::string{char(v & 255), char(v >> 8 & 255)}; };
+    auto u32 = [&](uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+    const uint32_t offset = 14 + 40 + 16;
+    std::string bmp = "BM" + u32(offset + uint32_t(runs.size())) + u32(0) + u32(offset);
+    bmp += u32(40) + u32(uint32_t(side)) + u32(uint32_t(side)) + u16(1) + u16(8) + u32(1) +
+           u32(uint32_t(runs.size())) + u32(2835) + u32(2835) + u32(4) + u32(0);
+    for (uint32_t rgb : {0xFFFFFFu, 0xC80000u, 0x0000C8u, 0x00A000u})
+        bmp += std::string{char(rgb & 255), char(rgb >> 8 & 255), char(rgb >> 16 & 255), 0};
+    return bmp + runs;
+}
+
+// A map is held with its image, its undo copy and 64 MB: rendering or printing the largest
+// map makes no picture of the whole of it at once.
+TEST_F(MemoryBatchTest, TheLargestMapRendersAndPrintsWithinItsImageTwiceOver) {
+    const std::string big = Write("big.bmp", RunLengthBitmap(9999), 0, "");
+    const std::string tiny = Write("tiny.bmp", RunLengthBitmap(16), 0, "");
+    const long image = 9999L * 9999L;
+    const std::string err = Path("err.txt");
+    for (const std::string command : {"render", "print"}) {
+        const std::string out = Path(command == "render" ? "out.png" : "out.pdf");
+        const long base = PeakOf({command, tiny, out}, err);
+        ASSERT_GT(base, 0) << command << ": " << orva::data::test::ReadFile(err);
+        const long peak = PeakOf({command, big, out}, err);
+        ASSERT_GT(peak, 0) << command << ": " << orva::data::test::ReadFile(err);
+        const long bound = std::max(base, 64 * kMB) + static_cast<long>(2 * image * kShadow);
+        std::printf("%s: %ld MB (%ld MB for a small map)\n", command.c_str(), peak / kMB, base / kMB);
+        std::fflush(stdout);
+        EXPECT_LE(peak, bound) << command << ": " << peak / kMB << " MB, more than "
+                               << bound / kMB << " MB";
+    }
+}
+
 }  // namespace

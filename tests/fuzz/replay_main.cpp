@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
         std::error_code ec;
         if (fs::is_directory(argv[i], ec)) {
             for (const auto& e : fs::directory_iterator(argv[i]))
-                if (e.is_regular_file()) files.push_back(e.path());
+                if (e.is_regular_file()) files.push_back(fs::absolute(e.path()));
         } else if (fs::is_regular_file(argv[i], ec)) {
-            files.emplace_back(argv[i]);
+            files.push_back(fs::absolute(argv[i]));  // a target may change the working folder
         }
     }
     if (files.empty()) {
