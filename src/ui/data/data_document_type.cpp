@@ -53,6 +53,9 @@ int DataDocumentType::menuId() const {
 std::span<const res::MenuEntry> DataDocumentType::menu() const {
     return kDataMenuEntries;
 }
+std::span<const res::AccelEntry> DataDocumentType::accelerators() const {
+    return kDataAccelEntries;
+}
 
 void DataDocumentType::saveSettings() {
     StoreDataDefaults();

@@ -33,6 +33,7 @@ public:
     void saveSettings() override;
     int menuId() const override;
     std::span<const res::MenuEntry> menu() const override;
+    std::span<const res::AccelEntry> accelerators() const override;
     // Lat/Lon Format, the program's format for new latitude and longitude fields.
     bool doCommand(int id) override;
     bool commandState(int id, shell::CommandState& state) override;

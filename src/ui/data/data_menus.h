@@ -11,16 +11,26 @@ constexpr int kDataMenu = 7502;
 inline constexpr res::MenuEntry kDataMenuTop[] = {
     {res::MenuKind::kPopup, 0, "&File"},
 };
+// Ctrl+N in a data window makes a data document.
+inline constexpr res::MenuEntry kDataNewPopup[] = {
+    {res::MenuKind::kPopup, 0, "&New"},
+        {res::MenuKind::kItem, cmd::kFileNewMap, "&Map..."},
+        {res::MenuKind::kItem, cmd::kFileNewData, "&Data...\tCtrl+N"},
+    {res::MenuKind::kEnd, 0, nullptr},
+};
 inline constexpr res::MenuEntry kDataMenuBody[] = {
-        {res::MenuKind::kItem, cmd::kFileOpen, "&Open..."},
+        {res::MenuKind::kItem, cmd::kFileOpen, "&Open...\tCtrl+O"},
         {res::MenuKind::kItem, cmd::kFileClose, "&Close"},
         {res::MenuKind::kSeparator, 0, nullptr},
-        {res::MenuKind::kItem, cmd::kFileSave, "&Save"},
+        {res::MenuKind::kItem, cmd::kFileSave, "&Save\tCtrl+S"},
         {res::MenuKind::kItem, cmd::kFileSaveAs, "Save &As..."},
         {res::MenuKind::kSeparator, 0, nullptr},
         {res::MenuKind::kItem, cmd::kFileExit, "E&xit"},
     {res::MenuKind::kEnd, 0, nullptr},
     {res::MenuKind::kPopup, 0, "&Edit"},
+        {res::MenuKind::kItem, cmd::kEditUndo, "Can't &Undo\tCtrl+Z"},
+        {res::MenuKind::kItem, cmd::kEditRedo, "&Redo\tCtrl+Y"},
+        {res::MenuKind::kSeparator, 0, nullptr},
         {res::MenuKind::kItem, cmd::kEditCut, "Cu&t\tCtrl+X"},
         {res::MenuKind::kItem, cmd::kEditCopy, "&Copy\tCtrl+C"},
         {res::MenuKind::kItem, cmd::kEditPaste, "&Paste\tCtrl+V"},
@@ -31,7 +41,7 @@ inline constexpr res::MenuEntry kDataMenuBody[] = {
         {res::MenuKind::kItem, cmd::kEditDeleteRecords, "&Delete"},
         {res::MenuKind::kItem, cmd::kEditInsertRecords, "&Insert"},
     {res::MenuKind::kEnd, 0, nullptr},
-    {res::MenuKind::kPopup, 0, "F&ormat"},
+    {res::MenuKind::kPopup, 0, "Fo&rmat"},  // O is Options
         {res::MenuKind::kItem, cmd::kFormatNumber, "&Number..."},
         {res::MenuKind::kItem, cmd::kFormatColumn, "&Column..."},
     {res::MenuKind::kEnd, 0, nullptr},
@@ -48,7 +58,11 @@ inline constexpr res::MenuEntry kDataMenuBody[] = {
     {res::MenuKind::kEnd, 0, nullptr},
 };
 // clang-format on
-inline constexpr auto kDataMenuEntries = res::JoinMenu(kDataMenuTop, res::kFileNewPopup, kDataMenuBody,
+// The data window's own keys, live while one is active (after the frame's, over which they win).
+inline constexpr res::AccelEntry kDataAccelEntries[] = {
+    {"Ctrl+N", cmd::kFileNewData},
+};
+inline constexpr auto kDataMenuEntries = res::JoinMenu(kDataMenuTop, kDataNewPopup, kDataMenuBody,
                                                     res::kWindowPopup, res::kHelpPopup);
 
 }  // namespace orva::data::ui

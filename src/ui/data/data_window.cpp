@@ -194,6 +194,7 @@ bool DataWindow::commandState(int id, CommandState& state) {
         case cmd::kEditBarStart:
             return enable(hasCells && view_->rowCount() > 0 && !view_->isEditing());
         case cmd::kEditUndo:
+        case cmd::kEditRedo:
             return enable(false);
         case cmd::kEditCut:
         case cmd::kEditCopy:
@@ -245,6 +246,7 @@ bool DataWindow::doCommand(int id) {
     if (id >= cmd::kEditBarStart && id <= cmd::kEditBarLeave) return editBarCommand(id);
     switch (id) {
         case cmd::kEditUndo:
+        case cmd::kEditRedo:
         case cmd::kEditMoveSelection:
             QApplication::beep();
             return true;

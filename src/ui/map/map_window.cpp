@@ -524,6 +524,12 @@ bool MapWindow::doCommand(int id) {
         canvas.UndoRedo();
         return true;
     }
+    if (id == cmd::kEditRedo) {
+        // Undo is one level that toggles: redo is the toggle back, and only that.
+        if (canvas.HasUndo() && canvas.IsRedo() && canvas.Target() == &document_) canvas.UndoRedo();
+        else Beep();
+        return true;
+    }
     if (id == map::kCmdMaskShow) {
         showMask_ = !showMask_;
         viewA_->update();
@@ -611,6 +617,11 @@ bool MapWindow::commandState(int id, shell::CommandState& state) {
     }
     if (id >= kRulersOff && id <= kRulersPixels) return radio(rulerUnits_ == id);
     if (id >= kPaletteHidden && id <= kPaletteBottom) return radio(palettePos_ == id);
+    if (id == cmd::kEditRedo) {
+        const bool redo = canvas.HasUndo() && canvas.IsRedo() && canvas.Target() == &document_;
+        state.flags = redo ? unsigned(CommandState::kEnabled) : 0u;
+        return true;
+    }
     if (id == kCmdUndo) {
         const bool have = canvas.HasUndo() && canvas.Target() == &document_;
         state.flags = have ? unsigned(CommandState::kEnabled) : 0u;

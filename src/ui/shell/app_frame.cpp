@@ -182,9 +182,14 @@ void AppFrame::buildAccelerators(int menuId, std::span<const res::AccelEntry> ta
 }
 
 void AppFrame::updateAccelerators() {
+    // The active kind's keys, which win over the frame's same keys.
+    QList<QKeySequence> kindKeys;
+    for (QAction* a : accelerators_)
+        if (a->data().toInt() == currentMenu_ && currentMenu_ != res::kFrameMenu) kindKeys << a->shortcut();
     for (QAction* a : accelerators_) {
         const int table = a->data().toInt();
-        a->setEnabled(table == res::kFrameMenu || table == currentMenu_);
+        a->setEnabled(table == currentMenu_ ||
+                      (table == res::kFrameMenu && !kindKeys.contains(a->shortcut())));
     }
 }
 

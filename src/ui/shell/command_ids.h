@@ -49,6 +49,7 @@ constexpr int kEditUndo = 4609;
 constexpr int kEditCut = 4610;
 constexpr int kEditCopy = 4611;
 constexpr int kEditPaste = 4612;
+constexpr int kEditRedo = 4613;  // redo what Undo took back (Ctrl+Y, Ctrl+Shift+Z)
 constexpr int kEditClear = 4616;
 constexpr int kEditDeleteRecords = 4617;
 constexpr int kEditInsertRecords = 4618;

@@ -333,6 +333,14 @@ DocumentWindow* DocumentManager::createWindow(DocumentRecord* doc) {
         sub->show();
     }
     mdi_->setActiveSubWindow(sub);
+    // A window the user just opened is in front and takes the keys, also when a dialog (the
+    // text format, New Map, the Open dialog) had the focus until now.
+    sub->raise();
+    if (frame_->isVisible()) {
+        frame_->raise();
+        frame_->activateWindow();
+    }
+    widget->setFocus(Qt::OtherFocusReason);
     retitle(doc);
     return window;
 }

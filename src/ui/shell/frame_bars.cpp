@@ -396,6 +396,9 @@ bool FrameBars::doCommand(int id) {
         case cmd::kEditUndo:
             text_->undo();
             return true;
+        case cmd::kEditRedo:
+            text_->redo();
+            return true;
         case cmd::kEditCut:
             text_->cut();
             return true;
@@ -437,6 +440,9 @@ bool FrameBars::commandState(int id, CommandState& state) {
         case cmd::kEditUndo:
             state.flags = text_->isUndoAvailable() ? CommandState::kEnabled : 0u;
             state.newTextId = text_->isUndoAvailable() ? kUndoText : kCantUndoText;
+            return true;
+        case cmd::kEditRedo:
+            state.flags = text_->isRedoAvailable() ? CommandState::kEnabled : 0u;
             return true;
         case cmd::kEditCut:
         case cmd::kEditCopy:

@@ -26,10 +26,11 @@ constexpr int kFrameMenu = 7500;  // shown while no document window is active; e
                                   // kind brings the menu of its own windows
 
 // clang-format off
-// Pieces the frame's menu bar and those of the document kinds share.
+// Pieces the frame's menu bar and those of the document kinds share. Ctrl+N makes a map, or in
+// a data window a data document (the data kind has its own New popup and key).
 inline constexpr MenuEntry kFileNewPopup[] = {
     {MenuKind::kPopup, 0, "&New"},
-        {MenuKind::kItem, cmd::kFileNewMap, "&Map..."},
+        {MenuKind::kItem, cmd::kFileNewMap, "&Map...\tCtrl+N"},
         {MenuKind::kItem, cmd::kFileNewData, "&Data..."},
     {MenuKind::kEnd, 0, nullptr},
 };
@@ -64,7 +65,7 @@ inline constexpr MenuEntry kFrameMenuTop[] = {
     {MenuKind::kPopup, 0, "&File"},
 };
 inline constexpr MenuEntry kFrameMenuBody[] = {
-        {MenuKind::kItem, cmd::kFileOpen, "&Open..."},
+        {MenuKind::kItem, cmd::kFileOpen, "&Open...\tCtrl+O"},
         {MenuKind::kSeparator, 0, nullptr},
         {MenuKind::kItem, cmd::kFileExit, "E&xit"},
     {MenuKind::kEnd, 0, nullptr},
@@ -76,7 +77,9 @@ inline constexpr MenuEntry kFrameMenuBody[] = {
 inline constexpr auto kFrameMenuEntries =
     JoinMenu(kFrameMenuTop, kFileNewPopup, kFrameMenuBody, kHelpPopup);
 
-// Accelerators: key sequences in the portable text form ("Ctrl+Z", "Shift+Del").
+// Accelerators: key sequences in the portable text form ("Ctrl+Z", "Shift+Del"). A document
+// kind's table may give a key of the frame's another command while its windows are active
+// (Ctrl+N in a data window makes a data document): the kind's key wins there.
 struct AccelEntry {
     const char* keys;
     int id;
@@ -91,6 +94,10 @@ inline constexpr AccelEntry kFrameAccelEntries[] = {
     {"Shift+Ins", cmd::kEditPaste},    {"Ctrl+V", cmd::kEditPaste},
     {"Shift+F5", cmd::kWindowCascade}, {"Shift+F4", cmd::kWindowTile},
     {"Ctrl+Shift+D", cmd::kDebugCommand},
+    // The keys every desktop program has.
+    {"Ctrl+N", cmd::kFileNewMap},      {"Ctrl+O", cmd::kFileOpen},
+    {"Ctrl+S", cmd::kFileSave},        {"Ctrl+P", cmd::kFilePrint},
+    {"Ctrl+Y", cmd::kEditRedo},        {"Ctrl+Shift+Z", cmd::kEditRedo},
 };
 
 }  // namespace orva::res
