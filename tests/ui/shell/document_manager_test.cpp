@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(frame().currentMenuId(), 7502);
         titles.clear();
         for (QAction* a : frame().menuBar()->actions()) titles << a->text();
-        QCOMPARE(titles, QStringList({"&File", "&Edit", "F&ormat", "&Data", "&Options", "&Window", "&Help"}));
+        QCOMPARE(titles, QStringList({"&File", "&Edit", "Fo&rmat", "&Data", "&Options", "&Window", "&Help"}));
         QCOMPARE(frame().commandAction(4616)->text(), QStringLiteral("Cl&ear\tDel"));
         QCOMPARE(frame().commandAction(13316)->text(), QStringLiteral("S&tatistics"));
     }

@@ -62,9 +62,9 @@ private slots:
         const QList<QAction*> top = frame.menuBar()->actions();
         QCOMPARE(texts(top), QStringList({"&File", "&Options", "&Help"}));
         QMenu* file = top[0]->menu();
-        QCOMPARE(texts(file->actions()), QStringList({"&New", "&Open...", "-", "E&xit"}));
+        QCOMPARE(texts(file->actions()), QStringList({"&New", "&Open...\tCtrl+O", "-", "E&xit"}));
         QCOMPARE(texts(file->actions()[0]->menu()->actions()),
-                 QStringList({"&Map...", "&Data..."}));
+                 QStringList({"&Map...\tCtrl+N", "&Data..."}));
         QCOMPARE(texts(top[1]->menu()->actions()), QStringList({"&Status Bar"}));
         QCOMPARE(texts(top[2]->menu()->actions()),
                  QStringList({"&Contents", "-", "&About ORVA..."}));
@@ -75,7 +75,7 @@ private slots:
             const char* text;
             bool enabled;
         } items[] = {
-            {4369, "&Map...", false},       {4370, "&Data...", false},   {4354, "&Open...", false},
+            {4369, "&Map...\tCtrl+N", false}, {4370, "&Data...", false}, {4354, "&Open...\tCtrl+O", false},
             {4360, "E&xit", true},          {4865, "&Status Bar", true}, {5377, "&Contents", true},
             {5378, "&About ORVA...", true},
         };
