@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QKeyEvent>
@@ -141,7 +142,14 @@ void MapWindow::Activate() {
 }
 
 bool MapWindow::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) Activate();
+    // The frame coming to the front sends this to every map window inside it: only the MDI
+    // area's current one takes the drawing target, or the others would take it in turn and
+    // throw away the undo of the map being worked on.
+    if (e->type() == QEvent::WindowActivate) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+        QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+        if (!area || area->currentSubWindow() == sub) Activate();
+    }
     return QWidget::event(e);
 }
 

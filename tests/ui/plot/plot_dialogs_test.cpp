@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -237,6 +239,39 @@ private slots:
         QVERIFY(enabled(cmd::kEditUndo));
         QVERIFY(run(cmd::kEditUndo));
         QVERIFY(image().Image() == after);
+    }
+
+    // The frame coming back to the front (after the plot dialog, or a click on its menu bar)
+    // tells every map window it is active again; only the current one may take the drawing
+    // target, or the plot on it loses its undo to the map opened last.
+    void aPlotStaysUndoableWhenTheFrameIsActivatedAgain() {
+        openMap();
+        mapwin::MapWindow* first = maps().ActiveWindow();
+        openMap();
+        QVERIFY(maps().ActiveWindow() != first);
+        frame().mdiArea()->setActiveSubWindow(docs().subWindowOf(first));
+        QCOMPARE(maps().ActiveWindow(), first);
+        mapwin::MapDocument* plotted = doc();
+        QVERIFY(run(cmd::kPlotGridLines));
+        GridLinesDialog* d = GridLinesDialog::Current();
+        QVERIFY(d);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        shell::FindControl<QCheckBox>(d, 1001)->setChecked(true);
+        auto* colour = shell::FindControl<QComboBox>(d, 294);
+        colour->setCurrentIndex(colour->findText("Red"));
+        emit colour->activated(colour->currentIndex());
+        QTest::mouseClick(shell::FindControl<QPushButton>(d, 1), Qt::LeftButton);
+        QVERIFY(CountColour(plotted->Image(), 1) > 0);
+        // Back to the frame, as a click on its title or menu bar does.
+        frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame()));
+        QCoreApplication::processEvents();
+        QCOMPARE(maps().ActiveWindow(), first);
+        QCOMPARE(doc(), plotted);
+        QVERIFY(enabled(cmd::kEditUndo));
+        QTest::keyClick(&frame(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(CountColour(plotted->Image(), 1), 0);
     }
 
     // The three plot dialogs close with a button of the same name.
