@@ -483,7 +483,7 @@ void ContourDialog::showGrid() {
 }
 
 bool ContourDialog::canPlot() const {
-    if (!active_ || plotting() || !ActiveMapHasProjection(maps())) return false;
+    if (plotting() || !ActiveMapHasProjection(maps())) return false;
     if (setup_.ColourCount() == 0 || !setup_.ColourInUse(0)) return false;
     const auto sources =
         ChoosePointSources(tables(), chosenTable(), setup_.allDatasets, setup_.valueField);
@@ -515,11 +515,10 @@ void ContourDialog::updateControls() {
     ShowPlotAvailability(maps(), ui_->plotButton, canPlot());
 }
 
-void ContourDialog::refresh(bool active) {
+void ContourDialog::refresh(bool reload) {
     if (plotting()) return;
-    active_ = active;
-    setWindowTitle(PlotCaption(maps(), Text(kStrPlotContours), active));
-    if (active) {
+    setWindowTitle(PlotCaption(maps(), Text(kStrPlotContours)));
+    if (reload) {
         // The grid is kept in pixels; its kilometres follow the active map.
         setup_.UpdateGridKm(kmPerPixel());
         fillDatasets();

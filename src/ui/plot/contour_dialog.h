@@ -49,7 +49,7 @@ private:
     ContourDialog(QWidget* owner, mapwin::MapWorkspace& maps);
     void readSettings() override;
     void writeSettings() override;
-    void refresh(bool active) override;
+    void refresh(bool reload) override;
 
     // The open data documents' tables in document order, and the chosen one (none with all).
     std::vector<data::DataTable*> tables() const;
@@ -80,7 +80,6 @@ private:
     std::unique_ptr<Ui::ContourForm> ui_;
     contour::ContourSetup setup_;
     QString dataset_;  // the chosen document's title
-    bool active_ = false;
     bool updating_ = false;
 };
 

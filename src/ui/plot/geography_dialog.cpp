@@ -189,15 +189,14 @@ void GeographyDialog::scan() {
 void GeographyDialog::updateControls() {
     for (auto& [box, c] : boxes_) box->setEnabled((c->mask & available_) != 0);
     ShowPlotAvailability(maps(), ui_->plotButton,
-                         !plotting() && active_ && ActiveMapHasProjection(maps()) &&
+                         !plotting() && ActiveMapHasProjection(maps()) &&
                              (selected_ & available_) != 0);
 }
 
-void GeographyDialog::refresh(bool active) {
+void GeographyDialog::refresh(bool reload) {
     if (plotting()) return;
-    active_ = active;
-    setWindowTitle(PlotCaption(maps(), res::String(kCaption), active));
-    if (active) {
+    setWindowTitle(PlotCaption(maps(), res::String(kCaption)));
+    if (reload) {
         colour_->reload();
         style_->Sync();
         scan();

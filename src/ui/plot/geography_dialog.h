@@ -51,7 +51,7 @@ private:
     void followScale();
     void readSettings() override;
     void writeSettings() override;
-    void refresh(bool active) override;
+    void refresh(bool reload) override;
     void scan();
     void updateControls();
 
@@ -65,7 +65,6 @@ private:
     bool automatic_ = true;
     uint32_t available_ = 0;
     uint32_t selected_ = 0;
-    bool active_ = false;
 };
 
 }  // namespace orva::geo::ui

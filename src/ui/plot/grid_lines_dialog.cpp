@@ -95,11 +95,11 @@ void GridLinesDialog::writeSettings() {
     SaveDialogPlacement(this, section);
 }
 
-void GridLinesDialog::refresh(bool active) {
+void GridLinesDialog::refresh(bool reload) {
     if (plotting()) return;
-    setWindowTitle(PlotCaption(maps(), kCaption, active));
-    ShowPlotAvailability(maps(), ui_->plotButton, active && ActiveMapHasProjection(maps()));
-    if (!active) return;
+    setWindowTitle(PlotCaption(maps(), kCaption));
+    ShowPlotAvailability(maps(), ui_->plotButton, ActiveMapHasProjection(maps()));
+    if (!reload) return;
     shell::AttachLatLonEdit(ui_->oneLatitudeEdit, EditFormat(true, false).flags);
     shell::AttachLatLonEdit(ui_->everyLatitudeEdit, EditFormat(true, true).flags);
     shell::AttachLatLonEdit(ui_->oneLongitudeEdit, EditFormat(false, false).flags);

@@ -39,7 +39,7 @@ private:
     GridLinesDialog(QWidget* owner, mapwin::MapWorkspace& maps);
     void readSettings() override;
     void writeSettings() override;
-    void refresh(bool active) override;
+    void refresh(bool reload) override;
     void showValues();
     void takeEdit(QLineEdit* edit);
     double* valueOf(QLineEdit* edit);

@@ -45,10 +45,8 @@ bool ActiveMapHasProjection(const mapwin::MapWorkspace& maps) {
     return w && w->Document().Image().GetProjection() != nullptr;
 }
 
-QString PlotCaption(const mapwin::MapWorkspace& maps, const QString& caption, bool active) {
-    if (active || !ActiveMapWindow(maps))
-        return QStringLiteral("%1 [%2]").arg(caption, ActiveMapTitle(maps));
-    return caption;
+QString PlotCaption(const mapwin::MapWorkspace& maps, const QString& caption) {
+    return QStringLiteral("%1 [%2]").arg(caption, ActiveMapTitle(maps));
 }
 
 void ShowPlotAvailability(const mapwin::MapWorkspace& maps, QAbstractButton* plot, bool enabled) {
@@ -147,7 +145,9 @@ void PlotDialog::bringToFront() {
 }
 
 void PlotDialog::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && !plotting_) refresh(isActiveWindow());
+    // Becoming active reads the values again (display formats, the map's colours); losing the
+    // activation changes nothing: the dialog still plots on the active map.
+    if (event->type() == QEvent::ActivationChange && !plotting_ && isActiveWindow()) refresh(true);
     QDialog::changeEvent(event);
 }
 
@@ -178,19 +178,31 @@ void PlotDialog::start() {
 void PlotDialog::followDocuments(std::function<void()> before) {
     shell::DocumentManager* docs = shell::DocumentManager::instance();
     if (!docs) return;
-    const auto follow = [this, before = std::move(before)] {
+    follow_ = [this, before = std::move(before)] {
+        // A whole-map change of the active map (its projection set, a plot's new colours)
+        // changes what the dialog offers as much as another map does.
+        disconnect(activeMapChanges_);
+        if (mapwin::MapWindow* w = ActiveMapWindow(maps_))
+            activeMapChanges_ = connect(&w->Document(), &mapwin::MapDocument::imageChanged, this,
+                                        [this](const QRect& area) {
+                                            if (area.isEmpty() && follow_) follow_();
+                                        });
         if (!isVisible() || plotting_) return;
         if (before) before();
-        refresh(isActiveWindow());
+        refresh(true);
     };
-    following_.push_back(connect(docs, &shell::DocumentManager::activeWindowChanged, this, follow));
-    following_.push_back(connect(docs, &shell::DocumentManager::documentsChanged, this, follow));
+    const auto call = [this] { follow_(); };
+    following_.push_back(connect(docs, &shell::DocumentManager::activeWindowChanged, this, call));
+    following_.push_back(connect(docs, &shell::DocumentManager::documentsChanged, this, call));
+    follow_();
 }
 
 void PlotDialog::finish() {
     // The dialog is being destroyed: nothing may call its overrides any more.
     for (const QMetaObject::Connection& c : following_) disconnect(c);
     following_.clear();
+    disconnect(activeMapChanges_);
+    follow_ = nullptr;
     if (!settingsWritten_ && !plotting_) writeSettings();
     settingsWritten_ = true;
 }

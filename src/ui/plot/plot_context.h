@@ -39,9 +39,9 @@ mapwin::MapWindow* ActiveMapWindow(const mapwin::MapWorkspace& maps);
 // The active map's title ("No Map" without one) and whether it has a projection.
 QString ActiveMapTitle(const mapwin::MapWorkspace& maps);
 bool ActiveMapHasProjection(const mapwin::MapWorkspace& maps);
-// "Caption [title]" while active; "Caption [No Map]" when no map window is open at all, the
-// bare caption otherwise.
-QString PlotCaption(const mapwin::MapWorkspace& maps, const QString& caption, bool active);
+// "Caption [title]" of the active map window, "Caption [No Map]" when there is none: a plot
+// dialog names the map it plots on whether or not it is the active window itself.
+QString PlotCaption(const mapwin::MapWorkspace& maps, const QString& caption);
 // Enables a plot dialog's Plot button; while it is disabled for want of a map or of its
 // projection, its tooltip says so.
 void ShowPlotAvailability(const mapwin::MapWorkspace& maps, QAbstractButton* plot, bool enabled);
@@ -69,9 +69,11 @@ private:
     int colour_ = 0;
 };
 
-// The modeless plotting dialogs: refreshed when they become active or inactive and when the
-// active map or the open documents change, hidden while they plot, and their settings written
-// when they close (not while a plot runs) or when the program ends with them open.
+// The modeless plotting dialogs: they follow the active map window, whichever window is active
+// (the map's own, the frame, a colour, help or file dialog of theirs), so they keep their map
+// and Plot while the user works elsewhere; values are read again when they become active and
+// when the active map or the open documents change. Hidden while they plot, their settings
+// written when they close (not while a plot runs) or when the program ends with them open.
 class PlotDialog : public QDialog {
     Q_OBJECT
 public:
@@ -88,7 +90,8 @@ protected:
     // map's windows show what was drawn. False when the plot failed.
     bool runPlot(const char* caption, const std::function<PlotOutcome(const PlotSetup&)>& plot);
     bool plotting() const { return plotting_; }
-    virtual void refresh(bool active) = 0;  // caption, Plot, values and lists
+    // The caption and Plot; with `reload`, also the values and lists from the active map.
+    virtual void refresh(bool reload) = 0;
     virtual void readSettings() = 0;
     virtual void writeSettings() = 0;
     // Plot plots, Close closes, and Help and F1 show the command's topic, in every plot dialog.
@@ -112,6 +115,9 @@ private:
     bool plotting_ = false;
     bool settingsWritten_ = false;
     std::vector<QMetaObject::Connection> following_;
+    // The active map's whole-map changes, followed while that map is the active one.
+    QMetaObject::Connection activeMapChanges_;
+    std::function<void()> follow_;
 };
 
 // The one open dialog of a kind on the map windows of a workspace, which keeps it: Open makes it

@@ -243,15 +243,14 @@ void VectorFileDialog::writeSettings() {
 }
 
 void VectorFileDialog::updateControls() {
-    plotButton_->setEnabled(!plotting() && active_ && ActiveMapHasProjection(maps()) && file_ &&
+    plotButton_->setEnabled(!plotting() && ActiveMapHasProjection(maps()) && file_ &&
                             layerList_->currentItem());
 }
 
-void VectorFileDialog::refresh(bool active) {
+void VectorFileDialog::refresh(bool reload) {
     if (plotting()) return;
-    active_ = active;
-    setWindowTitle(PlotCaption(maps(), Text(kCaption), active));
-    if (active) {
+    setWindowTitle(PlotCaption(maps(), Text(kCaption)));
+    if (reload) {
         lineColour_->reload();
         markerColour_->reload();
         textColour_->reload();

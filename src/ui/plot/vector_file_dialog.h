@@ -54,7 +54,7 @@ private:
     void showFont();
     void readSettings() override;
     void writeSettings() override;
-    void refresh(bool active) override;
+    void refresh(bool reload) override;
     void updateControls();
 
     QLabel* fileLabel_ = nullptr;
@@ -74,7 +74,6 @@ private:
     std::unique_ptr<exchange::VectorFile> file_;
     std::string path_;
     QFont font_;
-    bool active_ = false;
 };
 
 }  // namespace orva::geo::ui

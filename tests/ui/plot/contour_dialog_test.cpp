@@ -217,14 +217,15 @@ private slots:
         QCOMPARE(levelTexts(d).size(), 3);
         shot(d, "contour-dialog.png");
         QVERIFY(child<QPushButton>(d, 1041)->isEnabled());
-        // Inactive (another program's window in front), the caption names no map and Plot
-        // waits; Help shows the dialog's page.
+        // Inactive (another window in front), the dialog still names the map it plots on and
+        // Plot stays ready; Help shows the dialog's page.
+        const QString title = d->windowTitle();
         QWidget other;
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        QCOMPARE(d->windowTitle(), QStringLiteral("Plot Contours"));
-        QVERIFY(!child<QPushButton>(d, 1041)->isEnabled());
+        QCOMPARE(d->windowTitle(), title);
+        QVERIFY(child<QPushButton>(d, 1041)->isEnabled());
         QVERIFY(shell::HelpTopicUrl(cmd::kPlotContours).toString().endsWith("contours.html#8963"));
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d));

@@ -10,6 +10,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +40,9 @@
 #include "ui/shell/document_record.h"
 #include "ui/shell/dialog_ids.h"
 #include "support/frame_fixture.h"
+#include "support/modal_driver.h"
+#include "ui/data/data_document_type.h"
+#include "ui/shell/help.h"
 
 using namespace orva;
 using namespace orva::geo::ui;
@@ -116,6 +122,7 @@ private slots:
     void init() {
         fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
             mapwin::RegisterMapDocuments(m);
+            m.registerType(std::make_unique<data::ui::DataDocumentType>());
             RegisterPlotCommands(m);
         });
         QVERIFY(fx_->valid());
@@ -265,13 +272,114 @@ private slots:
         QVERIFY(CountColour(plotted->Image(), 1) > 0);
         // Back to the frame, as a click on its title or menu bar does.
         frame().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&frame()));
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(QApplication::activeWindow(), &frame());
         QCOMPARE(maps().ActiveWindow(), first);
         QCOMPARE(doc(), plotted);
         QVERIFY(enabled(cmd::kEditUndo));
         QTest::keyClick(&frame(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(CountColour(plotted->Image(), 1), 0);
+    }
+
+    // A plot dialog follows the active map window whichever window is active: its caption keeps
+    // naming the map and Plot stays as it was while its own colour or help window is up, after
+    // a click on the map window's title bar, and through Set Map Projection, which on a map
+    // without one makes Plot ready.
+    void aPlotDialogKeepsItsMapWhileTheUserWorksElsewhere_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("trigger");
+        for (auto [command, name] : {std::pair{cmd::kPlotGridLines, "grid lines"},
+                                     std::pair{cmd::kPlotContours, "contours"}})
+            for (const char* trigger : {"help", "title bar", "projection"})
+                QTest::addRow("%s, %s", name, trigger) << command << QString(trigger);
+        QTest::addRow("contours, colour") << int(cmd::kPlotContours) << QStringLiteral("colour");
+    }
+    void aPlotDialogKeepsItsMapWhileTheUserWorksElsewhere() {
+        QFETCH(int, command);
+        QFETCH(QString, trigger);
+        const bool projection = trigger != "projection";
+        // Stations for the contours: every 10 degrees, the value is the longitude.
+        QByteArray csv = "LATITUDE,LONGITUDE,TEMP\r\n";
+        for (int lat = -50; lat <= 50; lat += 10)
+            for (int lon = -100; lon <= 100; lon += 10)
+                csv += QStringLiteral("%1,%2,%2\r\n").arg(lat).arg(lon).toUtf8();
+        {
+            data::ui::testing::ModalDriver driver;
+            driver.press("7343", 1);
+            QVERIFY(docs().OpenDocumentFile(writeFile("stations.csv", csv), false, nullptr));
+        }
+        openMap(projection);
+        const QString map = docs().ActiveDocument()->title();
+        QVERIFY(run(command));
+        QDialog* d = command == cmd::kPlotGridLines ? static_cast<QDialog*>(GridLinesDialog::Current())
+                                                    : static_cast<QDialog*>(ContourDialog::Current());
+        QVERIFY(d);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QPushButton* plot = shell::FindControl<QPushButton>(d, command == cmd::kPlotGridLines ? 1 : 1041);
+        QVERIFY(plot);
+        if (command == cmd::kPlotContours) {
+            auto* field = shell::FindControl<QComboBox>(d, 1026);
+            field->setCurrentIndex(field->findText("TEMP"));
+            emit field->activated(field->currentIndex());
+            for (auto [id, value] : {std::pair{1011, "0"}, std::pair{1012, "50"}, std::pair{1013, "25"}}) {
+                QLineEdit* e = shell::FindControl<QLineEdit>(d, id);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, value);
+            }
+            QTest::mouseClick(shell::FindControl<QPushButton>(d, 1016), Qt::LeftButton);
+        }
+        const QString title = d->windowTitle();
+        QVERIFY2(title.endsWith(" [" + map + "]"), qPrintable(title));
+        QCOMPARE(plot->isEnabled(), projection);
+        if (!projection) QVERIFY2(plot->toolTip().contains("no projection"), qPrintable(plot->toolTip()));
+        const auto kept = [&] { return d->windowTitle() == title && plot->isEnabled() == projection; };
+
+        bool keptElsewhere = false;
+        if (trigger == "help") {
+            QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_F1);
+            QWidget* help = shell::HelpWindowIfOpen();
+            QVERIFY(help);
+            QVERIFY(QTest::qWaitForWindowActive(help));
+            keptElsewhere = kept();
+            help->close();
+        } else if (trigger == "title bar") {
+            QMdiSubWindow* sub = docs().subWindowOf(maps().ActiveWindow());
+            frame().activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &frame());
+            const int bar = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+            QTest::mouseClick(sub, Qt::LeftButton, {}, QPoint(sub->width() / 2, bar / 2));
+            QCOMPARE(frame().mdiArea()->activeSubWindow(), sub);
+            keptElsewhere = kept();
+        } else if (trigger == "colour") {
+            data::ui::testing::ModalDriver driver;
+            driver.then("7360", [&](QDialog& editor) {
+                keptElsewhere = QApplication::activeWindow() == &editor && kept();
+                editor.reject();
+            });
+            auto* colours = shell::FindControl<QListWidget>(d, 1001);
+            QVERIFY(colours && colours->count() > 0);
+            colours->setCurrentRow(0);
+            QTest::mouseClick(d->findChild<QToolButton*>("editColour"), Qt::LeftButton);
+            QTRY_VERIFY(driver.done());
+        } else {
+            data::ui::testing::ModalDriver driver;
+            driver.then("MAPDLG_SETPROJECTION", [&](QDialog& p) {
+                keptElsewhere = QApplication::activeWindow() == &p && kept();
+                auto* choice = shell::FindControl<QComboBox>(&p, 1080);
+                choice->setCurrentIndex(choice->findText("Mercator"));
+                emit choice->activated(choice->currentIndex());
+                data::ui::testing::ModalDriver::Click(p, 1);
+            });
+            QVERIFY(run(cmd::kPlotSetProjection));
+            QVERIFY(driver.done());
+            QVERIFY(image().GetProjection());
+        }
+        QVERIFY2(keptElsewhere, qPrintable(d->windowTitle()));
+        // Back: the same map, and Plot ready now that the map has a projection.
+        QCOMPARE(d->windowTitle(), title);
+        QVERIFY(plot->isEnabled());
+        QVERIFY(plot->toolTip().isEmpty());
     }
 
     // The three plot dialogs close with a button of the same name.
