@@ -26,7 +26,8 @@ ContourPlotResult Outcome(ContourPlotStatus status, int messageId, std::string w
 // slots for the plot and taken out again afterwards when no pixel uses them.
 class PlotColours {
 public:
-    explicit PlotColours(map::DocPalette& palette) : palette_(palette) {}
+    // The canvas hears which added colours the plot kept, so that undoing it frees them.
+    PlotColours(map::DocPalette& palette, map::Canvas* canvas) : palette_(palette), canvas_(canvas) {}
 
     bool Prepare(std::vector<LevelTableEntry>& table, const ContourSetup& setup) {
         int next = 0;
@@ -61,16 +62,22 @@ public:
         return true;
     }
 
-    // Every added colour that no pixel uses leaves the palette again.
+    // Every added colour that no pixel uses leaves the palette again; the others go with the
+    // plot's undo.
     void RemoveUnused() {
         bool removed = false;
-        for (int slot : added_)
+        std::vector<int> kept;
+        for (int slot : added_) {
             if (palette_.GetCount(slot) == 0) {
                 palette_.ClearEntry(slot);
                 removed = true;
+            } else {
+                kept.push_back(slot);
             }
+        }
         added_.clear();
         if (removed) Changed();
+        if (canvas_ && !kept.empty()) canvas_->NoteAddedColours(kept);
     }
 
 private:
@@ -79,6 +86,7 @@ private:
         map::PaletteChanged::Broadcast(palette_, 0, map::kPaletteReload | map::kPaletteColours);
     }
     map::DocPalette& palette_;
+    map::Canvas* canvas_;
     std::vector<int> added_;
 };
 
@@ -237,7 +245,7 @@ ContourPlotResult PlotGridStyles(const ContourPlotRequest& rq, Prepared& p) {
     const bool filled = s.Style() == kStyleFilled;
     if (filled && p.table.size() < 2)
         return Outcome(ContourPlotStatus::kNoLevels, 0, "filled contours need two levels");
-    PlotColours colours(p.image->Palette());
+    PlotColours colours(p.image->Palette(), p.canvas);
     if (!colours.Prepare(p.table, s))
         return Outcome(ContourPlotStatus::kNoColours, kStrInsufficientColours,
                        res::String(kStrInsufficientColours));
@@ -304,7 +312,7 @@ ContourPlotResult PlotMarkers(const ContourPlotRequest& rq, Prepared& p) {
         return Outcome(ContourPlotStatus::kNoTextTool, 0, "the Text tool cannot be chosen");
     if (values && !p.canvas->GetTextMetrics())
         return Outcome(ContourPlotStatus::kFailed, 0, "no fonts to write the values with");
-    PlotColours colours(p.image->Palette());
+    PlotColours colours(p.image->Palette(), p.canvas);
     if (!colours.Prepare(p.table, s))
         return Outcome(ContourPlotStatus::kNoColours, kStrInsufficientColours,
                        res::String(kStrInsufficientColours));

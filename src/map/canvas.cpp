@@ -93,6 +93,7 @@ bool Canvas::SetTarget(DrawingTarget* target) {
     }
     target_ = target;
     image_ = &map;
+    addedColours_.clear();
     bounds_ = undoArea_ = pending_ = QRect();
     redo_ = imageChanged_ = false;
     applied_.fill(0);
@@ -114,6 +115,7 @@ void Canvas::ReleaseTarget() {
     undoMask_ = QImage();
     target_ = nullptr;
     image_ = nullptr;
+    addedColours_.clear();
     bounds_ = undoArea_ = pending_ = QRect();
     redo_ = imageChanged_ = pass_ = false;
 }
@@ -264,6 +266,7 @@ bool Canvas::MoveColour(MapImage& map, int from, int to,
     Histogram moved{};
     for (int i = 0; i < kPaletteSize; ++i) moved[remap[size_t(i)]] = applied_[size_t(i)];
     applied_ = moved;
+    for (auto& added : addedColours_) added.first = remap[size_t(added.first)];
     target_->ImageChanged(image_->Bounds());
     target_->MarkModified();
     return true;
@@ -291,7 +294,34 @@ void Canvas::Commit() {
     redo_ = false;
     applied_.fill(0);
     appliedValid_ = true;
+    addedColours_.clear();  // an undone action's colours stay freed, a done one's stay
     floating_->End();
+}
+
+void Canvas::NoteAddedColours(const std::vector<int>& indices) {
+    if (!image_ || undoArea_.isEmpty() || redo_) return;
+    const DocPalette& palette = image_->Palette();
+    for (int slot : indices)
+        if (slot >= 0 && slot < kPaletteSize && !palette.IsFree(slot))
+            addedColours_.emplace_back(slot, palette.Entry(slot));
+}
+
+bool Canvas::SwapAddedColours(bool undone) {
+    DocPalette& palette = image_->Palette();
+    bool changed = false;
+    for (const auto& [slot, entry] : addedColours_) {
+        // Only an unused entry still as the action made it goes, and only a nameless one is
+        // filled again (the redone pixels already count in it).
+        if (undone && palette.GetCount(slot) == 0 && palette.GetName(slot) &&
+            *palette.GetName(slot) == entry.name && palette.GetColour(slot) == entry.Rgb())
+            changed |= palette.ClearEntry(slot);
+        else if (!undone && !palette.GetName(slot))
+            changed |= palette.CopyEntry(slot, entry);
+    }
+    if (!changed) return false;
+    ++palette.stamp;
+    PaletteChanged::Broadcast(palette, 0, kPaletteReload | kPaletteColours);
+    return true;
 }
 
 void Canvas::UndoRedo() {
@@ -324,7 +354,9 @@ void Canvas::UndoRedo() {
         if (!image_->Palette().ApplyCounts(back, true, total)) image_->RecountColours();
     }
     redo_ = !redo_;
-    target_->ImageChanged(u);
+    // A palette that changed is a change of the whole map for its windows and lists.
+    const bool palette = !addedColours_.empty() && SwapAddedColours(redo_);
+    target_->ImageChanged(palette ? QRect() : u);
     target_->MarkModified();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QFont>
@@ -98,6 +99,10 @@ public:
     bool HasUndo() const { return !undoArea_.isEmpty(); }
     bool IsRedo() const { return redo_ && !undoArea_.isEmpty(); }
     QRect UndoArea() const { return undoArea_; }
+    // The palette entries the last action added for its own colours (a plot's levels): undo
+    // frees them again and redo brings them back, so an undone plot leaves no unused colours
+    // behind. Call after the action, once its undo area is set; the next action keeps them.
+    void NoteAddedColours(const std::vector<int>& indices);
     // Brings the palette's counts up to the image's pixels.
     void UpdateColourCounts();
     // Moves document colour from to index to in map's palette (the colours between shift one
@@ -217,6 +222,11 @@ private:
     // The counts equal those of the undo copy plus applied_ over U, when appliedValid_.
     Histogram applied_{};
     bool appliedValid_ = true;
+    // The entries of NoteAddedColours, kept while the last action can be undone.
+    std::vector<std::pair<int, ColourEntry>> addedColours_;
+    // Frees the added entries (undone) or puts them back (redone) and says so to the windows;
+    // false when nothing changed.
+    bool SwapAddedColours(bool undone);
 
     // Tools as they were when the pass began; the pass's end puts them back.
     struct SavedTools {

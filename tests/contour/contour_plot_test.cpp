@@ -81,10 +81,50 @@ TEST_F(PlotFixture, LinesAddTheirColoursAndUndoTakesThePlotBackInOne) {
     EXPECT_GE(Count(slot), 30);
     for (int y = 5; y < 35; ++y) EXPECT_EQ(map->Pixel(25, y), slot) << y;
     EXPECT_EQ(map->Pixel(40, 20), 0);
+    const map::ColourEntry added = map->Palette().Entry(slot);
     canvas.UndoRedo();
     EXPECT_EQ(map->Image(), before);
-    // Plotting again finds the colour already in the palette.
+    // The colour the plot added goes with it, and comes back with the redo.
+    EXPECT_EQ(Slot("Line"), -1);
+    EXPECT_TRUE(map->Palette().IsFree(slot));
+    canvas.UndoRedo();
+    EXPECT_EQ(Slot("Line"), slot);
+    EXPECT_EQ(map->Palette().GetColour(slot), added.Rgb());
+    EXPECT_EQ(map->Palette().GetCount(slot), Count(slot));
+    EXPECT_GE(Count(slot), 30);
+    canvas.UndoRedo();
+    EXPECT_EQ(Slot("Line"), -1);
+    // Plotting again takes the same free slot.
     ASSERT_TRUE(Plot().ok());
+    EXPECT_EQ(Slot("Line"), slot);
+}
+
+// Once another change follows the plot, its colours are part of the map: undoing that change
+// leaves them. A colour the user changed after the plot is not taken back by its undo either.
+TEST_F(PlotFixture, TheColoursOfAPlotStayOnceItCanNoLongerBeUndone) {
+    setup.InsertLevel(25);
+    setup.SetColour(0, {"Line", 200, 10, 10});
+    ASSERT_TRUE(Plot().ok());
+    const int slot = Slot("Line");
+    ASSERT_GE(slot, 0);
+    const int lines = Count(slot);
+    canvas.Commit();
+    ASSERT_TRUE(canvas.BeginDrawing());
+    canvas.SelectTools(map::Canvas::CreatePen(Qt::SolidLine, 1, 1));
+    canvas.Rectangle(40, 2, 50, 8);
+    canvas.EndDrawing();
+    canvas.UndoRedo();
+    EXPECT_EQ(Slot("Line"), slot);
+    EXPECT_EQ(Count(slot), lines);
+
+    canvas.UndoRedo();  // the rectangle again
+    setup.SetColour(0, {"Other", 0, 10, 200});
+    ASSERT_TRUE(Plot().ok());
+    const int other = Slot("Other");
+    ASSERT_GE(other, 0);
+    map->Palette().SetRgb(other, "Renamed", 0, 10, 200);
+    canvas.UndoRedo();
+    EXPECT_EQ(Slot("Renamed"), other);
     EXPECT_EQ(Slot("Line"), slot);
 }
 

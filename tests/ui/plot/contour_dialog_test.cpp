@@ -26,6 +26,7 @@
 #include "ui/map/map_document.h"
 #include "ui/map/map_document_type.h"
 #include "ui/map/map_tools.h"
+#include "ui/map/palette_pane.h"
 #include "ui/map/map_window.h"
 #include "ui/map/map_workspace.h"
 #include "ui/shell/command_ids.h"
@@ -246,6 +247,21 @@ private slots:
         }
         // The map plotted on stays the active document (Undo is its own).
         QCOMPARE(docs().ActiveDocument()->type(), int(shell::kDocTypeMap));
+        const auto paneHasBlue = [this] {
+            QListWidget* pane = maps().ActiveWindow()->Palette()->List();
+            for (int i = 0; i < pane->count(); ++i)
+                if (pane->item(i)->text().startsWith("Blue")) return true;
+            return false;
+        };
+        QVERIFY(paneHasBlue());
+        QVERIFY(run(cmd::kEditUndo));
+        QVERIFY(image().Image() == before);
+        // The colour the plot added goes with it (the palette pane too), and Redo brings both.
+        QCOMPARE(slotOf("Blue"), -1);
+        QVERIFY(!paneHasBlue());
+        QVERIFY(run(cmd::kEditUndo));
+        QCOMPARE(slotOf("Blue"), blue);
+        QVERIFY(paneHasBlue());
         QVERIFY(run(cmd::kEditUndo));
         QVERIFY(image().Image() == before);
 
