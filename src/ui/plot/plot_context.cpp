@@ -80,7 +80,9 @@ MapColourList::MapColourList(int id, const mapwin::MapWorkspace& maps, QWidget* 
     shell::NameControl(this, QStringLiteral("colourCombo"), id);
     setMinimumContentsLength(16);
     connect(this, &QComboBox::activated, this, [this](int row) {
-        if (row >= 0) colour_ = itemData(row).toInt();
+        if (row < 0) return;
+        colour_ = itemData(row).toInt();
+        picked_ = true;
     });
     reload();
 }
@@ -102,6 +104,17 @@ void MapColourList::reload() {
     std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
         return map::DocPalette::Compare(palette.Entry(a), palette.Entry(b)) < 0;
     });
+    // A plot in the background's colour would not show: unless the user picked it, the list
+    // starts at the first colour that differs from the background (the last one used when it
+    // does).
+    const uint32_t background = palette.GetColour(0);
+    const auto isBackground = [&](int i) { return i == 0 || palette.GetColour(i) == background; };
+    if (!picked_ && (isBackground(colour_) || palette.Entry(colour_).IsFree())) {
+        const auto other = std::find_if(shown.begin(), shown.end(), [&](int i) {
+            return !isBackground(i) && !palette.Entry(i).IsFree();
+        });
+        if (other != shown.end()) colour_ = *other;
+    }
     const int side = fontMetrics().height() - 2;
     for (int i : shown) {
         const map::ColourEntry& e = palette.Entry(i);

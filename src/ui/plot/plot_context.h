@@ -67,6 +67,7 @@ public:
 private:
     const mapwin::MapWorkspace& maps_;
     int colour_ = 0;
+    bool picked_ = false;  // chosen in the list by the user, kept even when it is the background
 };
 
 // The modeless plotting dialogs: they follow the active map window, whichever window is active

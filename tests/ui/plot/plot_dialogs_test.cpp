@@ -382,6 +382,43 @@ private slots:
         QVERIFY(plot->toolTip().isEmpty());
     }
 
+    // A first plot must show: the colour lists start at the first colour that differs from
+    // the background, not at the background or another entry of its colour; a colour the user
+    // picks stays, even the background.
+    void colourListsStartAtTheFirstColourThatShows_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("list");
+        QTest::newRow("grid lines") << int(cmd::kPlotGridLines) << 294;
+        QTest::newRow("geography") << int(cmd::kPlotGeography) << 307;
+    }
+    void colourListsStartAtTheFirstColourThatShows() {
+        QFETCH(int, command);
+        QFETCH(int, list);
+        auto image = WorldMap();
+        QVERIFY(image);
+        image->Palette().SetRgb(1, "Paper", 255, 255, 255);  // the background's colour again
+        image->Palette().SetRgb(2, "Ink", 20, 20, 20);
+        QVERIFY(docs().NewDocument(shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(image))));
+        maps().ActiveWindow()->Activate();
+        QVERIFY(run(command));
+        QDialog* d = command == cmd::kPlotGridLines ? static_cast<QDialog*>(GridLinesDialog::Current())
+                                                    : static_cast<QDialog*>(GeographyDialog::Current());
+        QVERIFY(d);
+        auto* colour = static_cast<MapColourList*>(shell::FindControl<QComboBox>(d, list));
+        QVERIFY(colour);
+        // "Paper" is white like the background: "Ink" is the first colour that would show.
+        QCOMPARE(colour->currentText(), QString("Ink"));
+        QCOMPARE(colour->colour(), 2);
+        colour->setFocus();
+        const int background = colour->findText("Background");
+        QVERIFY(background >= 0);
+        colour->setCurrentIndex(background);
+        emit colour->activated(background);
+        colour->reload();
+        QCOMPARE(colour->colour(), 0);
+        QCOMPARE(colour->currentText(), QString("Background"));
+    }
+
     // The three plot dialogs close with a button of the same name.
     void everyPlotDialogClosesWithClose() {
         openMap();
