@@ -1,6 +1,7 @@
 #include "contour/contour_plot.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/parallel.h"
 #include "contour/contour_draw.h"
@@ -12,6 +13,23 @@
 #include "resources/strings.h"
 
 namespace orva::contour {
+
+std::string NoNodeValueReason(int radius, int64_t stations, int64_t width, int64_t height) {
+    const std::string head = "No grid node has a value: ";
+    if (stations <= 0) return head + "no record gives a station on the map";
+    // Stations spread evenly over their extent lie about sqrt(area / count) apart; a radius a
+    // fifth longer reaches the nodes between them. Rounded up to 5 pixels.
+    const double spacing = std::sqrt(double(std::max<int64_t>(width, 1)) *
+                                     double(std::max<int64_t>(height, 1)) / double(stations));
+    const int reach = int(std::ceil(spacing * 1.2 / 5.0)) * 5;
+    if (reach <= radius)
+        return head + "no node lies within the radius of " + std::to_string(radius) +
+               " pixels of a station; a finer grid or a larger radius would reach one";
+    return head + "the radius of " + std::to_string(radius) +
+           " pixels is smaller than the distance between stations; about " +
+           std::to_string(reach) + " would reach";
+}
+
 namespace {
 
 ContourPlotResult Outcome(ContourPlotStatus status, int messageId, std::string why) {
@@ -194,9 +212,21 @@ ContourPlotResult RunGrid(const ContourPlotRequest& rq, const Prepared& p, geo::
     if (geo::ProjectionRectToBox(*p.projection, f.data, b)) box = b;
     PointReader reader(*p.projection, f.data, box);
     bool storeFailed = false;
+    // The stations' extent, for the reason when no node gets a value.
+    int64_t stations = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
     const auto status = reader.Read(
         p.sources,
         [&](const DataPoint& point, const PointSource&, int32_t) {
+            if (stations++ == 0) {
+                left = right = point.x;
+                top = bottom = point.y;
+            } else {
+                left = std::min<int>(left, point.x);
+                right = std::max<int>(right, point.x);
+                top = std::min<int>(top, point.y);
+                bottom = std::max<int>(bottom, point.y);
+            }
             if (pipeline.AddFirstPassPoint(point)) return true;
             storeFailed = true;
             return false;
@@ -225,8 +255,16 @@ ContourPlotResult RunGrid(const ContourPlotRequest& rq, const Prepared& p, geo::
             result.why = "the point store cannot be sorted";
             return result;
     }
+    const auto valued = [](const GridRow& row) {
+        int64_t n = 0;
+        if (row.hasData)
+            for (const GridNode& node : row.nodes) n += node.sides != 0;
+        return n;
+    };
     bool first = true;
     do {
+        if (first) result.nodesWithValue += valued(pipeline.RowA());
+        result.nodesWithValue += valued(pipeline.RowB());
         if (!onRows(first)) {
             result.status = ContourPlotStatus::kCancelled;
             return result;
@@ -236,6 +274,9 @@ ContourPlotResult RunGrid(const ContourPlotRequest& rq, const Prepared& p, geo::
     if (pipeline.failed()) {
         result.status = ContourPlotStatus::kFailed;
         result.why = "the point store cannot be read";
+    } else if (result.nodesWithValue == 0) {
+        result.nothingDrawn = NoNodeValueReason(f.radius, stations, int64_t(right) - left + 1,
+                                                int64_t(bottom) - top + 1);
     }
     return result;
 }

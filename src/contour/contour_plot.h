@@ -73,8 +73,16 @@ struct ContourPlotResult {
     std::string why;  // a reason in words, for orva-batch
     ReasonCounts reasons{};
     int64_t cells = 0;  // grid cells done
+    int64_t nodesWithValue = 0;  // grid nodes that got a value (lines and filled bands)
+    // When a plot that ran drew nothing for want of values, why, and what would draw: the
+    // desktop program shows it and orva-batch prints it.
+    std::string nothingDrawn;
     bool ok() const { return status == ContourPlotStatus::kDone; }
 };
+
+// Why no grid node got a value from `stations` points in a box of width x height pixels at
+// the radius: the radius against the distance between stations and one that would reach.
+std::string NoNodeValueReason(int radius, int64_t stations, int64_t width, int64_t height);
 
 // Lines or Filled (from the grid) or Markers, as the setup's style says.
 ContourPlotResult PlotContours(const ContourPlotRequest& request);

@@ -134,3 +134,26 @@ TEST_F(ContourBatch, BadInputsFailWithAReason) {
     EXPECT_FALSE(std::filesystem::exists(Path("o.o3m")));
     EXPECT_FALSE(std::filesystem::exists(Path("o.csv")));
 }
+
+// Stations 20 pixels apart and a radius of 2 reach no node of a 10-pixel grid: the plot ends
+// as usual, and says what drew nothing and which radius would.
+TEST_F(ContourBatch, ContourThatDrawsNothingSaysWhyAndWhatWouldReach) {
+    Write("far.csv", "LATITUDE,LONGITUDE,VAL\n15,-15,1\n15,5,2\n-5,-15,3\n-5,5,4\n");
+    Write("short.o3c",
+          "[Contour]\r\nField=VAL\r\nStyle=Lines,0,0,0,0\r\nGrid=Pixels,10,10,2\r\n"
+          "L0=2.5,255,0,0,Red\r\n");
+    auto r = RunBatch({"contour", Path("map.o3m"), Path("short.o3c"), Path("out.o3m"), "--data",
+                       Path("far.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "!lat 0\nbad lat 0\n!lon 0\nbad lon 0\n!val 0\n!map 0\n!proj 0\nclip 0\nOk 4\n");
+    EXPECT_NE(r.err.find("orva-batch: warning: nothing drawn: No grid node has a value: the radius "
+                         "of 2 pixels is smaller than the distance between stations; about 15 "
+                         "would reach\n"),
+              std::string::npos)
+        << r.err;
+    // Where the radius reaches, nothing is said.
+    r = RunBatch({"contour", Path("map.o3m"), Path("lines.o3c"), Path("out.o3m"), "--data",
+                  Path("data.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("nothing drawn"), std::string::npos) << r.err;
+}

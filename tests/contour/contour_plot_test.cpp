@@ -128,6 +128,46 @@ TEST_F(PlotFixture, TheColoursOfAPlotStayOnceItCanNoLongerBeUndone) {
     EXPECT_EQ(Slot("Line"), slot);
 }
 
+TEST(NoNodeValueReason, NamesTheRadiusAndOneThatWouldReach) {
+    struct Case {
+        int radius;
+        int64_t stations, width, height;
+        const char* said;
+    } cases[] = {
+        // 200 stations over 1000 x 470 pixels lie about 48 apart: 58, rounded up to 60.
+        {10, 200, 1000, 470,
+         "No grid node has a value: the radius of 10 pixels is smaller than the distance between "
+         "stations; about 60 would reach"},
+        {10, 1, 1, 1,
+         "No grid node has a value: no node lies within the radius of 10 pixels of a station; a "
+         "finer grid or a larger radius would reach one"},
+        {10, 0, 0, 0, "No grid node has a value: no record gives a station on the map"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoNodeValueReason(c.radius, c.stations, c.width, c.height), c.said) << c.radius;
+}
+
+TEST_F(PlotFixture, APlotThatDrawsNothingSaysWhy) {
+    setup.InsertLevel(25);
+    setup.grid.radius = 2;
+    // Stations between the nodes of the 10-pixel grid, out of a 2-pixel reach.
+    std::vector<PixelValue> pts;
+    for (int y = 5; y < 40; y += 10)
+        for (int x = 5; x < 60; x += 10) pts.push_back({x, y, double(x)});
+    table = PointsTable(*map, pts);
+    const QImage before = map->Image();
+    const ContourPlotResult r = Plot();
+    ASSERT_TRUE(r.ok()) << r.why;
+    EXPECT_EQ(r.nodesWithValue, 0);
+    EXPECT_EQ(map->Image(), before);
+    EXPECT_EQ(r.nothingDrawn.rfind("No grid node has a value: the radius of 2 pixels", 0), 0u)
+        << r.nothingDrawn;
+    setup.grid.radius = 15;
+    const ContourPlotResult reached = Plot();
+    EXPECT_GT(reached.nodesWithValue, 0);
+    EXPECT_TRUE(reached.nothingDrawn.empty()) << reached.nothingDrawn;
+}
+
 TEST_F(PlotFixture, FilledBandsTakeTheBandColours) {
     setup.SetStyle(kStyleFilled);
     setup.InsertLevel(40);
