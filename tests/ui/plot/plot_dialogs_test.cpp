@@ -453,8 +453,8 @@ private slots:
         QVERIFY2(plot->toolTip().contains("No map is open"), qPrintable(plot->toolTip()));
     }
 
-    // Each plot dialog's caption names the active map while the dialog is active, is bare
-    // while another window is, and says [No Map] once no map is open.
+    // Each plot dialog's caption names the active map, while the dialog is active and while
+    // another window is (it still plots on that map), and says [No Map] once no map is open.
     void captionsFollowActivationAndTheMap_data() {
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("caption");
@@ -479,8 +479,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(d));
         QCOMPARE(d->windowTitle(), caption + " [" + title + "]");
         frame().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&frame()));
-        QTRY_COMPARE(d->windowTitle(), caption);
+        QTRY_COMPARE(QApplication::activeWindow(), &frame());
+        QCOMPARE(d->windowTitle(), caption + " [" + title + "]");
         docs().CloseDocument(docs().ActiveDocument());
         QCoreApplication::processEvents();
         QCOMPARE(d->windowTitle(), caption + " [No Map]");
