@@ -16,6 +16,7 @@
 #include "common/display_format.h"
 #include "common/ini_file.h"
 #include "common/settings.h"
+#include "contour/colour_ramp.h"
 #include "contour/contour_draw.h"
 #include "contour/contour_file.h"
 #include "contour/contour_plot.h"
@@ -38,6 +39,7 @@
 #include "ui/shell/document_manager.h"
 #include "ui/shell/format_edits.h"
 #include "ui/shell/help.h"
+#include "ui/plot/colour_ramp_dialog.h"
 #include "ui_contour_dialog.h"
 
 namespace orva::geo::ui {
@@ -162,6 +164,7 @@ ContourDialog::ContourDialog(QWidget* owner, mapwin::MapWorkspace& maps)
             [this](QListWidgetItem* item) { editColour(ui_->colourList->row(item)); });
     connect(add, &QAction::triggered, this, &ContourDialog::addColour);
     connect(ui_->addColour, &QToolButton::clicked, this, &ContourDialog::addColour);
+    connect(ui_->rampButton, &QPushButton::clicked, this, &ContourDialog::colourRamp);
     connect(del, &QAction::triggered, this, &ContourDialog::deleteColour);
     connect(ui_->deleteColour, &QToolButton::clicked, this, &ContourDialog::deleteColour);
     connect(ui_->colourList->model(), &QAbstractItemModel::rowsMoved, this,
@@ -511,6 +514,7 @@ void ContourDialog::updateControls() {
     ui_->editColour->setEnabled(colour >= 0);
     ui_->deleteColour->setEnabled(colour >= 0);
     ui_->addColour->setEnabled(setup_.ColourCount() < kMaxContourColours);
+    ui_->rampButton->setEnabled(setup_.LevelCount() > 0);
     ui_->saveButton->setEnabled(!plotting());
     ShowPlotAvailability(maps(), ui_->plotButton, canPlot());
 }
@@ -585,6 +589,13 @@ void ContourDialog::editColour(int position) {
     c.blue = uint8_t((rgb >> 16) & 0xFF);
     setup_.SetColour(position, c);
     showLists(position);
+}
+
+void ContourDialog::colourRamp() {
+    ColourRampDialog ramps(this);
+    if (ramps.exec() != QDialog::Accepted) return;
+    if (ApplyColourRamp(setup_, ramps.ramp(), ramps.reversed()) == 0) QApplication::beep();
+    showLists(ui_->colourList->currentRow());
 }
 
 void ContourDialog::addColour() {

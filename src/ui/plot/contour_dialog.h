@@ -70,6 +70,8 @@ private:
     void removeLevel();
     void editColour(int position);
     void addColour();
+    // Colour Ramp...: a colour of the chosen ramp for every level.
+    void colourRamp();
     void deleteColour();
     void takeGridEdit(QLineEdit* edited);
     void takeMinimum();

@@ -16,6 +16,7 @@
 
 #include "support/modal_driver.h"
 #include "common/settings.h"
+#include "contour/colour_ramp.h"
 #include "contour/contour_setup.h"
 #include "ui/data/data_document_type.h"
 #include "projection/projection.h"
@@ -276,6 +277,47 @@ private slots:
         QCOMPARE(int(image().Pixel(250, 75)), 0);               // 80 E: above the highest
         QVERIFY(run(cmd::kEditUndo));
         QVERIFY(image().Image() == before);
+    }
+
+    // Colour Ramp...: every level takes a colour of the ramp picked, reversed when ticked,
+    // named by its level; the colour list shows the names.
+    void colourRampGivesEveryLevelAColourNamedByIt() {
+        ContourDialog* d = prepared();
+        QVERIFY(d);
+        auto* button = d->findChild<QPushButton*>("rampButton");
+        QVERIFY(button && button->isEnabled());
+        ModalDriver driver;
+        int rows = 0;
+        bool reversed = false;
+        driver.then("ColourRampDialog", [&](QDialog& ramps) {
+            auto* list = ramps.findChild<QListWidget*>("rampList");
+            rows = list->count();
+            list->setCurrentRow(2);
+            auto* check = ramps.findChild<QCheckBox*>("reversedCheck");
+            check->setFocus();
+            QTest::keyClick(check, Qt::Key_Space);
+            reversed = check->isChecked();
+            const QString shots = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
+            if (!shots.isEmpty()) ramps.grab().save(shots + "/contour-colour-ramp.png");
+            ramps.accept();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(driver.done());
+        QCOMPARE(rows, int(contour::ColourRamps().size()));
+        QVERIFY(reversed);
+        const contour::ColourRamp& ramp = contour::ColourRamps()[2];
+        const std::vector<contour::ContourColour>& colours = d->setup().Colours();
+        QCOMPARE(int(colours.size()), 3);
+        QStringList names;
+        for (const contour::ContourColour& c : colours) names << QString::fromStdString(c.name);
+        QCOMPARE(names, (QStringList{"50.00", "25.00", "0.00"}));
+        for (size_t i = 0; i < colours.size(); ++i) {
+            const auto rgb = contour::RampColour(ramp, 1.0 - double(i) / 2.0);
+            QCOMPARE((std::array<uint8_t, 3>{colours[i].red, colours[i].green, colours[i].blue}), rgb);
+        }
+        auto* list = child<QListWidget>(d, 1001);
+        QCOMPARE(list->count(), 3);
+        QVERIFY2(list->item(1)->text().contains("25.00"), qPrintable(list->item(1)->text()));
     }
 
     void markersAtTheStationsInTheirBandsWithValues() {
