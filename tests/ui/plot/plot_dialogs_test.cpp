@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(maps().ActiveWindow(), first);
         mapwin::MapDocument* plotted = doc();
         QVERIFY(run(cmd::kPlotGridLines));
-        GridLinesDialog* d = GridLinesDialog::Current();
+        GridLinesDialog* d = GridLinesDialog::Current(maps());
         QVERIFY(d);
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d));
@@ -310,8 +310,8 @@ private slots:
         openMap(projection);
         const QString map = docs().ActiveDocument()->title();
         QVERIFY(run(command));
-        QDialog* d = command == cmd::kPlotGridLines ? static_cast<QDialog*>(GridLinesDialog::Current())
-                                                    : static_cast<QDialog*>(ContourDialog::Current());
+        QDialog* d = command == cmd::kPlotGridLines ? static_cast<QDialog*>(GridLinesDialog::Current(maps()))
+                                                    : static_cast<QDialog*>(ContourDialog::Current(maps()));
         QVERIFY(d);
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d));
@@ -401,8 +401,8 @@ private slots:
         QVERIFY(docs().NewDocument(shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(image))));
         maps().ActiveWindow()->Activate();
         QVERIFY(run(command));
-        QDialog* d = command == cmd::kPlotGridLines ? static_cast<QDialog*>(GridLinesDialog::Current())
-                                                    : static_cast<QDialog*>(GeographyDialog::Current());
+        QDialog* d = command == cmd::kPlotGridLines ? static_cast<QDialog*>(GridLinesDialog::Current(maps()))
+                                                    : static_cast<QDialog*>(GeographyDialog::Current(maps()));
         QVERIFY(d);
         auto* colour = static_cast<MapColourList*>(shell::FindControl<QComboBox>(d, list));
         QVERIFY(colour);
