@@ -36,7 +36,7 @@ struct Fixture {
         auto content = std::make_unique<MapDocument>(std::move(image));
         doc = content.get();
         record = std::make_unique<shell::DocumentRecord>(type, std::move(content));
-        window = std::make_unique<MapWindow>(*record, *doc);
+        window = std::make_unique<MapWindow>(*record, *doc, type.Workspace());
         window->resize(1600, 1000);
         window->show();
         QApplication::processEvents();
