@@ -302,6 +302,82 @@ TEST_F(ExchangeBatch, VectorFilesPlotAsLineAndTextFiles) {
     EXPECT_EQ(Slurp(Path("a.o3m")), Slurp(Path("b.o3m")));
 }
 
+namespace {
+
+// The pixels of an 8-bit BMP that are not `background`, as row-major flags (top row first).
+std::vector<bool> DrawnPixels(const std::string& bmp, int w, int h, unsigned char background) {
+    std::vector<bool> drawn(size_t(w) * size_t(h), false);
+    if (bmp.size() < 54) return drawn;
+    auto u32 = [&](size_t at) {
+        return uint32_t((unsigned char)bmp[at]) | uint32_t((unsigned char)bmp[at + 1]) << 8 |
+               uint32_t((unsigned char)bmp[at + 2]) << 16 | uint32_t((unsigned char)bmp[at + 3]) << 24;
+    };
+    const size_t offset = u32(10), stride = (size_t(w) + 3) & ~size_t(3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t at = offset + size_t(h - 1 - y) * stride + size_t(x);
+            drawn[size_t(y) * size_t(w) + size_t(x)] = at < bmp.size() && (unsigned char)bmp[at] != background;
+        }
+    return drawn;
+}
+
+}  // namespace
+
+// The lines of a GeoJSON plot where gdal_rasterize burns them into the same grid. Both take a
+// point to the pixel that holds it; ORVA then runs each segment from pixel centre to pixel
+// centre, as the plot job does for every line file, where GDAL follows the exact segment, so
+// along a long shallow segment a step of the staircase may fall one pixel apart. Every pixel
+// of either lies within one pixel of the other's, and both draw as many.
+TEST_F(ExchangeBatch, VectorLinesCoverWhatGdalRasterizeBurns) {
+    auto rasterize = FindOnPath("gdal_rasterize");
+    auto translate = FindOnPath("gdal_translate");
+    if (!rasterize || !translate)
+        GTEST_SKIP() << "GDAL's gdal_rasterize and gdal_translate are not on PATH (Debian package gdal-bin)";
+    const int w = 358, h = 180;  // one degree a pixel, from 179 W to 179 E
+    const std::string map = Map("w.o3m", {"--projection", "equirectangular", "--cm", "0", "--top", "90", "--bottom",
+                                          "-90", "--true", "0"},
+                                w, h);
+    const std::string json = Text("lines.geojson", LineShapes().geojson);
+    // The first two features are lines (the third, a polygon, GDAL would fill): three parts.
+    auto r = RunBatch({"plot-vector", map, json, Path("a.bmp"), "--where", "id < 2", "--style", "9250", "--colour",
+                       "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(RunProgram(*rasterize, {"-q", "-burn", "1", "-where", "id < 2", "-ts", std::to_string(w),
+                                        std::to_string(h), "-te", "-179", "-90", "179", "90", "-ot", "Byte", "-of",
+                                        "GTiff", json, Path("g.tif")}));
+    ASSERT_TRUE(RunProgram(*translate, {"-q", "-of", "ENVI", Path("g.tif"), Path("g.raw")}));
+    const std::vector<bool> ours = DrawnPixels(Slurp(Path("a.bmp")), w, h, 0);
+    const std::string raw = Slurp(Path("g.raw"));
+    ASSERT_EQ(raw.size(), size_t(w) * size_t(h));
+    std::vector<bool> theirs(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) theirs[i] = raw[i] != 0;
+    auto near = [&](const std::vector<bool>& m, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int u = x + dx, v = y + dy;
+                if (u >= 0 && v >= 0 && u < w && v < h && m[size_t(v) * size_t(w) + size_t(u)]) return true;
+            }
+        return false;
+    };
+    int oursCount = 0, theirsCount = 0, same = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            oursCount += ours[i];
+            theirsCount += theirs[i];
+            same += ours[i] && theirs[i];
+            if (ours[i]) {
+                EXPECT_TRUE(near(theirs, x, y)) << "ORVA's pixel " << x << "," << y;
+            }
+            if (theirs[i]) {
+                EXPECT_TRUE(near(ours, x, y)) << "GDAL's pixel " << x << "," << y;
+            }
+        }
+    EXPECT_GT(oursCount, 90);
+    EXPECT_EQ(oursCount, theirsCount);
+    EXPECT_GE(same, oursCount * 3 / 4);
+}
+
 // A Shapefile whose DBF does not say its character set is read in the one --charset names,
 // by convert (and kept by a text output) and by plot-vector's labels.
 TEST_F(ExchangeBatch, CharsetNamesAShapefilesAttributes) {
