@@ -1,5 +1,6 @@
 #include "ui/data/data_table_model.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -8,6 +9,12 @@
 #include "resources/strings.h"
 
 namespace orva::data::ui {
+
+int Utf16Index(const QString& text, int chars) {
+    int i = 0;
+    for (int c = 0; c < chars && i < text.size(); ++c) i += text.at(i).isHighSurrogate() ? 2 : 1;
+    return std::min<int>(i, static_cast<int>(text.size()));
+}
 
 namespace {
 constexpr int32_t kMaxRecords = std::numeric_limits<int32_t>::max();

@@ -22,6 +22,9 @@ struct CellEditResult {
     int position = 0;
     QString message;
 };
+// The index in `text` (UTF-16) of character position `chars` (code points counted from 0), for
+// the caret at a refused edit's position.
+int Utf16Index(const QString& text, int chars);
 
 class DataTableModel : public QAbstractTableModel {
     Q_OBJECT

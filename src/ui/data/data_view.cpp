@@ -17,13 +17,6 @@ namespace orva::data::ui {
 namespace {
 constexpr int kBorderGrip = 3;  // pixels either side of a header border that resize
 constexpr int kPad = 3;         // text inset in a box
-
-// The UTF-16 index of a character position (code points counted from 0).
-int Utf16Index(const QString& text, int chars) {
-    int i = 0;
-    for (int c = 0; c < chars && i < text.size(); ++c) i += text.at(i).isHighSurrogate() ? 2 : 1;
-    return std::min<int>(i, static_cast<int>(text.size()));
-}
 }  // namespace
 
 DataView::DataView(QWidget* parent) : QAbstractScrollArea(parent) {

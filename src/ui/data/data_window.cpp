@@ -116,11 +116,13 @@ bool DataWindow::editBarCommand(int id) {
             model->clearPreview();
             const CellEditResult res = model->commitText(r, f, text);
             if (!res.ok) {
-                // The typed text stays in the edit bar for another try; the value is kept.
+                // The typed text stays in the edit bar for another try, the caret at the
+                // character that is wrong; the value is kept.
                 QApplication::beep();
                 shell::ShowStatusHelp(res.message);
                 emit statusMessage(res.message);
-                shell::SetEditBarText(text);
+                shell::RefuseEditBarText(Utf16Index(text, res.position));
+                model->setPreview(r, f, text);
                 return true;
             }
             view_->fieldsChanged();

@@ -24,6 +24,10 @@ enum class EditBarState { kDisabled = 0, kReady = 1, kEnter = 2, kEdit = 3 };
 // Sets the edit bar's text while an owner exists (none or an empty text shows nothing); in
 // states Enter and Edit it returns to Ready. False when there is no owner.
 bool SetEditBarText(const QString& text);
+// Called by the owner while it accepts the edit bar's text, when it refuses it: the text stays
+// in the edit bar for another try, being edited, with the caret at `position` (a character
+// index of the text), instead of the bar going back to Ready. False outside an accept.
+bool RefuseEditBarText(int position);
 // The edit bar's current text (empty without an owner).
 QString GetEditBarText();
 EditBarState GetEditBarState();

@@ -575,11 +575,28 @@ bool FrameBars::toEdit() {
 
 void FrameBars::accept() {
     if (state_ != EditBarState::kEnter && state_ != EditBarState::kEdit) return;
-    if (ownerCommand(cmd::kEditBarAcceptText)) {
+    accepting_ = true;
+    refusedAt_ = -1;
+    const bool answered = ownerCommand(cmd::kEditBarAcceptText);
+    accepting_ = false;
+    if (answered && refusedAt_ >= 0) {
+        // Refused: the typed text stays, being edited, with the caret where it goes wrong.
+        state_ = EditBarState::kEdit;
+        refreshEditBar();
+        text_->setFocus();
+        text_->deselect();
+        text_->setCursorPosition(std::min(refusedAt_, int(text_->text().size())));
+    } else if (answered) {
         toReady();
     } else {
         toDisabled();
     }
+}
+
+bool FrameBars::refuseEditBarText(int position) {
+    if (!accepting_) return false;
+    refusedAt_ = std::max(0, position);
+    return true;
 }
 
 void FrameBars::undo() {
@@ -710,6 +727,11 @@ bool FrameBars::eventFilter(QObject* watched, QEvent* event) {
 bool SetEditBarText(const QString& text) {
     FrameBars* bars = FrameBars::instance();
     return bars != nullptr && bars->setEditBarText(text);
+}
+
+bool RefuseEditBarText(int position) {
+    FrameBars* bars = FrameBars::instance();
+    return bars != nullptr && bars->refuseEditBarText(position);
 }
 
 QString GetEditBarText() {

@@ -47,6 +47,8 @@ public:
     // The edit bar.
     EditBarState editState() const { return state_; }
     bool setEditBarText(const QString& text);
+    // See shell::RefuseEditBarText.
+    bool refuseEditBarText(int position);
     QString editBarText() const;
     CommandTarget* editOwner() const { return owner_; }
     QLineEdit* editText() const { return text_; }
@@ -116,6 +118,8 @@ private:
     QPointer<QWidget> ownerWidget_;
     QPointer<QWidget> savedFocus_;
     bool settingText_ = false;
+    bool accepting_ = false;  // the owner is accepting the text
+    int refusedAt_ = -1;      // where the owner refused it, -1 when it did not
     bool inBars_ = false;  // re-entry guard of the bars' own routing
     // Lock states as last seen (for the lock panes where the platform cannot be asked).
     bool locks_[3] = {false, false, false};

@@ -198,6 +198,40 @@ private slots:
         QVERIFY(w->document().changeCount() > 0);
     }
 
+    // Letters typed on a number cell go to the edit bar; Enter refuses them with the position,
+    // and the typed text stays there being edited, the caret at the letter, for another try.
+    void aRefusedTypedNumberStaysWithTheCaretAtTheError() {
+        DataWindow* w = openCsv("typed.csv", kStations);
+        QVERIFY(w);
+        QCOMPARE(w->table()->fieldType(4), int(kInt));  // proposed from its numbers
+        QApplication::setActiveWindow(&frame());
+        w->view()->setFocus();
+        w->view()->setCurrentCell(0, 4);
+        QTRY_VERIFY(w->view()->hasFocus());
+        QTRY_COMPARE(int(shell::GetEditBarState()), int(shell::EditBarState::kReady));
+        QSignalSpy refused(w, &DataWindow::statusMessage);
+        for (QChar c : QString("12x4")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTRY_COMPARE(int(shell::GetEditBarState()), int(shell::EditBarState::kEnter));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(refused.count(), 1);
+        QVERIFY2(refused.at(0).at(0).toString().contains("3"), qPrintable(refused.at(0).at(0).toString()));
+        QCOMPARE(int(shell::GetEditBarState()), int(shell::EditBarState::kEdit));
+        QCOMPARE(shell::GetEditBarText(), QString("12x4"));
+        auto* bar = frame().findChild<QLineEdit*>("260");
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->hasFocus());
+        QCOMPARE(bar->cursorPosition(), 2);  // before the "x"
+        QVERIFY(!bar->hasSelectedText());
+        QCOMPARE(Cell(w, 0, 4), QString("12x4"));  // shown in the cell while it is edited
+        QCOMPARE(w->table()->recordCount(), 4);
+        // The user deletes the letter and stores the number.
+        QTest::keyClick(bar, Qt::Key_Delete);
+        QTest::keyClick(bar, Qt::Key_Return);
+        QCOMPARE(refused.count(), 1);
+        QTRY_COMPARE(int(shell::GetEditBarState()), int(shell::EditBarState::kReady));
+        QCOMPARE(Cell(w, 0, 4), QString("124"));
+    }
+
     void editBarEditsTheCurrentCell() {
         DataWindow* w = openCsv("bar.csv", kStations);
         QVERIFY(w);
