@@ -24,6 +24,7 @@
 #include "ui/map/map_tools.h"
 #include "ui/map/map_view.h"
 #include "ui/map/map_workspace.h"
+#include "ui/map/style_list.h"
 #include "ui/map/palette_pane.h"
 #include "ui/map/map_menus.h"
 #include "ui/shell/bars.h"
@@ -451,6 +452,7 @@ void MapWindow::activated(bool active) {
 
 void MapWindow::updateUi() {
     palette_->SyncSlots();
+    RefreshBarColourLists(workspace_);
 }
 
 bool MapWindow::doCommand(int id) {

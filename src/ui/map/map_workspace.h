@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <typeindex>
+#include <vector>
 
 #include <QPointer>
 #include <QSize>
@@ -49,6 +50,10 @@ public:
     // The size the New Map dialog proposes when no map is the drawing target (0 x 0 at first).
     QSize& NewMapSize() { return newMapSize_; }
 
+    // The tool bar's colour lists, which show the drawing target's colours (those gone are left
+    // out).
+    std::vector<QPointer<QWidget>>& BarColourLists() { return barColourLists_; }
+
 private:
     map::Canvas canvas_;
     map::StyleSlots styles_;
@@ -58,6 +63,7 @@ private:
     std::unique_ptr<shell::CommandTarget> plotCommands_;
     std::map<std::type_index, QPointer<QWidget>> dialogs_;
     QSize newMapSize_{0, 0};
+    std::vector<QPointer<QWidget>> barColourLists_;
 };
 
 }  // namespace orva::mapwin

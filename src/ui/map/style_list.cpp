@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStylePainter>
+#include <QThread>
 #include <QToolTip>
 #include <algorithm>
 #include <vector>
@@ -163,6 +164,24 @@ public:
         connect(this, &QComboBox::activated, this, [this](int row) {
             workspace_.Tools().SetColourSlot(slot_, itemData(row).toInt());
         });
+        // A colour renamed, changed, added or freed shows at once, in the box and the list.
+        // (A map being read on a pool thread counts its colours there: not this box's business.)
+        paletteListener_ = map::PaletteChanged::Subscribe([this](const map::DocPalette& palette, int, unsigned) {
+            map::MapImage* image = workspace_.Canvas().TargetImage();
+            if (QThread::currentThread() == thread() && image && &palette == &image->Palette()) Refresh();
+        });
+    }
+    ~ColourSlotList() override { map::PaletteChanged::Unsubscribe(paletteListener_); }
+    ColourSlotList(const ColourSlotList&) = delete;
+    ColourSlotList& operator=(const ColourSlotList&) = delete;
+    // Repaints when what the box shows changed: the target, the slot's colour, its name or value;
+    // an open list is filled again.
+    void Refresh() {
+        const QString shown = Shown();
+        if (shown == shown_) return;
+        shown_ = shown;
+        if (view() && view()->isVisible()) Fill();
+        update();
     }
     void showPopup() override {
         Fill();
@@ -206,6 +225,17 @@ public:
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
     // The name of the slot's colour, or "(index)" for an unnamed one; empty without a target.
+    // What the box shows, as one text: the target, the slot's colour index, value and name.
+    QString Shown() const {
+        map::MapImage* image = workspace_.Canvas().TargetImage();
+        if (!image) return {};
+        const int i = workspace_.Tools().ColourSlot(slot_);
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(quintptr(image))
+            .arg(i)
+            .arg(image->Palette().GetColour(i))
+            .arg(CurrentName());
+    }
     QString CurrentName() const {
         map::MapImage* image = workspace_.Canvas().TargetImage();
         if (!image) return {};
@@ -256,6 +286,8 @@ private:
     static constexpr int kSwatchHeight = 12;
     MapWorkspace& workspace_;
     int slot_;
+    int paletteListener_ = 0;
+    QString shown_;
 };
 
 }  // namespace
@@ -280,8 +312,18 @@ void RegisterStyleBarControls(MapWorkspace& workspace) {
     });
     for (int slot : {cmd::kSlotLineColour, cmd::kSlotFillColour, cmd::kSlotTextColour})
         shell::RegisterBarControl(slot, [w](int id, QWidget* parent) -> QWidget* {
-            return new ColourSlotList(id, *w, parent);
+            auto* list = new ColourSlotList(id, *w, parent);
+            w->BarColourLists().push_back(list);
+            return list;
         });
+}
+
+void RefreshBarColourLists(MapWorkspace& workspace) {
+    auto& lists = workspace.BarColourLists();
+    lists.erase(std::remove_if(lists.begin(), lists.end(), [](const QPointer<QWidget>& w) { return w.isNull(); }),
+                lists.end());
+    for (const QPointer<QWidget>& w : lists)
+        if (auto* list = dynamic_cast<ColourSlotList*>(w.data())) list->Refresh();
 }
 
 void UnregisterStyleBarControls() {

@@ -54,5 +54,8 @@ class MapWorkspace;
 // workspace), and their registration taken back.
 void RegisterStyleBarControls(MapWorkspace& workspace);
 void UnregisterStyleBarControls();
+// The tool bar's colour lists show the drawing target's slot colours again when the target, a
+// slot or the colour's name or value changed (the active window's idle step asks).
+void RefreshBarColourLists(MapWorkspace& workspace);
 
 }  // namespace orva::mapwin

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "common/settings.h"
+#include "map/doc_palette.h"
 #include "map/map_image.h"
 #include "ui/map/map_document.h"
 #include "ui/map/map_document_type.h"
@@ -21,6 +22,7 @@
 #include "ui/shell/command_ids.h"
 #include "ui/shell/app_frame.h"
 #include "ui/shell/document_manager.h"
+#include "ui/shell/document_record.h"
 #include "support/frame_fixture.h"
 
 using namespace orva;
@@ -129,6 +131,53 @@ private slots:
             QToolTip::hideText();
             mapwin::MapWorkspaceOf(frame_->documents())->Tools().SetColourSlot(slot, 0);
         }
+    }
+
+    // The colour lists show the active map's colours: another map made active, or a colour of
+    // the map renamed, repaints the boxes and refills an open list at once.
+    void colourListsFollowTheActiveMapAndItsPalette() {
+        auto* list = frame_->findChild<QComboBox*>(QString::number(cmd::kSlotLineColour));
+        QVERIFY(list);
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++count;
+                return false;
+            }
+        } paints;
+        list->installEventFilter(&paints);
+        frame_->idleStep();
+        QTest::qWait(20);
+        paints.count = 0;
+        shell::DocumentRecord* first = frame_->documents().ActiveDocument();
+        auto image = map::MapImage::Create(60, 40);
+        image->Palette().SetRgb(0, "Sea", 0, 0, 200);
+        QVERIFY(frame_->documents().NewDocument(
+            shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(image))));
+        frame_->idleStep();
+        QTRY_VERIFY(paints.count > 0);
+        auto* workspace = mapwin::MapWorkspaceOf(frame_->documents());
+        map::MapImage* target = workspace->Canvas().TargetImage();
+        QVERIFY(target && target != &first->contentAs<mapwin::MapDocument>()->Image());
+        // A rename while the list is open.
+        list->showPopup();
+        QVERIFY(list->findText("Sea") >= 0);
+        paints.count = 0;
+        target->Palette().SetRgb(0, "Deep sea", 0, 0, 120);
+        map::PaletteChanged::Broadcast(target->Palette(), 0, map::kPaletteReload | map::kPaletteColours);
+        QCOMPARE(list->findText("Sea"), -1);
+        QVERIFY(list->findText("Deep sea") >= 0);
+        QTRY_VERIFY(paints.count > 0);
+        list->hidePopup();
+        // Back to the first map: its colours again.
+        paints.count = 0;
+        frame_->documents().ActivateDocument(first);
+        frame_->idleStep();
+        QTRY_VERIFY(paints.count > 0);
+        list->showPopup();
+        QVERIFY(list->findText("Light Yellow") >= 0);
+        list->hidePopup();
+        list->removeEventFilter(&paints);
     }
 };
 
