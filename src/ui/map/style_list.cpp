@@ -106,7 +106,9 @@ StyleList::StyleList(map::StyleSlots& styles, int slot, QWidget* parent,
         setItemData(count() - 1, id, kIdRole);
         setItemData(count() - 1, true, kEnabledRole);
     }
-    setMinimumContentsLength(12);
+    // The box shows the sample alone (sizeHint): room for it, not for the longest description,
+    // so that the style bar keeps its colour lists out of the tool bar's overflow at the
+    // default width.
     // The drop-down is as wide as its widest line, sample and description, even when the
     // list itself is narrower.
     view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth());
@@ -137,6 +139,18 @@ void StyleList::Picked(int row) {
         styles_.SetFill(slot_, id);
     if (chosen_) chosen_(id);
     Sync();
+}
+
+QSize StyleList::sizeHint() const {
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QFontMetrics& fm = fontMetrics();
+    const QSize contents(SampleWidth(fm) + 4, fm.height());
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &opt, contents, this).expandedTo(QSize(0, QComboBox::sizeHint().height()));
+}
+
+QSize StyleList::minimumSizeHint() const {
+    return sizeHint();
 }
 
 void StyleList::paintEvent(QPaintEvent*) {

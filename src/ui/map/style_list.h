@@ -35,6 +35,9 @@ public:
     // Selects the slot's current value again.
     void Sync();
     bool IdEnabled(int id) const { return !enabled_ || enabled_(id); }
+    // Room for the sample alone (the drop-down shows the descriptions).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

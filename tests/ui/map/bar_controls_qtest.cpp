@@ -179,6 +179,25 @@ private slots:
         list->hidePopup();
         list->removeEventFilter(&paints);
     }
+
+    // At the frame's default width on a 1280 pixel screen (four fifths of it) every list of the
+    // bars stands in its bar, none in the overflow.
+    void everyListFitsAtTheDefaultWidth() {
+        const QSize before = frame_->size();
+        frame_->resize(1024, 819);
+        QTest::qWait(50);
+        for (int slot : {cmd::kSlotLineStyle, cmd::kSlotFillPattern, cmd::kSlotLineColour, cmd::kSlotFillColour,
+                         cmd::kSlotTextColour}) {
+            auto* list = frame_->findChild<QComboBox*>(QString::number(slot));
+            QVERIFY(list);
+            auto* bar = qobject_cast<QToolBar*>(list->parentWidget());
+            QVERIFY(bar);
+            QTRY_VERIFY2(list->isVisible(), qPrintable(QString::number(slot)));
+            QVERIFY(bar->rect().contains(list->geometry()));
+            QVERIFY(list->mapTo(frame_, QPoint(list->width(), 0)).x() <= frame_->width());
+        }
+        frame_->resize(before);
+    }
 };
 
 QTEST_MAIN(BarControlsTest)
