@@ -144,10 +144,12 @@ int RunInfo(const std::vector<std::string>& words) {
             if (params.parameterSet == kParamSetTwoTrue) json += ",\"true2\":" + JsonNumber(params.trueLat2);
         }
         json += "},\"box\":";
-        if (boxOk)
-            json += "[" + JsonNumber(box.south) + "," + JsonNumber(box.west) + "," + JsonNumber(box.north) + "," +
-                    JsonNumber(box.east) + "]";
-        else
+        if (boxOk) {
+            // Piece by piece: one long sum of strings here draws a false -Wrestrict from GCC 12.
+            json += '[';
+            for (double v : {box.south, box.west, box.north, box.east}) json += JsonNumber(v) + ",";
+            json.back() = ']';
+        } else
             json += "null";
         json += "}";
     } else {
@@ -191,6 +193,14 @@ int RunConvert(const std::vector<std::string>& words) {
         } catch (const std::exception&) {
         }
     });
+    // Between O3M and bitmap files the rows go straight from one file into the other.
+    std::optional<geo::MapProjection> projection;
+    if (MapFile_Copy(words[0], MapFile_Sniff(words[0]), words[1], outKind, projection)) {
+        if (outKind != kMapFileO3m &&
+            !exchange::WriteWorldFiles(projection ? &*projection : nullptr, words[1], why))
+            Warn(why);
+        return kExitOk;
+    }
     std::unique_ptr<MapImage> map;
     int kind = 0;
     int rc = LoadMap(words[0], map, kind);

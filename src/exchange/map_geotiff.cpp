@@ -167,7 +167,11 @@ bool WriteGeoTiff(const map::MapImage& image, const std::string& path, std::stri
 }
 
 bool WriteWorldFiles(const map::MapImage& image, const std::string& picturePath, std::string& why) {
-    const geo::MapProjection* projection = image.GetProjection();
+    return WriteWorldFiles(image.GetProjection(), picturePath, why);
+}
+
+bool WriteWorldFiles(const geo::MapProjection* projection, const std::string& picturePath,
+                     std::string& why) {
     if (!projection) return true;
     auto g = GeoreferenceOf(*projection);
     const std::string wkt = g ? WktOf(g->proj, true) : std::string();

@@ -32,6 +32,9 @@ std::string PrjFilePath(const std::string& picturePath);
 // Writes the world file and .prj of the map beside the picture; a map without a projection
 // writes nothing (and succeeds).
 bool WriteWorldFiles(const map::MapImage& image, const std::string& picturePath, std::string& why);
+// The same for a map of that projection (none: nothing to write).
+bool WriteWorldFiles(const geo::MapProjection* projection, const std::string& picturePath,
+                     std::string& why);
 
 // The coordinate system of a PROJ definition as WKT (ESRI's form where it has one, as .prj
 // files carry it); empty when PROJ refuses the definition.

@@ -236,9 +236,42 @@ std::unique_ptr<MapImage> Bmp_Read(common::BufferedFile& file, common::Progress*
     return map;
 }
 
-bool Bmp_Write(const MapImage& image, common::BufferedFile& file) {
-    if (image.IsInvalid() || file.Seek(0, 0) != 0) return false;
-    const int w = image.Width(), h = image.Height();
+namespace detail {
+
+bool Bmp_ReadParts(common::BufferedFile& file, MapFileParts& parts) {
+    BmpHead head;
+    if (!ReadHead(file, head)) return false;
+    const DibHeader& info = head.info;
+    const int w = info.width, h = info.height;
+    if (info.bitCount != 8 || info.compression != 0) return false;
+    if (w < 1 || h < 1 || w > kMaxMapSide || h > kMaxMapSide) return false;
+    int64_t length = file.Size();
+    if (length < 0) return false;
+    uint64_t colours = Dib_ColourCount(info);
+    uint64_t tableEnd = kFileHeaderBytes + DibHeader::kBytes + colours * 4;
+    if (tableEnd > uint64_t(length)) return false;
+    if (uint64_t(head.bitsOffset) + info.sizeImage > uint64_t(length)) return false;
+    if (info.sizeImage < uint64_t(Dib_RowBytes(8, w)) * uint64_t(h)) return false;
+    std::vector<uint8_t> rawTable(size_t(colours) * 4);
+    if (!rawTable.empty() && !ReadExact(file, rawTable.data(), int64_t(rawTable.size())))
+        return false;
+    // Uncompressed 8-bit values are the indices as they stand; the colours go into the
+    // palette as Bmp_Read puts them there. (The names it gives the colours used are empty,
+    // which an O3M file stores as no name.)
+    const int count = int(std::min<uint64_t>(colours, 256));
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* e = rawTable.data() + 4 * i;
+        parts.palette.SetColour(i, e[0], e[2] | (e[1] << 8));
+    }
+    parts.width = w;
+    parts.height = h;
+    parts.rowsAt = head.bitsOffset;
+    return true;
+}
+
+bool Bmp_WriteParts(common::BufferedFile& file, int w, int h, const DocPalette& palette,
+                    const StoredRows& rows) {
+    if (file.Seek(0, 0) != 0) return false;
     const uint32_t row = Dib_RowBytes(8, w);
     const uint32_t sizeImage = row * uint32_t(h);
     std::vector<uint8_t> head;
@@ -249,9 +282,17 @@ bool Bmp_Write(const MapImage& image, common::BufferedFile& file) {
     Put32(head, kWrittenBitsOffset);
     head.resize(kWrittenBitsOffset, 0);
     Dib_CreationHeader(8, w, h).Store(head.data() + kFileHeaderBytes);
-    Dib_StoreColourTable(&image.Palette(), head.data() + kFileHeaderBytes + DibHeader::kBytes);
+    Dib_StoreColourTable(&palette, head.data() + kFileHeaderBytes + DibHeader::kBytes);
     if (!WriteExact(file, head.data(), int64_t(head.size()))) return false;
-    return WriteRows(file, image.Image(), row);
+    return WriteRows(file, h, row, rows);
+}
+
+}  // namespace detail
+
+bool Bmp_Write(const MapImage& image, common::BufferedFile& file) {
+    if (image.IsInvalid()) return false;
+    return Bmp_WriteParts(file, image.Width(), image.Height(), image.Palette(),
+                          PlaneRows(image.Image()));
 }
 
 }  // namespace orva::map

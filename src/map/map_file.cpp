@@ -1,6 +1,7 @@
 #include "map/map_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <QBuffer>
@@ -52,13 +53,19 @@ bool WritePng(const MapImage& image, common::BufferedFile& file) {
 
 namespace detail {
 
-bool WriteRows(common::BufferedFile& file, const QImage& plane, uint32_t rowBytes) {
-    const int h = plane.height();
+StoredRows PlaneRows(const QImage& plane) {
+    return [&plane](int first, int count, uint8_t* out) {
+        Dib_StoreRows(plane, first, count, out);
+        return true;
+    };
+}
+
+bool WriteRows(common::BufferedFile& file, int height, uint32_t rowBytes, const StoredRows& rows) {
     const int rowsPerChunk = std::max(1, int((4u << 20) / rowBytes));
-    std::vector<uint8_t> chunk(size_t(rowBytes) * size_t(std::min(rowsPerChunk, h)));
-    for (int stored = 0; stored < h;) {
-        int n = std::min(rowsPerChunk, h - stored);
-        Dib_StoreRows(plane, stored, n, chunk.data());
+    std::vector<uint8_t> chunk(size_t(rowBytes) * size_t(std::min(rowsPerChunk, height)));
+    for (int stored = 0; stored < height;) {
+        int n = std::min(rowsPerChunk, height - stored);
+        if (!rows(stored, n, chunk.data())) return false;
         if (!WriteExact(file, chunk.data(), int64_t(n) * rowBytes)) return false;
         stored += n;
     }
@@ -137,6 +144,47 @@ std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind,
     if (!map) return nullptr;
     if (kind != kMapFileO3m && !map->RecountColours()) return nullptr;
     return map;
+}
+
+bool MapFile_Copy(const std::string& from, int fromKind, const std::string& to, int toKind,
+                  std::optional<geo::MapProjection>& projection) {
+    using namespace detail;
+    const bool toBmp = fromKind == kMapFileO3m && toKind == kMapFileBmp;
+    const bool toO3m = fromKind == kMapFileBmp && toKind == kMapFileO3m;
+    if (!toBmp && !toO3m) return false;
+    auto file = common::BufferedFile::Open(from, common::BufferedFile::kRead, 512);
+    if (!file) return false;
+    // What a save killed in this folder left behind goes now, as when a map is read.
+    common::RemoveStaleSaveFiles(common::FolderOf(from));
+    MapFileParts parts;
+    if (!(toBmp ? O3m_ReadParts(*file, parts) : Bmp_ReadParts(*file, parts))) return false;
+    // The stored rows as the map would store them again: 0 beyond the picture.
+    const uint32_t rowBytes = Dib_RowBytes(8, parts.width);
+    const size_t used = size_t(parts.width);
+    StoredRows image = [&](int first, int count, uint8_t* out) {
+        const int64_t at = parts.rowsAt + int64_t(first) * rowBytes;
+        if (file->Seek(at, 0) != at || !ReadExact(*file, out, int64_t(count) * rowBytes)) return false;
+        for (int k = 0; k < count; ++k)
+            std::memset(out + size_t(rowBytes) * size_t(k) + used, 0, rowBytes - used);
+        return true;
+    };
+    // A bitmap brings no mask.
+    StoredRows mask = [&](int, int count, uint8_t* out) {
+        std::memset(out, 0, size_t(Dib_RowBytes(1, parts.width)) * size_t(count));
+        return true;
+    };
+    auto save = common::SafeSave::Begin(to, "DS");
+    if (!save) return false;
+    const bool ok = toBmp ? Bmp_WriteParts(save->File(), parts.width, parts.height, parts.palette, image)
+                          : O3m_WriteParts(save->File(), parts.width, parts.height, parts.palette,
+                                           nullptr, image, mask);
+    if (!ok) {
+        save->Abandon();
+        return false;
+    }
+    if (!save->Commit()) return false;
+    projection = parts.projection;
+    return true;
 }
 
 bool MapFile_Write(const MapImage& image, const std::string& path, int kind) {

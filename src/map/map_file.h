@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,14 @@ uint64_t MapFile_MemoryToOpen(const std::string& path);
 // kind 1 O3M, 3 BMP, 4 PNG; any other kind or an invalid image fails. A failed write leaves the
 // target as it was.
 bool MapFile_Write(const MapImage& image, const std::string& path, int kind);
+// Saves the map file `from` (of kind fromKind) as `to` (of kind toKind) without holding its
+// pixels, row by row from one file into the other, where that writes exactly what reading the
+// map and writing it would: an O3M file as a bitmap, an uncompressed 8-bit bitmap as an O3M
+// file. True when it did, with the map's projection (for a picture's world files); false
+// when the files are of other kinds, the source would not be read as a map or the target could
+// not be written (nothing was written then: the caller reads the map, which says why).
+bool MapFile_Copy(const std::string& from, int fromKind, const std::string& to, int toKind,
+                  std::optional<geo::MapProjection>& projection);
 // The kind a file name asks for by its extension (O3M, BMP, DIB, PNG; IMG reads only), else 0.
 int MapFile_KindForExtension(std::string_view path);
 // "o3m", "img", "bmp", "png" or "".

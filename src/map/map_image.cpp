@@ -98,19 +98,40 @@ bool MapImage::IsInvalid() const {
     return false;
 }
 
-bool MapImage::AttachProjection(const geo::MapProjection& projection) {
+namespace {
+
+// Km per pixel from two diagonals through the centre; false when a distance cannot be had.
+bool KmPerPixel(const geo::MapProjection& projection, int width, int height, double& km) {
+    int cx = width / 2, cy = height / 2;
+    double d1 = 0, d2 = 0;
+    if (!geo::ProjectionPixelDistanceKm(projection, {cx - 20, cy - 15}, {cx + 20, cy + 15}, d1) ||
+        !geo::ProjectionPixelDistanceKm(projection, {cx + 15, cy - 20}, {cx - 15, cy + 20}, d2))
+        return false;
+    km = (d1 + d2) * 0.01;
+    return true;
+}
+
+bool SizeFits(const geo::MapProjection& projection, int width, int height) {
     if (geo::ProjectionIsInvalid(projection)) return false;
     int pw = 0, ph = 0;
     geo::ProjectionImageSize(projection, pw, ph);
-    if (pw != width_ || ph != height_) return false;
+    return pw == width && ph == height;
+}
+
+}  // namespace
+
+bool MapImage::ProjectionFits(const geo::MapProjection& projection, int width, int height) {
+    double km;
+    return SizeFits(projection, width, height) && KmPerPixel(projection, width, height, km);
+}
+
+bool MapImage::AttachProjection(const geo::MapProjection& projection) {
+    if (!SizeFits(projection, width_, height_)) return false;
     projection_ = projection;
     kmPerPixel_ = 1.0;
-    int cx = width_ / 2, cy = height_ / 2;
-    double d1 = 0, d2 = 0;
-    if (!geo::ProjectionPixelDistanceKm(*projection_, {cx - 20, cy - 15}, {cx + 20, cy + 15}, d1) ||
-        !geo::ProjectionPixelDistanceKm(*projection_, {cx + 15, cy - 20}, {cx - 15, cy + 20}, d2))
-        return false;
-    kmPerPixel_ = (d1 + d2) * 0.01;
+    double km;
+    if (!KmPerPixel(*projection_, width_, height_, km)) return false;
+    kmPerPixel_ = km;
     return true;
 }
 

@@ -64,6 +64,8 @@ public:
     // km per pixel and recomputes it from two diagonals through the centre; when a distance
     // cannot be computed the projection stays attached, km per pixel 1.0, and the call fails.
     bool AttachProjection(const geo::MapProjection& projection);
+    // True when AttachProjection would succeed on a map of that size.
+    static bool ProjectionFits(const geo::MapProjection& projection, int width, int height);
     void DetachProjection();
     double GetKmPerPixel() const { return kmPerPixel_; }
 

@@ -185,20 +185,58 @@ std::string O3m_Problem(common::BufferedFile& file) {
     return HeaderProblem(h, file.Size());
 }
 
-bool O3m_Write(const MapImage& image, common::BufferedFile& file) {
-    if (image.IsInvalid() || file.Seek(0, 0) != 0) return false;
-    int w = image.Width(), h = image.Height();
+namespace detail {
+
+bool O3m_ReadParts(common::BufferedFile& file, MapFileParts& parts) {
+    O3mHeader h;
+    if (!ReadHeader(file, h)) return false;
+    if (h.width < 1 || h.height < 1 || h.width > kMaxMapSide || h.height > kMaxMapSide)
+        return false;
+    if (h.l8 != Dib_Size(8, h.width, h.height) || h.l1 != Dib_Size(1, h.width, h.height))
+        return false;
+    if (h.lproj != 0 && h.lproj != geo::kProjectionRecordSize) return false;
+    int64_t size = file.Size();
+    uint64_t need = kHeaderBytes + uint64_t(h.l8) + h.l1 + h.lp + h.lproj;
+    if (size < 0 || need > uint64_t(size)) return false;
+    // The planes' headers, the palette and the projection as O3m_Read checks them.
+    std::vector<uint8_t> head(DibHeader::kBytes + 1024);
+    if (!ReadExact(file, head.data(), int64_t(head.size())) ||
+        !PlaneHeaderSound(head.data(), 8, h.width, h.height))
+        return false;
+    parts.rowsAt = file.Position();
+    const int64_t maskAt = int64_t(kHeaderBytes) + h.l8;
+    if (file.Seek(maskAt, 0) != maskAt || !ReadExact(file, head.data(), DibHeader::kBytes + 8) ||
+        !PlaneHeaderSound(head.data(), 1, h.width, h.height))
+        return false;
+    const int64_t paletteAt = maskAt + h.l1;
+    if (file.Seek(paletteAt, 0) != paletteAt) return false;
+    bool paletteOk = h.version == kVersionCurrent ? ReadPaletteCurrent(file, h.lp, parts.palette)
+                                                  : ReadPaletteOld(file, h.lp, parts.palette);
+    if (!paletteOk) return false;
+    if (h.lproj != 0) {
+        parts.projection = geo::ProjectionRead(file);
+        if (!parts.projection || !MapImage::ProjectionFits(*parts.projection, h.width, h.height))
+            return false;
+    }
+    parts.width = h.width;
+    parts.height = h.height;
+    return true;
+}
+
+bool O3m_WriteParts(common::BufferedFile& file, int w, int h, const DocPalette& palette,
+                    const geo::MapProjection* projection, const StoredRows& image,
+                    const StoredRows& mask) {
+    if (file.Seek(0, 0) != 0) return false;
     std::vector<std::string> names(kPaletteSize);
     uint32_t lp = 768 + 256;
     for (int i = 0; i < kPaletteSize; ++i) {
-        if (const std::string* n = image.Palette().GetName(i)) {
+        if (const std::string* n = palette.GetName(i)) {
             std::string bytes = common::Utf8ToCp1252(*n);
             for (char c : bytes)
                 if (c != '\0') names[size_t(i)].push_back(c);
         }
         lp += uint32_t(names[size_t(i)].size());
     }
-    const geo::MapProjection* projection = image.GetProjection();
     uint32_t lproj = projection ? uint32_t(geo::ProjectionStoredSize(*projection)) : 0;
     if (projection && lproj != geo::kProjectionRecordSize) return false;
 
@@ -215,23 +253,22 @@ bool O3m_Write(const MapImage& image, common::BufferedFile& file) {
 
     // The planes: header and table, then the rows bottom-up in chunks of a few megabytes.
     for (int bpp : {8, 1}) {
-        const QImage& plane = bpp == 8 ? image.Image() : image.Mask();
         std::vector<uint8_t> dibHead(DibHeader::kBytes + (bpp == 8 ? 1024 : 8), 0);
         Dib_CreationHeader(bpp, w, h).Store(dibHead.data());
         uint8_t* table = dibHead.data() + DibHeader::kBytes;
         if (bpp == 8) {
-            Dib_StoreColourTable(&image.Palette(), table);
+            Dib_StoreColourTable(&palette, table);
         } else {
             table[4] = table[5] = table[6] = 255;
         }
         if (!WriteExact(file, dibHead.data(), int64_t(dibHead.size()))) return false;
-        if (!WriteRows(file, plane, Dib_RowBytes(bpp, w))) return false;
+        if (!WriteRows(file, h, Dib_RowBytes(bpp, w), bpp == 8 ? image : mask)) return false;
     }
 
     std::vector<uint8_t> section;
     section.reserve(lp);
     for (int i = 0; i < kPaletteSize; ++i) {
-        uint32_t rgb = image.Palette().GetColour(i);
+        uint32_t rgb = palette.GetColour(i);
         section.push_back(uint8_t(rgb));
         section.push_back(uint8_t(rgb >> 8));
         section.push_back(uint8_t(rgb >> 16));
@@ -243,6 +280,14 @@ bool O3m_Write(const MapImage& image, common::BufferedFile& file) {
     if (section.size() != lp || !WriteExact(file, section.data(), lp)) return false;
     if (projection && !geo::ProjectionWrite(file, *projection)) return false;
     return true;
+}
+
+}  // namespace detail
+
+bool O3m_Write(const MapImage& image, common::BufferedFile& file) {
+    if (image.IsInvalid()) return false;
+    return O3m_WriteParts(file, image.Width(), image.Height(), image.Palette(),
+                          image.GetProjection(), PlaneRows(image.Image()), PlaneRows(image.Mask()));
 }
 
 }  // namespace orva::map

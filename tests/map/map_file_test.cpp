@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
 #include <unistd.h>
 
@@ -722,4 +724,113 @@ TEST(MapFileTest, PngShowsTheDocumentColours) {
             uint32_t c = map->Palette().GetColour(map->Pixel(x, y));
             EXPECT_EQ(png.pixel(x, y), qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int(c >> 16)));
         }
+}
+
+namespace {
+
+// What reading a map file and writing it as `kind` writes (empty when it cannot be read).
+std::vector<uint8_t> ReadAndWrite(const std::string& from, int kind) {
+    auto map = MapFile_Read(from);
+    const std::string to = TempPath("through_memory");
+    if (!map || !MapFile_Write(*map, to, kind)) return {};
+    return Slurp(to);
+}
+
+// A bitmap of 8 bits and `colours` table entries, uncompressed, rows padded with `pad`.
+std::vector<uint8_t> Bitmap8(int w, int h, int colours, const std::vector<uint32_t>& table,
+                             uint8_t pad, const std::function<uint8_t(int, int)>& pixel) {
+    const uint32_t row = uint32_t((w + 3) & ~3);
+    const uint32_t bits = 14 + 40 + uint32_t(colours) * 4;
+    std::vector<uint8_t> b(bits + size_t(row) * size_t(h), pad);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, uint32_t(b.size()));
+    Put32(b, 6, 0);
+    Put32(b, 10, bits);
+    std::vector<uint8_t> info(40, 0);
+    Put32(info, 0, 40);
+    Put32(info, 4, uint32_t(w));
+    Put32(info, 8, uint32_t(h));
+    info[12] = 1;
+    info[14] = 8;
+    Put32(info, 20, row * uint32_t(h));
+    Put32(info, 32, uint32_t(colours));
+    std::copy(info.begin(), info.end(), b.begin() + 14);
+    for (int i = 0; i < colours; ++i) Put32(b, 54 + size_t(i) * 4, table[size_t(i) % table.size()]);
+    for (int s = 0; s < h; ++s)  // stored rows from the bottom
+        for (int x = 0; x < w; ++x) b[bits + size_t(s) * row + size_t(x)] = pixel(x, h - 1 - s);
+    return b;
+}
+
+}  // namespace
+
+// Between O3M and uncompressed 8-bit bitmaps the rows go straight from file to file: the bytes
+// are exactly those of reading the map and writing it, a file the reader refuses is not
+// copied (and nothing is written), and other kinds are left to the reader.
+TEST(MapFileCopy, WritesWhatReadingAndWritingWrites) {
+    std::vector<std::pair<std::string, int>> cases;  // source file, target kind
+    for (bool projection : {false, true}) {
+        auto map = Sample(projection, true);
+        const std::string o3m = TempPath(projection ? "p.o3m" : "n.o3m");
+        ASSERT_TRUE(MapFile_Write(*map, o3m, kMapFileO3m));
+        cases.push_back({o3m, kMapFileBmp});
+    }
+    auto value = [](int x, int y) { return uint8_t((x * 7 + y * 3) % 9); };
+    // Duplicate colours, values beyond the table (both kept as they stand), an odd
+    // width whose rows carry padding that is no picture, and a table of 256 distinct colours.
+    const std::vector<uint32_t> few{0xFFFFFF, 0x0000FF, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x123456};
+    std::vector<uint32_t> all(256);
+    for (uint32_t i = 0; i < 256; ++i) all[i] = i * 0x010203u;
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> bitmaps = {
+        {"dup.bmp", Bitmap8(37, 11, 6, few, 0xAB, value)},
+        {"none_moved.bmp", Bitmap8(16, 5, 6, few, 0, [](int, int) { return uint8_t(2); })},
+        {"all.bmp", Bitmap8(9, 300, 256, all, 0x5A, value)},
+    };
+    for (const auto& [name, bytes] : bitmaps) {
+        Spit(TempPath(name), bytes);
+        cases.push_back({TempPath(name), kMapFileO3m});
+    }
+    for (const auto& [from, kind] : cases) {
+        SCOPED_TRACE(from);
+        const std::vector<uint8_t> want = ReadAndWrite(from, kind);
+        ASSERT_FALSE(want.empty());
+        const std::string to = TempPath("copied");
+        std::optional<orva::geo::MapProjection> projection;
+        ASSERT_TRUE(MapFile_Copy(from, MapFile_Sniff(from), to, kind, projection));
+        EXPECT_TRUE(Slurp(to) == want);
+        EXPECT_EQ(projection.has_value(), from.find("p.o3m") != std::string::npos);
+    }
+
+    // Damaged files: refused by both ways, nothing written.
+    const std::vector<uint8_t> good = Slurp(TempPath("p.o3m"));
+    auto damaged = [&](const char* name, const std::function<void(std::vector<uint8_t>&)>& harm) {
+        std::vector<uint8_t> b = good;
+        harm(b);
+        Spit(TempPath(name), b);
+        return TempPath(name);
+    };
+    const std::vector<std::string> bad = {
+        damaged("short.o3m", [](std::vector<uint8_t>& b) { b.erase(b.end() - 10, b.end()); }),
+        damaged("mask.o3m", [](std::vector<uint8_t>& b) { Put32(b, 28 + Get32(b, 12) + 4, 99); }),
+        damaged("palette.o3m", [](std::vector<uint8_t>& b) {
+            const size_t at = 28 + Get32(b, 12) + Get32(b, 16);
+            for (size_t i = at + 768; i < at + Get32(b, 20); ++i) b[i] = 'x';  // names never end
+        }),
+        damaged("projection.o3m", [](std::vector<uint8_t>& b) {
+            for (size_t i = b.size() - 192; i < b.size(); ++i) b[i] = 0xFF;
+        }),
+    };
+    for (const std::string& from : bad) {
+        SCOPED_TRACE(from);
+        const int kind = MapFile_Sniff(from);
+        EXPECT_FALSE(MapFile_Read(from, kind));
+        const std::string to = TempPath("never");
+        std::optional<orva::geo::MapProjection> projection;
+        EXPECT_FALSE(MapFile_Copy(from, kind, to, kMapFileBmp, projection));
+        EXPECT_FALSE(fs::exists(to));
+    }
+    // A compressed bitmap, or another pair of kinds, is the reader's.
+    std::optional<orva::geo::MapProjection> projection;
+    EXPECT_FALSE(MapFile_Copy(TempPath("p.o3m"), kMapFileO3m, TempPath("x.png"), kMapFilePng, projection));
+    EXPECT_FALSE(MapFile_Copy(TempPath("p.o3m"), kMapFileO3m, TempPath("x.o3m"), kMapFileO3m, projection));
 }
