@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -15,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include "resources/strings.h"
+#include "ui/shell/command_ids.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/help.h"
 #include "ui_algorithm_editor.h"
@@ -30,15 +30,9 @@ QString Text(int id) {
     return QString::fromUtf8(res::String(id));
 }
 
-// "description|pattern|..." as a file dialog's filter list.
-QString DialogFilter(int id) {
-    const QStringList parts = Text(id).split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString& name = parts[i];
-        out << (name.contains(QLatin1Char('(')) ? name : name + " (" + parts[i + 1] + ")");
-    }
-    return out.join(QStringLiteral(";;"));
+// The editor's failures: "Unable to open file!" or what the system says, titled "Error".
+void FileError(QWidget* owner, const QString& text) {
+    shell::ShowBox(owner, shell::BoxIcon::kError, 22611, text);
 }
 
 }  // namespace
@@ -141,12 +135,12 @@ bool AlgorithmEditor::saveTo(const QString& path) {
     const std::string bytes = common::Utf8ToCp1252(text.toStdString());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QMessageBox::critical(this, Text(22611), Text(22612));
+        FileError(this, Text(22612));
         return false;
     }
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.flush()) {
-        QMessageBox::critical(this, Text(22611), file.errorString());
+        FileError(this, file.errorString());
         return false;
     }
     changed_ = false;
@@ -175,9 +169,13 @@ bool AlgorithmEditor::askToSave() {
 
 void AlgorithmEditor::openClicked() {
     if (!askToSave()) return;
-    const QString p = QFileDialog::getOpenFileName(this, Text(20534), QString(), DialogFilter(20535));
-    if (p.isEmpty()) return;
-    if (!loadFile(p)) QMessageBox::critical(this, Text(22611), Text(22612));
+    shell::FileDialogRequest request;
+    request.titleId = 20534;
+    request.filterId = 20535;
+    request.helpContext = cmd::kDataAlgorithm;
+    const std::optional<QString> p = shell::OpenFileDialog(this, request);
+    if (!p || p->isEmpty()) return;
+    if (!loadFile(*p)) FileError(this, Text(22612));
 }
 
 bool AlgorithmEditor::saveClicked() {
@@ -186,8 +184,14 @@ bool AlgorithmEditor::saveClicked() {
 }
 
 bool AlgorithmEditor::saveAsClicked() {
-    QString p = QFileDialog::getSaveFileName(this, Text(20536), path_, DialogFilter(20537));
-    if (p.isEmpty()) return false;
+    shell::FileDialogRequest request;
+    request.titleId = 20536;
+    request.filterId = 20537;
+    request.initialName = path_;
+    request.helpContext = cmd::kDataAlgorithm;
+    const std::optional<QString> chosen = shell::SaveFileDialog(this, request);
+    if (!chosen || chosen->isEmpty()) return false;
+    QString p = *chosen;
     if (QFileInfo(p).suffix().isEmpty()) p += QStringLiteral(".PLX");
     if (!saveTo(p)) return false;
     path_ = p;

@@ -34,7 +34,6 @@
 #include "data/table_sort.h"
 #include "data/table_statistics.h"
 #include "resources/strings.h"
-#include <QMessageBox>
 
 namespace orva::data::ui {
 
@@ -399,9 +398,7 @@ std::unique_ptr<common::Progress> DataWindow::beginProgress(int titleId, const Q
 void DataWindow::showError(int titleId, int textId, const std::string& detail) {
     QString text = Text(textId);
     if (!detail.empty()) text += "\n\n" + QString::fromStdString(detail);
-    QMessageBox box(QMessageBox::Critical, Text(titleId), text, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("errorBox"));
-    box.exec();
+    shell::ShowBox(this, shell::BoxIcon::kError, titleId, text);
 }
 
 void DataWindow::paste() {
@@ -466,8 +463,7 @@ void DataWindow::merge() {
     if (!t) return;
     std::vector<MergeSource> sources = otherDocuments ? otherDocuments() : std::vector<MergeSource>{};
     if (sources.empty()) {
-        QMessageBox box(QMessageBox::Warning, Text(22611), Text(22628), QMessageBox::Ok, this);
-        box.exec();
+        shell::ShowBox(this, shell::BoxIcon::kWarning, 22611, Text(22628));
         return;
     }
     MergeDialog dialog(sources, this);

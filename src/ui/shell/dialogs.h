@@ -50,6 +50,11 @@ void ShowMessage(QWidget* owner, int stringId);
 void WarningBox(QWidget* window, const QString& text);
 void WarningBox(QWidget* window, int stringId);
 
+// A message box captioned with string `captionId`, with the icon and OK, named "messageBox"
+// (tests find it by that name once the hook is off).
+enum class BoxIcon { kInformation, kWarning, kError };
+void ShowBox(QWidget* owner, BoxIcon icon, int captionId, const QString& text);
+
 // The common file dialogs.
 struct FileDialogRequest {
     int titleId = 0;        // string id of the title
@@ -84,7 +89,8 @@ bool SetDialogItemText(QWidget* dialog, int id, const QString& text);
 
 // --- Test hooks: while set, the dialogs above do not show; the hook answers instead. ---
 
-// Receives the template id and the filled text (template 0: a WarningBox); answers a button id.
+// Receives the template id and the filled text (template 0: a WarningBox or ShowBox); answers
+// a button id.
 using MessageDialogHook = std::function<int(int templateId, const QString& text)>;
 void SetMessageDialogHook(MessageDialogHook hook);
 // Receives whether it is a Save dialog and the request (which it may fill); answers the path.

@@ -1,6 +1,7 @@
 #include "ui/shell/help.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -15,9 +16,13 @@
 
 #include "resources/strings.h"
 #include "ui/shell/dialog_ids.h"
+#include "ui/shell/dialogs.h"
 
 namespace orva::shell {
 namespace {
+
+constexpr int kHelpCaption = 731005;  // "ORVA Help"
+constexpr int kNoHelp = 731004;       // "No Help!"
 
 bool HoldsManual(const QString& dir) {
     return !dir.isEmpty() && QFileInfo(QDir(dir).filePath("index.html")).isFile();
@@ -29,7 +34,7 @@ public:
     explicit HelpWindow(const QString& folder) : QWidget(nullptr, Qt::Window) {
         setObjectName("HelpWindow");
         setAttribute(Qt::WA_DeleteOnClose);
-        setWindowTitle(QString::fromUtf8(res::String(731005)));  // "ORVA Help"
+        setWindowTitle(QString::fromUtf8(res::String(kHelpCaption)));  // "ORVA Help"
         browser_ = new QTextBrowser(this);
         browser_->setObjectName("HelpBrowser");
         browser_->setSearchPaths({folder});
@@ -57,7 +62,7 @@ public:
                 [this] { QDesktopServices::openUrl(browser_->source()); });
         connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
             const QString title = browser_->documentTitle();
-            setWindowTitle(title.isEmpty() ? QString::fromUtf8(res::String(731005)) : title);
+            setWindowTitle(title.isEmpty() ? QString::fromUtf8(res::String(kHelpCaption)) : title);
         });
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -88,8 +93,11 @@ QPointer<HelpWindow> g_window;
 }  // namespace
 
 QString HelpFolder() {
-    const QString env = qEnvironmentVariable("ORVA_HELP_DIR");
-    if (HoldsManual(env)) return QDir(env).absolutePath();
+    // A folder named by the environment is the only place looked at.
+    if (qEnvironmentVariableIsSet("ORVA_HELP_DIR")) {
+        const QString env = qEnvironmentVariable("ORVA_HELP_DIR");
+        return HoldsManual(env) ? QDir(env).absolutePath() : QString();
+    }
     // Installed: <prefix>/bin/orva with <prefix>/share/orva/help; in a build tree (build/*)
     // the source's docs/help lies a few folders above the program.
     if (QCoreApplication::instance() != nullptr) {
@@ -134,7 +142,12 @@ QUrl HelpTopicUrl(int contextId) {
 
 bool ShowHelp(int contextId) {
     const QUrl url = HelpTopicUrl(contextId);
-    if (url.isEmpty()) return false;
+    if (url.isEmpty()) {
+        // Help was asked for and there is no manual to show.
+        ShowBox(QApplication::activeWindow(), BoxIcon::kInformation, kHelpCaption,
+                QString::fromUtf8(res::String(kNoHelp)));
+        return false;
+    }
     if (!g_window) g_window = new HelpWindow(HelpFolder());
     g_window->show(url);
     return true;

@@ -10,15 +10,15 @@ class QWidget;
 
 namespace orva::shell {
 
-// The folder holding the manual's index.html: $ORVA_HELP_DIR, else the docs/help folder found
-// beside or above the program (installed or in a build tree), else the source tree's. Empty
-// when there is none.
+// The folder holding the manual's index.html: $ORVA_HELP_DIR when it is set (and then only
+// it), else the docs/help folder found beside or above the program (installed or in a build
+// tree), else the source tree's. Empty when there is none.
 QString HelpFolder();
 // The page and anchor of a command or dialog id (0: the contents); the contents page when no
 // page names the id. Empty when there is no manual.
 QUrl HelpTopicUrl(int contextId);
-// Opens the help window at the topic of a command or dialog id; 0 opens the contents. False
-// when no manual is found.
+// Opens the help window at the topic of a command or dialog id; 0 opens the contents. Without
+// a manual it says "No Help!" (caption "ORVA Help") and answers false.
 bool ShowHelp(int contextId = 0);
 // The help window, when one is open (tests).
 QWidget* HelpWindowIfOpen();

@@ -1,4 +1,4 @@
-// Message dialogs, ShowMessage and WarningBox.
+// Message dialogs, ShowMessage, WarningBox and ShowBox.
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
@@ -214,6 +214,20 @@ void WarningBox(QWidget* window, const QString& text) {
 
 void WarningBox(QWidget* window, int stringId) {
     WarningBox(window, Text(stringId));
+}
+
+void ShowBox(QWidget* owner, BoxIcon icon, int captionId, const QString& text) {
+    if (g_messageHook) {
+        g_messageHook(0, text);
+        return;
+    }
+    const QMessageBox::Icon shown = icon == BoxIcon::kError     ? QMessageBox::Critical
+                                    : icon == BoxIcon::kWarning ? QMessageBox::Warning
+                                                                : QMessageBox::Information;
+    QMessageBox box(shown, Text(captionId), text, QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
 }
 
 void EnableDialogControls(QWidget* dialog, bool enable, std::initializer_list<int> ids) {
