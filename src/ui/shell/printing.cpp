@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -88,6 +89,9 @@ bool PrintSetupDialog(QWidget* owner) {
     QPrintDialog dialog(&p, owner);
     dialog.setObjectName("PrintSetup");
     dialog.setWindowTitle(QStringLiteral("Print Setup"));
+    // It chooses the printer; printing is the Print command's.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOptions(dialog.options() & ~QAbstractPrintDialog::PrintPageRange);
     const bool ok = dialog.exec() == QDialog::Accepted;

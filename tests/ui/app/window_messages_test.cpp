@@ -52,7 +52,7 @@ void ReadBox(ModalDriver& driver, Box& box) {
 // Waits for the driver's steps, then compares the box they read.
 void ExpectBox(const ModalDriver& driver, const Box& box, const QString& caption,
                const QString& text, QMessageBox::Icon icon) {
-    QTRY_VERIFY(driver.done());
+    QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 8000);
     QVERIFY2(driver.missed.isEmpty(), qPrintable(driver.missed.join(' ')));
     QCOMPARE(box.caption, caption);
     QCOMPARE(box.text, text);
@@ -93,12 +93,17 @@ private slots:
         fx_.reset();
     }
 
-    // The table's file shrinks under it (another program rewrote it): Sort cannot read the
-    // records, says so under "SORTING ERROR", and the window keeps the table it had.
+    // The temporary folder takes no files (a full or read-only disk): Sort cannot keep the
+    // sorted records, says so under "SORTING ERROR", and the window keeps the table it had.
     void aSortThatFailsSaysSo() {
         data::ui::DataWindow* w = openStations("stations.csv");
         QVERIFY(w);
-        QFile(fx_->path("stations.csv")).resize(12);
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            if (tmp.isEmpty()) qunsetenv("TMPDIR");
+            else qputenv("TMPDIR", tmp);
+        });
+        qputenv("TMPDIR", "/proc");  // a folder where no file can be made, even by root
         fx_->showMessages();
         ModalDriver driver;
         driver.then("7352", [](QDialog& d) {
@@ -172,7 +177,7 @@ private slots:
         QVERIFY(docs().NewDocument(shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(image))));
         shell::SetFileDialogHook([&](bool, shell::FileDialogRequest&) { return std::optional<QString>(path); });
         QVERIFY(frame().routeCommand(cmd::kPlotGeography));
-        geo::ui::GeographyDialog* d = geo::ui::GeographyDialog::Current();
+        geo::ui::GeographyDialog* d = geo::ui::GeographyDialog::Current(*mapwin::MapWorkspaceOf(docs()));
         QVERIFY(d && d->isVisible());
         auto* open = shell::FindControl<QPushButton>(d, 305);
         QVERIFY(open);

@@ -1,6 +1,7 @@
 // The map window driven as a user would: New Map, painting with the tools, undo and redo, the
 // mask, the clipboard, zoom, the status panes, saving and reopening, printing to PDF.
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QMimeData>
 #include <QPrinter>
@@ -599,6 +600,7 @@ private slots:
         ColourSourceDialog* source = pane->OpenColourSource(sea);
         QVERIFY(source && source->isVisible());
         source->findChild<QSpinBox*>("red")->setValue(250);
+        shot(source, "colour-source-dialog.png");
         QCOMPARE(image.Palette().GetColour(sea) & 0xFF, 250u);
         source->reject();
         QCOMPARE(image.Palette().GetColour(sea), uint32_t(180) << 16);
@@ -1187,16 +1189,19 @@ private slots:
         QPrinter& printer = shell::CurrentPrinter();
         const QPageLayout layout = printer.pageLayout();
         const auto restore = qScopeGuard([&] { printer.setPageLayout(layout); });
-        QString caption;
+        QString caption, okText;
         QWidget* parent = nullptr;
         WhenModal([&](QWidget* dialog) {
             caption = dialog->windowTitle();
             parent = dialog->parentWidget();
+            if (auto* box = dialog->findChild<QDialogButtonBox*>())
+                if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) okText = ok->text();
             static_cast<QDialog*>(dialog)->reject();
         });
         QVERIFY(run(cmd::kFilePrintSetup));
         QCOMPARE(caption, QString("Print Setup"));
         QCOMPARE(parent, &frame());
+        QCOMPARE(okText, QString("OK"));  // it sets the printer up, it does not print
 
         // The page button (1008) gives the printer's page in printer dots.
         const auto pageWidth = [&] { return printer.pageLayout().paintRectPixels(printer.resolution()).width(); };

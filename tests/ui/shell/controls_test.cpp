@@ -14,6 +14,7 @@
 #include "ui/shell/format_edits.h"
 #include "ui/shell/spin_control.h"
 #include "support/frame_fixture.h"
+#include "support/screenshot.h"
 
 using namespace orva::shell;
 using namespace orva::common;
@@ -163,13 +164,12 @@ private slots:
         QCOMPARE(d.format().style, 1);
         QCOMPARE(d.format().hemisphere, 3);
         QCOMPARE(d.format().precision, 0);
-        // ORVA_SHOTS=DIR keeps a picture for the manual.
-        if (qEnvironmentVariableIsSet("ORVA_SHOTS")) {
+        if (orva::testing::ScreenshotsWanted()) {
             control<QRadioButton>(&d, 12369)->click();
             control<QRadioButton>(&d, 12372)->click();
             control<QRadioButton>(&d, 12376)->click();
             d.adjustSize();
-            d.grab().save(qEnvironmentVariable("ORVA_SHOTS") + "/latlon_format.png");
+            orva::testing::SaveScreenshot(&d, "latlon_format.png");
         }
     }
 
@@ -208,11 +208,14 @@ private slots:
         QCOMPARE(d.sample(), QStringLiteral("1235"));
         QCOMPARE(d.format().notation, 1);
         QCOMPARE(d.format().decimals, 0);
+        d.adjustSize();
+        orva::testing::SaveScreenshot(&d, "number_format.png");
     }
 
     void columnWidthIsClamped() {
         ColumnFormatWindow d(nullptr, ColumnFormat{});
         d.show();
+        orva::testing::SaveScreenshot(&d, "column_format.png");
         QVERIFY(QTest::qWaitForWindowActive(&d));
         auto* width = control<QLineEdit>(&d, 12403);
         QCOMPARE(width->text(), QStringLiteral("12.00"));

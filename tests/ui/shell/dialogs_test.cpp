@@ -16,6 +16,7 @@
 #include "ui/shell/help.h"
 #include "ui/shell/progress_dialog.h"
 #include "support/frame_fixture.h"
+#include "support/screenshot.h"
 
 using namespace orva::shell;
 
@@ -56,6 +57,7 @@ private slots:
         for (int i = 1; i <= 3; ++i) {
             QVERIFY(p.step(i));
             QCOMPARE(p.statusText(), QString::fromUtf8(expected[i - 1]));
+            if (i == 2) orva::testing::SaveScreenshot(&p, "progress.png");
         }
         // The same step again, or step 0, changes nothing.
         QVERIFY(p.step(3));
@@ -92,6 +94,7 @@ private slots:
             [&](QDialog* d) {
                 text = FindControl<QLabel>(d, 262)->text();
                 for (auto* b : d->findChildren<QPushButton*>()) buttons << QString::number(ResourceIdOf(b));
+                orva::testing::SaveScreenshot(d, "save-changes.png");
             },
             "7");
         answer = MessageDialog(nullptr, kMsgSaveChanges, 0, QStringLiteral("towns.mfd"));
@@ -222,8 +225,7 @@ private slots:
         // The embossed drawing is painted: the face differs from the plain button colour.
         about.resize(460, 300);
         const QImage shot = about.grab().toImage();
-        // ORVA_SHOTS=DIR keeps the pictures for the manual.
-        if (qEnvironmentVariableIsSet("ORVA_SHOTS")) shot.save(qEnvironmentVariable("ORVA_SHOTS") + "/about.png");
+        orva::testing::SaveScreenshot(&about, "about.png");
         const QColor face = about.palette().color(QPalette::Button);
         int drawn = 0;
         for (int y = 0; y < shot.height(); y += 2)
