@@ -61,6 +61,19 @@ bool TableFileWriter::setText(int32_t r, int f, std::string_view text) {
     return store_->SetText(r, f, text) || Failed(r, f);
 }
 
+TextStore* TableFileWriter::textStore() {
+    return textFile_ ? static_cast<TextStore*>(store_.get()) : nullptr;
+}
+
+bool TableFileWriter::setLeadingFields(int32_t r, int fields, std::string_view line) {
+    TextStore* text = textStore();
+    if (!text) {
+        error_ = "the file takes no lines";
+        return false;
+    }
+    return text->SetLeadingFields(r, fields, line) || Failed(r, fields - 1);
+}
+
 SaveReport TableFileWriter::report() const {
     return ReportOfStore(*store_, fields_, kind_, &numbers_);
 }

@@ -18,6 +18,8 @@
 
 namespace orva::data {
 
+class TextStore;
+
 // The writer store of the file's kind (MFD or delimited text) into an open, empty file;
 // nullptr with the reason in `why`.
 std::unique_ptr<RecordStore> CreateFileStore(const FileSpec& where, const FieldList& fields,
@@ -44,6 +46,11 @@ public:
     // written. A number goes into the file as the table's cell would hold and show it.
     bool setNumber(int32_t r, int f, double value);
     bool setText(int32_t r, int f, std::string_view text);
+    // A delimited text file: its store, which can take the leading fields of a record as a
+    // line of another file of the same delimiter and qualifier holds them (SetLeadingFields);
+    // nullptr for an MFD file.
+    TextStore* textStore();
+    bool setLeadingFields(int32_t r, int fields, std::string_view line);
     // The reason of the last failed setNumber or setText.
     const std::string& lastError() const { return error_; }
     // What the file could not keep as it was given (unrepresentable characters, rounded

@@ -1168,6 +1168,16 @@ bool TextStore::WriteRecordLines(int32_t r, int32_t count, std::string_view line
     return true;
 }
 
+bool TextStore::SetLeadingFields(int32_t r, int fields, std::string_view text) {
+    if (mode_ != 2 || fields < 1 || fields > fields_.count()) return Fail("no such cell");
+    if (!BeginRecord(r)) return false;
+    if (appended_ > 0) return Fail("fields are written in order");
+    lineBuffer_.append(text);
+    appended_ = fields;
+    writtenField_ = -1;
+    return true;
+}
+
 std::unique_ptr<RecordStore> TextStore::NewPiece() const {
     if (mode_ != 2) return nullptr;
     std::unique_ptr<TextStore> s = SameFormat();

@@ -117,6 +117,10 @@ public:
     // end, for a line the caller holds without it).
     bool WriteRecordLines(int32_t r, int32_t count, std::string_view lines,
                           std::string_view end = {});
+    // Writing: the first `fields` fields of record r (the next one) as a line of the file's own
+    // bytes holds them (without its line end), written as it is; the caller has made sure
+    // they are what those fields would write (LineWritesAsItIs). Later fields follow as usual.
+    bool SetLeadingFields(int32_t r, int fields, std::string_view text);
     bool Close() override;
     // Reading passes: the records from `first` on, up to `count` of them and as many as fit
     // in `maxBytes` (at least one), into `span`; false when none can be read.

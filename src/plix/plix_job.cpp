@@ -1,10 +1,12 @@
 #include "plix/plix_job.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "common/parallel.h"
 #include "data/data_defaults.h"
 #include "data/record_store.h"
+#include "data/text_store.h"
 #include "plix/messages.h"
 
 namespace orva::plix {
@@ -19,15 +21,22 @@ constexpr int32_t kStepEvery = 64;
 constexpr int32_t kBatchRecords = 1024;
 constexpr int kBatches = 4;
 
-// Records read ahead, every cell of them: texts[at + f] for a text field, numbers[at + f] for
-// a number field and a text field whose number is asked for, at = (record - first) * fields.
+// Records read ahead: texts[at + f] for a text field, numbers[at + f] for a number field and a
+// text field whose number is asked for, at = (record - first) * fields. From a plain text file
+// the records' lines are kept instead of their texts (span), and only the fields whose
+// numbers are asked for are split out of them.
 struct RecordBatch {
     int32_t first = 0, count = 0;
     bool failed = false;  // the record after them could not be read
     std::string error;
     std::vector<std::string> texts;
     std::vector<double> numbers;
+    bool lines = false;  // the texts are in span
+    data::RecordSpan span;
 };
+
+// A batch's lines are read in one piece of at most this many bytes, else cell by cell.
+constexpr int64_t kBatchLineBytes = 4 << 20;
 
 }  // namespace
 
@@ -36,25 +45,35 @@ struct RecordBatch {
 // many records there are. Nothing else may use the table meanwhile.
 class PlixJob::Ahead {
 public:
-    // Records [0, count); numbers[f] asks for the number of text field f.
-    Ahead(data::DataTable& table, int32_t count, std::vector<bool> numbers)
-        : table_(table), count_(count), fields_(table.fieldCount()), number_(std::move(numbers)) {
+    // Records [0, count); numbers[f] asks for the number of text field f. With `lines` (the
+    // table's plain text store) the records' lines are read.
+    Ahead(data::DataTable& table, int32_t count, std::vector<bool> numbers, data::TextStore* lines)
+        : table_(table), count_(count), fields_(table.fieldCount()), number_(std::move(numbers)),
+          lines_(lines) {
         const auto n = static_cast<size_t>(fields_);
         text_.assign(n, false);
         number_.resize(n, false);
+        std::vector<int> asked;
         for (int f = 0; f < fields_; ++f) {
             const auto i = static_cast<size_t>(f);
             text_[i] = table.fields()[f].type == data::kText;
             if (!text_[i]) number_[i] = true;
+            if (number_[i]) asked.push_back(f);
+        }
+        if (lines_) {
+            asked_ = asked;
+            split_.emplace(lines_->delimiterByte(), lines_->qualifierByte(), lines_->charSet(), asked_);
         }
         batches_.emplace((count_ + kBatchRecords - 1) / kBatchRecords,
                          [this](int64_t i, RecordBatch& b) { return Fill(b, int32_t(i) * kBatchRecords); },
                          nullptr, common::PipelinePlan{nullptr, true, kBatches});
     }
 
-    // Record r, the one after the record asked for before (from 0). False when it could not
-    // be read; `error` then says why (the table's reason).
-    bool Next(int32_t r, const std::string*& texts, const double*& numbers, std::string& error) {
+    // Record r, the one after the record asked for before (from 0): its texts (cell by cell)
+    // or its line, and its numbers. False when it could not be read; `error` then says why
+    // (the table's reason).
+    bool Next(int32_t r, const std::string*& texts, std::string_view& line, const double*& numbers,
+              std::string& error) {
         while (!current_ || r >= current_->first + current_->count) {
             if (current_ && current_->failed) {
                 error = current_->error;
@@ -71,7 +90,8 @@ public:
             return false;
         }
         const size_t at = static_cast<size_t>(r - current_->first) * static_cast<size_t>(fields_);
-        texts = current_->texts.data() + at;
+        texts = current_->lines ? nullptr : current_->texts.data() + at;
+        line = current_->lines ? current_->span.text(r - current_->first) : std::string_view();
         numbers = current_->numbers.data() + at;
         return true;
     }
@@ -81,12 +101,28 @@ private:
     bool Fill(RecordBatch& b, int32_t first) {
         if (failed_) return false;
         const size_t room = static_cast<size_t>(fields_) * kBatchRecords;
-        b.texts.resize(room);
         b.numbers.resize(room);
         b.first = first;
         b.count = 0;
         b.failed = false;
         const int32_t end = std::min(count_, first + kBatchRecords);
+        b.lines = lines_ && lines_->ReadRecords(first, end - first, kBatchLineBytes, b.span) &&
+                  b.span.count() == end - first;
+        if (b.lines) {
+            for (int32_t r = first; r < end; ++r, ++b.count) {
+                const size_t at = static_cast<size_t>(r - first) * static_cast<size_t>(fields_);
+                split_->Split(b.span.text(r - first));
+                for (size_t j = 0; j < asked_.size(); ++j) {
+                    const int f = asked_[j];
+                    b.numbers[at + static_cast<size_t>(f)] =
+                        data::TextNumber(table_.fields()[f], split_->text(j));
+                }
+            }
+            return true;
+        }
+        // Cell by cell, where the lines do not come in one piece (or cannot be read: the cells
+        // then say which record failed and why).
+        b.texts.resize(room);
         for (int32_t r = first; r < end; ++r, ++b.count) {
             const size_t at = static_cast<size_t>(r - first) * static_cast<size_t>(fields_);
             for (int f = 0; f < fields_; ++f) {
@@ -114,6 +150,9 @@ private:
     const int32_t count_;
     const int fields_;
     std::vector<bool> text_, number_;
+    data::TextStore* lines_;
+    std::vector<int> asked_;                  // the fields split out of the lines
+    std::optional<data::LineFields> split_;  // the reading thread's
     bool failed_ = false;  // the reading thread's: a record could not be read
     RecordBatch* current_ = nullptr;
     // Last: its thread starts once everything it reads is there.
@@ -222,13 +261,31 @@ ProcessResult PlixJob::Run(data::TableFileWriter* writer, common::Progress& prog
         std::vector<bool> numbers(static_cast<size_t>(symbols_.fieldCount()));
         for (int i = 0; i < symbols_.fieldCount(); ++i)
             numbers[static_cast<size_t>(i)] = interpreter_->Reads(i);
-        ahead.emplace(source_, counters_.recordCount, std::move(numbers));
+        data::TextStore* lines = source_.plainTextStore();
+        ahead.emplace(source_, counters_.recordCount, std::move(numbers), lines);
         ahead_ = &*ahead;
+        if (lines) {
+            const int n = symbols_.fieldCount();
+            std::vector<int> all(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) all[static_cast<size_t>(i)] = i;
+            rowFields_.emplace(lines->delimiterByte(), lines->qualifierByte(), lines->charSet(), all);
+            // A kept record whose fields the code left alone goes into a text file of the same
+            // delimiter and qualifier as its line, when the line is what its fields would write.
+            data::TextStore* out = writer_ ? writer_->textStore() : nullptr;
+            copyLines_ = out && out->delimiterByte() == lines->delimiterByte() &&
+                         out->qualifierByte() == lines->qualifierByte();
+            lineDelimiter_ = lines->delimiterByte();
+            lineQualifier_ = lines->qualifierByte();
+        }
     }
     struct Detach {
-        Ahead*& ahead;
-        ~Detach() { ahead = nullptr; }
-    } detach{ahead_};
+        PlixJob& job;
+        ~Detach() {
+            job.ahead_ = nullptr;
+            job.rowFields_.reset();
+            job.copyLines_ = false;
+        }
+    } detach{*this};
 
     progress.restart(counters_.recordCount);
     bool aborted = false;
@@ -281,7 +338,8 @@ ProcessResult PlixJob::Run(data::TableFileWriter* writer, common::Progress& prog
 // write failure.
 bool PlixJob::ProcessRecord(int32_t r, RunError& error, bool& kept) {
     const int fields = symbols_.fieldCount();
-    if (ahead_ && !ahead_->Next(r, rowTexts_, rowNumbers_, ioFailure_)) return false;
+    if (ahead_ && !ahead_->Next(r, rowTexts_, rowLine_, rowNumbers_, ioFailure_)) return false;
+    rowSplit_ = false;
     for (int i = 0; i < fields; ++i) {
         Symbol& s = symbols_[i];
         const auto f = static_cast<size_t>(i);
@@ -312,17 +370,44 @@ bool PlixJob::ProcessRecord(int32_t r, RunError& error, bool& kept) {
                    : WriteKept(*result_, r, counters_.kept);
 }
 
+std::string_view PlixJob::RowText(int f) {
+    if (rowTexts_) return rowTexts_[f];
+    if (!rowSplit_) {
+        rowFields_->Split(rowLine_);
+        rowSplit_ = true;
+    }
+    return rowFields_->text(static_cast<size_t>(f));
+}
+
+// True when the record's fields can go into the writer as its line holds them.
+bool PlixJob::CanCopyLine() const {
+    const int fields = symbols_.fieldCount();
+    for (int i = 0; i < fields; ++i)
+        if (symbols_[i].assigned) return false;
+    return data::LineWritesAsItIs(rowLine_, fields, lineDelimiter_, lineQualifier_);
+}
+
 template <class Out>
 bool PlixJob::WriteKept(Out& out, int32_t r, int32_t s) {
     const int fields = symbols_.fieldCount();
-    for (int i = 0; i < fields; ++i) {
+    bool copied = false;
+    if constexpr (std::is_same_v<Out, data::TableFileWriter>) {
+        if (copyLines_ && CanCopyLine()) {
+            if (!out.setLeadingFields(s, fields, rowLine_)) {
+                ioFailure_ = out.lastError();
+                return false;
+            }
+            copied = true;
+        }
+    }
+    for (int i = 0; i < fields && !copied; ++i) {
         const Symbol& sym = symbols_[i];
         bool ok;
         if (sym.assigned) {
             ok = out.setNumber(s, i, sym.Read());
         } else if (ahead_) {
             ok = textField_[static_cast<size_t>(i)]
-                     ? out.setText(s, i, rowTexts_[i])
+                     ? out.setText(s, i, RowText(i))
                      : out.setNumber(s, i, rowNumbers_[i]);
         } else if (textField_[static_cast<size_t>(i)]) {
             std::string& text = texts_[static_cast<size_t>(i)];

@@ -16,6 +16,7 @@
 #include "common/temp_file.h"
 #include "data/data_table.h"
 #include "data/table_file_writer.h"
+#include "data/text_store.h"
 #include "plix/compiler.h"
 #include "plix/interpreter.h"
 #include "plix/symbol_table.h"
@@ -128,6 +129,8 @@ private:
     bool ProcessRecord(int32_t r, RunError& error, bool& kept);
     template <class Out>
     bool WriteKept(Out& out, int32_t r, int32_t s);
+    std::string_view RowText(int f);
+    bool CanCopyLine() const;
     void CloseLog();
 
     data::DataTable& source_;
@@ -149,8 +152,14 @@ private:
     // fields the code reads).
     class Ahead;
     Ahead* ahead_ = nullptr;
-    const std::string* rowTexts_ = nullptr;
+    const std::string* rowTexts_ = nullptr;  // null: the record came as its line
+    std::string_view rowLine_;
     const double* rowNumbers_ = nullptr;
+    // The fields of the line, split when the record is written field by field.
+    std::optional<data::LineFields> rowFields_;
+    bool rowSplit_ = false;
+    bool copyLines_ = false;
+    unsigned char lineDelimiter_ = 0, lineQualifier_ = 0;
     std::unique_ptr<common::BufferedFile> log_;
     std::string ioFailure_;
     std::vector<std::string> texts_;  // per field: its text, read for the code or the copy

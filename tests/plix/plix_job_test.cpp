@@ -351,6 +351,72 @@ TEST(PlixJob, ReadingAheadGivesTheSameRun) {
     EXPECT_LT(job.counters().processed, 5000);
 }
 
+// From a delimited text file, reading ahead splits only the fields the code reads and a kept
+// record whose fields the code left alone goes into a text file of the same delimiter as its
+// line: the file written is byte for byte the one a run that reads cell by cell writes, for
+// lines that write as they are and lines that do not (qualifiers the writer would drop or
+// add, short and empty lines, characters beyond ASCII), with fields assigned or not, and
+// into a file of another delimiter.
+TEST(PlixJob, StreamingATextFileWritesWhatReadingCellByCellWrites) {
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/orva-plix-lines-" +
+                            std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    std::string csv = "id,name,TEMP,note\r\n";
+    for (int i = 0; i < 3000; ++i) {
+        csv += std::to_string(i) + ",";
+        switch (i % 7) {
+            case 0: csv += "\"quoted\",21.5,\"a, b\""; break;   // a needless qualifier
+            case 1: csv += "plain," + std::to_string(i % 40) + ",\"x \"\"y\"\"\""; break;
+            case 2: csv += "short"; break;                      // fewer fields
+            case 3: csv += "caf\xC3\xA9,30,\xC3\xA9t\xC3\xA9"; break;
+            case 4: break;                                      // the id alone
+            default: csv += "n" + std::to_string(i) + "," + std::to_string(i % 50) + ".25,ok";
+        }
+        csv += i % 2 ? "\r\n" : "\n";
+    }
+    csv += "\r\n";  // an empty record
+    {
+        std::ofstream(dir + "/in.csv", std::ios::binary) << csv;
+    }
+    struct Case {
+        const char* algorithm;
+        int delimiter;  // of the file written
+    };
+    const std::vector<Case> cases = {
+        {"if (TEMP <= 20) return(delete);", ','},
+        {"double z; z = TEMP * 9 / 5 + 32;", ','},
+        {"double z; if (TEMP > 25) name = TEMP; z = id;", ','},
+        {"if (TEMP <= 20) return(delete);", ';'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.algorithm);
+        std::string bytes[2];
+        for (bool ahead : {false, true}) {
+            data::TextFormat format{1, data::kCharSetUtf8, ',', '"'};
+            std::string why;
+            auto src = DataTable::openFile({dir + "/in.csv", data::kTextFile, format}, &why);
+            ASSERT_TRUE(src) << why;
+            PlixJob job(*src);
+            job.setReadAhead(ahead);
+            CompileError e;
+            ASSERT_TRUE(job.Compile(c.algorithm, e)) << e.message;
+            data::TextFormat outFormat = format;
+            outFormat.delimiter = c.delimiter;
+            const std::string path = dir + (ahead ? "/ahead.csv" : "/direct.csv");
+            auto writer = data::TableFileWriter::Begin({path, data::kTextFile, outFormat},
+                                                       job.resultFields(), "", 3001, &why);
+            ASSERT_TRUE(writer) << why;
+            common::NullProgress progress;
+            EXPECT_EQ(job.ProcessInto(*writer, progress), ProcessResult::kFinished);
+            ASSERT_TRUE(writer->Commit(&why)) << why;
+            bytes[ahead] = ReadAll(path);
+        }
+        EXPECT_GT(bytes[0].size(), 10000u);
+        EXPECT_TRUE(bytes[0] == bytes[1]);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(PlixJob, CompileErrorSetsTheFlagAndProcessesNothing) {
     auto src = MakeTable(3);
     PlixJob job(*src);
