@@ -1046,7 +1046,8 @@ void TextStore::AppendField(int f, std::string_view text) {
         lastUnrepresentable_ = Utf8ToFileCounting(text, format_.charSet, scratch_);
         bytes = scratch_;
     }
-    if (bytes.size() < kStreamAt) {
+    // A piece (no file) keeps even a long value in its lines.
+    if (bytes.size() < kStreamAt || !file_) {
         QuoteField(bytes, delimiter_, qualifier_, lineBuffer_);
     } else if (!StreamField(bytes)) {
         failed_ = true;

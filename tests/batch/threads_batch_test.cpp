@@ -178,9 +178,18 @@ TEST_F(ThreadsBatch, ConvertGivesTheSameBytesAndMessagesOnOneCoreAsOnAll) {
         {{"typed.mfd", "OUT.txt", "--delimiter", ";", "--to-charset", "utf8"}, "record 31001"},
         {{"in.csv", "OUT.txt", "--to-charset", "pc8"}, "(the first in record 23457, field NAME)"},
     };
+    {
+        // A value long enough that a writer sends it straight to its file, amid many records.
+        std::ofstream out(Path("long.csv"), std::ios::binary);
+        out << "NAME,NOTE\n";
+        for (int i = 1; i <= 40000; ++i)
+            out << "n" << i << "," << (i == 23456 ? std::string(3 << 20, 'v') : "s") << "\n";
+    }
+    std::vector<Case> all = cases;
+    all.push_back({{"long.csv", "OUT.csv"}, ""});
     auto r = RunBatch(fields("typed.mfd"));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
         std::vector<std::string> one{"convert", Path(c.args[0]), Path("one-" + c.args[1])};
         std::vector<std::string> all{"convert", Path(c.args[0]), Path("all-" + c.args[1])};
         for (size_t k = 2; k < c.args.size(); ++k) {
@@ -191,7 +200,7 @@ TEST_F(ThreadsBatch, ConvertGivesTheSameBytesAndMessagesOnOneCoreAsOnAll) {
         ASSERT_EQ(a.exitCode, 0) << a.err;
         auto b = RunBatch(all);
         ASSERT_EQ(b.exitCode, 0) << b.err;
-        EXPECT_NE(a.err.find(c.warning), std::string::npos) << a.err;
+        EXPECT_NE(a.err.find(c.warning), std::string::npos) << a.err;  // "" for none
         EXPECT_EQ(b.err, AsAll(a.err));
         const std::string bytes = Read("one-" + c.args[1]);
         EXPECT_GT(bytes.size(), 1000000u) << c.args[1];
