@@ -121,7 +121,8 @@ private:
             return true;
         }
         // Cell by cell, where the lines do not come in one piece (or cannot be read: the cells
-        // then say which record failed and why).
+        // then say which record failed and why). A long line read for nothing goes first.
+        std::vector<char>().swap(b.span.bytes);
         b.texts.resize(room);
         for (int32_t r = first; r < end; ++r, ++b.count) {
             const size_t at = static_cast<size_t>(r - first) * static_cast<size_t>(fields_);
