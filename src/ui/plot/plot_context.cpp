@@ -22,6 +22,7 @@
 #include "ui/map/map_document.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_window.h"
+#include "ui/shell/dialogs.h"
 #include "ui/shell/dialog_ids.h"
 #include "ui/shell/help.h"
 #include "ui/map/map_workspace.h"
@@ -137,6 +138,9 @@ bool PlotDialog::runPlot(const char* caption,
     shell::DocumentManager* docs = shell::DocumentManager::instance();
     QPointer<QMdiSubWindow> mapSub;
     if (mapwin::MapWindow* w = ActiveMapWindow(maps_); w && docs) mapSub = docs->subWindowOf(w);
+    // Shown again where it stood: a window the window manager placed comes back shifted by
+    // its frame unless it is put there.
+    const QPoint place = pos();
     hide();
     PlotOutcome outcome;
     {
@@ -145,9 +149,16 @@ bool PlotDialog::runPlot(const char* caption,
     }
     if (mapSub && mapSub->mdiArea()) mapSub->mdiArea()->setActiveSubWindow(mapSub);
     plotting_ = false;
+    move(place);
     show();
     PlotFinished(maps_);
     return outcome != PlotOutcome::Failed;
+}
+
+PlotDialog::PlotDialog(QWidget* owner, mapwin::MapWorkspace& maps, Qt::WindowFlags flags)
+    : QDialog(owner, flags), maps_(maps) {
+    // The caption names the map plotted on: whole, not cut by the title bar.
+    shell::KeepCaptionWhole(this);
 }
 
 void PlotDialog::bringToFront() {

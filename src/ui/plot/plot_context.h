@@ -78,8 +78,7 @@ private:
 class PlotDialog : public QDialog {
     Q_OBJECT
 public:
-    PlotDialog(QWidget* owner, mapwin::MapWorkspace& maps, Qt::WindowFlags flags)
-        : QDialog(owner, flags), maps_(maps) {}
+    PlotDialog(QWidget* owner, mapwin::MapWorkspace& maps, Qt::WindowFlags flags);
 
     // Shows the dialog in front of the frame, active and refreshed (each dialog's Open).
     void bringToFront();

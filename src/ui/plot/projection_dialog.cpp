@@ -36,6 +36,7 @@ ProjectionDialog::ProjectionDialog(map::MapImage& map, const QString& mapTitle, 
     ui_->setupUi(this);
     setObjectName("MAPDLG_SETPROJECTION");
     setWindowTitle(QString("Set Map Projection [%1]").arg(mapTitle));
+    shell::KeepCaptionWhole(this);
 
     ProjectionParams params = remembered_ ? *remembered_ : ProjectionParams{};
     params.width = static_cast<int16_t>(map.Width());

@@ -80,6 +80,12 @@ std::optional<QFont> ChooseFontDialog(QWidget* owner, const QFont& font);
 // Moves `window` so that its centre is over the centre of `reference` (the screen when none),
 // kept inside the screen.
 void CenterWindowOver(QWidget* window, const QWidget* reference);
+// Keeps `window` at least as wide as its caption needs in a title bar (the text in a bold title
+// font, the icon and the buttons beside it), also when the caption changes later (the map named
+// in a plotting dialog's caption). No wider than the screen.
+void KeepCaptionWhole(QWidget* window);
+// The width KeepCaptionWhole gives a window with this caption.
+int CaptionWidth(const QWidget* window, const QString& caption);
 
 // Enables or disables the dialog's controls with these ids; when the focused control is
 // disabled, the focus moves to the next enabled control in tab order.

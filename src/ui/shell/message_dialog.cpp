@@ -267,6 +267,47 @@ bool SetDialogItemText(QWidget* dialog, int id, const QString& text) {
     return false;
 }
 
+namespace {
+
+// Widens its window whenever the caption changes.
+class CaptionKeeper : public QObject {
+public:
+    explicit CaptionKeeper(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+        fit();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::Show))
+            fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        const int want = CaptionWidth(window_, window_->windowTitle());
+        if (window_->minimumWidth() < want) window_->setMinimumWidth(want);
+        if (window_->width() < want) window_->resize(want, window_->height());
+    }
+    QWidget* window_;
+};
+
+}  // namespace
+
+int CaptionWidth(const QWidget* window, const QString& caption) {
+    QFont bold = window->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    // The icon and three buttons of a title bar, each about a square of the bar's height.
+    const int bar = fm.height() + 8;
+    int width = fm.horizontalAdvance(caption) + 4 * bar + 24;
+    if (const QScreen* screen = window->screen()) width = std::min(width, screen->availableGeometry().width());
+    return width;
+}
+
+void KeepCaptionWhole(QWidget* window) {
+    if (window != nullptr) new CaptionKeeper(window);
+}
+
 void CenterWindowOver(QWidget* window, const QWidget* reference) {
     if (window == nullptr) return;
     window->adjustSize();

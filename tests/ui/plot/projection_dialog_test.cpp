@@ -38,6 +38,19 @@ class ProjectionDialogTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY(fx_.valid()); }
 
+    // The caption with the map's name fits the title bar: its text in a bold title font and
+    // room for the icon and three buttons.
+    void theCaptionIsWhole() {
+        auto map = map::MapImage::Create(1000, 500);
+        ProjectionDialog d(*map, "stations-of-the-north-atlantic.o3m", nullptr);
+        d.show();
+        QFont bold = d.font();
+        bold.setBold(true);
+        const int text = QFontMetrics(bold).horizontalAdvance(d.windowTitle());
+        QVERIFY2(d.width() >= text + 100, qPrintable(QString("%1 for %2").arg(d.width()).arg(text)));
+        QVERIFY(d.minimumWidth() >= text + 100);
+    }
+
     void choicesInOrderAndNoEditsWithoutProjection() {
         auto map = map::MapImage::Create(360, 180);
         ProjectionDialog d(*map, "World", nullptr);

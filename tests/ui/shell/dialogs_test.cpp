@@ -38,6 +38,25 @@ private:
     }
 
 private slots:
+    // A caption that changes later (a plotting dialog names the map it plots on) widens the
+    // window with it, never past the screen.
+    void aLongerCaptionWidensTheWindow() {
+        QDialog d;
+        d.setWindowTitle("Plot");
+        KeepCaptionWhole(&d);
+        d.show();
+        d.resize(50, 50);  // as narrow as the short caption lets it be
+        const int before = d.width();
+        QVERIFY(before > 50);
+        QFont bold = d.font();
+        bold.setBold(true);
+        d.setWindowTitle("Plot Grid Lines [a map with a rather long file name.o3m]");
+        const int text = QFontMetrics(bold).horizontalAdvance(d.windowTitle());
+        QVERIFY(d.width() > before);
+        QVERIFY(d.width() >= text + 100);
+        d.setWindowTitle(QString(400, 'W'));
+        QVERIFY(d.width() <= d.screen()->availableGeometry().width());
+    }
     void initTestCase() {
         fx_ = std::make_unique<orva::testing::FrameFixture>();
         QVERIFY(fx_->valid());
