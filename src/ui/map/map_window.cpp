@@ -650,6 +650,8 @@ bool MapWindow::commandState(int id, shell::CommandState& state) {
     if (id == kStatusPaneXY || id == kStatusPaneLatLon) {
         state.paneText = tools.PaneText(id).toStdString();
         state.flags = tools.PaneEnabled(id) ? unsigned(CommandState::kEnabled) : 0u;
+        // Grown to the text (a drag's "x,y->x,y", a distance), never shrunk: whole, and still.
+        state.paneWidth = -2;
         return true;
     }
     if (id >= kCmdColourLine && id <= kCmdColourText) {

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QtTest>
 
 #include "common/display_format.h"
@@ -159,6 +160,33 @@ private slots:
         tools().onBeep = [] {};
     }
     void cleanup() { fx_.reset(); }
+
+    // While a rectangle is dragged over a large map the X,Y pane reads "x,y->x,y": the pane
+    // grows to show it whole and keeps that width.
+    void theStatusPanesShowADragWhole() {
+        MapWindow* w = newMap(1000, 500);
+        QVERIFY(w);
+        run(cmd::kToolRectangle);
+        MapView* v = w->MainView();
+        auto* pane = frame().findChild<QLabel*>(QString::number(cmd::kPaneMapXY));
+        QVERIFY(pane);
+        const QPoint far(v->width() - 3, v->height() - 3);
+        QTest::mousePress(v, Qt::LeftButton, {}, far - QPoint(40, 40));
+        QMouseEvent move(QEvent::MouseMove, far, v->mapToGlobal(far), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(v, &move);
+        frame().idleStep();
+        QVERIFY2(pane->text().contains("->"), qPrintable(pane->text()));
+        // Held by the pane's minimum width, so that no squeeze of the status bar cuts it.
+        const int text = pane->fontMetrics().horizontalAdvance(pane->text());
+        QVERIFY2(pane->minimumWidth() - 2 * pane->frameWidth() >= text,
+                 qPrintable(QString("%1 needs %2 pixels, holds %3").arg(pane->text()).arg(text).arg(pane->minimumWidth())));
+        QTRY_VERIFY(pane->contentsRect().width() >= text);
+        QTest::mouseRelease(v, Qt::LeftButton, {}, far);
+        const int grown = pane->width();
+        frame().idleStep();
+        QTest::qWait(20);
+        QCOMPARE(pane->width(), grown);  // the shorter text after the drag leaves it as wide
+    }
 
     void paintMaskCopyZoomSaveAndReopen() {
         MapWindow* w = newMap(200, 150);
