@@ -208,8 +208,9 @@ bool GeographyDialog::plot() {
     if (!ActiveMapHasProjection(maps()) || !database_.IsOpen() || (selected_ & available_) == 0)
         return false;
     const int style = maps().Styles().Line(map::LineStyle::kSlotGeography);
+    const int colour = colour_->colourToPlot();
     return runPlot(kWdbPlotCaption, [&](const PlotSetup& setup) {
-        return WdbPlot(database_, selected_ & available_, style, colour_->colour(), setup);
+        return WdbPlot(database_, selected_ & available_, style, colour, setup);
     });
 }
 

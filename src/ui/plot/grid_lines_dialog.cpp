@@ -158,8 +158,8 @@ bool GridLinesDialog::plot() {
     }
     GridSettings s = settings_;
     s.lineStyle = maps().Styles().Line(map::LineStyle::kSlotGridLines);
-    s.colour = colour_->colour();
     if (s.lineStyle == map::LineStyle::kNone || s.select == 0) return false;
+    s.colour = colour_->colourToPlot();
     return runPlot(kGridPlotCaption,
                    [&](const PlotSetup& setup) { return PlotGridLines(s, setup); });
 }

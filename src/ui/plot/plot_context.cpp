@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "map/canvas.h"
 #include "map/map_image.h"
 #include "ui/map/map_document.h"
 #include "ui/map/map_tools.h"
@@ -110,12 +111,18 @@ void MapColourList::reload() {
     // does).
     const uint32_t background = palette.GetColour(0);
     const auto isBackground = [&](int i) { return i == 0 || palette.GetColour(i) == background; };
-    if (!picked_ && (isBackground(colour_) || palette.Entry(colour_).IsFree())) {
-        const auto other = std::find_if(shown.begin(), shown.end(), [&](int i) {
-            return !isBackground(i) && !palette.Entry(i).IsFree();
-        });
-        if (other != shown.end()) colour_ = *other;
+    const auto other = std::find_if(shown.begin(), shown.end(), [&](int i) {
+        return !isBackground(i) && !palette.Entry(i).IsFree();
+    });
+    const bool offerBlack = other == shown.end() && background != 0;
+    // A choice that is gone (black now in the palette, an entry freed by an undo) is none.
+    if ((colour_ == kNewBlack && !offerBlack) || (colour_ > 0 && palette.Entry(colour_).IsFree())) {
+        colour_ = 0;
+        picked_ = false;
     }
+    if (!picked_ && colour_ != kNewBlack &&
+        (isBackground(colour_) || palette.Entry(colour_).IsFree()))
+        colour_ = other != shown.end() ? *other : offerBlack ? kNewBlack : colour_;
     const int side = fontMetrics().height() - 2;
     for (int i : shown) {
         const map::ColourEntry& e = palette.Entry(i);
@@ -127,7 +134,42 @@ void MapColourList::reload() {
                                  : QStringLiteral("%1, %2, %3").arg(e.red).arg(e.green).arg(e.blue);
         addItem(QIcon(swatch), name, i);
     }
+    if (offerBlack) {
+        QPixmap swatch(side, side);
+        swatch.fill(Qt::black);
+        insertItem(0, QIcon(swatch), QStringLiteral("Black (added to the map)"), kNewBlack);
+    }
     setCurrentIndex(findData(colour_));
+}
+
+int MapColourList::colourToPlot() {
+    mapwin::MapWindow* w = ActiveMapWindow(maps_);
+    if (colour_ != kNewBlack || !w) return colour();
+    map::DocPalette& palette = w->Document().Image().Palette();
+    const int index = palette.FindOrAdd("Black", 0, 0);
+    if (index < 0) return colour();
+    added_ = index;
+    colour_ = index;
+    ++palette.stamp;
+    map::PaletteChanged::Broadcast(palette, 0, map::kPaletteReload | map::kPaletteColours);
+    return index;
+}
+
+void MapColourList::plotEnded(map::Canvas& canvas) {
+    if (added_ < 0) return;
+    const int index = added_;
+    added_ = -1;
+    map::MapImage* image = canvas.TargetImage();
+    if (!image) return;
+    map::DocPalette& palette = image->Palette();
+    if (palette.GetCount(index) == 0) {
+        palette.ClearEntry(index);
+        colour_ = kNewBlack;
+        ++palette.stamp;
+        map::PaletteChanged::Broadcast(palette, 0, map::kPaletteReload | map::kPaletteColours);
+    } else {
+        canvas.NoteAddedColours({index});
+    }
 }
 
 bool PlotDialog::runPlot(const char* caption,
@@ -147,6 +189,7 @@ bool PlotDialog::runPlot(const char* caption,
         shell::ProgressDialog progress(parentWidget(), caption, QString(), 100);
         outcome = plot(ActivePlotSetup(maps_, &progress));
     }
+    for (MapColourList* list : findChildren<MapColourList*>()) list->plotEnded(maps_.Canvas());
     if (mapSub && mapSub->mdiArea()) mapSub->mdiArea()->setActiveSubWindow(mapSub);
     plotting_ = false;
     move(place);

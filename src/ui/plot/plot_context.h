@@ -4,6 +4,7 @@
 // tool is current), and the small shared widgets: the map colour list and dialog placement.
 
 #include <QComboBox>
+#include <algorithm>
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -23,6 +24,7 @@ namespace orva::common {
 class SettingsSection;
 }
 namespace orva::map {
+class Canvas;
 class MapImage;
 }
 class QAbstractButton;
@@ -54,19 +56,29 @@ PlotSetup ActivePlotSetup(mapwin::MapWorkspace& maps, common::Progress* progress
 void PlotFinished(const mapwin::MapWorkspace& maps);
 
 // A drop-down list of the active map's named and used colours (swatch and name), holding a
-// document colour index; the dialog keeps the choice in its settings section.
+// document colour index; the dialog keeps the choice in its settings section. A map with no
+// colour but its background (a new map) is offered black, added to the map by the plot that
+// uses it and taken out again by that plot's undo.
 class MapColourList : public QComboBox {
     Q_OBJECT
 public:
     MapColourList(int id, const mapwin::MapWorkspace& maps, QWidget* parent);
     // Reloads the list from the active map, keeping the chosen index.
     void reload();
-    int colour() const { return colour_; }
+    // The chosen document colour (0 while black waits to be added), for the settings.
+    int colour() const { return std::max(colour_, 0); }
     void setColour(int index);
+    // The colour a plot is to draw with: black is added to the active map's palette now.
+    int colourToPlot();
+    // After the plot: a colour it added and did not use leaves the palette again, one it
+    // used goes with the plot's undo.
+    void plotEnded(map::Canvas& canvas);
 
 private:
+    static constexpr int kNewBlack = -1;
     const mapwin::MapWorkspace& maps_;
     int colour_ = 0;
+    int added_ = -1;  // the entry colourToPlot added, until plotEnded
     bool picked_ = false;  // chosen in the list by the user, kept even when it is the background
 };
 

@@ -268,10 +268,10 @@ bool VectorFileDialog::plot() {
     }
     exchange::VectorPlotStyle style;
     style.lineStyle = maps().Styles().Line(kLineSlot);
-    style.lineColour = lineColour_->colour();
+    style.lineColour = lineColour_->colourToPlot();
     style.marker.fillPattern = markerFill_->currentData().toInt();
-    style.marker.fillColour = markerColour_->colour();
-    style.marker.textColour = textColour_->colour();
+    style.marker.fillColour = markerColour_->colourToPlot();
+    style.marker.textColour = textColour_->colourToPlot();
     style.marker.font = font_;
     return runPlot(exchange::kVectorFileCaption,
                    [&](const PlotSetup& setup) { return exchange::PlotVectorFile(*file_, style, setup); });

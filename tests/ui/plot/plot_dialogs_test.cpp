@@ -419,6 +419,38 @@ private slots:
         QCOMPARE(colour->currentText(), QString("Background"));
     }
 
+    // A map of nothing but its background (a new map) is offered black: the plot adds it to
+    // the map's palette, its undo takes it out again and the redo brings it back.
+    void aMapWithOnlyItsBackgroundIsOfferedBlack() {
+        auto world = WorldMap();
+        QVERIFY(world);
+        QVERIFY(world->Palette().ClearEntry(1));  // the background alone
+        QVERIFY(docs().NewDocument(shell::kDocTypeMap, std::make_unique<mapwin::MapDocument>(std::move(world))));
+        maps().ActiveWindow()->Activate();
+        QVERIFY(run(cmd::kPlotGridLines));
+        GridLinesDialog* d = GridLinesDialog::Current(maps());
+        QVERIFY(d);
+        auto* colour = static_cast<MapColourList*>(shell::FindControl<QComboBox>(d, 294));
+        QCOMPARE(colour->currentText(), QString("Black (added to the map)"));
+        shell::FindControl<QCheckBox>(d, 1001)->setChecked(true);
+        QTest::mouseClick(shell::FindControl<QPushButton>(d, 1), Qt::LeftButton);
+        const map::DocPalette& palette = image().Palette();
+        int black = -1;
+        for (int i = 1; i < 256; ++i)
+            if (palette.GetName(i) && *palette.GetName(i) == "Black") black = i;
+        QVERIFY(black > 0);
+        QCOMPARE(palette.GetColour(black), 0u);
+        QVERIFY(palette.GetCount(black) > 0);
+        QCOMPARE(CountColour(image(), black), palette.GetCount(black));
+        QCOMPARE(colour->currentText(), QString("Black"));
+        QVERIFY(run(cmd::kEditUndo));
+        QVERIFY(palette.IsFree(black));
+        QCOMPARE(colour->currentText(), QString("Black (added to the map)"));
+        QVERIFY(run(cmd::kEditUndo));  // redo
+        QCOMPARE(palette.GetName(black) ? *palette.GetName(black) : std::string(), std::string("Black"));
+        QCOMPARE(CountColour(image(), black), palette.GetCount(black));
+    }
+
     // The three plot dialogs close with a button of the same name.
     void everyPlotDialogClosesWithClose() {
         openMap();
