@@ -155,7 +155,7 @@ int RunContour(const std::vector<std::string>& words) {
     if (!r.ok()) return Failed(r);
     if (!map::MapFile_Write(*in.map, out, outKind)) return Fail("cannot write " + out);
     PrintReasons(r);
-    if (!r.nothingDrawn.empty()) Warn("nothing drawn: " + r.nothingDrawn);
+    if (!r.sparseGrid.empty()) Warn(r.sparseGrid);
     return kExitOk;
 }
 

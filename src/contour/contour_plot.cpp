@@ -14,8 +14,13 @@
 
 namespace orva::contour {
 
-std::string NoNodeValueReason(int radius, int64_t stations, int64_t width, int64_t height) {
-    const std::string head = "No grid node has a value: ";
+std::string SparseGridReason(int radius, int64_t stations, int64_t width, int64_t height,
+                             int64_t valued, int64_t among) {
+    if (valued > 0 && valued * 4 >= among) return {};
+    const std::string head =
+        valued == 0 ? std::string("No grid node has a value: ")
+                    : "Only " + std::to_string(valued) + " of the " + std::to_string(among) +
+                          " grid nodes among the stations have a value: ";
     if (stations <= 0) return head + "no record gives a station on the map";
     // Stations spread evenly over their extent lie about sqrt(area / count) apart; a radius a
     // fifth longer reaches the nodes between them. Rounded up to 5 pixels.
@@ -274,9 +279,20 @@ ContourPlotResult RunGrid(const ContourPlotRequest& rq, const Prepared& p, geo::
     if (pipeline.failed()) {
         result.status = ContourPlotStatus::kFailed;
         result.why = "the point store cannot be read";
-    } else if (result.nodesWithValue == 0) {
-        result.nothingDrawn = NoNodeValueReason(f.radius, stations, int64_t(right) - left + 1,
-                                                int64_t(bottom) - top + 1);
+    } else {
+        // The nodes x0 + k sx (y0 + m sy) that lie within the stations' extent.
+        const auto among = [](int from, int step, int count, int low, int high) -> int64_t {
+            if (step <= 0 || count <= 0) return 0;
+            const int64_t first = std::max<int64_t>(0, (int64_t(low) - from + step - 1) / step);
+            const int64_t last = std::min<int64_t>(count - 1, (int64_t(high) - from) / step);
+            return std::max<int64_t>(0, last - first + 1);
+        };
+        const int64_t nodes = stations ? among(f.x0, f.sx, f.columns, left, right) *
+                                             among(f.y0, f.sy, f.rows, top, bottom)
+                                       : 0;
+        result.sparseGrid = SparseGridReason(f.radius, stations, int64_t(right) - left + 1,
+                                             int64_t(bottom) - top + 1, result.nodesWithValue,
+                                             nodes);
     }
     return result;
 }

@@ -74,15 +74,17 @@ struct ContourPlotResult {
     ReasonCounts reasons{};
     int64_t cells = 0;  // grid cells done
     int64_t nodesWithValue = 0;  // grid nodes that got a value (lines and filled bands)
-    // When a plot that ran drew nothing for want of values, why, and what would draw: the
-    // desktop program shows it and orva-batch prints it.
-    std::string nothingDrawn;
+    // When a plot that ran drew nothing or little for want of values at the grid nodes, why,
+    // and what would draw: the desktop program shows it and orva-batch prints it.
+    std::string sparseGrid;
     bool ok() const { return status == ContourPlotStatus::kDone; }
 };
 
-// Why no grid node got a value from `stations` points in a box of width x height pixels at
-// the radius: the radius against the distance between stations and one that would reach.
-std::string NoNodeValueReason(int radius, int64_t stations, int64_t width, int64_t height);
+// Why a grid from `stations` points over a box of width x height pixels gave a value to only
+// `valued` of the `among` nodes inside that box (none, or under a quarter): the radius against
+// the distance between stations, and one that would reach. Empty when enough have one.
+std::string SparseGridReason(int radius, int64_t stations, int64_t width, int64_t height,
+                             int64_t valued, int64_t among);
 
 // Lines or Filled (from the grid) or Markers, as the setup's style says.
 ContourPlotResult PlotContours(const ContourPlotRequest& request);

@@ -146,7 +146,7 @@ TEST_F(ContourBatch, ContourThatDrawsNothingSaysWhyAndWhatWouldReach) {
                        Path("far.csv")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "!lat 0\nbad lat 0\n!lon 0\nbad lon 0\n!val 0\n!map 0\n!proj 0\nclip 0\nOk 4\n");
-    EXPECT_NE(r.err.find("orva-batch: warning: nothing drawn: No grid node has a value: the radius "
+    EXPECT_NE(r.err.find("orva-batch: warning: No grid node has a value: the radius "
                          "of 2 pixels is smaller than the distance between stations; about 15 "
                          "would reach\n"),
               std::string::npos)
@@ -155,5 +155,5 @@ TEST_F(ContourBatch, ContourThatDrawsNothingSaysWhyAndWhatWouldReach) {
     r = RunBatch({"contour", Path("map.o3m"), Path("lines.o3c"), Path("out.o3m"), "--data",
                   Path("data.csv")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err.find("nothing drawn"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("grid node"), std::string::npos) << r.err;
 }

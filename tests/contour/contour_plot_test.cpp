@@ -128,23 +128,28 @@ TEST_F(PlotFixture, TheColoursOfAPlotStayOnceItCanNoLongerBeUndone) {
     EXPECT_EQ(Slot("Line"), slot);
 }
 
-TEST(NoNodeValueReason, NamesTheRadiusAndOneThatWouldReach) {
+TEST(SparseGridReason, NamesTheRadiusAndOneThatWouldReach) {
     struct Case {
         int radius;
-        int64_t stations, width, height;
+        int64_t stations, width, height, valued, among;
         const char* said;
     } cases[] = {
         // 200 stations over 1000 x 470 pixels lie about 48 apart: 58, rounded up to 60.
-        {10, 200, 1000, 470,
+        {10, 200, 1000, 470, 0, 4700,
          "No grid node has a value: the radius of 10 pixels is smaller than the distance between "
          "stations; about 60 would reach"},
-        {10, 1, 1, 1,
+        {10, 200, 1000, 470, 600, 4700,
+         "Only 600 of the 4700 grid nodes among the stations have a value: the radius of 10 "
+         "pixels is smaller than the distance between stations; about 60 would reach"},
+        {60, 200, 1000, 470, 1175, 4700, ""},  // a quarter is enough
+        {10, 1, 1, 1, 0, 1,
          "No grid node has a value: no node lies within the radius of 10 pixels of a station; a "
          "finer grid or a larger radius would reach one"},
-        {10, 0, 0, 0, "No grid node has a value: no record gives a station on the map"},
+        {10, 0, 0, 0, 0, 0, "No grid node has a value: no record gives a station on the map"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NoNodeValueReason(c.radius, c.stations, c.width, c.height), c.said) << c.radius;
+        EXPECT_EQ(SparseGridReason(c.radius, c.stations, c.width, c.height, c.valued, c.among), c.said)
+            << c.radius << " " << c.valued;
 }
 
 TEST_F(PlotFixture, APlotThatDrawsNothingSaysWhy) {
@@ -160,12 +165,12 @@ TEST_F(PlotFixture, APlotThatDrawsNothingSaysWhy) {
     ASSERT_TRUE(r.ok()) << r.why;
     EXPECT_EQ(r.nodesWithValue, 0);
     EXPECT_EQ(map->Image(), before);
-    EXPECT_EQ(r.nothingDrawn.rfind("No grid node has a value: the radius of 2 pixels", 0), 0u)
-        << r.nothingDrawn;
+    EXPECT_EQ(r.sparseGrid.rfind("No grid node has a value: the radius of 2 pixels", 0), 0u)
+        << r.sparseGrid;
     setup.grid.radius = 15;
     const ContourPlotResult reached = Plot();
     EXPECT_GT(reached.nodesWithValue, 0);
-    EXPECT_TRUE(reached.nothingDrawn.empty()) << reached.nothingDrawn;
+    EXPECT_TRUE(reached.sparseGrid.empty()) << reached.sparseGrid;
 }
 
 TEST_F(PlotFixture, FilledBandsTakeTheBandColours) {

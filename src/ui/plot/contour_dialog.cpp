@@ -774,8 +774,8 @@ bool ContourDialog::plot() {
         shell::ShowMessage(this, result.messageId);
     else if (!result.ok() && result.status != ContourPlotStatus::kCancelled)
         shell::WarningBox(this, QString::fromStdString(result.why));
-    else if (result.ok() && !result.nothingDrawn.empty())
-        shell::WarningBox(this, QString::fromStdString(result.nothingDrawn));
+    else if (result.ok() && !result.sparseGrid.empty())
+        shell::WarningBox(this, QString::fromStdString(result.sparseGrid));
     return ran && result.status != ContourPlotStatus::kCancelled;
 }
 
