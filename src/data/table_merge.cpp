@@ -1,6 +1,10 @@
 #include "data/table_merge.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+
+#include "common/parallel.h"
 
 #include "data/table_sort.h"
 
@@ -37,11 +41,17 @@ double MergeWeight(int method, double r) {
 }
 
 double AngularDistance(double lat1, double lon1, double lat2, double lon2) {
+    return AngularDistance(lat1, lon1, std::cos(lat1 * kRadiansPerDegree), lat2, lon2,
+                           std::cos(lat2 * kRadiansPerDegree));
+}
+
+double AngularDistance(double lat1, double lon1, double cos1, double lat2, double lon2,
+                       double cos2) {
     // The half-versine form of the cosine rule: the same angle, but exact to the metre near
     // 0, where the arc cosine of a cosine close to 1 is off by up to a hundred metres.
     double p1 = lat1 * kRadiansPerDegree, p2 = lat2 * kRadiansPerDegree;
     double sp = std::sin((p2 - p1) / 2), sl = std::sin((lon2 - lon1) * kRadiansPerDegree / 2);
-    double h = sp * sp + std::cos(p1) * std::cos(p2) * sl * sl;
+    double h = sp * sp + cos1 * cos2 * sl * sl;
     if (!(h < 1)) return h >= 1 ? M_PI : h;
     return 2 * std::asin(std::sqrt(h));
 }
@@ -153,50 +163,170 @@ std::string MergeResultFields(const DataTable& active, const DataTable& other,
 
 namespace {
 
-// The other table's records from the band's start on, read once each in order: latitude,
-// longitude and the merged values. Records before the start are dropped, so memory follows
-// the band, not the table.
-class BandReader {
+// The other records near the active records of a chunk, held in latitude strips of a fixed
+// global height, each strip in longitude order: a record's window is then a few binary
+// searches instead of a scan of the whole latitude band. The other table is read once, in
+// order; strips below the chunk's window are dropped, so memory follows the band, not the
+// table. A strip, once reached, holds every record of its latitudes.
+class StripBand {
 public:
-    BandReader(DataTable& t, int latF, int lonF, std::vector<int> fields)
+    struct Point {
+        double lon, lat, x, y, z, cosLat;
+        int32_t j;      // the record, for the order of the sums
+        int32_t value;  // where its merged values begin in the strip's values
+    };
+    struct Strip {
+        int64_t index = 0;
+        std::vector<Point> points;
+        std::vector<double> values;
+        bool sorted = false;
+    };
+
+    StripBand(DataTable& t, int latF, int lonF, std::vector<int> fields, double h)
         : t_(t),
           latF_(latF),
           lonF_(lonF),
           fields_(std::move(fields)),
-          stride_(2 + fields_.size()) {}
-    // The values of record j (at or after the last Drop); nullptr on a read failure.
-    const double* At(int32_t j) {
-        while (end_ <= j) {
-            size_t at = data_.size();
-            data_.resize(at + stride_);
-            double* p = data_.data() + at;
-            if (!t_.getNumber(end_, latF_, p[0]) || !t_.getNumber(end_, lonF_, p[1]))
-                return nullptr;
-            for (size_t k = 0; k < fields_.size(); ++k)
-                if (!t_.getNumber(end_, fields_[k], p[2 + k])) return nullptr;
-            ++end_;
+          // Any height is right; a quarter of the window's keeps the overhang small. Very
+          // small radii share strips of a tenth of a millidegree rather than make countless.
+          height_(std::max(h / 4, 1e-4)),
+          pending_(fields_.size()) {}
+
+    int64_t StripOf(double lat) const {
+        return static_cast<int64_t>(std::floor((std::clamp(lat, -90.0, 90.0) + 90) / height_));
+    }
+
+    // Reads the records up to strip kHi and drops the strips below kLo; false on a read
+    // failure.
+    bool Reach(int64_t kLo, int64_t kHi) {
+        while (!strips_.empty() && strips_.front().index < kLo) strips_.pop_front();
+        while (next_ < t_.recordCount()) {
+            if (!havePending_) {
+                if (!t_.getNumber(next_, latF_, pendingLat_) ||
+                    !t_.getNumber(next_, lonF_, pendingLon_))
+                    return false;
+                for (size_t k = 0; k < fields_.size(); ++k)
+                    if (!t_.getNumber(next_, fields_[k], pending_[k])) return false;
+                havePending_ = true;
+            }
+            // Records off the globe, and undefined or unordered longitudes, lie in no window.
+            if (!(pendingLat_ >= -90 && pendingLat_ <= 90) || pendingLon_ == kUndefined ||
+                std::isnan(pendingLon_)) {
+                havePending_ = false;
+                ++next_;
+                continue;
+            }
+            const int64_t k = StripOf(pendingLat_);
+            if (k > kHi) break;
+            if (k >= kLo) Add(k);
+            havePending_ = false;
+            ++next_;
         }
-        return data_.data() + static_cast<size_t>(j - base_) * stride_;
+        for (Strip& s : strips_)
+            if (!s.sorted && s.index <= kHi) {
+                std::sort(s.points.begin(), s.points.end(), [](const Point& a, const Point& b) {
+                    return a.lon < b.lon || (a.lon == b.lon && a.j < b.j);
+                });
+                s.sorted = true;
+            }
+        return true;
     }
-    void Drop(int32_t start) {
-        // Compacting only once the dropped part is large keeps the cost per record constant.
-        if (start - base_ < 4096 || static_cast<size_t>(start - base_) * stride_ < data_.size() / 2)
-            return;
-        data_.erase(data_.begin(),
-                    data_.begin() +
-                        static_cast<std::ptrdiff_t>(static_cast<size_t>(start - base_) * stride_));
-        base_ = start;
+
+    // The strips from kLo to kHi, in order (each sorted by Reach).
+    template <class Fn>
+    void ForStrips(int64_t kLo, int64_t kHi, Fn&& fn) const {
+        auto it = std::lower_bound(strips_.begin(), strips_.end(), kLo,
+                                   [](const Strip& s, int64_t k) { return s.index < k; });
+        for (; it != strips_.end() && it->index <= kHi; ++it) fn(*it);
     }
+
     const std::string& error() const { return t_.lastError(); }
 
 private:
+    void Add(int64_t k) {
+        if (strips_.empty() || strips_.back().index != k) {
+            strips_.emplace_back();
+            strips_.back().index = k;
+        }
+        Strip& s = strips_.back();
+        const double phi = pendingLat_ * kRadiansPerDegree,
+                     lambda = pendingLon_ * kRadiansPerDegree;
+        const double c = std::cos(phi);
+        s.points.push_back(Point{pendingLon_, pendingLat_, c * std::cos(lambda),
+                                 c * std::sin(lambda), std::sin(phi), c, next_,
+                                 static_cast<int32_t>(s.values.size())});
+        s.values.insert(s.values.end(), pending_.begin(), pending_.end());
+    }
+
     DataTable& t_;
     int latF_, lonF_;
     std::vector<int> fields_;
-    size_t stride_;
-    std::vector<double> data_;
-    int32_t base_ = 0, end_ = 0;
+    double height_;
+    std::deque<Strip> strips_;
+    int32_t next_ = 0;
+    bool havePending_ = false;
+    double pendingLat_ = 0, pendingLon_ = 0;
+    std::vector<double> pending_;
 };
+
+// One active record of a chunk: its window and its own values (kUndefined for none).
+struct ChunkRecord {
+    bool placed = false;  // it has a position
+    MergeWindow window;
+    double cosLat = 0, x = 0, y = 0, z = 0;
+};
+
+struct Match {
+    int32_t j;
+    double w;
+    const double* values;
+};
+
+// The other records that weigh on a record, in the other table's order, so that the sums add
+// in the same order whatever the strips and the threads.
+void Gather(const StripBand& band, const ChunkRecord& r, double a, double chord2, int method,
+            std::vector<Match>& out) {
+    out.clear();
+    const MergeWindow& win = r.window;
+    band.ForStrips(
+        band.StripOf(win.lowLatitude), band.StripOf(win.highLatitude),
+        [&](const StripBand::Strip& s) {
+            auto visit = [&](const StripBand::Point* p, const StripBand::Point* end) {
+                for (; p < end; ++p) {
+                    if (!(p->lat >= win.lowLatitude && p->lat <= win.highLatitude)) continue;
+                    // The chord between unit vectors only rules out records well outside the
+                    // circle; the great-circle distance decides the rest, as it always did.
+                    const double dx = p->x - r.x, dy = p->y - r.y, dz = p->z - r.z;
+                    if (!(dx * dx + dy * dy + dz * dz <= chord2)) continue;
+                    const double w =
+                        MergeWeight(method, AngularDistance(win.latitude, win.longitude, r.cosLat,
+                                                            p->lat, p->lon, p->cosLat) /
+                                                a);
+                    if (w != 0) out.push_back(Match{p->j, w, s.values.data() + p->value});
+                }
+            };
+            const StripBand::Point* begin = s.points.data();
+            const StripBand::Point* end = begin + s.points.size();
+            auto lower = [&](double lon) {
+                return std::lower_bound(
+                    begin, end, lon, [](const StripBand::Point& p, double v) { return p.lon < v; });
+            };
+            auto upper = [&](double lon) {
+                return std::upper_bound(
+                    begin, end, lon, [](double v, const StripBand::Point& p) { return v < p.lon; });
+            };
+            if (win.lowLongitude == -HUGE_VAL) {
+                visit(begin, end);
+            } else if (win.wraps) {
+                const StripBand::Point* from = lower(win.lowLongitude);
+                visit(begin, std::min(upper(win.highLongitude), from));
+                visit(from, end);
+            } else {
+                visit(lower(win.lowLongitude), upper(win.highLongitude));
+            }
+        });
+    std::sort(out.begin(), out.end(), [](const Match& x, const Match& y) { return x.j < y.j; });
+}
 
 struct Accumulator {
     double sum = 0, weight = 0;
@@ -204,7 +334,7 @@ struct Accumulator {
 
 OpResult RunMerge(DataTable& result, DataTable& other,
                   const std::vector<std::pair<int, int>>& mapping, double a, int method,
-                  common::Progress& progress) {
+                  int threads, common::Progress& progress) {
     int rLat = result.latitudeField(), rLon = result.longitudeField();
     int oLat = other.latitudeField(), oLon = other.longitudeField();
     if (!(a > 0)) return OpResult::Failed("the radius must be above 0");
@@ -212,61 +342,85 @@ OpResult RunMerge(DataTable& result, DataTable& other,
         return OpResult::Failed("both tables need latitude and longitude fields");
     const double h = a * kDegreesPerRadian;
     const double w0 = MergeWeight(method, 0);
+    // The squared chord of the radius with room for the rounding of the unit vectors; past a
+    // radian the chord is not worth it.
+    const double chord = 2 * std::sin(a / 2);
+    const double chord2 = a < 1 ? chord * chord * (1 + 1e-6) + 1e-18 : HUGE_VAL;
     LongitudeHalfWidth halfWidth(a);
     std::vector<int> otherFields;
     for (const auto& m : mapping) otherFields.push_back(m.second);
-    BandReader band(other, oLat, oLon, otherFields);
-    std::vector<Accumulator> acc(mapping.size());
+    StripBand band(other, oLat, oLon, otherFields, h);
+    const size_t nf = mapping.size();
 
-    const int32_t n = result.recordCount(), m = other.recordCount();
+    common::WorkerPool pool(threads > 0 ? threads : common::UsefulThreads());
+    std::vector<std::vector<Match>> scratch(static_cast<size_t>(pool.Threads()));
+    constexpr int32_t kChunk = 8192;
+    std::vector<ChunkRecord> chunk(kChunk);
+    std::vector<Accumulator> acc(static_cast<size_t>(kChunk) * nf);
+
+    const int32_t n = result.recordCount();
     progress.setInfo("Data Merge");
     progress.restart(n);
-    int32_t s = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (i % kProgressStride == 0 && !progress.step(i)) return OpResult::Cancelled();
-        double lat, lon;
-        if (!result.getNumber(i, rLat, lat) || !result.getNumber(i, rLon, lon))
-            return OpResult::Failed(result.lastError());
-        if (lat == kUndefined || lon == kUndefined) continue;
-        MergeWindow win;
-        if (!ComputeMergeWindow(lat, lon, h, halfWidth, win))
-            return OpResult::Failed("no longitude window at latitude " + std::to_string(lat));
-        for (size_t k = 0; k < mapping.size(); ++k) {
-            double v;
-            if (!result.getNumber(i, mapping[k].first, v))
+    for (int32_t c0 = 0; c0 < n; c0 += kChunk) {
+        if (!progress.step(c0)) return OpResult::Cancelled();
+        const int32_t count = std::min(kChunk, n - c0);
+        // The chunk's positions, windows and own values, read in order.
+        int64_t kLo = INT64_MAX, kHi = INT64_MIN;
+        for (int32_t q = 0; q < count; ++q) {
+            const int32_t i = c0 + q;
+            ChunkRecord& r = chunk[size_t(q)];
+            double lat, lon;
+            if (!result.getNumber(i, rLat, lat) || !result.getNumber(i, rLon, lon))
                 return OpResult::Failed(result.lastError());
-            acc[k] = v == kUndefined ? Accumulator{} : Accumulator{w0 * v, w0};
-        }
-        for (;; ++s) {
-            if (s >= m) {
-                progress.step(n);
-                return OpResult::Done();  // no later record can match
-            }
-            const double* p = band.At(s);
-            if (!p) return OpResult::Failed(band.error());
-            if (p[0] != kUndefined && p[1] != kUndefined && p[0] >= win.lowLatitude) break;
-        }
-        band.Drop(s);
-        for (int32_t j = s; j < m; ++j) {
-            const double* p = band.At(j);
-            if (!p) return OpResult::Failed(band.error());
-            if (p[0] > win.highLatitude) break;
-            // An undefined longitude inside the band lies nowhere (it would pass a wrapping
-            // window's test).
-            if (p[1] == kUndefined || !win.Contains(p[1])) continue;
-            double w = MergeWeight(method, AngularDistance(lat, lon, p[0], p[1]) / a);
-            if (w == 0) continue;
-            for (size_t k = 0; k < mapping.size(); ++k) {
-                double v = p[2 + k];
-                if (v == kUndefined) continue;
-                acc[k].sum += w * v;
-                acc[k].weight += w;
+            r.placed = lat != kUndefined && lon != kUndefined;
+            if (!r.placed) continue;
+            if (!ComputeMergeWindow(lat, lon, h, halfWidth, r.window))
+                return OpResult::Failed("no longitude window at latitude " + std::to_string(lat));
+            const double phi = lat * kRadiansPerDegree, lambda = lon * kRadiansPerDegree;
+            r.cosLat = std::cos(phi);
+            r.x = r.cosLat * std::cos(lambda);
+            r.y = r.cosLat * std::sin(lambda);
+            r.z = std::sin(phi);
+            kLo = std::min(kLo, band.StripOf(r.window.lowLatitude));
+            kHi = std::max(kHi, band.StripOf(r.window.highLatitude));
+            for (size_t k = 0; k < nf; ++k) {
+                double v;
+                if (!result.getNumber(i, mapping[k].first, v))
+                    return OpResult::Failed(result.lastError());
+                acc[size_t(q) * nf + k] = v == kUndefined ? Accumulator{} : Accumulator{w0 * v, w0};
             }
         }
-        for (size_t k = 0; k < mapping.size(); ++k)
-            if (acc[k].weight > 0 &&
-                !result.setNumber(i, mapping[k].first, acc[k].sum / acc[k].weight))
-                return OpResult::Failed(result.lastError());
+        if (kLo > kHi) continue;  // no record of the chunk has a position
+        if (!band.Reach(kLo, kHi)) return OpResult::Failed(band.error());
+
+        // Each record's sums are its own, so the threads only share the band (read-only).
+        const int64_t parts = std::min<int64_t>(pool.Threads() * 4, (count + 255) / 256);
+        const bool ran = pool.RunOnWorkers(parts, [&](int64_t part, int worker) {
+            std::vector<Match>& matches = scratch[size_t(worker)];
+            for (int64_t q = common::PartStart(count, parts, part);
+                 q < common::PartStart(count, parts, part + 1); ++q) {
+                const ChunkRecord& r = chunk[size_t(q)];
+                if (!r.placed) continue;
+                Gather(band, r, a, chord2, method, matches);
+                Accumulator* out = &acc[size_t(q) * nf];
+                for (const Match& m : matches)
+                    for (size_t k = 0; k < nf; ++k) {
+                        const double v = m.values[k];
+                        if (v == kUndefined) continue;
+                        out[k].sum += m.w * v;
+                        out[k].weight += m.w;
+                    }
+            }
+        });
+        if (!ran) return OpResult::Failed("the merge could not run");
+        for (int32_t q = 0; q < count; ++q) {
+            if (!chunk[size_t(q)].placed) continue;
+            for (size_t k = 0; k < nf; ++k) {
+                const Accumulator& s = acc[size_t(q) * nf + k];
+                if (s.weight > 0 && !result.setNumber(c0 + q, mapping[k].first, s.sum / s.weight))
+                    return OpResult::Failed(result.lastError());
+            }
+        }
     }
     progress.step(n);
     return OpResult::Done();
@@ -324,7 +478,8 @@ TableResult MergeTables(DataTable& active, DataTable& other, const MergeParamete
         if (!s.ok()) return s;
     }
 
-    OpResult merged = RunMerge(*result, o, mapping, a, parameters.weighting, progress);
+    OpResult merged =
+        RunMerge(*result, o, mapping, a, parameters.weighting, parameters.threads, progress);
     if (!merged.ok()) return merged;
     return TableResult(std::move(result));
 }

@@ -2,8 +2,9 @@
 // Merging values of another table onto a table by great-circle proximity: for every record,
 // the chosen fields of the other records within a radius are combined into a weighted
 // average (Equal, Linear, Gaussian or Shepard). Both tables are taken in latitude, longitude
-// order, so each record looks only at the band of other records between its window's
-// latitudes, and the band's start only moves forward.
+// order; the other records near a run of records are held in latitude strips, each in
+// longitude order, so a record looks only at the few records of its window, and the strips
+// only move forward. Records are searched on several threads with the same result.
 
 #include <cstdint>
 #include <string>
@@ -36,6 +37,10 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 double MergeWeight(int method, double r);
 // The great-circle angle between two points given in degrees, in radians (0 to pi).
 double AngularDistance(double lat1, double lon1, double lat2, double lon2);
+// The same with the cosines of both latitudes given (as std::cos of the latitude in radians),
+// for a search that works them out once per record.
+double AngularDistance(double lat1, double lon1, double cos1, double lat2, double lon2,
+                       double cos2);
 
 // The longitude half-width in degrees of a circle of angular radius a (radians) at latitude
 // phi (radians), cached for the last latitude; kUndefined where cos(phi) is 0.
@@ -73,6 +78,7 @@ struct MergeParameters {
     double radiusKm = 0;
     int weighting = kMergeEqual;
     std::vector<int> fields;  // indices in the other table of the fields to merge
+    int threads = 0;          // the threads of the search; 0: as many as are useful
 };
 
 // The result's fields: the active table's, then per merged field the active field of the same

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "data/table_merge.h"
@@ -173,7 +174,8 @@ TEST(TableMergeTest, EveryRecordFindsTheNeighboursABruteForceSearchFinds) {
     auto across180 = [&](int n) {
         std::vector<std::pair<double, double>> v;
         for (int i = 0; i < n; ++i) {
-            const double lat = i % 3 == 0 ? uniform(-1, 1) : (i % 3 == 1 ? uniform(70, 89) : -uniform(70, 89));
+            const double lat =
+                i % 3 == 0 ? uniform(-1, 1) : (i % 3 == 1 ? uniform(70, 89) : -uniform(70, 89));
             const double lon = uniform(179.5, 180);
             v.emplace_back(lat, i % 2 ? lon : -lon);
         }
@@ -228,6 +230,61 @@ TEST(TableMergeTest, EveryRecordFindsTheNeighboursABruteForceSearchFinds) {
         }
         EXPECT_GT(withNeighbours, static_cast<int>(merged.size()) / 2) << c.what;
     }
+}
+
+TEST(TableMergeTest, ManyRecordsGiveTheSameBytesOnOneThreadAndOnSeveral) {
+    // More records than the search takes at once, packed so that every window spans several
+    // latitude strips and runs on past the records of its batch; one other value undefined in
+    // seven. The brute force weighs every pair.
+    std::mt19937 rng(7);
+    auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng);
+    };
+    std::vector<std::pair<double, double>> activePoints, otherPoints;
+    for (int i = 0; i < 9000; ++i) activePoints.emplace_back(uniform(-2, 2), uniform(-2, 2));
+    for (int i = 0; i < 1500; ++i) otherPoints.emplace_back(uniform(-2, 2), uniform(-2, 2));
+    otherPoints.push_back(activePoints[5]);  // at a record's own position
+    auto active = PointTable(activePoints);
+    auto other = PointTable(otherPoints);
+    for (int32_t j = 0; j < other->recordCount(); j += 7) ASSERT_TRUE(other->setNumber(j, 2, kU));
+    const double km = 25;
+    std::vector<std::vector<double>> byThreads;
+    for (int threads : {1, 4}) {
+        common::NullProgress none;
+        MergeParameters p{km, kMergeShepard, {2}, threads};
+        TableResult r = MergeTables(*active, *other, p, none);
+        ASSERT_TRUE(r.ok()) << r.error;
+        byThreads.push_back(Numbers(*r.table, 2));
+        if (threads > 1) continue;
+        const std::vector<double> lats = Numbers(*r.table, 0), lons = Numbers(*r.table, 1);
+        const double a = km * kRadiansPerKm;
+        int merged = 0;
+        for (size_t i = 0; i < lats.size(); ++i) {
+            // Every record's own value is its index: found again by its position.
+            size_t k = 0;
+            while (activePoints[k].first != lats[i] || activePoints[k].second != lons[i]) ++k;
+            double sum = 100 * double(k), weight = 100;
+            bool found = false;
+            for (size_t j = 0; j < otherPoints.size(); ++j) {
+                if (j % 7 == 0) continue;
+                const double w = MergeWeight(
+                    kMergeShepard,
+                    AngularDistance(lats[i], lons[i], otherPoints[j].first, otherPoints[j].second) /
+                        a);
+                if (w == 0) continue;
+                found = true;
+                sum += w * double(j);
+                weight += w;
+            }
+            merged += found;
+            ASSERT_NEAR(byThreads[0][i], sum / weight, 1e-9 * (1 + sum / weight))
+                << "the record at " << lats[i] << ", " << lons[i];
+        }
+        EXPECT_GT(merged, 8000);
+    }
+    ASSERT_EQ(byThreads[0].size(), byThreads[1].size());
+    EXPECT_EQ(0, std::memcmp(byThreads[0].data(), byThreads[1].data(),
+                             byThreads[0].size() * sizeof(double)));
 }
 
 TEST(TableMergeTest, UnorderedTablesAndRecordsWithoutPosition) {
