@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -49,6 +50,7 @@
 #include "ui/map/map_workspace.h"
 #include "ui/map/palette_pane.h"
 #include "ui/shell/app_frame.h"
+#include "ui/shell/command_ids.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/document_record.h"
 #include "ui/shell/document_type.h"
@@ -260,10 +262,11 @@ struct WalkState {
 // "state: id text" for each command enabled in the state that acts silently. A command that
 // closed a window or the frame is done: the state is built afresh for the next.
 // `kind`: the document type whose menu is walked (0: the frame's own menu).
-// `ran` counts the commands run.
-QStringList SilentCommands(const WalkState& state, int kind, int& ran, std::vector<int> extra = {}) {
+// `ran` lists the commands run.
+QStringList SilentCommands(const WalkState& state, int kind, std::vector<int>& ran,
+                           std::vector<int> extra = {}) {
     QStringList silent;
-    ran = 0;
+    ran.clear();
     std::unique_ptr<testing::FrameFixture> fx;
     auto build = [&] {
         fx.reset();
@@ -291,7 +294,7 @@ QStringList SilentCommands(const WalkState& state, int kind, int& ran, std::vect
         }
         if (state.again) state.again(*fx);
         if (!SeenEnabled(frame, id) || CurrentChoice(frame, id)) continue;
-        ++ran;
+        ran.push_back(id);
         if (qEnvironmentVariableIsSet("ORVA_WALK_TRACE")) qInfo("%s: %d", qPrintable(state.name), id);
         const size_t windows = fx->docs().AllDocumentWindows().size();
         const QByteArray before = Seen(*fx, ids);
@@ -333,8 +336,9 @@ mapwin::MapWindow* ActiveMap(testing::FrameFixture& fx) {
     return dynamic_cast<mapwin::MapWindow*>(fx.docs().ActiveDocumentWindow());
 }
 
-// The tool, the paint styles it starts with, the selection and a bitmap on the clipboard.
-void MapAgain(testing::FrameFixture& fx, int tool, bool selection) {
+// The tool, the paint styles it starts with, the selection and a bitmap on the clipboard; with
+// `drawn`, a line just drawn (Undo has something to undo).
+void MapAgain(testing::FrameFixture& fx, int tool, bool selection, bool drawn) {
     mapwin::MapWindow* w = ActiveMap(fx);
     if (!w) return;
     mapwin::MapWorkspace& maps = *mapwin::MapWorkspaceOf(fx.docs());
@@ -345,6 +349,16 @@ void MapAgain(testing::FrameFixture& fx, int tool, bool selection) {
     const map::MapImage& image = w->Document().Image();
     mapwin::CopySelectionToClipboard(image, QRect(8, 8, 4, 4));
     w->SetSelection(selection ? QRect(5, 5, 20, 15) : QRect());
+    if (drawn) {
+        map::Canvas& canvas = maps.Canvas();
+        canvas.Commit();
+        if (canvas.BeginDrawing()) {
+            canvas.SelectTools(map::Canvas::CreatePen(Qt::SolidLine, 1, 1));
+            canvas.MoveTo(2, 30);
+            canvas.LineTo(40, 30);
+            canvas.EndDrawing();
+        }
+    }
     if (auto* sub = fx.docs().subWindowOf(w)) {
         sub->showNormal();
         sub->setGeometry(0, 0, 500, 400);
@@ -433,21 +447,28 @@ private slots:
     void everyEnabledMapCommandActs_data() {
         QTest::addColumn<int>("tool");
         QTest::addColumn<bool>("selection");
+        QTest::addColumn<bool>("drawn");
         for (int tool : MapTools())
             for (bool selection : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(tool).arg(selection ? "selection" : "none")))
-                    << tool << selection;
+                    << tool << selection << false;
+        // Undo and Redo: after a line, under a paint tool and under the selection tool.
+        for (int tool : {int(mapwin::kToolPen), int(mapwin::kToolSelect)})
+            QTest::newRow(qPrintable(QStringLiteral("%1 drawn").arg(tool))) << tool << false << true;
     }
     void everyEnabledMapCommandActs() {
         QFETCH(int, tool);
         QFETCH(bool, selection);
-        WalkState state{QStringLiteral("map, tool %1%2").arg(tool).arg(selection ? ", selection" : ""),
+        QFETCH(bool, drawn);
+        WalkState state{QStringLiteral("map, tool %1%2%3").arg(tool).arg(selection ? ", selection" : "", drawn ? ", drawn" : ""),
                         [](testing::FrameFixture& fx) { return OpenMap(fx) != nullptr; },
-                        [tool, selection](testing::FrameFixture& fx) { MapAgain(fx, tool, selection); }};
-        int ran = 0;
+                        [tool, selection, drawn](testing::FrameFixture& fx) { MapAgain(fx, tool, selection, drawn); }};
+        std::vector<int> ran;
         const QStringList silent = SilentCommands(state, shell::kDocTypeMap, ran);
         QVERIFY2(silent.isEmpty(), qPrintable(silent.join('\n')));
-        QVERIFY2(ran >= 60, qPrintable(QString::number(ran)));
+        QVERIFY2(ran.size() >= 60, qPrintable(QString::number(ran.size())));
+        // After a line, Undo is one of the commands that act.
+        QCOMPARE(std::count(ran.begin(), ran.end(), int(cmd::kEditUndo)), drawn ? 1 : 0);
     }
 
     void everyEnabledDataCommandActs_data() {
@@ -462,19 +483,19 @@ private slots:
         WalkState state{QStringLiteral("data, selection %1").arg(kind),
                         [](testing::FrameFixture& fx) { return OpenData(fx) != nullptr; },
                         [kind](testing::FrameFixture& fx) { DataAgain(fx, kind); }};
-        int ran = 0;
+        std::vector<int> ran;
         const QStringList silent = SilentCommands(state, shell::kDocTypeData, ran);
         QVERIFY2(silent.isEmpty(), qPrintable(silent.join('\n')));
-        QVERIFY2(ran >= 15, qPrintable(QString::number(ran)));
+        QVERIFY2(ran.size() >= 15, qPrintable(QString::number(ran.size())));
     }
 
     // With no document open: the frame's own menu.
     void everyEnabledFrameCommandActs() {
         WalkState state{QStringLiteral("frame"), [](testing::FrameFixture&) { return true; }, {}};
-        int ran = 0;
+        std::vector<int> ran;
         const QStringList silent = SilentCommands(state, 0, ran);
         QVERIFY2(silent.isEmpty(), qPrintable(silent.join('\n')));
-        QVERIFY2(ran >= 6, qPrintable(QString::number(ran)));
+        QVERIFY2(ran.size() >= 6, qPrintable(QString::number(ran.size())));
     }
 
     // The walk finds a command that is enabled and does nothing.
@@ -484,7 +505,7 @@ private slots:
                             testing::RegisterAllKinds(docs);
                             docs.registerType(std::make_unique<SilentKind>());
                         }};
-        int ran = 0;
+        std::vector<int> ran;
         const QStringList silent = SilentCommands(state, 0, ran, {kPlantedSilent});
         QCOMPARE(silent, QStringList{QStringLiteral("planted: %1 ").arg(kPlantedSilent)});
     }
