@@ -91,7 +91,9 @@ void MapView::RepaintImage(const QRect& imageRect) {
         return;
     }
     QRect grown = imageRect;
-    if (mapping_.reduce > 1) grown.adjust(0, 0, mapping_.reduce - 1, mapping_.reduce - 1);
+    // One screen pixel shows up to reduce / enlarge image pixels.
+    const int per = (mapping_.reduce + mapping_.enlarge - 1) / mapping_.enlarge;
+    if (per > 1) grown.adjust(0, 0, per - 1, per - 1);
     update(WidgetRect(grown).adjusted(-1, -1, 1, 1) & rect());
 }
 
@@ -122,20 +124,25 @@ void MapView::paintEvent(QPaintEvent* event) {
             fill.fillRect(device, kBeyondMap);
         }
         map::DisplayPalette_Prepare(image.Palette());
-        const int zoom = mapping_.reduce < 2 ? mapping_.enlarge : -mapping_.reduce;
-        map::DisplayPalette_Render(frame_, image.Palette(), device, mapping_.origin.x(),
-                                   mapping_.origin.y(), zoom, image.Image(),
-                                   owner_->ShowMask() ? &image.Mask() : nullptr);
-        painter.drawImage(exposed.topLeft(), frame_, device);
+        if (mapping_.Fractional()) {
+            paintFractional(painter, content, exposed);
+        } else {
+            const int zoom = mapping_.reduce < 2 ? mapping_.enlarge : -mapping_.reduce;
+            map::DisplayPalette_Render(frame_, image.Palette(), device, mapping_.origin.x(),
+                                       mapping_.origin.y(), zoom, image.Image(),
+                                       owner_->ShowMask() ? &image.Mask() : nullptr);
+            painter.drawImage(exposed.topLeft(), frame_, device);
+        }
     }
     painter.setPen(kBorderColour);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     painter.setClipRect(content);
+    const bool grid = mapping_.Grid() != 0;
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (!detail_.isEmpty()) {
         painter.setPen(Qt::white);
         QRect r = WidgetRect(detail_);
-        if (mapping_.enlarge > 4) r.adjust(0, 0, 1, 1);
+        if (grid) r.adjust(0, 0, 1, 1);
         painter.drawRect(r);
     }
     QRect sel = owner_->SelectionOutline();
@@ -149,7 +156,7 @@ void MapView::paintEvent(QPaintEvent* event) {
         brush.setTransform(QTransform::fromTranslate(-mapToGlobal(QPoint(0, 0)).x() % 8,
                                                      -mapToGlobal(QPoint(0, 0)).y() % 8));
         QRect r = WidgetRect(sel);
-        if (mapping_.enlarge > 4) r.adjust(0, 0, 1, 1);
+        if (grid) r.adjust(0, 0, 1, 1);
         QRegion frame =
             QRegion(r.adjusted(0, 0, 1, 1)).subtracted(QRegion(r.adjusted(1, 1, -1, 0)));
         for (const QRect& part : frame) painter.fillRect(part, brush);
@@ -157,6 +164,26 @@ void MapView::paintEvent(QPaintEvent* event) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     owner_->Tools().PaintFeedback(this, painter);
     lastPaintNs_ = timer.nsecsElapsed();
+}
+
+void MapView::paintFractional(QPainter& painter, const QRect& content, const QRect& exposed) {
+    // Rendered reduced by the whole number at or below the ratio, then scaled the rest of the
+    // way: each screen pixel shows the image pixel under its top-left corner, as the whole
+    // number reductions do.
+    map::MapImage& image = owner_->Document().Image();
+    const int whole = std::max(1, mapping_.reduce / mapping_.enlarge);
+    const QSize reduced((image.Width() + whole - 1) / whole, (image.Height() + whole - 1) / whole);
+    if (fitted_.size() != reduced) fitted_ = QImage(reduced, QImage::Format_RGB32);
+    map::DisplayPalette_Render(fitted_, image.Palette(), QRect(QPoint(0, 0), reduced), 0, 0,
+                               whole > 1 ? -whole : 1, image.Image(),
+                               owner_->ShowMask() ? &image.Mask() : nullptr);
+    const QRect shown = WidgetRect(QRect(QPoint(0, 0), image.Image().size()));
+    painter.save();
+    painter.setClipRect(exposed & content);
+    painter.fillRect(exposed & content, kBeyondMap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(shown, fitted_);
+    painter.restore();
 }
 
 QPoint MapView::Confine(QPoint p) const {

@@ -75,6 +75,8 @@ private:
     QPoint Confine(QPoint widgetPos) const;
     // Puts the pointer at a widget position, where the platform lets a program move it.
     void PutPointer(QPoint widgetPos);
+    // The whole map in a fitted view reduced by a ratio (see ViewMapping::Fractional).
+    void paintFractional(QPainter& painter, const QRect& content, const QRect& exposed);
 
     MapWindow* owner_;
     int childId_;
@@ -82,6 +84,7 @@ private:
     QSize visible_{1, 1};
     QRect detail_;
     QImage frame_;
+    QImage fitted_;  // the map reduced by the whole number at or below a fitted ratio
     qint64 lastPaintNs_ = 0;
     // Shift constraint: 0 none yet, 1 first point recorded, 2 horizontal, 3 vertical.
     int constrain_ = 0;

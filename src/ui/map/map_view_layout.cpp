@@ -81,8 +81,15 @@ void FitView(const LayoutInput& in, const QRect& box, ViewPlace& view) {
         view.reduce = 1;
         view.visible = in.image;
     } else {
-        view.enlarge = 1;
-        view.reduce = std::max(CeilDiv(iw, w), CeilDiv(ih, h));
+        // Reduced to fill the view along the tighter side (a whole-number reduction would
+        // leave up to half of it empty): w / iw or h / ih.
+        if (int64_t(w) * ih <= int64_t(h) * iw) {
+            view.enlarge = w;
+            view.reduce = iw;
+        } else {
+            view.enlarge = h;
+            view.reduce = ih;
+        }
         view.visible = in.image;
     }
     const QSize screen(CeilDiv(view.visible.width() * view.enlarge, view.reduce),

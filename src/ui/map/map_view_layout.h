@@ -69,11 +69,15 @@ bool ComputeMapLayout(const LayoutInput& in, MapLayout& out);
 // The next layout for zoom in (9479) or out (9480), or 0 when there is none (a beep).
 int ZoomStep(int layout, int command);
 
-// Client point <-> image point of a view (g = 1 when enlarged above 4: the pixel grid).
+// Client point <-> image point of a view (g = 1 when enlarged above 4: the pixel grid). A
+// fitted view that reduces may do so by any ratio enlarge / reduce (both above 1), so that the
+// whole map fills the view.
 struct ViewMapping {
     int enlarge = 1, reduce = 1;
     QPoint origin;
-    int Grid() const { return enlarge > 4 ? 1 : 0; }
+    int Grid() const { return enlarge > 4 * reduce ? 1 : 0; }
+    // Reduced by a ratio that is not a whole number of image pixels per screen pixel.
+    bool Fractional() const { return enlarge > 1 && reduce > 1; }
     QPoint ToImage(QPoint client) const {
         int g = Grid();
         return {origin.x() + FloorDiv(reduce * (client.x() + g), enlarge),

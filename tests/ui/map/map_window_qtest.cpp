@@ -188,6 +188,31 @@ private slots:
         QCOMPARE(pane->width(), grown);  // the shorter text after the drag leaves it as wide
     }
 
+    // Fit to Window shows the whole map as large as the view allows: a map wider than the view
+    // fills its width (not half of it, as a whole-number reduction would), is drawn there, and
+    // the pointer at the far edge is at the map's far edge.
+    void fitToWindowFillsTheView() {
+        MapWindow* w = newMap(1000, 500);
+        QVERIFY(w);
+        doc()->Image().Palette().SetRgb(0, "Background", 255, 255, 255);
+        run(cmd::kViewFit);
+        QCOMPARE(w->Layout(), int(cmd::kViewFit));
+        MapView* v = w->MainView();
+        const QRect content = v->rect().adjusted(1, 1, -1, -1);
+        const QRect shown = v->WidgetRect(QRect(0, 0, 1000, 500));
+        QVERIFY2(content.width() < 1000, "the view is narrower than the map");
+        QVERIFY2(shown.width() >= content.width() - 1 || shown.height() >= content.height() - 1,
+                 qPrintable(QString("%1 x %2 of %3 x %4").arg(shown.width()).arg(shown.height())
+                                .arg(content.width()).arg(content.height())));
+        QVERIFY(content.contains(shown.adjusted(0, 0, -1, -1)));
+        const QImage picture = v->grab().toImage();
+        const QPoint farRight(shown.right() - 1, shown.center().y());
+        QCOMPARE(picture.pixelColor(farRight), QColor(255, 255, 255));
+        QCOMPARE(v->ImagePoint(QPoint(shown.left(), shown.top())), QPoint(0, 0));
+        QVERIFY(v->ImagePoint(farRight).x() >= 995);
+        QVERIFY(v->ImagePoint(QPoint(shown.center().x(), shown.bottom())).y() >= 495);
+    }
+
     void paintMaskCopyZoomSaveAndReopen() {
         MapWindow* w = newMap(200, 150);
         QVERIFY(w);
