@@ -14,9 +14,11 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
@@ -32,6 +34,7 @@
 #include "support/command_walk.h"
 #include "support/modal_driver.h"
 #include "ui/map/map_document.h"
+#include "ui/map/map_print_dialog.h"
 #include "ui/map/map_window.h"
 #include "ui/map/map_workspace.h"
 #include "ui/plot/contour_dialog.h"
@@ -374,6 +377,56 @@ private slots:
         QVERIFY(QFile::exists(fx_->path("x.mfd")));
         QVERIFY(data::IsMfdFile(fx_->path("x.mfd").toStdString()));
         QCOMPARE(stations_->path(), fx_->path("x.mfd"));
+    }
+
+    // File > Print with a header and every margin 0: in the PDF, the header's text lies above
+    // the map's top row (the first row of the page whose ink spans the map's meridians).
+    void printedHeaderStandsAboveTheMap() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty() ||
+            QStandardPaths::findExecutable("pdftoppm").isEmpty())
+            QSKIP("pdftotext or pdftoppm is not installed (poppler-utils): the PDF is not read");
+        mapwin::MapWindow* w = maps().ActiveWindow();
+        QVERIFY(w);
+        ModalDriver driver;
+        driver.then("MAPDLG_PRINT", [](QDialog& d) {
+            type(shell::FindControl<QLineEdit>(&d, 1397), "Worldmap");
+            for (int id : {1393, 1394, 1395, 1396}) type(shell::FindControl<QLineEdit>(&d, id), "0");
+            shot(&d, "print");
+            ModalDriver::Click(d, 1);
+        });
+        const QString pdf = fx_->path("world.pdf");
+        QVERIFY(mapwin::PrintMapCommand(w, *map_->contentAs<mapwin::MapDocument>(), map_->title(), pdf));
+        QVERIFY(driver.done());
+        // The header word's box, in points from the page's top.
+        QProcess text;
+        text.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+        QVERIFY(text.waitForFinished(30000));
+        const QString boxes = QString::fromUtf8(text.readAllStandardOutput());
+        const QRegularExpression word(R"re(yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">Worldmap<)re");
+        const QRegularExpressionMatch header = word.match(boxes);
+        QVERIFY2(header.hasMatch(), qPrintable(boxes.left(2000)));
+        const double headerBottom = header.captured(2).toDouble();
+        // The page at 72 dots an inch, a dot a point: the map's top row is the first whose ink
+        // reaches across more than half the page (the grid's meridians), far wider than a word.
+        QProcess render;
+        render.start("pdftoppm", {"-r", "72", "-gray", "-f", "1", "-l", "1", pdf});
+        QVERIFY(render.waitForFinished(30000));
+        const QImage page = QImage::fromData(render.readAllStandardOutput(), "PGM");
+        QVERIFY(!page.isNull());
+        int mapTop = -1;
+        for (int y = 0; y < page.height() && mapTop < 0; ++y) {
+            int first = -1, last = -1;
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 200) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            if (first >= 0 && last - first > page.width() / 2) mapTop = y;
+        }
+        QVERIFY(mapTop > 0);
+        QVERIFY2(headerBottom <= mapTop + 0.5,
+                 qPrintable(QString("header ends at %1 pt, the map begins at %2").arg(headerBottom).arg(mapTop)));
+        QVERIFY(header.captured(1).toDouble() >= 0);
     }
 };
 
