@@ -281,7 +281,7 @@ private slots:
     }
 
     // A plot dialog follows the active map window whichever window is active: its caption keeps
-    // naming the map and Plot stays as it was while its own colour or help window is up, after
+    // naming the map and Plot stays as it was while its own colour, file or help window is up, after
     // a click on the map window's title bar, and through Set Map Projection, which on a map
     // without one makes Plot ready.
     void aPlotDialogKeepsItsMapWhileTheUserWorksElsewhere_data() {
@@ -292,6 +292,7 @@ private slots:
             for (const char* trigger : {"help", "title bar", "projection"})
                 QTest::addRow("%s, %s", name, trigger) << command << QString(trigger);
         QTest::addRow("contours, colour") << int(cmd::kPlotContours) << QStringLiteral("colour");
+        QTest::addRow("contours, file") << int(cmd::kPlotContours) << QStringLiteral("file");
     }
     void aPlotDialogKeepsItsMapWhileTheUserWorksElsewhere() {
         QFETCH(int, command);
@@ -351,6 +352,14 @@ private slots:
             QTest::mouseClick(sub, Qt::LeftButton, {}, QPoint(sub->width() / 2, bar / 2));
             QCOMPARE(frame().mdiArea()->activeSubWindow(), sub);
             keptElsewhere = kept();
+        } else if (trigger == "file") {
+            data::ui::testing::ModalDriver driver;
+            driver.then("OpenFileDialog", [&](QDialog& files) {
+                keptElsewhere = QApplication::activeWindow() == &files && kept();
+                files.reject();
+            });
+            QTest::mouseClick(d->findChild<QPushButton*>("loadButton"), Qt::LeftButton);
+            QTRY_VERIFY(driver.done());
         } else if (trigger == "colour") {
             data::ui::testing::ModalDriver driver;
             driver.then("7360", [&](QDialog& editor) {
