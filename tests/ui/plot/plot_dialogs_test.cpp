@@ -281,9 +281,9 @@ private slots:
     }
 
     // A plot dialog follows the active map window whichever window is active: its caption keeps
-    // naming the map and Plot stays as it was while its own colour, file or help window is up, after
-    // a click on the map window's title bar, and through Set Map Projection, which on a map
-    // without one makes Plot ready.
+    // naming the map and Plot stays as it was while its own colour, file or help window is up,
+    // after a click on the map window's title bar, and through Set Map Projection, which on a
+    // map without one makes Plot ready.
     void aPlotDialogKeepsItsMapWhileTheUserWorksElsewhere_data() {
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("trigger");
