@@ -26,7 +26,9 @@ std::vector<std::string> Names(const ContourSetup& s) {
     return out;
 }
 
-std::array<uint8_t, 3> Rgb(const ContourColour& c) { return {c.red, c.green, c.blue}; }
+std::array<uint8_t, 3> Rgb(const ContourColour& c) {
+    return {c.red, c.green, c.blue};
+}
 
 }  // namespace
 

@@ -75,7 +75,8 @@ class FirstSessionTest : public QObject {
     }
     // A check box ticked by a click on its box.
     static void tick(QCheckBox* box) {
-        if (!box->isChecked()) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        if (!box->isChecked())
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     }
     static void choose(QComboBox* c, const QString& text) {
         const int row = c->findText(text);
@@ -188,7 +189,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(d));
         tick(shell::FindControl<QCheckBox>(d, 1001));
         tick(shell::FindControl<QCheckBox>(d, 1003));
-        QCOMPARE(shell::FindControl<QComboBox>(d, 294)->currentText(), QString("Black (added to the map)"));
+        QCOMPARE(shell::FindControl<QComboBox>(d, 294)->currentText(),
+                 QString("Black (added to the map)"));
         shot(d, "grid-lines");
         QTest::mouseClick(shell::FindControl<QPushButton>(d, 1), Qt::LeftButton);
         const QImage plotted = image().Image().copy();
@@ -221,7 +223,8 @@ private slots:
         tabs->setCurrentWidget(shell::FindControl<QWidget>(d, 4099));
         QCOMPARE(shell::FindControl<QLineEdit>(d, 1049)->text().toInt(), 10);  // the default
         tabs->setCurrentWidget(shell::FindControl<QWidget>(d, 4098));
-        for (auto [id, value] : {std::pair{1011, "-20"}, std::pair{1012, "30"}, std::pair{1013, "10"}}) {
+        for (auto [id, value] :
+             {std::pair{1011, "-20"}, std::pair{1012, "30"}, std::pair{1013, "10"}}) {
             QLineEdit* e = shell::FindControl<QLineEdit>(d, id);
             e->setFocus();
             e->selectAll();
@@ -233,9 +236,10 @@ private slots:
         const QImage before = image().Image().copy();
         QTest::mouseClick(shell::FindControl<QPushButton>(d, 1041), Qt::LeftButton);
         const QString why = messages();
-        const QRegularExpression said("grid nodes? (among the stations )?ha(s|ve) a value: the radius of 10 "
-                                      "pixels is smaller than the distance between stations; about "
-                                      "([0-9]+) would reach");
+        const QRegularExpression said(
+            "grid nodes? (among the stations )?ha(s|ve) a value: the radius of 10 "
+            "pixels is smaller than the distance between stations; about "
+            "([0-9]+) would reach");
         const QRegularExpressionMatch m = said.match(why);
         QVERIFY2(m.hasMatch(), qPrintable(why));
         const int reach = m.captured(3).toInt();
@@ -346,7 +350,8 @@ private slots:
         QVERIFY(run(cmd::kFileOpen));
         QVERIFY(!textDialog);
         QCOMPARE(int(docs().Documents().size()), before);
-        QVERIFY2(messages().startsWith("Cannot open cut.o3m as a map: it is cut short"), qPrintable(messages()));
+        QVERIFY2(messages().startsWith("Cannot open cut.o3m as a map: it is cut short"),
+                 qPrintable(messages()));
     }
 
     // In the stations' window, Save As with the CSV filter chosen and x.mfd typed
@@ -390,19 +395,22 @@ private slots:
         ModalDriver driver;
         driver.then("MAPDLG_PRINT", [](QDialog& d) {
             type(shell::FindControl<QLineEdit>(&d, 1397), "Worldmap");
-            for (int id : {1393, 1394, 1395, 1396}) type(shell::FindControl<QLineEdit>(&d, id), "0");
+            for (int id : {1393, 1394, 1395, 1396})
+                type(shell::FindControl<QLineEdit>(&d, id), "0");
             shot(&d, "print");
             ModalDriver::Click(d, 1);
         });
         const QString pdf = fx_->path("world.pdf");
-        QVERIFY(mapwin::PrintMapCommand(w, *map_->contentAs<mapwin::MapDocument>(), map_->title(), pdf));
+        QVERIFY(mapwin::PrintMapCommand(w, *map_->contentAs<mapwin::MapDocument>(), map_->title(),
+                                        pdf));
         QVERIFY(driver.done());
         // The header word's box, in points from the page's top.
         QProcess text;
         text.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
         QVERIFY(text.waitForFinished(30000));
         const QString boxes = QString::fromUtf8(text.readAllStandardOutput());
-        const QRegularExpression word(R"re(yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">Worldmap<)re");
+        const QRegularExpression word(
+            R"re(yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">Worldmap<)re");
         const QRegularExpressionMatch header = word.match(boxes);
         QVERIFY2(header.hasMatch(), qPrintable(boxes.left(2000)));
         const double headerBottom = header.captured(2).toDouble();
@@ -425,7 +433,9 @@ private slots:
         }
         QVERIFY(mapTop > 0);
         QVERIFY2(headerBottom <= mapTop + 0.5,
-                 qPrintable(QString("header ends at %1 pt, the map begins at %2").arg(headerBottom).arg(mapTop)));
+                 qPrintable(QString("header ends at %1 pt, the map begins at %2")
+                                .arg(headerBottom)
+                                .arg(mapTop)));
         QVERIFY(header.captured(1).toDouble() >= 0);
     }
 };
