@@ -146,6 +146,11 @@ int MapColourList::colourToPlot() {
     mapwin::MapWindow* w = ActiveMapWindow(maps_);
     if (colour_ != kNewBlack || !w) return colour();
     map::DocPalette& palette = w->Document().Image().Palette();
+    // Black the map has already (given it since the list was filled) is only chosen.
+    if (const int have = palette.FindByNameColour("Black", 0, 0); have >= 0) {
+        colour_ = have;
+        return have;
+    }
     const int index = palette.FindOrAdd("Black", 0, 0);
     if (index < 0) return colour();
     added_ = index;
