@@ -8,6 +8,10 @@
 #include <new>
 #include <optional>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/code_page.h"
 #include "common/parallel.h"
 #include "data/field_names.h"
@@ -54,6 +58,15 @@ void MarkScanBytes(uint8_t* classes, unsigned char d, unsigned char q) {
     if (q != 0) classes[q] |= 3;
 }
 
+// The bits set among the low 16 (without a library call where the processor has no
+// instruction for it).
+inline int BitsSet16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
+
 struct RecordScanner {
     const uint8_t* classes;  // see MarkScanBytes
     unsigned char d, q;
@@ -77,10 +90,12 @@ struct RecordScanner {
             // values each only ends the field's start.
             if (!quotePending) {
                 const uint8_t mask = inQuote ? 2 : 1;
-                size_t j = i;
+                bool startAfter = fieldStart;
+                const size_t blocks = SkipBlocks(u, i, n, startAfter);
+                size_t j = blocks;
                 while (j < n && !(classes[u[j]] & mask)) ++j;
                 if (j > i) {
-                    if (!inQuote) fieldStart = false;
+                    if (!inQuote) fieldStart = j > blocks ? false : startAfter;
                     i = j;
                     if (i == n) break;
                 }
@@ -123,6 +138,33 @@ struct RecordScanner {
         bytes += static_cast<int64_t>(n);
         if (n > 0) last = static_cast<unsigned char>(p[n - 1]);
         return n;
+    }
+    // Whole blocks of 16 bytes from i that hold no line feed and no qualifier, taken at once
+    // where the processor compares 16 bytes at a time: outside qualified values their
+    // delimiters are counted and `startAfter` tells whether the last byte was one. Answers
+    // where they end (i itself without such blocks).
+    size_t SkipBlocks(const unsigned char* u, size_t i, size_t n, bool& startAfter) {
+#ifdef __SSE2__
+        const __m128i lf = _mm_set1_epi8('\n'), qv = _mm_set1_epi8(static_cast<char>(q)),
+                      dv = _mm_set1_epi8(static_cast<char>(d));
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+            __m128i stop = _mm_cmpeq_epi8(v, lf);
+            if (q != 0) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, qv));
+            if (_mm_movemask_epi8(stop)) break;
+            if (!inQuote) {
+                const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, dv));
+                delimiters = std::min(delimiters + BitsSet16(static_cast<unsigned>(hits)),
+                                      kMaxFields + 1);
+                startAfter = (hits & 0x8000) != 0;
+            }
+        }
+#else
+        (void)u;
+        (void)n;
+        (void)startAfter;
+#endif
+        return i;
     }
     // True when the record's text (without its line end) is empty.
     bool Empty() const { return bytes == 0 || (bytes == 1 && last == '\r'); }
@@ -707,16 +749,23 @@ bool TextStore::IndexInStretches(int64_t from, int64_t end, int threads, IndexTo
         const int64_t lo = from + k * kStretch, hi = stretchEnd(k);
         int64_t first = lo;
         if (k > 0) {
-            // After the first line feed from the byte before the stretch on.
-            buffer.resize(static_cast<size_t>(hi - lo + 1));
-            const int64_t n = hi - lo + 1;
-            if (file.Seek(lo - 1, 0) != lo - 1 || file.Read(buffer.data(), n) != n) {
-                stretch = IndexStretch{};
-                stretch.unsure = true;
-                return true;
+            // After the first line feed from the byte before the stretch on, looked for a
+            // little at a time (the stretch is read again from there).
+            constexpr int64_t kLook = 64 * 1024;
+            buffer.resize(static_cast<size_t>(kLook));
+            first = hi;
+            for (int64_t at = lo - 1; at < hi; at += kLook) {
+                const int64_t n = std::min(kLook, hi - at);
+                if (file.Seek(at, 0) != at || file.Read(buffer.data(), n) != n) {
+                    stretch = IndexStretch{};
+                    stretch.unsure = true;
+                    return true;
+                }
+                if (const void* lf = std::memchr(buffer.data(), '\n', static_cast<size_t>(n))) {
+                    first = at + (static_cast<const char*>(lf) - buffer.data()) + 1;
+                    break;
+                }
             }
-            const void* lf = std::memchr(buffer.data(), '\n', static_cast<size_t>(n));
-            first = lf ? lo + (static_cast<const char*>(lf) - buffer.data()) : hi;
         }
         if (!IndexRecords(file, scanBytes_, delimiter_, qualifier_, first, hi, end, kStretch,
                           buffer, stretch))

@@ -135,6 +135,30 @@ TEST_F(TextStoreTest, QualifiersAndDoubledQualifiers) {
     EXPECT_EQ(Cells(*tab), (Rows{{"it's", "x y"}}));
 }
 
+// Records are split many bytes at a time where the processor allows: a qualifier opens a value
+// right after a delimiter wherever that delimiter falls among the bytes taken together, and
+// only there; delimiters are counted up to the widest record allowed.
+TEST_F(TextStoreTest, QualifiedValuesOpenAfterADelimiterAnywhereInALongLine) {
+    for (int n = 0; n < 40; ++n) {
+        SCOPED_TRACE(n);
+        const std::string lead(static_cast<size_t>(n), 'x');
+        auto t = Open("a,b,c\n" + lead + ",\"p\nq,r\",z\n" + lead + "y\"s,t\n");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(Cells(*t), (Rows{{lead, "p\nq,r", "z"}, {lead + "y\"s", "t", ""}}));
+    }
+    std::string wide = "a\n";
+    for (int fields : {32, 33}) {
+        SCOPED_TRACE(fields);
+        std::string line(static_cast<size_t>(fields - 1), ',');
+        std::string why;
+        auto t = Open(wide + "v" + line + "w\n", {1, 1, ',', '"'}, &why);
+        EXPECT_EQ(bool(t), fields == 32) << why;
+        if (t) {
+            EXPECT_EQ(t->fieldCount(), 32);
+        }
+    }
+}
+
 // Nothing is cut: a record is one line however long, a cell holds its whole text, and a
 // qualified value may hold line breaks (as spreadsheet programs write them).
 TEST_F(TextStoreTest, LongLinesAndValuesWithLineBreaksAreReadWhole) {
