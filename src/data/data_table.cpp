@@ -472,7 +472,17 @@ bool DataTable::WriteInPieces(RecordStore& out, FileNumbers& numbers, common::Pr
         FileNumbers numbers;
         std::string why, text;
         bool failed = false, sourceFailed = false;
+        RecordSpan lines;
     };
+    // From a plain text file every field is text: each record's line is read with the piece's
+    // and split once, its fields' texts what the cells would give.
+    std::vector<int> every(static_cast<size_t>(fields_.count()));
+    for (int f = 0; f < fields_.count(); ++f) every[static_cast<size_t>(f)] = f;
+    const FieldList& outFields = out.fields();
+    bool allText = true;
+    for (int f = 0; f < fields_.count(); ++f)
+        allText = allText && fields_.type(f) == kText && outFields.type(f) == kText;
+    constexpr int64_t kPieceLineBytes = 16 << 20;
     const bool exact = numbers.exact();
     auto work = [&](int64_t i, Piece& p, int worker) {
         DataTable& from = *readers[static_cast<size_t>(worker)];
@@ -483,12 +493,29 @@ bool DataTable::WriteInPieces(RecordStore& out, FileNumbers& numbers, common::Pr
         try {
             p.store = out.NewPiece();
             if (!p.store) throw std::bad_alloc();
-            for (int32_t k = 0; k < count; ++k) {
-                if (!from.CopyRecord(*p.store, p.numbers, first + k, k, p.text, p.why,
-                                     p.sourceFailed)) {
-                    p.failed = true;
-                    break;
+            TextStore* text = allText ? from.plainTextStore() : nullptr;
+            // Lines that cannot be read in one piece are read cell by cell, which also says
+            // which record failed and why.
+            int32_t k = 0;
+            if (text && text->ReadRecords(first, count, kPieceLineBytes, p.lines) &&
+                p.lines.count() == count) {
+                LineFields split(text->delimiterByte(), text->qualifierByte(), text->charSet(), every);
+                for (; k < count; ++k) {
+                    split.Split(p.lines.text(k));
+                    int f = 0;
+                    while (f < fields_.count() && p.store->SetText(k, f, split.text(size_t(f)))) ++f;
+                    if (f < fields_.count()) {
+                        p.why = "record " + std::to_string(first + k + 1) + ", field " +
+                                fields_[f].name + ": " + p.store->error();
+                        p.failed = true;
+                        break;
+                    }
                 }
+            }
+            for (; !p.failed && k < count; ++k) {
+                if (!from.CopyRecord(*p.store, p.numbers, first + k, k, p.text, p.why,
+                                     p.sourceFailed))
+                    p.failed = true;
             }
         } catch (const std::bad_alloc&) {
             p.failed = true;

@@ -453,12 +453,19 @@ bool MfdStore::SetText(int32_t r, int f, std::string_view text) {
         textField_ = f;
     }
     // A text field holds one line of at most 255 characters: a value that does not fit is
-    // refused, never cut.
-    if (FileText(text).size() != text.size()) {  // a line break or a zero byte
+    // refused, never cut. Plain ASCII without a line break (one pass tells) goes as it is.
+    bool plain = true;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        plain = plain && c >= 0x20 && c < 0x80;
+    }
+    if (!plain && FileText(text).size() != text.size()) {  // a line break or a zero byte
         textPending_ = false;
         return Fail("its text holds a line break, which an MFD text field cannot hold");
     }
-    int64_t lost = Utf8ToFileCounting(text, kCharSetAnsi, scratch_);
+    int64_t lost = 0;
+    if (plain) scratch_.assign(text);
+    else lost = Utf8ToFileCounting(text, kCharSetAnsi, scratch_);
     if (scratch_.size() > kMaxTextLength) {
         textPending_ = false;
         return Fail("its text is " + std::to_string(scratch_.size()) +
