@@ -458,7 +458,8 @@ bool DataTable::WriteInPieces(RecordStore& out, FileNumbers& numbers, common::Pr
     constexpr int32_t kPiece = 8192;
     const int64_t pieces = (static_cast<int64_t>(count_) + kPiece - 1) / kPiece;
     if (pieces < 2 || work_ || !base_) return true;
-    const int threads = static_cast<int>(std::min<int64_t>(common::UsefulThreads(), pieces));
+    // At most 8: more add little and each holds pieces in memory.
+    const int threads = static_cast<int>(std::min<int64_t>(std::min(common::UsefulThreads(), 8), pieces));
     if (threads < 2 || !out.NewPiece()) return true;
     common::WorkerPool pool(threads);
     std::vector<std::unique_ptr<DataTable>> readers;

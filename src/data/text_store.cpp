@@ -21,6 +21,8 @@ namespace orva::data {
 namespace {
 
 constexpr int64_t kWindow = 256 * 1024;
+// Files from four times this size on are indexed and checked in parts on several threads.
+constexpr int64_t kStretchBytes = 2 << 20;
 constexpr int32_t kOffsetsWindow = 8192;  // reading on
 constexpr int32_t kOffsetsJump = 512;     // after a jump
 
@@ -255,9 +257,78 @@ bool IndexRecords(common::BufferedFile& file, const uint8_t* classes, unsigned c
 
 }  // namespace
 
+namespace {
+
+// The bytes from `at` that continue a character begun before it (at most 3 are taken).
+int64_t ContinuationBytes(common::BufferedFile& file, int64_t at, int64_t size) {
+    unsigned char b[3];
+    const int64_t n = std::min<int64_t>(3, size - at);
+    if (n <= 0 || file.Seek(at, 0) != at || file.Read(b, n) != n) return 0;
+    int64_t k = 0;
+    while (k < n && (b[k] & 0xC0) == 0x80) ++k;
+    return k;
+}
+
+// LooksLikeUtf8File of a large file in parts checked on the idle cores, each from the first
+// byte that begins a character: a character is never split between two parts, and a run of
+// more continuation bytes than a character takes is refused by the part it begins. nullopt
+// when the file cannot be read so (it changed meanwhile, say): then it is read in one pass.
+std::optional<bool> Utf8InParts(common::BufferedFile& file, int64_t size, int threads) {
+    char bom[3];
+    if (file.Seek(0, 0) != 0 || file.Read(bom, 3) != 3) return std::nullopt;
+    if (std::string_view(bom, 3) == "\xEF\xBB\xBF") return true;
+    constexpr int64_t kPart = 4 << 20, kBlock = 1 << 20;
+    const int64_t parts = (size + kPart - 1) / kPart;
+    common::WorkerPool pool(threads);
+    std::vector<std::unique_ptr<common::BufferedFile>> files;
+    for (int w = 0; w < pool.Threads(); ++w) {
+        files.push_back(file.Duplicate(512));
+        if (!files.back()) return std::nullopt;
+    }
+    std::vector<std::vector<char>> blocks(files.size());
+    std::vector<char> bad(static_cast<size_t>(parts), 0), multi(static_cast<size_t>(parts), 0),
+        failed(static_cast<size_t>(parts), 0);
+    const bool ran = pool.RunOnWorkers(parts, [&](int64_t k, int worker) {
+        common::BufferedFile& f = *files[static_cast<size_t>(worker)];
+        std::vector<char>& block = blocks[static_cast<size_t>(worker)];
+        block.resize(static_cast<size_t>(kBlock));
+        const int64_t lo = k * kPart, hi = std::min(size, lo + kPart);
+        const int64_t from = k > 0 ? lo + ContinuationBytes(f, lo, size) : 0;
+        const int64_t to = hi < size ? hi + ContinuationBytes(f, hi, size) : size;
+        common::Utf8Check check;
+        for (int64_t at = from; at < to; at += kBlock) {
+            const int64_t n = std::min(kBlock, to - at);
+            if (f.Seek(at, 0) != at || f.Read(block.data(), n) != n) {
+                failed[static_cast<size_t>(k)] = 1;
+                return;
+            }
+            if (!check.Feed(std::string_view(block.data(), static_cast<size_t>(n)))) break;
+        }
+        bad[static_cast<size_t>(k)] = !check.Valid();
+        multi[static_cast<size_t>(k)] = check.MultiByte();
+    });
+    if (!ran) return std::nullopt;
+    bool multiByte = false;
+    for (int64_t k = 0; k < parts; ++k) {
+        if (failed[static_cast<size_t>(k)]) return std::nullopt;
+        if (bad[static_cast<size_t>(k)]) return false;
+        multiByte = multiByte || multi[static_cast<size_t>(k)];
+    }
+    return multiByte;
+}
+
+}  // namespace
+
 bool LooksLikeUtf8File(const std::string& path) {
     auto file = common::BufferedFile::Open(path, common::BufferedFile::kRead, 512);
     if (!file) return false;
+    const int64_t size = file->Size();
+    if (size >= 4 * kStretchBytes) {
+        const int threads = std::min(common::UsefulThreads(), 8);
+        if (threads > 1)
+            if (std::optional<bool> answer = Utf8InParts(*file, size, threads)) return *answer;
+        if (file->Seek(0, 0) != 0) return false;
+    }
     std::vector<char> block(static_cast<size_t>(kWindow) * 4);
     common::Utf8Check check;
     for (bool first = true;; first = false) {
@@ -608,7 +679,7 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
     // A preview reads the records that end within its first bytes.
     int64_t end = bytes >= 0 ? std::min(s->fileSize_, bytes) : s->fileSize_;
     // A large file is indexed on several threads past its first stretch (see IndexInStretches).
-    const int threads = bytes < 0 && end >= 4 * kStretch ? std::min(common::UsefulThreads(), 8) : 1;
+    const int threads = bytes < 0 && end >= 4 * kStretchBytes ? std::min(common::UsefulThreads(), 8) : 1;
     int64_t stretchesFrom = -1;
     for (int64_t pos = at; pos < end || length > 0;) {
         if (!scan) scan.emplace(s->scanBytes_, s->delimiter_, s->qualifier_);
@@ -666,7 +737,7 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
         scan.reset();
         if ((records & 0x3FFF) == 0 && !prog.step(pos)) return fail("cancelled");
         if (tooLongLine) break;
-        if (threads > 1 && namesTaken && pos >= kStretch && pos < end) {
+        if (threads > 1 && namesTaken && pos >= kStretchBytes && pos < end) {
             stretchesFrom = pos;
             break;
         }
@@ -731,7 +802,7 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
 // it ended, so the index is exactly what one pass over the file makes.
 bool TextStore::IndexInStretches(int64_t from, int64_t end, int threads, IndexTotals& totals,
                                  common::Progress& progress, std::string& why) {
-    const int64_t stretches = (end - from + kStretch - 1) / kStretch;
+    const int64_t stretches = (end - from + kStretchBytes - 1) / kStretchBytes;
     common::WorkerPool pool(threads);
     std::vector<std::unique_ptr<common::BufferedFile>> files;
     for (int w = 0; w < pool.Threads(); ++w) {
@@ -742,11 +813,11 @@ bool TextStore::IndexInStretches(int64_t from, int64_t end, int threads, IndexTo
         }
     }
     std::vector<std::vector<char>> buffers(static_cast<size_t>(pool.Threads()));
-    auto stretchEnd = [&](int64_t k) { return std::min(end, from + (k + 1) * kStretch); };
+    auto stretchEnd = [&](int64_t k) { return std::min(end, from + (k + 1) * kStretchBytes); };
     auto work = [&](int64_t k, IndexStretch& stretch, int worker) {
         common::BufferedFile& file = *files[static_cast<size_t>(worker)];
         std::vector<char>& buffer = buffers[static_cast<size_t>(worker)];
-        const int64_t lo = from + k * kStretch, hi = stretchEnd(k);
+        const int64_t lo = from + k * kStretchBytes, hi = stretchEnd(k);
         int64_t first = lo;
         if (k > 0) {
             // After the first line feed from the byte before the stretch on, looked for a
@@ -767,7 +838,7 @@ bool TextStore::IndexInStretches(int64_t from, int64_t end, int threads, IndexTo
                 }
             }
         }
-        if (!IndexRecords(file, scanBytes_, delimiter_, qualifier_, first, hi, end, kStretch,
+        if (!IndexRecords(file, scanBytes_, delimiter_, qualifier_, first, hi, end, kStretchBytes,
                           buffer, stretch))
             stretch.unsure = true;
         return true;

@@ -150,7 +150,6 @@ private:
         int64_t records, lineNumber, tooWideLine, tooLongLine;
         int widest;
     };
-    static constexpr int64_t kStretch = 2 << 20;
     bool IndexInStretches(int64_t from, int64_t end, int threads, IndexTotals& totals,
                           common::Progress& progress, std::string& why);
     bool Fill(int64_t at, int64_t want);

@@ -135,6 +135,37 @@ TEST_F(TextStoreTest, QualifiersAndDoubledQualifiers) {
     EXPECT_EQ(Cells(*tab), (Rows{{"it's", "x y"}}));
 }
 
+// A large file is checked for UTF-8 in parts on several threads: characters across the
+// parts' bounds are read whole, a broken one anywhere is found, as one pass finds them.
+TEST_F(TextStoreTest, LargeFilesAreCheckedForUtf8AsOnePassChecksThem) {
+    constexpr size_t kPart = 4u << 20;  // where the parts meet
+    struct Case {
+        const char* name;
+        size_t at;          // where the bytes go in a file of ASCII
+        std::string bytes;
+        bool utf8;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII alone", 100, "a", false},
+        {"a character deep inside", 3 * kPart + 17, "\xC3\xA9", true},
+        {"two bytes across a bound", kPart - 1, "\xC3\xA9", true},
+        {"four bytes across a bound", 2 * kPart - 2, "\xF0\x9F\x98\x80", true},
+        {"three bytes right at a bound", kPart, "\xE2\x82\xAC", true},
+        {"a bad byte deep inside", 3 * kPart + 5, "\xC3\xA9\xFF", false},
+        {"a cut character at a bound", kPart - 1, "\xE2\x82", false},
+        {"continuation bytes alone at a bound", kPart, "\x80\x80\x80\x80", false},
+    };
+    const std::string path = dir / "big.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body(18u << 20, 'x');
+        for (size_t i = 80; i < body.size(); i += 81) body[i] = '\n';
+        body.replace(c.at, c.bytes.size(), c.bytes);
+        test::WriteFile(path, body);
+        EXPECT_EQ(LooksLikeUtf8File(path), c.utf8);
+    }
+}
+
 // Records are split many bytes at a time where the processor allows: a qualifier opens a value
 // right after a delimiter wherever that delimiter falls among the bytes taken together, and
 // only there; delimiters are counted up to the widest record allowed.
