@@ -513,6 +513,8 @@ bool DataTable::WriteInPieces(RecordStore& out, FileNumbers& numbers, common::Pr
                     }
                 }
             }
+            // A long line read for nothing goes before the cells are read.
+            if (k < count) std::vector<char>().swap(p.lines.bytes);
             for (; !p.failed && k < count; ++k) {
                 if (!from.CopyRecord(*p.store, p.numbers, first + k, k, p.text, p.why,
                                      p.sourceFailed))
