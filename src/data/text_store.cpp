@@ -433,7 +433,17 @@ void LineFields::Split(std::string_view line) {
         std::string_view text;
         if (more) {
             if (choices.empty()) {
-                pos = ExtractField(line, pos, d_, q_, nullptr, more);
+                if (q_ != 0 && pos < line.size() && line[pos] == qc) {
+                    pos = ExtractField(line, pos, d_, q_, nullptr, more);
+                } else {
+                    // A plain field is passed over to its delimiter: most are a few bytes,
+                    // looked at one by one.
+                    const char dc = static_cast<char>(d_);
+                    size_t e = pos;
+                    while (e < line.size() && line[e] != dc) ++e;
+                    more = e < line.size();
+                    pos = more ? e + 1 : e;
+                }
                 continue;
             }
             if (q_ != 0 && pos < line.size() && line[pos] == qc) {
@@ -463,6 +473,18 @@ void LineFields::Split(std::string_view line) {
 }
 
 bool LineWritesAsItIs(std::string_view line, int fieldCount, unsigned char d, unsigned char q) {
+    // The common line first, in one pass: ASCII without a qualifier or a line break writes as
+    // it is when it has the fields.
+    {
+        int delimiters = 0;
+        bool other = false;
+        for (char ch : line) {
+            const auto c = static_cast<unsigned char>(ch);
+            delimiters += c == d;
+            other = other || c >= 0x80 || c == '\n' || c == '\r' || (q != 0 && c == q);
+        }
+        if (!other) return delimiters + 1 == fieldCount;
+    }
     if (!IsAscii(line)) return false;
     // An empty record reads as empty fields, which write as their delimiters alone.
     if (line.empty()) return fieldCount == 1;

@@ -257,6 +257,9 @@ ProcessResult PlixJob::Run(data::TableFileWriter* writer, common::Progress& prog
         symbols_[i].assigned = false;
     }
     interpreter_ = std::make_unique<Interpreter>(code_, symbols_);
+    readFields_.clear();
+    for (int i = 0; i < symbols_.fieldCount(); ++i)
+        if (interpreter_->Reads(i)) readFields_.push_back(i);
     std::optional<Ahead> ahead;
     if (readAhead_) {
         std::vector<bool> numbers(static_cast<size_t>(symbols_.fieldCount()));
@@ -341,15 +344,18 @@ bool PlixJob::ProcessRecord(int32_t r, RunError& error, bool& kept) {
     const int fields = symbols_.fieldCount();
     if (ahead_ && !ahead_->Next(r, rowTexts_, rowLine_, rowNumbers_, ioFailure_)) return false;
     rowSplit_ = false;
-    for (int i = 0; i < fields; ++i) {
+    if (ahead_) {
+        // Read ahead: the numbers are there; only the fields the code reads take one.
+        for (int i : readFields_) symbols_[i].Store(rowNumbers_[static_cast<size_t>(i)]);
+        for (int i = 0; i < fields; ++i) symbols_[i].assigned = false;
+    }
+    for (int i = 0; i < fields && !ahead_; ++i) {
         Symbol& s = symbols_[i];
         const auto f = static_cast<size_t>(i);
         textLoaded_[f] = false;
         if (interpreter_->Reads(i)) {
             double v;
-            if (ahead_) {
-                v = rowNumbers_[f];
-            } else if (textField_[f]) {
+            if (textField_[f]) {
                 // The text is kept for the copy into the result.
                 if (!source_.getText(r, i, texts_[f])) {
                     ioFailure_ = source_.lastError();

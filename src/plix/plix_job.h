@@ -142,6 +142,7 @@ private:
     std::unique_ptr<Interpreter> interpreter_;
     std::vector<bool> textField_;
     std::vector<int> resultField_;  // per symbol: its field in the result, -1 for locals
+    std::vector<int> readFields_;   // the fields the code reads
     Counters counters_;
     bool compiled_ = false, compilationFailed_ = false, abortRequested_ = false;
     bool suppressWarnings_ = false;
