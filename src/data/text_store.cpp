@@ -153,13 +153,16 @@ struct RecordScanner {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
             __m128i stop = _mm_cmpeq_epi8(v, lf);
             if (q != 0) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, qv));
-            if (_mm_movemask_epi8(stop)) break;
-            if (!inQuote) {
-                const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, dv));
-                delimiters = std::min(delimiters + BitsSet16(static_cast<unsigned>(hits)),
-                                      kMaxFields + 1);
-                startAfter = (hits & 0x8000) != 0;
+            const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            // The bytes before the first that means something here are taken too.
+            const int take = stops ? __builtin_ctz(stops) : 16;
+            if (!inQuote && take > 0) {
+                const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dv))) &
+                                      ((1u << take) - 1);
+                delimiters = std::min(delimiters + BitsSet16(hits), kMaxFields + 1);
+                startAfter = (hits >> (take - 1)) & 1;
             }
+            if (stops) return i + static_cast<size_t>(take);
         }
 #else
         (void)u;
@@ -478,10 +481,11 @@ bool LineWritesAsItIs(std::string_view line, int fieldCount, unsigned char d, un
     {
         int delimiters = 0;
         bool other = false;
+        const unsigned char qq = q != 0 ? q : '\n';  // no qualifier: nothing more to look for
         for (char ch : line) {
             const auto c = static_cast<unsigned char>(ch);
             delimiters += c == d;
-            other = other || c >= 0x80 || c == '\n' || c == '\r' || (q != 0 && c == q);
+            other |= (c >= 0x80) | (c == '\n') | (c == '\r') | (c == qq);
         }
         if (!other) return delimiters + 1 == fieldCount;
     }
