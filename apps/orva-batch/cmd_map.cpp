@@ -1,6 +1,8 @@
 // orva-batch commands on maps: new-map, info and convert of map files, render.
 
 #include <charconv>
+#include <functional>
+#include <future>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -184,23 +186,47 @@ int RunConvert(const std::vector<std::string>& words) {
     std::string why;
     auto lock = LockForChange(words[1], why);
     if (!lock) return Fail(why);
-    // A picture's world files need GDAL, which loads meanwhile (a failure shows when they
-    // are written).
-    common::Lane<> gdal;
-    if (outKind != kMapFileO3m) gdal.Start([] {
+    // A picture's world files need GDAL: it loads meanwhile, and where the rows go straight
+    // from file to file their texts are made beside the copy once the projection is known.
+    std::promise<std::optional<geo::MapProjection>> known;
+    std::future<std::optional<geo::MapProjection>> knownLater = known.get_future();
+    common::Lane<std::optional<exchange::WorldFiles>> gdal;
+    bool told = false;
+    auto tell = [&](const std::optional<geo::MapProjection>& p) {
+        if (!told) known.set_value(p);
+        told = true;
+    };
+    // Before the lane waits for its end, the projection (or none) is told.
+    struct Tell {
+        std::function<void()> fn;
+        ~Tell() { fn(); }
+    } tellAtEnd{[&] { tell(std::nullopt); }};
+    if (outKind != kMapFileO3m) gdal.Start([&knownLater]() -> std::optional<exchange::WorldFiles> {
         try {
             exchange::LoadGdal();
         } catch (const std::exception&) {
         }
+        const std::optional<geo::MapProjection> p = knownLater.get();
+        return p ? exchange::WorldFilesOf(*p) : std::nullopt;
     });
     // Between O3M and bitmap files the rows go straight from one file into the other.
     std::optional<geo::MapProjection> projection;
-    if (MapFile_Copy(words[0], MapFile_Sniff(words[0]), words[1], outKind, projection)) {
-        if (outKind != kMapFileO3m &&
-            !exchange::WriteWorldFiles(projection ? &*projection : nullptr, words[1], why))
-            Warn(why);
+    if (MapFile_Copy(words[0], MapFile_Sniff(words[0]), words[1], outKind, projection, tell)) {
+        if (outKind == kMapFileO3m || !projection) return kExitOk;
+        std::optional<exchange::WorldFiles> files;
+        bool made = true;
+        try {
+            files = gdal.Wait();
+        } catch (const std::exception&) {
+            made = false;  // GDAL failed there: it fails here again and says why
+        }
+        const bool saved = !made ? exchange::WriteWorldFiles(&*projection, words[1], why)
+                           : files ? exchange::SaveWorldFiles(*files, words[1], why)
+                                   : (why = exchange::NoCoordinateSystem(words[1]), false);
+        if (!saved) Warn(why);
         return kExitOk;
     }
+    tell(std::nullopt);
     std::unique_ptr<MapImage> map;
     int kind = 0;
     int rc = LoadMap(words[0], map, kind);

@@ -170,22 +170,36 @@ bool WriteWorldFiles(const map::MapImage& image, const std::string& picturePath,
     return WriteWorldFiles(image.GetProjection(), picturePath, why);
 }
 
-bool WriteWorldFiles(const geo::MapProjection* projection, const std::string& picturePath,
-                     std::string& why) {
-    if (!projection) return true;
-    auto g = GeoreferenceOf(*projection);
+std::optional<WorldFiles> WorldFilesOf(const geo::MapProjection& projection) {
+    auto g = GeoreferenceOf(projection);
     const std::string wkt = g ? WktOf(g->proj, true) : std::string();
-    if (!g || wkt.empty()) {
-        why = picturePath + ": the map's projection has no coordinate system";
-        return false;
-    }
+    if (!g || wkt.empty()) return std::nullopt;
     const auto& t = g->geotransform;
     // A world file names the centre of the top-left pixel.
     char text[512];
     std::snprintf(text, sizeof text, "%.17g\n%.17g\n%.17g\n%.17g\n%.17g\n%.17g\n", t[1], t[4], t[2], t[5],
                   t[0] + t[1] / 2 + t[2] / 2, t[3] + t[4] / 2 + t[5] / 2);
-    if (!SaveBytes(WorldFilePath(picturePath), text, std::strlen(text), why)) return false;
-    return SaveBytes(PrjFilePath(picturePath), wkt.data(), wkt.size(), why);
+    return WorldFiles{text, wkt};
+}
+
+std::string NoCoordinateSystem(const std::string& picturePath) {
+    return picturePath + ": the map's projection has no coordinate system";
+}
+
+bool SaveWorldFiles(const WorldFiles& files, const std::string& picturePath, std::string& why) {
+    if (!SaveBytes(WorldFilePath(picturePath), files.world.data(), files.world.size(), why)) return false;
+    return SaveBytes(PrjFilePath(picturePath), files.prj.data(), files.prj.size(), why);
+}
+
+bool WriteWorldFiles(const geo::MapProjection* projection, const std::string& picturePath,
+                     std::string& why) {
+    if (!projection) return true;
+    const std::optional<WorldFiles> files = WorldFilesOf(*projection);
+    if (!files) {
+        why = NoCoordinateSystem(picturePath);
+        return false;
+    }
+    return SaveWorldFiles(*files, picturePath, why);
 }
 
 }  // namespace orva::exchange

@@ -9,6 +9,7 @@
 // the coordinate system in the OUT.aux.xml beside the picture, which is saved the same way
 // (the category names go there too).
 
+#include <optional>
 #include <string>
 
 #include "exchange/exchange_paths.h"
@@ -35,6 +36,17 @@ bool WriteWorldFiles(const map::MapImage& image, const std::string& picturePath,
 // The same for a map of that projection (none: nothing to write).
 bool WriteWorldFiles(const geo::MapProjection* projection, const std::string& picturePath,
                      std::string& why);
+// What those files hold for a map of that projection, to be saved later (the coordinate
+// system takes GDAL some tens of milliseconds the first time, which a command can spend
+// beside other work); nullopt when the projection has no coordinate system.
+struct WorldFiles {
+    std::string world, prj;
+};
+std::optional<WorldFiles> WorldFilesOf(const geo::MapProjection& projection);
+// Saves them beside the picture; false with the reason.
+bool SaveWorldFiles(const WorldFiles& files, const std::string& picturePath, std::string& why);
+// The reason WriteWorldFiles gives for a projection that has no coordinate system.
+std::string NoCoordinateSystem(const std::string& picturePath);
 
 // The coordinate system of a PROJ definition as WKT (ESRI's form where it has one, as .prj
 // files carry it); empty when PROJ refuses the definition.

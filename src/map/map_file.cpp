@@ -147,7 +147,8 @@ std::unique_ptr<MapImage> MapFile_Read(const std::string& path, int kind,
 }
 
 bool MapFile_Copy(const std::string& from, int fromKind, const std::string& to, int toKind,
-                  std::optional<geo::MapProjection>& projection) {
+                  std::optional<geo::MapProjection>& projection,
+                  const std::function<void(const std::optional<geo::MapProjection>&)>& known) {
     using namespace detail;
     const bool toBmp = fromKind == kMapFileO3m && toKind == kMapFileBmp;
     const bool toO3m = fromKind == kMapFileBmp && toKind == kMapFileO3m;
@@ -175,6 +176,7 @@ bool MapFile_Copy(const std::string& from, int fromKind, const std::string& to, 
     };
     auto save = common::SafeSave::Begin(to, "DS");
     if (!save) return false;
+    if (known) known(parts.projection);
     const bool ok = toBmp ? Bmp_WriteParts(save->File(), parts.width, parts.height, parts.palette, image)
                           : O3m_WriteParts(save->File(), parts.width, parts.height, parts.palette,
                                            nullptr, image, mask);

@@ -6,6 +6,7 @@
 // complete. PNG export gives a picture of the displayed colours for sharing.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +53,11 @@ bool MapFile_Write(const MapImage& image, const std::string& path, int kind);
 // file. True when it did, with the map's projection (for a picture's world files); false
 // when the files are of other kinds, the source would not be read as a map or the target could
 // not be written (nothing was written then: the caller reads the map, which says why).
+// `known`, when given, is told the projection as soon as the file is known to be copied,
+// before its rows are (for work on it beside the copy).
 bool MapFile_Copy(const std::string& from, int fromKind, const std::string& to, int toKind,
-                  std::optional<geo::MapProjection>& projection);
+                  std::optional<geo::MapProjection>& projection,
+                  const std::function<void(const std::optional<geo::MapProjection>&)>& known = {});
 // The kind a file name asks for by its extension (O3M, BMP, DIB, PNG; IMG reads only), else 0.
 int MapFile_KindForExtension(std::string_view path);
 // "o3m", "img", "bmp", "png" or "".
