@@ -163,6 +163,137 @@ std::string MergeResultFields(const DataTable& active, const DataTable& other,
 
 namespace {
 
+// The other table's records in latitude, longitude order, each as its latitude, longitude and
+// merged values; only records that can lie in a window need be given.
+class OtherRecords {
+public:
+    virtual ~OtherRecords() = default;
+    virtual int32_t Count() const = 0;
+    // Record j (0 .. Count()-1, asked in order); false on a read failure.
+    virtual bool Read(int32_t j, double& lat, double& lon, double* values) = 0;
+    // The highest latitude of a record with both coordinates (-HUGE_VAL for none): a record
+    // whose window begins above it, and every record after it, is left as it is.
+    virtual bool HighestLatitude(double& lat) = 0;
+    virtual const std::string& error() const = 0;
+};
+
+// Whether a record's latitude counts for HighestLatitude.
+bool Reaches(double lat, double lon) {
+    return lat != kUndefined && lon != kUndefined && !std::isnan(lat);
+}
+
+// A table already in order, read a record at a time.
+class TableRecords final : public OtherRecords {
+public:
+    TableRecords(DataTable& t, std::vector<int> fields)
+        : t_(t), latF_(t.latitudeField()), lonF_(t.longitudeField()), fields_(std::move(fields)) {}
+    int32_t Count() const override { return t_.recordCount(); }
+    bool Read(int32_t j, double& lat, double& lon, double* values) override {
+        if (!t_.getNumber(j, latF_, lat) || !t_.getNumber(j, lonF_, lon)) return false;
+        for (size_t k = 0; k < fields_.size(); ++k)
+            if (!t_.getNumber(j, fields_[k], values[k])) return false;
+        return true;
+    }
+    bool HighestLatitude(double& highest) override {
+        // The table is in order: the last record that counts.
+        highest = -HUGE_VAL;
+        for (int32_t j = t_.recordCount() - 1; j >= 0; --j) {
+            double lat, lon;
+            if (!t_.getNumber(j, latF_, lat) || !t_.getNumber(j, lonF_, lon)) return false;
+            if (Reaches(lat, lon)) {
+                highest = lat;
+                break;
+            }
+        }
+        return true;
+    }
+    const std::string& error() const override { return t_.lastError(); }
+
+private:
+    DataTable& t_;
+    int latF_, lonF_;
+    std::vector<int> fields_;
+};
+
+// Whether a position can lie in a window: on the globe, with a longitude that orders.
+bool Placeable(double lat, double lon) {
+    return lat >= -90 && lat <= 90 && lon != kUndefined && !std::isnan(lon);
+}
+
+// Records held in memory: each a position and its values, put in the order a stable sort on
+// latitude, then longitude, gives them (zero and minus zero compare equal).
+struct HeldPositions {
+    struct Position {
+        double lat, lon;
+        int32_t at;  // where its values are
+    };
+    size_t nf = 0;  // values a record
+    std::vector<Position> positions;
+    std::vector<double> values;
+
+    void Sort() {
+        std::sort(positions.begin(), positions.end(), [](const Position& a, const Position& b) {
+            return a.lat < b.lat ||
+                   (a.lat == b.lat && (a.lon < b.lon || (a.lon == b.lon && a.at < b.at)));
+        });
+    }
+    int32_t Count() const { return static_cast<int32_t>(positions.size()); }
+    // The position and values of the record at rank q.
+    void Read(int32_t q, double& lat, double& lon, double* out) const {
+        const Position& p = positions[static_cast<size_t>(q)];
+        lat = p.lat;
+        lon = p.lon;
+        std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(size_t(p.at) * nf), nf, out);
+    }
+};
+
+// A table of any order whose placeable records fit in memory: read once and put in the order a
+// stable sort on latitude, then longitude, gives them (zero and minus zero compare equal), so
+// that the sums add as they would over the sorted table.
+class MemoryRecords final : public OtherRecords {
+public:
+    // Bytes held per record of a table with nf merged fields.
+    static size_t RecordBytes(size_t nf) { return sizeof(HeldPositions::Position) + 8 * nf; }
+
+    OpResult Load(DataTable& t, const std::vector<int>& fields, common::Progress& progress) {
+        const int latF = t.latitudeField(), lonF = t.longitudeField();
+        held_.nf = fields.size();
+        const int32_t n = t.recordCount();
+        progress.restart(n);
+        std::vector<double> v(fields.size());
+        for (int32_t j = 0; j < n; ++j) {
+            if (j % kProgressStride == 0 && !progress.step(j)) return OpResult::Cancelled();
+            double lat, lon;
+            if (!t.getNumber(j, latF, lat) || !t.getNumber(j, lonF, lon))
+                return OpResult::Failed(t.lastError());
+            if (Reaches(lat, lon)) highest_ = std::max(highest_, lat);
+            if (!Placeable(lat, lon)) continue;
+            for (size_t k = 0; k < v.size(); ++k)
+                if (!t.getNumber(j, fields[k], v[k])) return OpResult::Failed(t.lastError());
+            held_.positions.push_back({lat, lon, held_.Count()});
+            held_.values.insert(held_.values.end(), v.begin(), v.end());
+        }
+        held_.Sort();
+        progress.step(n);
+        return OpResult::Done();
+    }
+    int32_t Count() const override { return held_.Count(); }
+    bool Read(int32_t j, double& lat, double& lon, double* values) override {
+        held_.Read(j, lat, lon, values);
+        return true;
+    }
+    bool HighestLatitude(double& lat) override {
+        lat = highest_;
+        return true;
+    }
+    const std::string& error() const override { return error_; }
+
+private:
+    HeldPositions held_;
+    double highest_ = -HUGE_VAL;
+    std::string error_;
+};
+
 // The other records near the active records of a chunk, held in latitude strips of a fixed
 // global height, each strip in longitude order: a record's window is then a few binary
 // searches instead of a scan of the whole latitude band. The other table is read once, in
@@ -182,15 +313,12 @@ public:
         bool sorted = false;
     };
 
-    StripBand(DataTable& t, int latF, int lonF, std::vector<int> fields, double h)
-        : t_(t),
-          latF_(latF),
-          lonF_(lonF),
-          fields_(std::move(fields)),
+    StripBand(OtherRecords& records, size_t fieldCount, double h)
+        : records_(records),
           // Any height is right; a quarter of the window's keeps the overhang small. Very
           // small radii share strips of a tenth of a millidegree rather than make countless.
           height_(std::max(h / 4, 1e-4)),
-          pending_(fields_.size()) {}
+          pending_(fieldCount) {}
 
     int64_t StripOf(double lat) const {
         return static_cast<int64_t>(std::floor((std::clamp(lat, -90.0, 90.0) + 90) / height_));
@@ -200,18 +328,13 @@ public:
     // failure.
     bool Reach(int64_t kLo, int64_t kHi) {
         while (!strips_.empty() && strips_.front().index < kLo) strips_.pop_front();
-        while (next_ < t_.recordCount()) {
+        while (next_ < records_.Count()) {
             if (!havePending_) {
-                if (!t_.getNumber(next_, latF_, pendingLat_) ||
-                    !t_.getNumber(next_, lonF_, pendingLon_))
-                    return false;
-                for (size_t k = 0; k < fields_.size(); ++k)
-                    if (!t_.getNumber(next_, fields_[k], pending_[k])) return false;
+                if (!records_.Read(next_, pendingLat_, pendingLon_, pending_.data())) return false;
                 havePending_ = true;
             }
             // Records off the globe, and undefined or unordered longitudes, lie in no window.
-            if (!(pendingLat_ >= -90 && pendingLat_ <= 90) || pendingLon_ == kUndefined ||
-                std::isnan(pendingLon_)) {
+            if (!Placeable(pendingLat_, pendingLon_)) {
                 havePending_ = false;
                 ++next_;
                 continue;
@@ -240,7 +363,7 @@ public:
         for (; it != strips_.end() && it->index <= kHi; ++it) fn(*it);
     }
 
-    const std::string& error() const { return t_.lastError(); }
+    const std::string& error() const { return records_.error(); }
 
 private:
     void Add(int64_t k) {
@@ -258,9 +381,7 @@ private:
         s.values.insert(s.values.end(), pending_.begin(), pending_.end());
     }
 
-    DataTable& t_;
-    int latF_, lonF_;
-    std::vector<int> fields_;
+    OtherRecords& records_;
     double height_;
     std::deque<Strip> strips_;
     int32_t next_ = 0;
@@ -332,14 +453,129 @@ struct Accumulator {
     double sum = 0, weight = 0;
 };
 
-OpResult RunMerge(DataTable& result, DataTable& other,
-                  const std::vector<std::pair<int, int>>& mapping, double a, int method,
+// The records merged onto, in latitude, longitude order: read a record at a time with its
+// position and own values, each record's sums handed back once found.
+class ActiveRecords {
+public:
+    virtual ~ActiveRecords() = default;
+    virtual int32_t Count() const = 0;
+    // Record q (asked in order); false on a read failure.
+    virtual bool Read(int32_t q, double& lat, double& lon, double* own) = 0;
+    // The sums of record q (asked in order; a sum of no weight leaves its field as it was).
+    virtual bool Write(int32_t q, const Accumulator* sums) = 0;
+    virtual const std::string& error() const = 0;
+};
+
+// The result table itself, its merged fields set record by record.
+class TableActive final : public ActiveRecords {
+public:
+    TableActive(DataTable& t, const std::vector<std::pair<int, int>>& mapping)
+        : t_(t), latF_(t.latitudeField()), lonF_(t.longitudeField()), mapping_(mapping) {}
+    int32_t Count() const override { return t_.recordCount(); }
+    bool Read(int32_t q, double& lat, double& lon, double* own) override {
+        if (!t_.getNumber(q, latF_, lat) || !t_.getNumber(q, lonF_, lon)) return false;
+        for (size_t k = 0; k < mapping_.size(); ++k)
+            if (!t_.getNumber(q, mapping_[k].first, own[k])) return false;
+        return true;
+    }
+    bool Write(int32_t q, const Accumulator* sums) override {
+        for (size_t k = 0; k < mapping_.size(); ++k)
+            if (sums[k].weight > 0 &&
+                !t_.setNumber(q, mapping_[k].first, sums[k].sum / sums[k].weight))
+                return false;
+        return true;
+    }
+    const std::string& error() const override { return t_.lastError(); }
+
+private:
+    DataTable& t_;
+    int latF_, lonF_;
+    const std::vector<std::pair<int, int>>& mapping_;
+};
+
+// The active table read once into memory and searched in latitude, longitude order; the merged
+// values are kept by record, to go into the result as each record is copied there.
+class MemoryActive final : public ActiveRecords {
+public:
+    // Bytes held per record of a table with nf merged fields.
+    static size_t RecordBytes(size_t nf) { return sizeof(HeldPositions::Position) + 17 * nf; }
+
+    // `own[k]`: the active field of merged field k, or -1 for a new field. `ordered` tells
+    // whether the table is in latitude, longitude order (as CheckLatLonOrder does).
+    OpResult Load(DataTable& t, const std::vector<int>& own, bool& ordered,
+                  common::Progress& progress) {
+        ordered = false;
+        const int latF = t.latitudeField(), lonF = t.longitudeField();
+        if (latF < 0 || lonF < 0)
+            return OpResult::Failed("the table has no latitude or no longitude field");
+        const size_t nf = own.size();
+        held_.nf = nf;
+        const int32_t n = t.recordCount();
+        progress.restart(n);
+        held_.positions.resize(static_cast<size_t>(n));
+        held_.values.resize(static_cast<size_t>(n) * nf);
+        bool inOrder = true;
+        for (int32_t i = 0; i < n; ++i) {
+            if (i % kProgressStride == 0 && !progress.step(i)) return OpResult::Cancelled();
+            double lat, lon;
+            if (!t.getNumber(i, latF, lat) || !t.getNumber(i, lonF, lon))
+                return OpResult::Failed(t.lastError());
+            if (i > 0) {
+                const HeldPositions::Position& prev = held_.positions[size_t(i) - 1];
+                if (prev.lat > lat || (prev.lat == lat && prev.lon > lon)) inOrder = false;
+            }
+            held_.positions[size_t(i)] = {lat, lon, i};
+            for (size_t k = 0; k < nf; ++k) {
+                double v = kUndefined;
+                if (own[k] >= 0 && !t.getNumber(i, own[k], v))
+                    return OpResult::Failed(t.lastError());
+                held_.values[size_t(i) * nf + k] = v;
+            }
+        }
+        // Any order gives the same sums; this one keeps the other records at hand few at a time.
+        if (!inOrder) held_.Sort();
+        merged_.assign(static_cast<size_t>(n) * nf, kUndefined);
+        has_.assign(static_cast<size_t>(n) * nf, 0);
+        progress.step(n);
+        ordered = inOrder;
+        return OpResult::Done();
+    }
+    int32_t Count() const override { return held_.Count(); }
+    bool Read(int32_t q, double& lat, double& lon, double* own) override {
+        held_.Read(q, lat, lon, own);
+        return true;
+    }
+    bool Write(int32_t q, const Accumulator* sums) override {
+        const size_t at = size_t(held_.positions[static_cast<size_t>(q)].at) * held_.nf;
+        for (size_t k = 0; k < held_.nf; ++k)
+            if (sums[k].weight > 0) {
+                merged_[at + k] = sums[k].sum / sums[k].weight;
+                has_[at + k] = 1;
+            }
+        return true;
+    }
+    const std::string& error() const override { return error_; }
+
+    // Sets the merged fields of active record `record`, now record `r` of the result.
+    bool Put(DataTable& result, const std::vector<std::pair<int, int>>& mapping, int32_t r,
+             int32_t record) const {
+        const size_t at = size_t(record) * held_.nf;
+        for (size_t k = 0; k < held_.nf; ++k)
+            if (has_[at + k] && !result.setNumber(r, mapping[k].first, merged_[at + k]))
+                return false;
+        return true;
+    }
+
+private:
+    HeldPositions held_;  // the records' own values
+    std::vector<double> merged_;
+    std::vector<uint8_t> has_;
+    std::string error_;
+};
+
+OpResult RunMerge(ActiveRecords& active, OtherRecords& other, size_t nf, double a, int method,
                   int threads, common::Progress& progress) {
-    int rLat = result.latitudeField(), rLon = result.longitudeField();
-    int oLat = other.latitudeField(), oLon = other.longitudeField();
     if (!(a > 0)) return OpResult::Failed("the radius must be above 0");
-    if (rLat < 0 || rLon < 0 || oLat < 0 || oLon < 0)
-        return OpResult::Failed("both tables need latitude and longitude fields");
     const double h = a * kDegreesPerRadian;
     const double w0 = MergeWeight(method, 0);
     // The squared chord of the radius with room for the rounding of the unit vectors; past a
@@ -347,35 +583,39 @@ OpResult RunMerge(DataTable& result, DataTable& other,
     const double chord = 2 * std::sin(a / 2);
     const double chord2 = a < 1 ? chord * chord * (1 + 1e-6) + 1e-18 : HUGE_VAL;
     LongitudeHalfWidth halfWidth(a);
-    std::vector<int> otherFields;
-    for (const auto& m : mapping) otherFields.push_back(m.second);
-    StripBand band(other, oLat, oLon, otherFields, h);
-    const size_t nf = mapping.size();
+    StripBand band(other, nf, h);
+    double highest;
+    if (!other.HighestLatitude(highest)) return OpResult::Failed(other.error());
 
     common::WorkerPool pool(threads > 0 ? threads : common::UsefulThreads());
     std::vector<std::vector<Match>> scratch(static_cast<size_t>(pool.Threads()));
     constexpr int32_t kChunk = 8192;
     std::vector<ChunkRecord> chunk(kChunk);
     std::vector<Accumulator> acc(static_cast<size_t>(kChunk) * nf);
+    std::vector<double> own(nf);
 
-    const int32_t n = result.recordCount();
+    const int32_t n = active.Count();
     progress.setInfo("Data Merge");
     progress.restart(n);
-    for (int32_t c0 = 0; c0 < n; c0 += kChunk) {
+    bool beyond = false;  // the records from here on are left as they are
+    for (int32_t c0 = 0; c0 < n && !beyond; c0 += kChunk) {
         if (!progress.step(c0)) return OpResult::Cancelled();
-        const int32_t count = std::min(kChunk, n - c0);
+        int32_t count = std::min(kChunk, n - c0);
         // The chunk's positions, windows and own values, read in order.
         int64_t kLo = INT64_MAX, kHi = INT64_MIN;
         for (int32_t q = 0; q < count; ++q) {
-            const int32_t i = c0 + q;
             ChunkRecord& r = chunk[size_t(q)];
             double lat, lon;
-            if (!result.getNumber(i, rLat, lat) || !result.getNumber(i, rLon, lon))
-                return OpResult::Failed(result.lastError());
+            if (!active.Read(c0 + q, lat, lon, own.data())) return OpResult::Failed(active.error());
             r.placed = lat != kUndefined && lon != kUndefined;
             if (!r.placed) continue;
             if (!ComputeMergeWindow(lat, lon, h, halfWidth, r.window))
                 return OpResult::Failed("no longitude window at latitude " + std::to_string(lat));
+            if (!(highest >= r.window.lowLatitude)) {
+                beyond = true;
+                count = q;
+                break;
+            }
             const double phi = lat * kRadiansPerDegree, lambda = lon * kRadiansPerDegree;
             r.cosLat = std::cos(phi);
             r.x = r.cosLat * std::cos(lambda);
@@ -383,12 +623,9 @@ OpResult RunMerge(DataTable& result, DataTable& other,
             r.z = std::sin(phi);
             kLo = std::min(kLo, band.StripOf(r.window.lowLatitude));
             kHi = std::max(kHi, band.StripOf(r.window.highLatitude));
-            for (size_t k = 0; k < nf; ++k) {
-                double v;
-                if (!result.getNumber(i, mapping[k].first, v))
-                    return OpResult::Failed(result.lastError());
-                acc[size_t(q) * nf + k] = v == kUndefined ? Accumulator{} : Accumulator{w0 * v, w0};
-            }
+            for (size_t k = 0; k < nf; ++k)
+                acc[size_t(q) * nf + k] =
+                    own[k] == kUndefined ? Accumulator{} : Accumulator{w0 * own[k], w0};
         }
         if (kLo > kHi) continue;  // no record of the chunk has a position
         if (!band.Reach(kLo, kHi)) return OpResult::Failed(band.error());
@@ -413,14 +650,31 @@ OpResult RunMerge(DataTable& result, DataTable& other,
             }
         });
         if (!ran) return OpResult::Failed("the merge could not run");
-        for (int32_t q = 0; q < count; ++q) {
-            if (!chunk[size_t(q)].placed) continue;
-            for (size_t k = 0; k < nf; ++k) {
-                const Accumulator& s = acc[size_t(q) * nf + k];
-                if (s.weight > 0 && !result.setNumber(c0 + q, mapping[k].first, s.sum / s.weight))
-                    return OpResult::Failed(result.lastError());
-            }
-        }
+        for (int32_t q = 0; q < count; ++q)
+            if (chunk[size_t(q)].placed && !active.Write(c0 + q, &acc[size_t(q) * nf]))
+                return OpResult::Failed(active.error());
+    }
+    progress.step(n);
+    return OpResult::Done();
+}
+
+// The active table's records in latitude, longitude order into the result: copied as they are
+// when already in order, else sorted; `copied(r, record)` runs after each.
+OpResult CopyActive(DataTable& active, bool ordered, DataTable& result, const CopiedRecord& copied,
+                    common::Progress& progress) {
+    if (!ordered) {
+        progress.setInfo("Sorting");
+        return SortInto(active, result, *LatLonKeys(active), progress, common::kSorterDefaultBuffer,
+                        copied);
+    }
+    const int32_t n = active.recordCount();
+    progress.setInfo("Copying");
+    progress.restart(n);
+    std::string scratch, why;
+    for (int32_t r = 0; r < n; ++r) {
+        if (r % kProgressStride == 0 && !progress.step(r)) return OpResult::Cancelled();
+        if (!CopyRecord(active, r, result, r, scratch, why)) return OpResult::Failed(why);
+        if (copied && !copied(r, r)) return OpResult::Failed(result.lastError());
     }
     progress.step(n);
     return OpResult::Done();
@@ -437,7 +691,46 @@ TableResult MergeTables(DataTable& active, DataTable& other, const MergeParamete
     if (static_cast<int>(parameters.fields.size()) > kMaxFields)
         return OpResult::Failed("at most 32 fields can be merged");
 
-    // The other table in latitude, longitude order: itself, or a sorted private copy.
+    if (other.latitudeField() < 0 || other.longitudeField() < 0)
+        return OpResult::Failed("the table has no latitude or no longitude field");
+    FieldList fields;
+    std::vector<std::pair<int, int>> mapping;
+    if (std::string why = MergeResultFields(active, other, parameters.fields, fields, mapping);
+        !why.empty())
+        return OpResult::Failed(why);
+    auto result = DataTable::createTable(fields);
+    if (!result) return OpResult::Failed("the result table cannot be made");
+    const size_t nf = mapping.size();
+
+    // Both tables in memory when they fit: each read once, the merged values set as the
+    // active records are copied into the result.
+    const uint64_t bytes =
+        static_cast<uint64_t>(other.recordCount()) * MemoryRecords::RecordBytes(nf) +
+        static_cast<uint64_t>(active.recordCount()) * MemoryActive::RecordBytes(nf);
+    if (bytes <= parameters.memoryBytes) {
+        progress.setInfo("Reading");
+        MemoryRecords others;
+        OpResult loaded = others.Load(other, parameters.fields, progress);
+        if (!loaded.ok()) return loaded;
+        std::vector<int> own;
+        for (const auto& m : mapping) own.push_back(m.first < active.fieldCount() ? m.first : -1);
+        MemoryActive actives;
+        bool ordered;
+        loaded = actives.Load(active, own, ordered, progress);
+        if (!loaded.ok()) return loaded;
+        OpResult merged =
+            RunMerge(actives, others, nf, a, parameters.weighting, parameters.threads, progress);
+        if (!merged.ok()) return merged;
+        OpResult copied = CopyActive(
+            active, ordered, *result,
+            [&](int32_t r, int32_t record) { return actives.Put(*result, mapping, r, record); },
+            progress);
+        if (!copied.ok()) return copied;
+        return TableResult(std::move(result));
+    }
+
+    // Else the other table in latitude, longitude order (itself or a sorted private copy) and
+    // the result are read a record at a time.
     progress.setInfo("Checking Lat,Lon Order");
     bool ordered;
     OpResult check = CheckLatLonOrder(other, ordered, progress);
@@ -449,37 +742,15 @@ TableResult MergeTables(DataTable& active, DataTable& other, const MergeParamete
         if (!s.ok()) return s;
         sortedOther = std::move(s.table);
     }
-    DataTable& o = sortedOther ? *sortedOther : other;
-
-    FieldList fields;
-    std::vector<std::pair<int, int>> mapping;
-    if (std::string why = MergeResultFields(active, o, parameters.fields, fields, mapping);
-        !why.empty())
-        return OpResult::Failed(why);
-    auto result = DataTable::createTable(fields);
-    if (!result) return OpResult::Failed("the result table cannot be made");
-
+    TableRecords others(sortedOther ? *sortedOther : other, parameters.fields);
     progress.setInfo("Checking Lat,Lon Order");
     check = CheckLatLonOrder(active, ordered, progress);
     if (!check.ok()) return check;
-    if (ordered) {
-        const int32_t n = active.recordCount();
-        progress.setInfo("Copying");
-        progress.restart(n);
-        std::string scratch, why;
-        for (int32_t r = 0; r < n; ++r) {
-            if (r % kProgressStride == 0 && !progress.step(r)) return OpResult::Cancelled();
-            if (!CopyRecord(active, r, *result, r, scratch, why)) return OpResult::Failed(why);
-        }
-        progress.step(n);
-    } else {
-        progress.setInfo("Sorting");
-        OpResult s = SortInto(active, *result, *LatLonKeys(active), progress);
-        if (!s.ok()) return s;
-    }
-
+    OpResult copied = CopyActive(active, ordered, *result, {}, progress);
+    if (!copied.ok()) return copied;
+    TableActive actives(*result, mapping);
     OpResult merged =
-        RunMerge(*result, o, mapping, a, parameters.weighting, parameters.threads, progress);
+        RunMerge(actives, others, nf, a, parameters.weighting, parameters.threads, progress);
     if (!merged.ok()) return merged;
     return TableResult(std::move(result));
 }

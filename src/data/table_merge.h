@@ -79,6 +79,10 @@ struct MergeParameters {
     int weighting = kMergeEqual;
     std::vector<int> fields;  // indices in the other table of the fields to merge
     int threads = 0;          // the threads of the search; 0: as many as are useful
+    // Tables whose positions and values take at most this many bytes (about 60 a record of
+    // both tables with one merged field) are read into memory once; larger ones a record at a
+    // time, the other table sorted through a file.
+    uint64_t memoryBytes = 16u << 20;
 };
 
 // The result's fields: the active table's, then per merged field the active field of the same
@@ -90,8 +94,8 @@ std::string MergeResultFields(const DataTable& active, const DataTable& other,
                               std::vector<std::pair<int, int>>& mapping);
 
 // The whole merge command: the result holds the active table's records ordered by latitude
-// and longitude with the merged fields. Neither table is changed (an unordered other table is
-// sorted into a private copy).
+// and longitude with the merged fields. Neither table is changed (an unordered other table too
+// large for memory is sorted into a private copy).
 TableResult MergeTables(DataTable& active, DataTable& other, const MergeParameters& parameters,
                         common::Progress& progress);
 

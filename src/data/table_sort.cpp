@@ -169,7 +169,8 @@ struct CellBlock {
         bool owned = false;  // a long text: offset is its place in `owned`, not in the arena
     };
     struct Rank {
-        int32_t cells = -1;  // its first cell; -1: the record is a line in lines[part]
+        int32_t cells = -1;   // its first cell; -1: the record is a line in lines[part]
+        int32_t record = -1;  // the source record (with cells)
         uint32_t part = 0;
         uint32_t offset = 0, length = 0;
     };
@@ -193,9 +194,11 @@ struct CellBlock {
 // line is what its fields would write travels as that line.
 class RankCopier {
 public:
-    RankCopier(DataTable& source, RecordSink& destination, common::Sorter* sorter, int elementSize)
+    RankCopier(DataTable& source, RecordSink& destination, common::Sorter* sorter, int elementSize,
+               const CopiedRecord& copied)
         : src_(source),
           dst_(destination),
+          copied_(copied),
           sorter_(sorter),
           nf_(source.fieldCount()),
           element_(static_cast<size_t>(elementSize)) {
@@ -322,6 +325,10 @@ public:
                     return false;
                 }
             }
+            if (copied_ && !copied_(b.first + k, b.ranks[static_cast<size_t>(k)].record)) {
+                why = dst_.Error();
+                return false;
+            }
             ++k;
         }
         return true;
@@ -376,6 +383,7 @@ private:
             return true;
         }
         rank.cells = static_cast<int32_t>(b.cells.size());
+        rank.record = r;
         b.cells.resize(b.cells.size() + static_cast<size_t>(nf_));
         CellBlock::Cell* c = &b.cells[static_cast<size_t>(rank.cells)];
         for (int f = 0; f < nf_; ++f) {
@@ -459,6 +467,7 @@ private:
 
     DataTable& src_;
     RecordSink& dst_;
+    const CopiedRecord& copied_;
     common::Sorter* sorter_;
     int nf_;
     std::vector<bool> isText_;
@@ -720,9 +729,10 @@ OpResult CollectKeys(DataTable& source, const SortKeys& keys, common::Progress& 
 
 // Copies the records in rank order to the sink (the second n progress steps).
 OpResult CopyRanks(DataTable& source, RecordSink& sink, const SortKeys& keys,
-                   common::Progress& progress, SorterHandle& sorter) {
+                   common::Progress& progress, SorterHandle& sorter,
+                   const CopiedRecord& copied = {}) {
     const int32_t n = source.recordCount();
-    RankCopier copier(source, sink, sorter.s, SortElementSize(keys));
+    RankCopier copier(source, sink, sorter.s, SortElementSize(keys), copied);
     // One block is written while the next is read.
     CellBlock blocks[2];
     std::string writeError;
@@ -745,7 +755,8 @@ OpResult CopyRanks(DataTable& source, RecordSink& sink, const SortKeys& keys,
 }  // namespace
 
 OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& keys,
-                  common::Progress& progress, std::size_t bufferBytes) {
+                  common::Progress& progress, std::size_t bufferBytes,
+                  const CopiedRecord& copied) {
     if (destination.recordCount() != 0 || destination.fieldCount() < source.fieldCount())
         return OpResult::Failed("the destination table does not suit the sort");
     for (int f = 0; f < source.fieldCount(); ++f)
@@ -756,7 +767,7 @@ OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& key
     OpResult r = CollectKeys(source, keys, progress, bufferBytes, context, sorter);
     if (!r.ok()) return r;
     TableSink sink(destination);
-    return CopyRanks(source, sink, keys, progress, sorter);
+    return CopyRanks(source, sink, keys, progress, sorter, copied);
 }
 
 OpResult SortToFile(DataTable& source, const SortKeys& keys, const FileSpec& where,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,10 +63,15 @@ std::string CheckSortKeys(const DataTable& table, const SortKeys& keys);
 // Sorts every record of `source` into `destination`, which must be empty and whose first
 // fields are the source's fields (the same types); other destination fields stay undefined.
 // The progress has 2n steps: n to collect the keys, n to copy the records. The sorter holds
-// at most `bufferBytes` of elements in memory.
+// at most `bufferBytes` of elements in memory. `copied`, when given, is called once a record
+// is in the destination, with its rank there and its number in the source, on the copying
+// thread (the destination's last record is still at hand: changing it costs no second read);
+// false fails the sort with the destination's error.
+using CopiedRecord = std::function<bool(int32_t rank, int32_t record)>;
 OpResult SortInto(DataTable& source, DataTable& destination, const SortKeys& keys,
                   common::Progress& progress,
-                  std::size_t bufferBytes = common::kSorterDefaultBuffer);
+                  std::size_t bufferBytes = common::kSorterDefaultBuffer,
+                  const CopiedRecord& copied = {});
 // Sorts `source` straight into a new file (MFD or delimited text, as `where` says) through the
 // safe-save path, without a table in between: the target, which may be the source's own
 // file, is replaced only when the sort succeeded. The progress is that of SortInto; `report`

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -232,59 +233,68 @@ TEST(TableMergeTest, EveryRecordFindsTheNeighboursABruteForceSearchFinds) {
     }
 }
 
-TEST(TableMergeTest, ManyRecordsGiveTheSameBytesOnOneThreadAndOnSeveral) {
+TEST(TableMergeTest, ManyRecordsGiveTheSameBytesWhateverTheThreadsAndTheMemory) {
     // More records than the search takes at once, packed so that every window spans several
     // latitude strips and runs on past the records of its batch; one other value undefined in
-    // seven. The brute force weighs every pair.
+    // seven. The active records come unordered (sorted into the result) and ordered (copied);
+    // the tables are read into memory or, with no memory to spare, a record at a time. The
+    // brute force weighs every pair.
     std::mt19937 rng(7);
     auto uniform = [&](double lo, double hi) {
         return std::uniform_real_distribution<double>(lo, hi)(rng);
     };
-    std::vector<std::pair<double, double>> activePoints, otherPoints;
-    for (int i = 0; i < 9000; ++i) activePoints.emplace_back(uniform(-2, 2), uniform(-2, 2));
+    std::vector<std::pair<double, double>> unordered, otherPoints;
+    for (int i = 0; i < 9000; ++i) unordered.emplace_back(uniform(-2, 2), uniform(-2, 2));
     for (int i = 0; i < 1500; ++i) otherPoints.emplace_back(uniform(-2, 2), uniform(-2, 2));
-    otherPoints.push_back(activePoints[5]);  // at a record's own position
-    auto active = PointTable(activePoints);
+    otherPoints.push_back(unordered[5]);  // at a record's own position
+    std::vector<std::pair<double, double>> ordered = unordered;
+    std::sort(ordered.begin(), ordered.end());
     auto other = PointTable(otherPoints);
     for (int32_t j = 0; j < other->recordCount(); j += 7) ASSERT_TRUE(other->setNumber(j, 2, kU));
-    const double km = 25;
-    std::vector<std::vector<double>> byThreads;
-    for (int threads : {1, 4}) {
-        common::NullProgress none;
-        MergeParameters p{km, kMergeShepard, {2}, threads};
-        TableResult r = MergeTables(*active, *other, p, none);
-        ASSERT_TRUE(r.ok()) << r.error;
-        byThreads.push_back(Numbers(*r.table, 2));
-        if (threads > 1) continue;
-        const std::vector<double> lats = Numbers(*r.table, 0), lons = Numbers(*r.table, 1);
-        const double a = km * kRadiansPerKm;
-        int merged = 0;
-        for (size_t i = 0; i < lats.size(); ++i) {
-            // Every record's own value is its index: found again by its position.
-            size_t k = 0;
-            while (activePoints[k].first != lats[i] || activePoints[k].second != lons[i]) ++k;
-            double sum = 100 * double(k), weight = 100;
-            bool found = false;
-            for (size_t j = 0; j < otherPoints.size(); ++j) {
-                if (j % 7 == 0) continue;
-                const double w = MergeWeight(
-                    kMergeShepard,
-                    AngularDistance(lats[i], lons[i], otherPoints[j].first, otherPoints[j].second) /
-                        a);
-                if (w == 0) continue;
-                found = true;
-                sum += w * double(j);
-                weight += w;
+    const double km = 25, a = km * kRadiansPerKm;
+    struct Run {
+        int threads;
+        uint64_t memoryBytes;
+    };
+    const Run runs[] = {{1, 16u << 20}, {4, 16u << 20}, {1, 0}, {4, 0}};
+    for (const auto* activePoints : {&unordered, &ordered}) {
+        auto active = PointTable(*activePoints);
+        std::vector<std::vector<double>> merged;
+        for (const Run& run : runs) {
+            common::NullProgress none;
+            MergeParameters p{km, kMergeShepard, {2}, run.threads, run.memoryBytes};
+            TableResult r = MergeTables(*active, *other, p, none);
+            ASSERT_TRUE(r.ok()) << r.error;
+            merged.push_back(Numbers(*r.table, 2));
+            ASSERT_EQ(merged.back().size(), merged.front().size());
+            EXPECT_EQ(0, std::memcmp(merged.back().data(), merged.front().data(),
+                                     merged.front().size() * sizeof(double)))
+                << run.threads << " threads, " << run.memoryBytes << " bytes";
+            if (merged.size() > 1) continue;
+            const std::vector<double> lats = Numbers(*r.table, 0), lons = Numbers(*r.table, 1);
+            int found = 0;
+            for (size_t i = 0; i < lats.size(); ++i) {
+                // Every record's own value is its index: found again by its position.
+                size_t k = 0;
+                while ((*activePoints)[k].first != lats[i] || (*activePoints)[k].second != lons[i])
+                    ++k;
+                double sum = 100 * double(k), weight = 100;
+                for (size_t j = 0; j < otherPoints.size(); ++j) {
+                    if (j % 7 == 0) continue;
+                    const double w = MergeWeight(
+                        kMergeShepard, AngularDistance(lats[i], lons[i], otherPoints[j].first,
+                                                       otherPoints[j].second) /
+                                           a);
+                    sum += w * double(j);
+                    weight += w;
+                }
+                found += weight > 100;
+                ASSERT_NEAR(merged[0][i], sum / weight, 1e-9 * (1 + sum / weight))
+                    << "the record at " << lats[i] << ", " << lons[i];
             }
-            merged += found;
-            ASSERT_NEAR(byThreads[0][i], sum / weight, 1e-9 * (1 + sum / weight))
-                << "the record at " << lats[i] << ", " << lons[i];
+            EXPECT_GT(found, 8000);
         }
-        EXPECT_GT(merged, 8000);
     }
-    ASSERT_EQ(byThreads[0].size(), byThreads[1].size());
-    EXPECT_EQ(0, std::memcmp(byThreads[0].data(), byThreads[1].data(),
-                             byThreads[0].size() * sizeof(double)));
 }
 
 TEST(TableMergeTest, UnorderedTablesAndRecordsWithoutPosition) {
@@ -299,6 +309,25 @@ TEST(TableMergeTest, UnorderedTablesAndRecordsWithoutPosition) {
     EXPECT_EQ(Numbers(*r.table, 3), (std::vector<double>{kU, 2, kU, 1}));
     // The other table was sorted into a copy.
     EXPECT_EQ(Numbers(*other, 2), (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST(TableMergeTest, RecordsWhoseWindowsBeginAboveEveryOtherRecordAreLeftAsTheyAre) {
+    // A record with a window that holds no other record still takes its own value again (the
+    // text as a number writes it; a text that is no number stays); from the first record whose
+    // window begins above the highest other record on, records stay as they were, whether the
+    // tables are read into memory or not.
+    auto active = MakeTable({{"latitude", kDouble}, {"longitude", kDouble}, {"v", kText}},
+                            {{"80", "0", "008"}, {"10", "0", "007"}, {"10", "1", "x"}});
+    auto other = MakeTable({{"latitude", kDouble}, {"longitude", kDouble}, {"v", kDouble}},
+                           {{"10.5", "60", "1"}, {"", "0", "2"}, {"85", "", "3"}});
+    for (uint64_t memoryBytes : {uint64_t{16} << 20, uint64_t{0}}) {
+        common::NullProgress none;
+        MergeParameters p{100, kMergeEqual, {2}, 0, memoryBytes};
+        TableResult r = MergeTables(*active, *other, p, none);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(Column(*r.table, 2), (std::vector<std::string>{"7.00", "x", "008"}))
+            << memoryBytes << " bytes";
+    }
 }
 
 TEST(TableMergeTest, Failures) {
