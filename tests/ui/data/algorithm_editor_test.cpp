@@ -17,6 +17,7 @@
 #include "ui/data/data_document.h"
 #include "ui/data/data_document_type.h"
 #include "ui/data/data_window.h"
+#include "support/controls.h"
 #include "support/frame_fixture.h"
 #include "support/modal_driver.h"
 #include "ui/shell/dialogs.h"
@@ -26,14 +27,9 @@ using namespace orva;
 using namespace orva::data;
 using namespace orva::data::ui;
 using orva::data::ui::testing::ModalDriver;
+using orva::testing::Control;
 
 namespace {
-template <class T>
-T* Control(QWidget& w, int id) {
-    T* c = orva::shell::FindControl<T>(&w, id);
-    if (!c) qFatal("no control %d", id);
-    return c;
-}
 
 std::unique_ptr<DataTable> Numbers(int n) {
     FieldList fields;

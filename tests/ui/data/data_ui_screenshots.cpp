@@ -33,6 +33,7 @@
 #include "ui/data/sort_keys_dialog.h"
 #include "ui/data/statistics_dialog.h"
 #include "ui/data/text_format_dialog.h"
+#include "support/controls.h"
 #include "support/modal_driver.h"
 #include "ui/shell/app_frame.h"
 #include "ui/shell/dialogs.h"
@@ -41,6 +42,8 @@
 using namespace orva;
 using namespace orva::data;
 using namespace orva::data::ui;
+using orva::data::ui::testing::ModalDriver;
+using orva::testing::Control;
 
 namespace {
 
@@ -53,10 +56,6 @@ void Save(QWidget& w, const QString& name) {
     if (!w.grab().save(path)) qWarning("cannot write %s", qPrintable(path));
 }
 
-template <class T>
-T* Control(QWidget& w, int id) {
-    return orva::shell::FindControl<T>(&w, id);
-}
 
 const char* kStations =
     "STATION,LATITUDE,LONGITUDE,ELEVATION,TEMPERATURE,RAINFALL\r\n"
@@ -105,11 +104,11 @@ int main(int argc, char** argv) {
     frame.documents().registerType(std::make_unique<DataDocumentType>());
     frame.resize(1100, 640);
     frame.show();
-    testing::ModalDriver driver;
+    ModalDriver driver;
     driver.then("7343", [](QDialog& d) {
         // Number fields from the start: the columns hold only numbers.
         if (auto* infer = d.findChild<QCheckBox*>("inferTypes")) infer->setChecked(true);
-        testing::ModalDriver::Click(d, 1);
+        ModalDriver::Click(d, 1);
     });
     shell::DocumentRecord* doc = frame.documents().OpenDocumentFile(csv, false);
     if (!doc) return 1;
@@ -166,17 +165,17 @@ int main(int argc, char** argv) {
     driver.then("7354", [](QDialog& d) {
         Control<QPlainTextEdit>(d, 1799)->setPlainText(
             "double RATIO;\nRATIO = RAINFALL / (TEMPERATURE - 8.7);\n");
-        testing::ModalDriver::Click(d, 1798);
+        ModalDriver::Click(d, 1798);
     });
     driver.then("7355", [](QDialog& d) {
         Save(d, "dialog_7355");
-        testing::ModalDriver::Click(d, 1809);
+        ModalDriver::Click(d, 1809);
     });
     driver.whenProcessed([](QDialog& d) {
         Save(d, "dialog_7356");
-        testing::ModalDriver::Click(d, 1827);
+        ModalDriver::Click(d, 1827);
     });
-    driver.then("7354", [](QDialog& d) { testing::ModalDriver::Click(d, 1795); });
+    driver.then("7354", [](QDialog& d) { ModalDriver::Click(d, 1795); });
     w->doCommand(13315);
     {
         QStringList lines;

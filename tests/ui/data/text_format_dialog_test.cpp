@@ -15,20 +15,13 @@
 #include <QtTest>
 
 #include "ui/data/text_format_dialog.h"
+#include "support/controls.h"
 #include "support/frame_fixture.h"
 #include "ui/shell/dialog_ids.h"
 
 using namespace orva::data;
 using namespace orva::data::ui;
-
-namespace {
-template <class T>
-T* Control(QWidget& w, int id) {
-    T* c = orva::shell::FindControl<T>(&w, id);
-    if (!c) qFatal("no control %d", id);
-    return c;
-}
-}  // namespace
+using orva::testing::Control;
 
 class TextFormatDialogTest : public QObject {
     Q_OBJECT
