@@ -232,9 +232,11 @@ struct HeldPositions {
     std::vector<double> values;
 
     void Sort() {
-        std::sort(positions.begin(), positions.end(), [](const Position& a, const Position& b) {
-            return a.lat < b.lat ||
-                   (a.lat == b.lat && (a.lon < b.lon || (a.lon == b.lon && a.at < b.at)));
+        // "Not a number" orders as the undefined value, as sort keys have it.
+        auto key = [](double v) { return std::isnan(v) ? kUndefined : v; };
+        std::sort(positions.begin(), positions.end(), [&key](const Position& a, const Position& b) {
+            const double alat = key(a.lat), blat = key(b.lat), alon = key(a.lon), blon = key(b.lon);
+            return alat < blat || (alat == blat && (alon < blon || (alon == blon && a.at < b.at)));
         });
     }
     int32_t Count() const { return static_cast<int32_t>(positions.size()); }
@@ -708,16 +710,26 @@ TableResult MergeTables(DataTable& active, DataTable& other, const MergeParamete
         static_cast<uint64_t>(other.recordCount()) * MemoryRecords::RecordBytes(nf) +
         static_cast<uint64_t>(active.recordCount()) * MemoryActive::RecordBytes(nf);
     if (bytes <= parameters.memoryBytes) {
+        // The other table is read beside the active one (unless they are one table), without
+        // progress of its own: it is no larger than the memory allowed.
         progress.setInfo("Reading");
         MemoryRecords others;
-        OpResult loaded = others.Load(other, parameters.fields, progress);
-        if (!loaded.ok()) return loaded;
+        OpResult otherLoaded = OpResult::Done();
+        common::NullProgress quiet;
+        common::Lane<> reader;
+        auto readOther = [&] { otherLoaded = others.Load(other, parameters.fields, quiet); };
+        if (&other != &active) reader.Start(readOther);
         std::vector<int> own;
         for (const auto& m : mapping) own.push_back(m.first < active.fieldCount() ? m.first : -1);
         MemoryActive actives;
         bool ordered;
-        loaded = actives.Load(active, own, ordered, progress);
+        OpResult loaded = actives.Load(active, own, ordered, progress);
+        if (&other != &active)
+            reader.Wait();
+        else if (loaded.ok())
+            readOther();
         if (!loaded.ok()) return loaded;
+        if (!otherLoaded.ok()) return otherLoaded;
         OpResult merged =
             RunMerge(actives, others, nf, a, parameters.weighting, parameters.threads, progress);
         if (!merged.ok()) return merged;
