@@ -1,0 +1,31 @@
+#include "common/change_log.h"
+
+#include <algorithm>
+
+namespace orva::common {
+
+void ChangeLog::Record(RecordedChange change, long long current) {
+    std::erase_if(changes_, [current](const RecordedChange& c) {
+        return c.undone && c.action != current;
+    });
+    change.undone = false;
+    changes_.push_back(std::move(change));
+}
+
+void ChangeLog::ToggleUndo(long long action) {
+    if (action < 0) return;
+    for (auto it = changes_.rbegin(); it != changes_.rend(); ++it)
+        if (it->action == action) {
+            it->undone = !it->undone;
+            return;
+        }
+}
+
+std::vector<const RecordedChange*> ChangeLog::Standing() const {
+    std::vector<const RecordedChange*> out;
+    for (const RecordedChange& c : changes_)
+        if (!c.undone) out.push_back(&c);
+    return out;
+}
+
+}  // namespace orva::common

@@ -1,0 +1,105 @@
+#include "common/shell_script.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace orva::common {
+
+namespace {
+
+bool TakenLiterally(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
+}
+
+// The variable's name for a file: its name without folder and extension, in capitals, with
+// every other character an underscore; names the script uses itself get a suffix.
+std::string VariableFor(const std::string& path, std::set<std::string>& taken) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) c = '_';
+    }
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) name = "FILE_" + name;
+    std::string unique = name;
+    for (int n = 2; taken.count(unique); ++n) unique = name + "_" + std::to_string(n);
+    taken.insert(unique);
+    return unique;
+}
+
+// A comment's text on one line.
+std::string OneLine(std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+}  // namespace
+
+std::string ShellQuote(std::string_view word) {
+    if (!word.empty() && std::all_of(word.begin(), word.end(), TakenLiterally))
+        return std::string(word);
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+ShellScript WriteBatchScript(const std::vector<const RecordedChange*>& changes,
+                             std::string_view sideBase, std::string_view documentExtension) {
+    std::set<std::string> taken{"MAP", "HERE", "ORVA_BATCH", "PATH", "HOME", "IFS", "PWD",
+                                "TMPDIR", "SHELL", "USER", "LANG"};
+    std::map<std::string, std::string> variables;  // path → name
+    std::vector<std::string> order;
+    for (const RecordedChange* c : changes)
+        for (const ScriptWord& w : c->words)
+            if ((w.kind == ScriptWord::kInput || w.kind == ScriptWord::kOutput) &&
+                !variables.count(w.text)) {
+                variables[w.text] = VariableFor(w.text, taken);
+                order.push_back(w.text);
+            }
+
+    ShellScript script;
+    std::string& s = script.text;
+    s = "#!/bin/sh\n"
+        "# The changes that stand in the document, as the orva-batch commands that make them\n"
+        "# again. Change the files below to run it on other data.\n"
+        "set -e\n"
+        "ORVA_BATCH=${ORVA_BATCH:-orva-batch}\n"
+        "HERE=$(cd \"$(dirname \"$0\")\" && pwd)\n";
+    for (const std::string& path : order) s += variables[path] + "=" + ShellQuote(path) + "\n";
+    const std::string base(sideBase);
+    s += "MAP=\"$HERE\"/" + ShellQuote(base + ".work." + std::string(documentExtension)) + "\n";
+    s += "trap 'rm -f \"$MAP\"' EXIT\n";
+    for (const RecordedChange* c : changes) {
+        s += "\n# " + OneLine(c->step) + "\n";
+        s += c->runs == RecordedChange::Runs::kCopy ? "cp --" : "\"$ORVA_BATCH\"";
+        for (const ScriptWord& w : c->words) {
+            s += ' ';
+            switch (w.kind) {
+                case ScriptWord::kText: s += ShellQuote(w.text); break;
+                case ScriptWord::kDocument: s += "\"$MAP\""; break;
+                case ScriptWord::kInput:
+                case ScriptWord::kOutput: s += "\"$" + variables[w.text] + "\""; break;
+                case ScriptWord::kSideFile: {
+                    const std::string name = base + "-" +
+                                             std::to_string(script.sideFiles.size() + 1) + "." +
+                                             w.text;
+                    script.sideFiles.emplace_back(name, c->sideBytes);
+                    s += "\"$HERE\"/" + ShellQuote(name);
+                    break;
+                }
+            }
+        }
+        s += "\n";
+    }
+    return script;
+}
+
+}  // namespace orva::common

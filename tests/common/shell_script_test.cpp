@@ -1,0 +1,224 @@
+#include "common/shell_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "common/change_log.h"
+#include "common/temp_file.h"
+
+using namespace orva::common;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        auto t = TempFile::Create("SCR");
+        path = t->Path() + ".d";
+        fs::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+RecordedChange Change(const std::string& step, std::vector<ScriptWord> words, long long action) {
+    RecordedChange c;
+    c.step = step;
+    c.words = std::move(words);
+    c.action = action;
+    return c;
+}
+
+std::vector<std::string> Steps(const ChangeLog& log) {
+    std::vector<std::string> out;
+    for (const RecordedChange* c : log.Standing()) out.push_back(c->step);
+    return out;
+}
+
+// Runs the script in sh with a stand-in orva-batch that writes each word it gets on a line of
+// its own to calls.txt beside the script; answers sh's exit code.
+int RunScript(const TempDir& dir, const ShellScript& script) {
+    const std::string fake = dir.path + "/fake-batch";
+    WriteAll(fake, "#!/bin/sh\nfor w in \"$@\"; do printf '%s\\n' \"$w\"; done >> \"" + dir.path +
+                       "/calls.txt\"\nprintf '%s\\n' -- >> \"" + dir.path + "/calls.txt\"\n");
+    ::chmod(fake.c_str(), 0755);
+    const std::string file = dir.path + "/session.sh";
+    WriteAll(file, script.text);
+    for (const auto& [name, bytes] : script.sideFiles) WriteAll(dir.path + "/" + name, bytes);
+    const std::string command = "ORVA_BATCH='" + fake + "' sh '" + file + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(ShellQuote, PlainWordsStayAsTheyAre) {
+    EXPECT_EQ(ShellQuote("plot-grid"), "plot-grid");
+    EXPECT_EQ(ShellQuote("--colour"), "--colour");
+    EXPECT_EQ(ShellQuote("Coast,0,0,160"), "Coast,0,0,160");
+    EXPECT_EQ(ShellQuote(""), "''");
+    EXPECT_EQ(ShellQuote("Major Coasts"), "'Major Coasts'");
+    EXPECT_EQ(ShellQuote("it's"), "'it'\\''s'");
+}
+
+// Whatever a word holds, the command gets it back as it was: the shell expands nothing in it.
+TEST(ShellScript, WordsAndFileNamesReachTheCommandUnchanged) {
+    const std::vector<std::string> hostile{
+        "Major Coasts", "it's", "$HOME", "`touch pwned`", "$(touch pwned)", "a\"b",
+        "back\\slash", "*", "-- two  spaces", "semi;colon && echo x", "new\nline", "ü €", "'"};
+    TempDir dir;
+    ChangeLog log;
+    long long action = 0;
+    for (const std::string& word : hostile) {
+        const std::string input = dir.path + "/in " + word + ".csv";
+        ++action;
+        log.Record(Change("step " + word,
+                          {{ScriptWord::kText, "cmd"},
+                           {ScriptWord::kText, word},
+                           {ScriptWord::kInput, input},
+                           {ScriptWord::kDocument, ""}},
+                          action),
+                   action);
+    }
+    const ShellScript script = WriteBatchScript(log.Standing(), "session", "o3m");
+    ASSERT_EQ(RunScript(dir, script), 0) << script.text;
+    std::string expected;
+    for (const std::string& word : hostile)
+        expected += "cmd\n" + word + "\n" + dir.path + "/in " + word + ".csv\n" + dir.path +
+                    "/session.work.o3m\n--\n";
+    EXPECT_EQ(ReadAll(dir.path + "/calls.txt"), expected);
+    EXPECT_FALSE(fs::exists(dir.path + "/pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+    // The working document is removed when the script ends.
+    EXPECT_FALSE(fs::exists(dir.path + "/session.work.o3m"));
+}
+
+TEST(ShellScript, FilesAreVariablesAtTheTopOncePerPath) {
+    ChangeLog log;
+    log.Record(Change("Plot Contours", {{ScriptWord::kInput, "/data/stations.csv"},
+                                        {ScriptWord::kInput, "/other/stations.txt"},
+                                        {ScriptWord::kInput, "/data/2024 map.o3m"}},
+                      1),
+               1);
+    log.Record(Change("Save As", {{ScriptWord::kInput, "/data/stations.csv"},
+                                  {ScriptWord::kOutput, "/out/map.o3m"},
+                                  {ScriptWord::kOutput, "/out/.o3m"}},
+                      -1),
+               1);
+    const std::string text = WriteBatchScript(log.Standing(), "s", "o3m").text;
+    for (const char* line : {"\nSTATIONS=/data/stations.csv\n", "\nSTATIONS_2=/other/stations.txt\n",
+                             "\nFILE_2024_MAP='/data/2024 map.o3m'\n", "\nMAP_2=/out/map.o3m\n",
+                             "\n_O3M=/out/.o3m\n",
+                             "\n\"$ORVA_BATCH\" \"$STATIONS\" \"$STATIONS_2\" \"$FILE_2024_MAP\"\n",
+                             "\n# Save As\n\"$ORVA_BATCH\" \"$STATIONS\" \"$MAP_2\" \"$_O3M\"\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    EXPECT_EQ(text.find("set -e\n"), text.find('\n', text.find('\n', text.find('\n') + 1) + 1) + 1)
+        << text;
+}
+
+TEST(ShellScript, SetupFilesAreWrittenBesideAndCopiesUseCp) {
+    TempDir dir;
+    ChangeLog log;
+    RecordedChange contour = Change("Plot Contours", {{ScriptWord::kText, "contour"},
+                                                      {ScriptWord::kDocument, ""},
+                                                      {ScriptWord::kSideFile, "o3c"}},
+                                    1);
+    contour.sideBytes = "[Contour]\r\nField=TEMP\r\n";
+    log.Record(contour, 1);
+    RecordedChange save = Change("File > Save As", {{ScriptWord::kDocument, ""},
+                                                    {ScriptWord::kOutput, dir.path + "/out put.o3m"}},
+                                 -1);
+    save.runs = RecordedChange::Runs::kCopy;
+    log.Record(save, 1);
+    const ShellScript script = WriteBatchScript(log.Standing(), "my session", "o3m");
+    ASSERT_EQ(script.sideFiles.size(), 1u);
+    EXPECT_EQ(script.sideFiles[0].first, "my session-1.o3c");
+    EXPECT_EQ(script.sideFiles[0].second, contour.sideBytes);
+    // The stand-in batch makes no map, so the copy has nothing to copy: make the working map.
+    WriteAll(dir.path + "/my session.work.o3m", "MAP");
+    ASSERT_EQ(RunScript(dir, script), 0) << script.text;
+    EXPECT_EQ(ReadAll(dir.path + "/calls.txt"),
+              "contour\n" + dir.path + "/my session.work.o3m\n" + dir.path +
+                  "/my session-1.o3c\n--\n");
+    EXPECT_EQ(ReadAll(dir.path + "/out put.o3m"), "MAP");
+}
+
+TEST(ShellScript, AFailingCommandStopsTheScript) {
+    TempDir dir;
+    ChangeLog log;
+    log.Record(Change("first", {{ScriptWord::kText, "one"}}, 1), 1);
+    RecordedChange copy = Change("copy", {{ScriptWord::kInput, dir.path + "/missing"},
+                                          {ScriptWord::kOutput, dir.path + "/copied"}},
+                                 -1);
+    copy.runs = RecordedChange::Runs::kCopy;
+    log.Record(copy, 1);
+    log.Record(Change("after", {{ScriptWord::kText, "two"}}, 2), 2);
+    EXPECT_NE(RunScript(dir, WriteBatchScript(log.Standing(), "s", "o3m")), 0);
+    EXPECT_EQ(ReadAll(dir.path + "/calls.txt"), "one\n--\n");
+}
+
+// One level of undo that toggles, as the map canvas keeps it: a table of action sequences and
+// the changes that stand after each.
+TEST(ChangeLog, UndoAndRedoLeaveWhatStands) {
+    struct Op {
+        char what;  // 'r' record (with its action, -1: not undoable), 'u' undo/redo of action
+        const char* step;
+        long long action, current;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+        std::vector<std::string> standing;
+    };
+    const std::vector<Case> cases{
+        {"undo takes the last out", {{'r', "A", 1, 1}, {'r', "B", 2, 2}, {'u', "", 2, 2}}, {"A"}},
+        {"redo brings it back",
+         {{'r', "A", 1, 1}, {'r', "B", 2, 2}, {'u', "", 2, 2}, {'u', "", 2, 2}},
+         {"A", "B"}},
+        {"a new change makes the undone one final",
+         {{'r', "A", 1, 1}, {'r', "B", 2, 2}, {'u', "", 2, 2}, {'r', "C", 3, 3}, {'u', "", 3, 3},
+          {'u', "", 3, 3}},
+         {"A", "C"}},
+        {"undo of an action that recorded nothing leaves the changes",
+         {{'r', "A", 1, 1}, {'u', "", 2, 2}}, {"A"}},
+        {"a save after the change stays when the change is undone",
+         {{'r', "A", 1, 1}, {'r', "Save", -1, 1}, {'u', "", 1, 1}}, {"Save"}},
+        {"a save in the undone state keeps the undone change pending",
+         {{'r', "A", 1, 1}, {'u', "", 1, 1}, {'r', "Save", -1, 1}, {'u', "", 1, 1}},
+         {"A", "Save"}},
+        {"an unrecorded action after an undo makes it final",
+         {{'r', "A", 1, 1}, {'u', "", 1, 1}, {'r', "B", 3, 3}, {'u', "", 1, 3}}, {"B"}},
+        {"not undoable changes ignore undo", {{'r', "New Map", -1, -1}, {'u', "", -1, -1}},
+         {"New Map"}},
+    };
+    for (const Case& c : cases) {
+        ChangeLog log;
+        for (const Op& op : c.ops) {
+            if (op.what == 'r')
+                log.Record(Change(op.step, {}, op.action), op.current);
+            else
+                log.ToggleUndo(op.action);
+        }
+        EXPECT_EQ(Steps(log), c.standing) << c.name;
+    }
+}
