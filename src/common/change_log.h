@@ -18,7 +18,8 @@ struct ScriptWord {
 };
 
 struct RecordedChange {
-    enum class Runs { kBatch, kCopy };  // orva-batch WORDS…, or a copy of the document to a file
+    // orva-batch WORDS…, a copy (cp WORDS…), or only a comment of a step the script lacks.
+    enum class Runs { kBatch, kCopy, kNote };
     Runs runs = Runs::kBatch;
     std::string step;  // the desktop step it comes from, for the script's comment
     std::vector<ScriptWord> words;

@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "common/digits17.h"
+
 namespace orva::common {
 
 namespace {
@@ -37,6 +39,11 @@ std::string OneLine(std::string text) {
 }
 
 }  // namespace
+
+std::string ScriptNumber(double v) {
+    char text[kDigits17Room];
+    return std::string(text, WriteDigits17(text, v));
+}
 
 std::string ShellQuote(std::string_view word) {
     if (!word.empty() && std::all_of(word.begin(), word.end(), TakenLiterally))
@@ -79,6 +86,7 @@ ShellScript WriteBatchScript(const std::vector<const RecordedChange*>& changes,
     s += "trap 'rm -f \"$MAP\"' EXIT\n";
     for (const RecordedChange* c : changes) {
         s += "\n# " + OneLine(c->step) + "\n";
+        if (c->runs == RecordedChange::Runs::kNote) continue;
         s += c->runs == RecordedChange::Runs::kCopy ? "cp --" : "\"$ORVA_BATCH\"";
         for (const ScriptWord& w : c->words) {
             s += ' ';

@@ -16,6 +16,9 @@ namespace orva::common {
 // shell takes literally, else in single quotes.
 std::string ShellQuote(std::string_view word);
 
+// A number as a script word that reads back as the same double.
+std::string ScriptNumber(double v);
+
 struct ShellScript {
     std::string text;
     // Files to write beside the script: name (no folder) and contents.

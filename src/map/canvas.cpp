@@ -78,6 +78,7 @@ Canvas::~Canvas() = default;
 
 bool Canvas::SetTarget(DrawingTarget* target) {
     if (target == target_) return true;
+    ++actionSerial_;
     ReleaseTarget();
     if (!target) return true;
     MapImage& map = target->TargetImage();
@@ -273,6 +274,7 @@ bool Canvas::MoveColour(MapImage& map, int from, int to,
 }
 
 void Canvas::Commit() {
+    ++actionSerial_;
     if (!image_) return;
     EndPainters();
     CollectBounds();

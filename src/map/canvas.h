@@ -112,6 +112,9 @@ public:
     // without effect on a bad index.
     bool MoveColour(MapImage& map, int from, int to,
                     std::array<uint8_t, kPaletteSize>* remap = nullptr);
+    // Counts the actions undo can reach: it moves on each commit and change of target, so a
+    // change noted with the number of its action is the one an undo of that number takes back.
+    long long ActionSerial() const { return actionSerial_; }
     // The menu text of Undo (4609) for the current state.
     const char* UndoMenuText() const;
 
@@ -247,6 +250,7 @@ private:
         int clipSerial = -1;              // clip_ it holds; -1 when a primitive narrowed it
     } painters_[2];
     int clipSerial_ = 0;
+    long long actionSerial_ = 0;
 };
 
 }  // namespace orva::map

@@ -150,6 +150,10 @@ TEST(ShellScript, SetupFilesAreWrittenBesideAndCopiesUseCp) {
                                  -1);
     save.runs = RecordedChange::Runs::kCopy;
     log.Record(save, 1);
+    RecordedChange note =
+        Change("a freehand stroke: not in the script yet", {{ScriptWord::kText, "x"}}, -1);
+    note.runs = RecordedChange::Runs::kNote;
+    log.Record(note, 1);
     const ShellScript script = WriteBatchScript(log.Standing(), "my session", "o3m");
     ASSERT_EQ(script.sideFiles.size(), 1u);
     EXPECT_EQ(script.sideFiles[0].first, "my session-1.o3c");
@@ -161,6 +165,9 @@ TEST(ShellScript, SetupFilesAreWrittenBesideAndCopiesUseCp) {
               "contour\n" + dir.path + "/my session.work.o3m\n" + dir.path +
                   "/my session-1.o3c\n--\n");
     EXPECT_EQ(ReadAll(dir.path + "/out put.o3m"), "MAP");
+    // A step the script cannot make is a comment, and runs nothing.
+    const std::string last = "\n\n# a freehand stroke: not in the script yet\n";
+    EXPECT_EQ(script.text.substr(script.text.size() - last.size()), last) << script.text;
 }
 
 TEST(ShellScript, AFailingCommandStopsTheScript) {

@@ -1,10 +1,12 @@
 // A whole session of the desktop program as a user would have it: a new world map, its
 // projection, coasts and borders from the bundled database, grid lines every 30°, contours of a
 // station file, saved as O3M and printed to PDF. The same steps done by orva-batch must give
-// the same map, pixel for pixel, colour for colour.
+// the same map, pixel for pixel, colour for colour; and the session's own exported script,
+// run on a fresh copy of the stations, must save the same file byte for byte.
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -262,6 +264,10 @@ private slots:
         Type(shell::FindControl<QLineEdit>(grid, 1007), "30");
         Choose(shell::FindControl<QComboBox>(grid, 294), kGrid.name);
         QVERIFY(grid->plot());
+        // A second grid every 45°, taken back: the exported script must not have it.
+        Type(shell::FindControl<QLineEdit>(grid, 1005), "45");
+        QVERIFY(grid->plot());
+        QVERIFY(run(cmd::kEditUndo));
         grid->close();
 
         // Contours of the stations: the file opens as a data document, the setup is loaded in
@@ -298,6 +304,11 @@ private slots:
         const int before = CountColour(image, 0);
         plot->click();
         QVERIFY(CountColour(image, 0) < before - 500);
+        // Undone and redone: the contours stand, in the map and in its script.
+        QVERIFY(run(cmd::kEditUndo));
+        QCOMPARE(CountColour(image, 0), before);
+        QVERIFY(run(cmd::kEditRedo));
+        QVERIFY(CountColour(image, 0) < before - 500);
         contours->close();
         QCOMPARE(window(), mapWindow);
 
@@ -315,6 +326,61 @@ private slots:
             QTest::qWait(20);
             shot(mapFrame, "scenario-map.png");
         }
+
+        // The session as a script, run on a fresh copy of the stations into another file.
+        const QString script = path("session.sh");
+        QVERIFY(doc().ExportCommands(script.toStdString()));
+        QFile scriptFile(script);
+        QVERIFY(scriptFile.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(scriptFile.readAll());
+        scriptFile.close();
+        QVERIFY2(!text.contains("not in the script"), qPrintable(text));
+        QCOMPARE(text.count("\"$ORVA_BATCH\" plot-grid"), 1);
+        QVERIFY2(!text.contains("--lat-every 45"), qPrintable(text));
+        QCOMPARE(text.count("\"$ORVA_BATCH\" contour"), 1);
+        QVERIFY(QDir().mkpath(path("fresh")));
+        QVERIFY(QFile::copy(stations, path("fresh/stations.csv")));
+        const auto runScript = [&](const QString& stationFile, const QString& out) {
+            QString edited = text;
+            edited.replace(QRegularExpression("^STATIONS=.*$",
+                                              QRegularExpression::MultilineOption),
+                           "STATIONS='" + stationFile + "'");
+            edited.replace(QRegularExpression("^SESSION=.*$", QRegularExpression::MultilineOption),
+                           "SESSION='" + out + "'");
+            QFile f(script);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString("cannot write");
+            f.write(edited.toUtf8());
+            f.close();
+            QProcess sh;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ORVA_BATCH", ORVA_BATCH_BIN);
+            sh.setProcessEnvironment(env);
+            sh.start("sh", {script});
+            if (!sh.waitForFinished(120000)) return QString("the script did not finish");
+            return sh.exitCode() == 0 ? QString()
+                                      : QString::fromUtf8(sh.readAllStandardError()) + edited;
+        };
+        const QString fromScript = path("script.o3m");
+        QString failed = runScript(path("fresh/stations.csv"), fromScript);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        const auto bytes = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QVERIFY(!bytes(saved).isEmpty());
+        QVERIFY2(bytes(fromScript) == bytes(saved), "the script's map differs from the session's");
+        // Next month's stations, a few degrees warmer: the same script maps them.
+        QByteArray warmer = "LATITUDE,LONGITUDE,TEMP\n";
+        for (const QByteArray& line : Stations().split('\n').mid(1))
+            if (const QList<QByteArray> f = line.split(','); f.size() == 3)
+                warmer += f[0] + "," + f[1] + "," + QByteArray::number(f[2].toDouble() + 6.3, 'f', 1) + "\n";
+        const QString next = write("next month.csv", warmer);
+        const QString nextMap = path("next month.o3m");
+        failed = runScript(next, nextMap);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        auto nextImage = map::MapFile_Read(nextMap.toStdString());
+        QVERIFY(nextImage);
+        QVERIFY(!Difference(*nextImage, *map::MapFile_Read(saved.toStdString())).isEmpty());
 
         // Print to PDF with the dialog's choices as they come.
         const QString pdf = path("session.pdf");

@@ -1,7 +1,12 @@
 #include "ui/map/map_document.h"
 
+#include <cstdio>
+#include <fstream>
+
+#include "common/shell_script.h"
 #include "map/canvas.h"
 #include "map/map_file.h"
+#include "projection/projection_choice.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
 
@@ -55,10 +60,149 @@ bool MapDocument::SaveAs(const std::string& path, int kind) {
         // What is on the screen is what gets saved: a floating selection stays dropped.
         canvas_->PrepareDirectAccess();
     }
+    BeginChange();
     if (!map::MapFile_Write(*image_, path, kind)) return false;
+    if (kind == map::kMapFileO3m)
+        RecordChange("File > Save As " + path,
+                     {{common::ScriptWord::kDocument, {}}, {common::ScriptWord::kOutput, path}},
+                     common::RecordedChange::Runs::kCopy);
+    else
+        NoteUnscripted("File > Save As " + path + " (only O3M saves are in the script yet)");
     SetPath(path, kind);
     ClearChanges();
     return true;
+}
+
+// --- The changes orva-batch can make again ---
+
+void MapDocument::StartAsNewMap() {
+    log_.Clear();
+    newMapPending_ = true;
+}
+
+void MapDocument::StartFromFile(const std::string& path, int kind) {
+    log_.Clear();
+    newMapPending_ = false;
+    lastLook_ = Look();
+    if (kind == map::kMapFileO3m)
+        log_.Record({common::RecordedChange::Runs::kCopy, "File > Open " + path,
+                     {{common::ScriptWord::kInput, path}, {common::ScriptWord::kDocument, {}}},
+                     {},
+                     -1},
+                    -1);
+    else
+        NoteUnscripted("File > Open " + path + " (only O3M maps are opened in the script yet)");
+}
+
+long long MapDocument::CurrentAction() const {
+    return canvas_ && canvas_->Target() == this ? canvas_->ActionSerial() : -1;
+}
+
+std::string MapDocument::Look() const {
+    std::string look = std::to_string(image_->Width()) + "x" + std::to_string(image_->Height());
+    const map::DocPalette& palette = image_->Palette();
+    for (int i = 0; i < map::kPaletteSize; ++i)
+        if (const std::string* name = palette.GetName(i))
+            look += "|" + std::to_string(i) + ":" + *name + ":" +
+                    std::to_string(palette.GetColour(i));
+    if (const geo::MapProjection* p = image_->GetProjection())
+        look.append(reinterpret_cast<const char*>(p->Bytes().data()), p->Bytes().size());
+    return look;
+}
+
+std::vector<common::ScriptWord> MapDocument::NewMapWords() const {
+    using W = common::ScriptWord;
+    std::vector<W> words{{W::kText, "new-map"},
+                         {W::kDocument, {}},
+                         {W::kText, "--width"},
+                         {W::kText, std::to_string(image_->Width())},
+                         {W::kText, "--height"},
+                         {W::kText, std::to_string(image_->Height())}};
+    // new-map gives its colours the places 0, 1, 2…: a palette with a gap cannot be made so.
+    const map::DocPalette& palette = image_->Palette();
+    bool gap = false;
+    for (int i = 0; i < map::kPaletteSize; ++i) {
+        const std::string* name = palette.GetName(i);
+        if (!name) {
+            gap = true;
+            continue;
+        }
+        if (gap) return {};
+        const uint32_t rgb = palette.GetColour(i);
+        words.push_back({W::kText, "--colour"});
+        words.push_back({W::kText, *name + "," + std::to_string(rgb & 0xFF) + "," +
+                                       std::to_string((rgb >> 8) & 0xFF) + "," +
+                                       std::to_string((rgb >> 16) & 0xFF)});
+    }
+    if (const geo::MapProjection* p = image_->GetProjection()) {
+        if (!projectionParams_) return {};
+        const geo::ProjectionParams& q = *projectionParams_;
+        for (const auto& [option, value] :
+             {std::pair{"--projection", std::string(geo::ProjectionChoiceName(*p))},
+              {"--cm", common::ScriptNumber(q.centralMeridian)},
+              {"--top", common::ScriptNumber(q.top)},
+              {"--bottom", common::ScriptNumber(q.bottom)},
+              {"--true", common::ScriptNumber(q.trueLat)},
+              {"--true2", common::ScriptNumber(q.trueLat2)}}) {
+            words.push_back({W::kText, option});
+            words.push_back({W::kText, value});
+        }
+    }
+    return words;
+}
+
+void MapDocument::BeginChange() {
+    const std::string look = Look();
+    if (newMapPending_) {
+        newMapPending_ = false;
+        std::vector<common::ScriptWord> words = NewMapWords();
+        if (words.empty())
+            NoteUnscripted("File > New Map (its palette has gaps or its projection came from "
+                           "elsewhere: not in the script yet)");
+        else
+            log_.Record({common::RecordedChange::Runs::kBatch, "File > New Map", std::move(words),
+                         {}, -1},
+                        -1);
+    } else if (look != lastLook_) {
+        NoteUnscripted("the map's palette or projection changed here: not in the script yet");
+    }
+    lastLook_ = look;
+}
+
+void MapDocument::RecordChange(const std::string& step, std::vector<common::ScriptWord> words,
+                               common::RecordedChange::Runs runs, std::string sideBytes) {
+    // Only a drawing is undone; a copy of the map stays made.
+    const long long action = runs == common::RecordedChange::Runs::kBatch ? CurrentAction() : -1;
+    log_.Record({runs, step, std::move(words), std::move(sideBytes), action}, CurrentAction());
+    lastLook_ = Look();
+}
+
+void MapDocument::NoteUnscripted(const std::string& what) {
+    log_.Record({common::RecordedChange::Runs::kNote, what, {}, {}, -1}, CurrentAction());
+}
+
+void MapDocument::UndoToggled() {
+    log_.ToggleUndo(CurrentAction());
+    // An undone plot's own colours go with it.
+    lastLook_ = Look();
+}
+
+bool MapDocument::ExportCommands(const std::string& path) {
+    BeginChange();
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (const size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0)
+        base.resize(dot);
+    const common::ShellScript script = common::WriteBatchScript(log_.Standing(), base, "o3m");
+    auto write = [](const std::string& file, const std::string& bytes) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        return bool(out.flush());
+    };
+    for (const auto& [name, bytes] : script.sideFiles)
+        if (!write(folder + "/" + name, bytes)) return false;
+    return write(path, script.text);
 }
 
 void MapDocument::MakeTarget() {

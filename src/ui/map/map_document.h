@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QRect>
 
+#include "common/change_log.h"
 #include "map/drawing_target.h"
 #include "map/map_image.h"
+#include "projection/projection.h"
 #include "ui/shell/document_type.h"
 
 namespace orva::map {
@@ -61,6 +63,30 @@ public:
     // Makes this map the canvas's drawing target (activation).
     void MakeTarget();
 
+    // --- The changes orva-batch can make again ---
+    // The map began as a new map (its size, palette and projection go into the script's
+    // new-map line as they stand at the first change after it) or as the map file at path.
+    void StartAsNewMap();
+    void StartFromFile(const std::string& path, int kind);
+    // The projection parameters the Set Map Projection dialog gave the map.
+    void NoteProjection(const geo::ProjectionParams& params) { projectionParams_ = params; }
+    // Before a change that is recorded: writes the pending new-map line, or notes that the
+    // palette or projection changed since the last recorded change.
+    void BeginChange();
+    // A change of this map (after BeginChange): words are orva-batch's after the command's name, with the map
+    // read and written as kDocument words. It is the canvas's current action when the canvas
+    // draws on this map.
+    void RecordChange(const std::string& step, std::vector<common::ScriptWord> words,
+                      common::RecordedChange::Runs runs = common::RecordedChange::Runs::kBatch,
+                      std::string sideBytes = {});
+    // A change the script cannot make yet: a comment says so where it happened.
+    void NoteUnscripted(const std::string& what);
+    // The canvas undid or redid its current action.
+    void UndoToggled();
+    const common::ChangeLog& Changes() const { return log_; }
+    // Writes the script of the standing changes to path, and its setup files beside it.
+    bool ExportCommands(const std::string& path);
+
     void AddWindow(MapWindow* window);
     void RemoveWindow(MapWindow* window);
     const std::vector<MapWindow*>& Windows() const { return windows_; }
@@ -78,6 +104,17 @@ private:
     std::string path_;
     int kind_ = 0;
     int changes_ = 0;
+    common::ChangeLog log_;
+    // A new map whose new-map line is not written yet.
+    bool newMapPending_ = false;
+    // What the palette and projection were at the last recorded change (a change of either
+    // afterwards is not in the script yet).
+    std::string lastLook_;
+    std::optional<geo::ProjectionParams> projectionParams_;
+
+    std::vector<common::ScriptWord> NewMapWords() const;
+    std::string Look() const;
+    long long CurrentAction() const;
 };
 
 }  // namespace orva::mapwin

@@ -128,6 +128,7 @@ bool MapDocumentType::open(shell::OpenRequest& request) {
     if (!image) return refuse();
     auto doc = std::make_unique<MapDocument>(std::move(image));
     doc->SetPath(path, kind);
+    doc->StartFromFile(path, kind);
     // Save goes back in the file's own form; an IMG file is saved as O3M through Save As.
     request.formatIndex = kind == map::kMapFileO3m ? 1 : kind == map::kMapFileBmp ? 2 : 0;
     request.content = std::move(doc);

@@ -532,12 +532,17 @@ bool MapWindow::doCommand(int id) {
     }
     if (id == kCmdUndo) {
         canvas.UndoRedo();
+        if (canvas.Target() == &document_) document_.UndoToggled();
         return true;
     }
     if (id == cmd::kEditRedo) {
         // Undo is one level that toggles: redo is the toggle back, and only that.
-        if (canvas.HasUndo() && canvas.IsRedo() && canvas.Target() == &document_) canvas.UndoRedo();
-        else Beep();
+        if (canvas.HasUndo() && canvas.IsRedo() && canvas.Target() == &document_) {
+            canvas.UndoRedo();
+            document_.UndoToggled();
+        } else {
+            Beep();
+        }
         return true;
     }
     if (id == map::kCmdMaskShow) {

@@ -291,6 +291,7 @@ void NewMapDialog::accept() {
     }
     image->RecountColours();
     made_ = std::make_unique<MapDocument>(std::move(image));
+    made_->StartAsNewMap();
     QDialog::accept();
 }
 

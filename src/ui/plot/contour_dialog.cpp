@@ -332,6 +332,34 @@ std::vector<data::DataTable*> ContourDialog::tables() const {
     return out;
 }
 
+PlotDialog::ScriptedPlot ContourDialog::scripted(int fillPattern) const {
+    using W = common::ScriptWord;
+    ScriptedPlot plot{"Plot > Contours", {}, {}};
+    // The data as files orva-batch reads: each must be saved as it stands.
+    std::vector<W> data;
+    shell::DocumentManager* docs = shell::DocumentManager::instance();
+    for (shell::DocumentRecord* r : docs ? docs->Documents(shell::kDocTypeData)
+                                         : std::vector<shell::DocumentRecord*>{}) {
+        auto* d = r->contentAs<data::ui::DataDocument>();
+        if (!d || !d->table()) continue;
+        if (!setup_.allDatasets && r->title() != dataset_) continue;
+        if (r->path().isEmpty() || r->changeCount() > 0) return plot;
+        data.push_back({W::kText, "--data"});
+        data.push_back({W::kInput, r->path().toStdString()});
+    }
+    if (data.empty()) return plot;
+    common::IniFile file;
+    WriteContourSetup(setup_, file);
+    plot.sideBytes = file.Serialize();
+    plot.words = {{W::kText, "contour"}, {W::kDocument, {}}, {W::kSideFile, "o3c"},
+                  {W::kDocument, {}}};
+    plot.words.insert(plot.words.end(), data.begin(), data.end());
+    if (setup_.allDatasets) plot.words.push_back({W::kText, "--all"});
+    plot.words.push_back({W::kText, "--fill-pattern"});
+    plot.words.push_back({W::kText, std::to_string(fillPattern)});
+    return plot;
+}
+
 data::DataTable* ContourDialog::chosenTable() const {
     if (setup_.allDatasets || dataset_.isEmpty()) return nullptr;
     shell::DocumentManager* docs = shell::DocumentManager::instance();
@@ -742,6 +770,7 @@ bool ContourDialog::plot() {
     const std::vector<data::DataTable*> all = tables();
     data::DataTable* chosen = chosenTable();
     ContourPlotResult result;
+    const int fillPattern = maps().Styles().Fill(map::FillPattern::kSlotPaintTool);
     const bool ran = runPlot(res::String(kStrPlotContours), [&](const PlotSetup& ps) {
         mapwin::MapTools& tools = maps().Tools();
         ContourPlotRequest rq;
@@ -751,7 +780,7 @@ bool ContourDialog::plot() {
         rq.canvas = ps.canvas;
         rq.progress = ps.progress;
         rq.selection = ps.selection;
-        rq.fillPattern = maps().Styles().Fill(map::FillPattern::kSlotPaintTool);
+        rq.fillPattern = fillPattern;
         rq.textFont = tools.TextFont();
         rq.textColour = tools.ColourSlot(mapwin::kSlotTextColour);
         rq.makeTextToolCurrent = [&tools] {
@@ -768,7 +797,7 @@ bool ContourDialog::plot() {
             default:
                 return PlotOutcome::Failed;
         }
-    });
+    }, scripted(fillPattern));
     activateWindow();
     if (result.messageId)
         shell::ShowMessage(this, result.messageId);

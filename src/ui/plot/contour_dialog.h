@@ -53,6 +53,8 @@ private:
 
     // The open data documents' tables in document order, and the chosen one (none with all).
     std::vector<data::DataTable*> tables() const;
+    // The plot as orva-batch words (none when a data document is unsaved or changed).
+    ScriptedPlot scripted(int fillPattern) const;
     data::DataTable* chosenTable() const;
     void fillDatasets();
     void chooseDataset(int row);

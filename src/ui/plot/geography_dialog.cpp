@@ -10,6 +10,7 @@
 #include "ui/plot/plot_context.h"
 #include "geo/wdb_choice.h"
 #include "ui/map/map_workspace.h"
+#include "geo/wdb_file.h"
 #include "geo/wdb_plot.h"
 #include "map/line_style.h"
 #include "ui/map/map_document.h"
@@ -209,9 +210,27 @@ bool GeographyDialog::plot() {
         return false;
     const int style = maps().Styles().Line(map::LineStyle::kSlotGeography);
     const int colour = colour_->colourToPlot();
+    const uint32_t layers = selected_ & available_;
+    // The categories checked, by the names orva-batch takes (it leaves out what the map lacks
+    // itself); layers they do not make up exactly cannot be asked for there.
+    std::string names;
+    uint32_t named = 0;
+    for (const WdbCategory& c : WdbCategories())
+        if (c.mask && (c.mask & ~selected_) == 0) {
+            names += (names.empty() ? "" : ",") + std::string(c.key);
+            named |= c.mask;
+        }
+    using W = common::ScriptWord;
+    ScriptedPlot scripted{"Plot > Geography", {}, {}};
+    if (named == selected_)
+        scripted.words = {{W::kText, "plot-geography"}, {W::kDocument, {}},
+                          {W::kInput, path_}, {W::kDocument, {}}, {W::kText, "--categories"},
+                          {W::kText, names}, {W::kText, "--style"},
+                          {W::kText, std::to_string(style)}, {W::kText, "--colour"},
+                          {W::kText, std::to_string(colour)}};
     return runPlot(kWdbPlotCaption, [&](const PlotSetup& setup) {
-        return WdbPlot(database_, selected_ & available_, style, colour, setup);
-    });
+        return WdbPlot(database_, layers, style, colour, setup);
+    }, std::move(scripted));
 }
 
 }  // namespace orva::geo::ui

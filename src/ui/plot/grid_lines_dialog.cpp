@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QPointer>
 #include <cmath>
+#include <tuple>
 
 #include "common/display_format.h"
 #include "common/settings.h"
 #include "data/data_defaults.h"
 #include "geo/plot_settings.h"
+#include "common/shell_script.h"
+#include "geo/grid_lines.h"
 #include "ui/plot/plot_context.h"
 #include "ui/map/map_workspace.h"
 #include "map/line_style.h"
@@ -160,8 +163,24 @@ bool GridLinesDialog::plot() {
     s.lineStyle = maps().Styles().Line(map::LineStyle::kSlotGridLines);
     if (s.lineStyle == map::LineStyle::kNone || s.select == 0) return false;
     s.colour = colour_->colourToPlot();
-    return runPlot(kGridPlotCaption,
-                   [&](const PlotSetup& setup) { return PlotGridLines(s, setup); });
+    using W = common::ScriptWord;
+    ScriptedPlot scripted{"Plot > Grid Lines", {{W::kText, "plot-grid"}, {W::kDocument, {}},
+                                                {W::kDocument, {}}},
+                          {}};
+    for (const auto& [bit, option, value] :
+         {std::tuple{kGridOneLatitude, "--lat", s.lat}, {kGridLatitudes, "--lat-every", s.latInt},
+          {kGridOneLongitude, "--lon", s.lon}, {kGridLongitudes, "--lon-every", s.lonInt}})
+        if (s.select & bit) {
+            scripted.words.push_back({W::kText, option});
+            scripted.words.push_back({W::kText, common::ScriptNumber(value)});
+        }
+    for (const auto& [option, value] : {std::pair{"--style", s.lineStyle}, {"--colour", s.colour}}) {
+        scripted.words.push_back({W::kText, option});
+        scripted.words.push_back({W::kText, std::to_string(value)});
+    }
+    return runPlot(
+        kGridPlotCaption, [&](const PlotSetup& setup) { return PlotGridLines(s, setup); },
+        std::move(scripted));
 }
 
 }  // namespace orva::geo::ui

@@ -76,6 +76,7 @@ bool PlotCommands::doCommand(int id) {
                                       projection_)) {
                 // The projection is part of the map: saving keeps it, and the views and
                 // status panes follow it.
+                w->Document().NoteProjection(projection_);
                 w->Document().MarkModified();
                 w->Document().ImageChanged(QRect());
             }

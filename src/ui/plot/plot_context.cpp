@@ -178,13 +178,20 @@ void MapColourList::plotEnded(map::Canvas& canvas) {
 }
 
 bool PlotDialog::runPlot(const char* caption,
-                         const std::function<PlotOutcome(const PlotSetup&)>& plot) {
+                         const std::function<PlotOutcome(const PlotSetup&)>& plot,
+                         std::optional<ScriptedPlot> scripted) {
     plotting_ = true;
     // While the progress dialog holds the frame, the MDI area may hand the activation to
     // another document's window; the map plotted on stays the active one.
     shell::DocumentManager* docs = shell::DocumentManager::instance();
     QPointer<QMdiSubWindow> mapSub;
-    if (mapwin::MapWindow* w = ActiveMapWindow(maps_); w && docs) mapSub = docs->subWindowOf(w);
+    QPointer<mapwin::MapDocument> document;
+    if (mapwin::MapWindow* w = ActiveMapWindow(maps_)) {
+        document = &w->Document();
+        if (docs) mapSub = docs->subWindowOf(w);
+    }
+    bool inSelection = false;
+    if (scripted && document) document->BeginChange();
     // Shown again where it stood: a window the window manager placed comes back shifted by
     // its frame unless it is put there.
     const QPoint place = pos();
@@ -192,7 +199,22 @@ bool PlotDialog::runPlot(const char* caption,
     PlotOutcome outcome;
     {
         shell::ProgressDialog progress(parentWidget(), caption, QString(), 100);
-        outcome = plot(ActivePlotSetup(maps_, &progress));
+        const PlotSetup setup = ActivePlotSetup(maps_, &progress);
+        inSelection = setup.selection && !setup.selection->isEmpty() && document &&
+                      *setup.selection != document->Image().Bounds();
+        outcome = plot(setup);
+    }
+    if (scripted && document) {
+        if (outcome == PlotOutcome::Done && scripted->words.empty())
+            document->NoteUnscripted(scripted->step + ": not in the script yet");
+        else if (outcome == PlotOutcome::Done && !inSelection)
+            document->RecordChange(scripted->step, std::move(scripted->words),
+                                   common::RecordedChange::Runs::kBatch,
+                                   std::move(scripted->sideBytes));
+        else if (outcome == PlotOutcome::Done)
+            document->NoteUnscripted(scripted->step + " inside a selection: not in the script yet");
+        else if (outcome == PlotOutcome::Cancelled)
+            document->NoteUnscripted(scripted->step + " cancelled part way: not in the script");
     }
     for (MapColourList* list : findChildren<MapColourList*>()) list->plotEnded(maps_.Canvas());
     if (mapSub && mapSub->mdiArea()) mapSub->mdiArea()->setActiveSubWindow(mapSub);

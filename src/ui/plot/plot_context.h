@@ -10,9 +10,11 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/change_log.h"
 #include "geo/plot_job.h"
 #include "ui/map/map_workspace.h"
 
@@ -100,7 +102,16 @@ protected:
     mapwin::MapWorkspace& maps() const { return maps_; }
     // Runs `plot` with the dialog hidden, under a progress dialog with the caption; then the
     // map's windows show what was drawn. False when the plot failed.
-    bool runPlot(const char* caption, const std::function<PlotOutcome(const PlotSetup&)>& plot);
+    // scripted, when given, is the plot as orva-batch words (the map as kDocument words; none
+    // when orva-batch cannot make it): a plot that ran to its end is recorded with them in the
+    // map's changes.
+    struct ScriptedPlot {
+        std::string step;
+        std::vector<common::ScriptWord> words;
+        std::string sideBytes;  // the setup file of a kSideFile word
+    };
+    bool runPlot(const char* caption, const std::function<PlotOutcome(const PlotSetup&)>& plot,
+                 std::optional<ScriptedPlot> scripted = std::nullopt);
     bool plotting() const { return plotting_; }
     // The caption and Plot; with `reload`, also the values and lists from the active map.
     virtual void refresh(bool reload) = 0;
