@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -329,7 +330,13 @@ private slots:
 
         // The session as a script, run on a fresh copy of the stations into another file.
         const QString script = path("session.sh");
-        QVERIFY(doc().ExportCommands(script.toStdString()));
+        shell::SetFileDialogHook([&](bool save, shell::FileDialogRequest&) -> std::optional<QString> {
+            if (save) return script;
+            return std::nullopt;
+        });
+        QVERIFY(run(cmd::kFileExportCommands));
+        shell::SetFileDialogHook({});
+        QVERIFY(QFileInfo(script).isExecutable());
         QFile scriptFile(script);
         QVERIFY(scriptFile.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(scriptFile.readAll());

@@ -18,6 +18,7 @@ inline constexpr res::MenuEntry kMapMenuBody[] = {
         {res::MenuKind::kSeparator, 0, nullptr},
         {res::MenuKind::kItem, cmd::kFileSave, "&Save\tCtrl+S"},
         {res::MenuKind::kItem, cmd::kFileSaveAs, "Save &As..."},
+        {res::MenuKind::kItem, cmd::kFileExportCommands, "&Export Commands..."},
         {res::MenuKind::kSeparator, 0, nullptr},
         {res::MenuKind::kItem, cmd::kFilePrint, "&Print...\tCtrl+P"},
         {res::MenuKind::kItem, cmd::kFilePrintSetup, "Prin&t Setup..."},

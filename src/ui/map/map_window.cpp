@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -46,6 +48,8 @@ constexpr int kHelpRedo = 20563;  // "Redo undone action"
 // Why the clipboard commands and Font are disabled under another tool.
 constexpr int kHelpNeedsSelectTool = 20564;
 constexpr int kHelpNeedsTextTool = 20565;
+constexpr int kTextExportCommandsTitle = 20566;
+constexpr int kTextExportCommandsFilter = 20567;
 
 bool IsPlotCommand(int id) { return id > cmd::kPlotGroup && id < cmd::kPlotGroup + 16; }
 
@@ -455,6 +459,26 @@ void MapWindow::updateUi() {
     RefreshBarColourLists(workspace_);
 }
 
+void MapWindow::ExportCommands() {
+    shell::FileDialogRequest request;
+    request.titleId = kTextExportCommandsTitle;
+    request.filterId = kTextExportCommandsFilter;
+    request.helpContext = cmd::kFileExportCommands;
+    const QString saved = QString::fromStdString(document_.Path());
+    request.initialName = (saved.isEmpty() ? QStringLiteral("map") : QFileInfo(saved).completeBaseName()) + ".sh";
+    const std::optional<QString> path = shell::SaveFileDialog(this, request);
+    if (!path) return;
+    QString file = *path;
+    if (QFileInfo(file).suffix().isEmpty()) file += ".sh";
+    if (!document_.ExportCommands(QFile::encodeName(file).toStdString())) {
+        shell::WarningBox(this, QStringLiteral("Cannot write %1.").arg(file));
+        return;
+    }
+    // It runs as a command of its own.
+    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner |
+                                    QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
 bool MapWindow::doCommand(int id) {
     Activate();
     MapTools& tools = Tools();
@@ -465,6 +489,10 @@ bool MapWindow::doCommand(int id) {
     if (palette_->DoCommand(id)) return true;
     if (id == cmd::kFilePrint) {
         PrintMapCommand(this, document_, document().title());
+        return true;
+    }
+    if (id == cmd::kFileExportCommands) {
+        ExportCommands();
         return true;
     }
     if (tools.Current() == kToolText) {
@@ -573,7 +601,7 @@ bool MapWindow::commandState(int id, shell::CommandState& state) {
         return true;
     }
     if (palette_->CommandState(id, state)) return true;
-    if (id == cmd::kFilePrint) {
+    if (id == cmd::kFilePrint || id == cmd::kFileExportCommands) {
         state.flags = CommandState::kEnabled;
         return true;
     }

@@ -110,6 +110,8 @@ protected:
 
 private:
     void DoLayout();
+    // File > Export Commands: asks where, and writes the map's script there.
+    void ExportCommands();
     void SetLayout(int layout);
     void ScrollViewBy(MapView* view, QPoint delta);
     void SyncScrollBars();

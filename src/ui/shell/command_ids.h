@@ -43,6 +43,7 @@ constexpr int kFileClose = 4359;
 constexpr int kFileExit = 4360;
 constexpr int kFileNewMap = 4369;
 constexpr int kFileNewData = 4370;
+constexpr int kFileExportCommands = 4371;  // the document's changes as an orva-batch script
 
 // Edit
 constexpr int kEditUndo = 4609;
