@@ -7,7 +7,10 @@
 namespace orva::common {
 
 void* OpenSharedLibrary(const char* name) {
-    void* library = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
+    // Lazy binding, as for a program linked against the library: resolving every function of
+    // GDAL's hundred and more dependencies up front costs a short command about 6 ms. The
+    // functions ORVA calls are all looked up (and checked) through SharedLibraryFunction.
+    void* library = dlopen(name, RTLD_LAZY | RTLD_GLOBAL);
     if (!library) {
         const char* why = dlerror();
         throw std::runtime_error(std::string(name) + " cannot be loaded: " + (why ? why : "?"));
