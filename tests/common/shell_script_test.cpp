@@ -11,35 +11,15 @@
 
 #include "common/change_log.h"
 #include "common/temp_file.h"
+#include "support/temp_folder.h"
 
 using namespace orva::common;
 namespace fs = std::filesystem;
+using orva::test::ReadAll;
+using orva::test::WriteAll;
+using TempDir = orva::test::TempDir;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        auto t = TempFile::Create("SCR");
-        path = t->Path() + ".d";
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 RecordedChange Change(const std::string& step, std::vector<ScriptWord> words, long long action) {
     RecordedChange c;
