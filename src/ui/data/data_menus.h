@@ -18,19 +18,13 @@ inline constexpr res::MenuEntry kDataNewPopup[] = {
         {res::MenuKind::kItem, cmd::kFileNewData, "&Data...\tCtrl+N"},
     {res::MenuKind::kEnd, 0, nullptr},
 };
-inline constexpr res::MenuEntry kDataMenuBody[] = {
-        {res::MenuKind::kItem, cmd::kFileOpen, "&Open...\tCtrl+O"},
-        {res::MenuKind::kItem, cmd::kFileClose, "&Close"},
-        {res::MenuKind::kSeparator, 0, nullptr},
-        {res::MenuKind::kItem, cmd::kFileSave, "&Save\tCtrl+S"},
-        {res::MenuKind::kItem, cmd::kFileSaveAs, "Save &As..."},
+inline constexpr res::MenuEntry kDataFileRest[] = {
         {res::MenuKind::kSeparator, 0, nullptr},
         {res::MenuKind::kItem, cmd::kFileExit, "E&xit"},
     {res::MenuKind::kEnd, 0, nullptr},
-    {res::MenuKind::kPopup, 0, "&Edit"},
-        {res::MenuKind::kItem, cmd::kEditUndo, "Can't &Undo\tCtrl+Z"},
-        {res::MenuKind::kItem, cmd::kEditRedo, "&Redo\tCtrl+Y"},
-        {res::MenuKind::kSeparator, 0, nullptr},
+};
+// From the Edit menu's own items on.
+inline constexpr res::MenuEntry kDataMenuBody[] = {
         {res::MenuKind::kItem, cmd::kEditCut, "Cu&t\tCtrl+X"},
         {res::MenuKind::kItem, cmd::kEditCopy, "&Copy\tCtrl+C"},
         {res::MenuKind::kItem, cmd::kEditPaste, "&Paste\tCtrl+V"},
@@ -62,7 +56,8 @@ inline constexpr res::MenuEntry kDataMenuBody[] = {
 inline constexpr res::AccelEntry kDataAccelEntries[] = {
     {"Ctrl+N", cmd::kFileNewData},
 };
-inline constexpr auto kDataMenuEntries = res::JoinMenu(kDataMenuTop, kDataNewPopup, kDataMenuBody,
-                                                    res::kWindowPopup, res::kHelpPopup);
+inline constexpr auto kDataMenuEntries =
+    res::JoinMenu(kDataMenuTop, kDataNewPopup, res::kFileDocumentItems, kDataFileRest, res::kEditUndoRedo,
+                  kDataMenuBody, res::kWindowPopup, res::kHelpPopup);
 
 }  // namespace orva::data::ui

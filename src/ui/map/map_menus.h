@@ -12,12 +12,7 @@ constexpr int kMapMenu = 7501;
 inline constexpr res::MenuEntry kMapMenuTop[] = {
     {res::MenuKind::kPopup, 0, "&File"},
 };
-inline constexpr res::MenuEntry kMapMenuBody[] = {
-        {res::MenuKind::kItem, cmd::kFileOpen, "&Open...\tCtrl+O"},
-        {res::MenuKind::kItem, cmd::kFileClose, "&Close"},
-        {res::MenuKind::kSeparator, 0, nullptr},
-        {res::MenuKind::kItem, cmd::kFileSave, "&Save\tCtrl+S"},
-        {res::MenuKind::kItem, cmd::kFileSaveAs, "Save &As..."},
+inline constexpr res::MenuEntry kMapFileRest[] = {
         {res::MenuKind::kItem, cmd::kFileExportCommands, "&Export Commands..."},
         {res::MenuKind::kSeparator, 0, nullptr},
         {res::MenuKind::kItem, cmd::kFilePrint, "&Print...\tCtrl+P"},
@@ -25,10 +20,9 @@ inline constexpr res::MenuEntry kMapMenuBody[] = {
         {res::MenuKind::kSeparator, 0, nullptr},
         {res::MenuKind::kItem, cmd::kFileExit, "E&xit"},
     {res::MenuKind::kEnd, 0, nullptr},
-    {res::MenuKind::kPopup, 0, "&Edit"},
-        {res::MenuKind::kItem, cmd::kEditUndo, "Can't &Undo\tCtrl+Z"},
-        {res::MenuKind::kItem, cmd::kEditRedo, "&Redo\tCtrl+Y"},
-        {res::MenuKind::kSeparator, 0, nullptr},
+};
+// From the Edit menu's own items on.
+inline constexpr res::MenuEntry kMapMenuBody[] = {
         {res::MenuKind::kItem, cmd::kEditCopy, "&Copy\tCtrl+C"},
         {res::MenuKind::kItem, cmd::kEditPaste, "&Paste\tCtrl+V"},
     {res::MenuKind::kEnd, 0, nullptr},
@@ -135,8 +129,9 @@ inline constexpr res::MenuEntry kMapMenuBody[] = {
     {res::MenuKind::kEnd, 0, nullptr},
 };
 // clang-format on
-inline constexpr auto kMapMenuEntries = res::JoinMenu(kMapMenuTop, res::kFileNewPopup, kMapMenuBody,
-                                                    res::kWindowPopup, res::kHelpPopup);
+inline constexpr auto kMapMenuEntries =
+    res::JoinMenu(kMapMenuTop, res::kFileNewPopup, res::kFileDocumentItems, kMapFileRest, res::kEditUndoRedo,
+                  kMapMenuBody, res::kWindowPopup, res::kHelpPopup);
 
 // The map window's own accelerators, live while a map window is active (after the frame's).
 inline constexpr res::AccelEntry kMapAccelEntries[] = {

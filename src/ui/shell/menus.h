@@ -34,6 +34,20 @@ inline constexpr MenuEntry kFileNewPopup[] = {
         {MenuKind::kItem, cmd::kFileNewData, "&Data..."},
     {MenuKind::kEnd, 0, nullptr},
 };
+// What every document window's File menu starts with after New, and its Edit menu with.
+inline constexpr MenuEntry kFileDocumentItems[] = {
+        {MenuKind::kItem, cmd::kFileOpen, "&Open...\tCtrl+O"},
+        {MenuKind::kItem, cmd::kFileClose, "&Close"},
+        {MenuKind::kSeparator, 0, nullptr},
+        {MenuKind::kItem, cmd::kFileSave, "&Save\tCtrl+S"},
+        {MenuKind::kItem, cmd::kFileSaveAs, "Save &As..."},
+};
+inline constexpr MenuEntry kEditUndoRedo[] = {
+    {MenuKind::kPopup, 0, "&Edit"},
+        {MenuKind::kItem, cmd::kEditUndo, "Can't &Undo\tCtrl+Z"},
+        {MenuKind::kItem, cmd::kEditRedo, "&Redo\tCtrl+Y"},
+        {MenuKind::kSeparator, 0, nullptr},
+};
 inline constexpr MenuEntry kWindowPopup[] = {
     {MenuKind::kPopup, 0, "&Window"},
         {MenuKind::kItem, cmd::kWindowNew, "&New Window"},
