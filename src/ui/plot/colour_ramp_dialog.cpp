@@ -20,6 +20,10 @@ ColourRampDialog::ColourRampDialog(QWidget* parent)
         ui_->rampList->addItem(QString::fromUtf8(ramp.name));
     ui_->rampList->setCurrentRow(0);
     showStrips();
+    // As tall as its ramps with their strips, with no empty box below the last one.
+    int rows = 0;
+    for (int row = 0; row < ui_->rampList->count(); ++row) rows += ui_->rampList->sizeHintForRow(row);
+    ui_->rampList->setFixedHeight(rows + 2 * ui_->rampList->frameWidth());
     connect(ui_->reversedCheck, &QCheckBox::toggled, this, [this] { showStrips(); });
     connect(ui_->rampList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(ui_->buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
