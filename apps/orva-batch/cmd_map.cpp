@@ -18,7 +18,6 @@
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
 #include "common/parallel.h"
-#include "exchange/gdal_session.h"
 #include "exchange/map_geotiff.h"
 #include "projection/projection.h"
 #include "projection/projection_choice.h"
@@ -186,11 +185,12 @@ int RunConvert(const std::vector<std::string>& words) {
     std::string why;
     auto lock = LockForChange(words[1], why);
     if (!lock) return Fail(why);
-    // A picture's world files need GDAL: it loads meanwhile, and where the rows go straight
-    // from file to file their texts are made beside the copy once the projection is known.
+    // Where the rows go straight from file to file, a picture's world files are made beside
+    // the copy once the projection is known (GDAL loads for them only for a record no map set
+    // up by the program has).
     std::promise<std::optional<geo::MapProjection>> known;
     std::future<std::optional<geo::MapProjection>> knownLater = known.get_future();
-    common::Lane<std::optional<exchange::WorldFiles>> gdal;
+    common::Lane<std::optional<exchange::WorldFiles>> worldFiles;
     bool told = false;
     auto tell = [&](const std::optional<geo::MapProjection>& p) {
         if (!told) known.set_value(p);
@@ -201,11 +201,7 @@ int RunConvert(const std::vector<std::string>& words) {
         std::function<void()> fn;
         ~Tell() { fn(); }
     } tellAtEnd{[&] { tell(std::nullopt); }};
-    if (outKind != kMapFileO3m) gdal.Start([&knownLater]() -> std::optional<exchange::WorldFiles> {
-        try {
-            exchange::LoadGdal();
-        } catch (const std::exception&) {
-        }
+    if (outKind != kMapFileO3m) worldFiles.Start([&knownLater]() -> std::optional<exchange::WorldFiles> {
         const std::optional<geo::MapProjection> p = knownLater.get();
         return p ? exchange::WorldFilesOf(*p) : std::nullopt;
     });
@@ -216,7 +212,7 @@ int RunConvert(const std::vector<std::string>& words) {
         std::optional<exchange::WorldFiles> files;
         bool made = true;
         try {
-            files = gdal.Wait();
+            files = worldFiles.Wait();
         } catch (const std::exception&) {
             made = false;  // GDAL failed there: it fails here again and says why
         }

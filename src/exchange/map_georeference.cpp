@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "exchange/prj_text.h"
+
 namespace orva::exchange {
 namespace {
 
@@ -12,6 +14,12 @@ std::string Number(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     return buf;
+}
+
+// A .prj's text is made here only for the central meridians of maps the program sets up, and
+// where ESRI's text of it reads back (no exponent: GDAL then writes its own form).
+bool SetUpMeridian(double cm) {
+    return cm >= -180.0 && cm <= 180.0 && EsriNumber(cm).find('E') == std::string::npos;
 }
 
 std::string Sphere() { return " +R=" + Number(kSphereRadiusMetres) + " +units=m +no_defs +type=crs"; }
@@ -43,6 +51,7 @@ std::optional<MapGeoreference> GeoreferenceOf(const geo::MapProjection& p) {
             // Longitudes on both sides of the central meridian, past the 180th if the map is.
             g.proj = "+proj=longlat +lon_wrap=" + Number(cm) + Sphere();
             g.geotransform = Affine(p, lonPerUnit, xc - cm / lonPerUnit, latPerUnit, y0 - bottom / latPerUnit);
+            if (SetUpMeridian(cm)) g.prj = EsriGeographicPrj();
             break;
         }
         case geo::PROJ_MERCATOR: {
@@ -50,6 +59,7 @@ std::optional<MapGeoreference> GeoreferenceOf(const geo::MapProjection& p) {
             const double cm = p.F64(136), lonPerUnit = p.F64(144), scale = p.F64(152), minusMb = p.F64(160);
             g.proj = "+proj=merc +lon_0=" + Number(cm) + Sphere();
             g.geotransform = Affine(p, r * kD * lonPerUnit, xc, r / scale, y0 + minusMb * scale);
+            if (SetUpMeridian(cm)) g.prj = EsriMercatorPrj(cm);
             break;
         }
         case geo::PROJ_POLAR: {
@@ -58,6 +68,7 @@ std::optional<MapGeoreference> GeoreferenceOf(const geo::MapProjection& p) {
             g.proj = std::string("+proj=stere +lat_0=") + (p.North() ? "90" : "-90") + " +lon_0=" + Number(cm) +
                      Sphere();
             g.geotransform = Affine(p, 2.0 * r / k, xc, 2.0 * r / k, yPole);
+            if (SetUpMeridian(cm)) g.prj = EsriPolarPrj(p.North(), cm);
             break;
         }
         case geo::PROJ_LAMBERT: {
@@ -75,6 +86,9 @@ std::optional<MapGeoreference> GeoreferenceOf(const geo::MapProjection& p) {
                          " +lon_0=" + Number(cm) + Sphere();
                 g.geotransform = Affine(p, r / s, xc, r / s, yA + rho0);
             }
+            // The cone's parallel lies between 10 and 80 degrees, in its hemisphere.
+            const double cone = p.North() ? phi0 : -phi0;
+            if (SetUpMeridian(cm) && cone >= 10.0 && cone <= 80.0) g.prj = ProjDefinitionPrj(g.proj);
             break;
         }
         default:

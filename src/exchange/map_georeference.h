@@ -30,6 +30,10 @@ struct MapGeoreference {
     // X = g[0] + column·g[1] + row·g[2], Y = g[3] + column·g[4] + row·g[5], for pixel corner
     // coordinates (the top-left corner of pixel (0, 0) is column 0, row 0).
     std::array<double, 6> geotransform{};
+    // The coordinate system as a .prj beside a picture carries it, made without GDAL; empty
+    // where the record's parameters lie outside those of a map set up by the program (a file's
+    // record may hold anything valid), and GDAL then makes it from `proj`.
+    std::string prj;
 };
 
 // Half the gap between the two parallels of the cone that stands for the South Lambert

@@ -172,7 +172,8 @@ bool WriteWorldFiles(const map::MapImage& image, const std::string& picturePath,
 
 std::optional<WorldFiles> WorldFilesOf(const geo::MapProjection& projection) {
     auto g = GeoreferenceOf(projection);
-    const std::string wkt = g ? WktOf(g->proj, true) : std::string();
+    // GDAL loads only for a record no map set up by the program has.
+    const std::string wkt = !g ? std::string() : !g->prj.empty() ? g->prj : WktOf(g->proj, true);
     if (!g || wkt.empty()) return std::nullopt;
     const auto& t = g->geotransform;
     // A world file names the centre of the top-left pixel.
