@@ -100,12 +100,12 @@ FileSpec SpecToRead(const std::string& path, const Args* args, std::string& why,
     FileSpec file = data::DataFileToRead(path, data::GetDataDefaults().text);
     if (file.kind != data::kTextFile) return file;
     if (args) ok = ApplyTextOptions(*args, file.format, why);
-    if (ok && !(args && args->Has("charset")) && data::LooksLikeUtf8File(path))
-        file.format.charSet = data::kCharSetUtf8;
+    // Told by the pass that indexes the file, which reads it anyway.
+    if (ok && !(args && args->Has("charset"))) file.utf8WhenItIs = true;
     return file;
 }
 
-std::unique_ptr<DataTable> OpenTable(const FileSpec& file, std::string& why,
+std::unique_ptr<DataTable> OpenTable(FileSpec& file, std::string& why,
                                      common::Progress* progress) {
     std::string reason;
     // A map or a file of no text is refused, as the desktop refuses it, not read as garbage.
@@ -115,7 +115,14 @@ std::unique_ptr<DataTable> OpenTable(const FileSpec& file, std::string& why,
         return nullptr;
     }
     auto t = DataTable::openFile(file, &reason, progress);
-    if (!t) why = file.path + ": " + reason;
+    if (!t) {
+        why = file.path + ": " + reason;
+        return t;
+    }
+    if (file.utf8WhenItIs) {
+        file.utf8WhenItIs = false;
+        file.format.charSet = t->getTextFormat().charSet;
+    }
     return t;
 }
 

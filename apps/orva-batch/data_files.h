@@ -42,8 +42,9 @@ data::FileSpec SpecToWrite(const std::string& path, const data::DataTable& table
 bool CharSetArg(const Args& args, int& charSet, std::string& why);
 // The character set of the delimited text a table reads from; 0 for other tables.
 int CharSetOf(const data::DataTable& table);
-// The table, or nullptr with "<path>: <reason>" in `why`.
-std::unique_ptr<data::DataTable> OpenTable(const data::FileSpec& file, std::string& why,
+// The table, or nullptr with "<path>: <reason>" in `why`. A text file read as UTF-8 by what
+// its bytes are has that character set in `file` afterwards.
+std::unique_ptr<data::DataTable> OpenTable(data::FileSpec& file, std::string& why,
                                            common::Progress* progress = nullptr);
 // Opens IN for the commands that read one data file; nullptr with the message in `why`.
 std::unique_ptr<data::DataTable> OpenInput(const std::string& path, std::string& why,

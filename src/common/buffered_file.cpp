@@ -246,6 +246,7 @@ int64_t BufferedFile::Read(void* destination, int64_t count) {
 
 int64_t BufferedFile::Write(const void* source, int64_t count) {
     if (fd_ < 0 || count < 0 || (count > 0 && source == nullptr)) return -1;
+    if (count == 0) return 0;  // nothing to copy (an empty vector's data may be null)
     const char* src = static_cast<const char*>(source);
     if (readFill_ > 0) {
         // Bytes that fall within the window that was read (or just past its end, while the

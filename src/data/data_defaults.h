@@ -42,6 +42,9 @@ struct FileSpec {
     TextFormat format;  // kind kTextFile only
     // Writing delimited text: numbers in full precision instead of their display format.
     bool exactNumbers = false;
+    // Reading delimited text: as UTF-8 when its bytes are UTF-8 beyond ASCII (or begin with
+    // a byte-order mark), whatever the format's character set says.
+    bool utf8WhenItIs = false;
 };
 
 struct DataDefaults {

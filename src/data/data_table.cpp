@@ -28,7 +28,7 @@ std::unique_ptr<DataTable> DataTable::openFile(const FileSpec& where, std::strin
     if (where.kind == kMfdFile) {
         store = MfdStore::Open(where.path, &why);
     } else if (where.kind == kTextFile) {
-        store = TextStore::Open(where.path, where.format, &why, progress);
+        store = TextStore::Open(where.path, where.format, &why, progress, where.utf8WhenItIs);
     } else {
         why = "the file is of no kind a table reads";
     }

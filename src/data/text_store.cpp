@@ -198,16 +198,42 @@ struct IndexStretch {
     int widest = 0;
     int64_t tooWideAt = -1;  // the lines before its first record of more than kMaxFields fields
     int64_t tooLongAt = -1;  // the lines before a record longer than kMaxRecordBytes (it ends there)
+    int64_t nulAt = -1;      // where a NUL byte was met (the stretch ends there)
     bool unsure = false;     // it gave up: the record it was in ran on too far
+    // With the UTF-8 check: the bytes of its records are no UTF-8, or hold a character beyond
+    // ASCII. A stretch begins and ends at a record's bounds, after a line feed, where no
+    // character of valid UTF-8 is split: the stretches' verdicts together are the file's.
+    bool notUtf8 = false, multiByte = false;
+};
+
+std::string NulByteText(int64_t at) {
+    return "byte " + std::to_string(at + 1) + " is a NUL byte: the file is not text";
+}
+
+// The UTF-8 check of the bytes a pass takes, fed from its buffer in large pieces.
+struct PassUtf8Check {
+    common::Utf8Check check;
+    int64_t checked = 0;  // the bytes of the file before this were fed
+    bool bad = false;     // they cannot be UTF-8 (no more are fed)
+
+    // Feeds bytes up to `to` from a buffer that holds the file's bytes from `bufferStart`.
+    void FeedTo(const char* buffer, int64_t bufferStart, int64_t to) {
+        if (!bad && to > checked)
+            bad = !check.Feed(std::string_view(buffer + (checked - bufferStart),
+                                               static_cast<size_t>(to - checked)));
+        checked = std::max(checked, to);
+    }
+    // At the end of the bytes: they are no UTF-8 (a character left unfinished too).
+    bool NotUtf8() const { return bad || !check.Valid(); }
 };
 
 // Indexes the records that start at `from` (a record start), up to and including the one that
-// ends at or after `until` or at `end`, the end of the file. With `spill` >= 0 it gives up
-// (unsure) when a record runs more than `spill` bytes past `until`. `buffer` is the caller's,
-// used again.
+// ends at or after `until` or at `end`, the end of the file; with `utf8` it checks their bytes
+// for UTF-8 too. It stops at a NUL byte. With `spill` >= 0 it gives up (unsure) when a record
+// runs more than `spill` bytes past `until`. `buffer` is the caller's, used again.
 bool IndexRecords(common::BufferedFile& file, const uint8_t* classes, unsigned char d,
                   unsigned char q, int64_t from, int64_t until, int64_t end, int64_t spill,
-                  std::vector<char>& buffer, IndexStretch& out) {
+                  bool utf8, std::vector<char>& buffer, IndexStretch& out) {
     out = IndexStretch{};
     out.from = out.to = from;
     constexpr int64_t kBlock = 1 << 20;
@@ -215,6 +241,14 @@ bool IndexRecords(common::BufferedFile& file, const uint8_t* classes, unsigned c
     RecordScanner scan(classes, d, q);
     int64_t start = from, length = 0, pos = from;
     int64_t blockStart = from, blockLength = 0;
+    std::optional<PassUtf8Check> check;
+    if (utf8) check.emplace().checked = from;
+    auto verdict = [&] {
+        if (!check) return;
+        check->FeedTo(buffer.data(), blockStart, pos);
+        out.notUtf8 = check->NotUtf8();
+        out.multiByte = check->check.MultiByte();
+    };
     while (pos < end || length > 0) {
         const char* p = nullptr;
         size_t n = 0;
@@ -224,10 +258,15 @@ bool IndexRecords(common::BufferedFile& file, const uint8_t* classes, unsigned c
                     out.unsure = true;
                     return true;
                 }
+                if (check) check->FeedTo(buffer.data(), blockStart, pos);
                 const int64_t want = std::min(kBlock, end - pos);
                 if (file.Seek(pos, 0) != pos || file.Read(buffer.data(), want) != want) return false;
                 blockStart = pos;
                 blockLength = want;
+                if (const void* nul = std::memchr(buffer.data(), 0, static_cast<size_t>(want))) {
+                    out.nulAt = pos + (static_cast<const char*>(nul) - buffer.data());
+                    return true;
+                }
             }
             p = buffer.data() + (pos - blockStart);
             n = static_cast<size_t>(blockStart + blockLength - pos);
@@ -255,6 +294,7 @@ bool IndexRecords(common::BufferedFile& file, const uint8_t* classes, unsigned c
         scan = RecordScanner(classes, d, q);
         if (pos >= until) break;
     }
+    verdict();
     return true;
 }
 
@@ -652,13 +692,14 @@ bool TextStore::LineAt(int64_t at, std::string_view& text, int64_t& consumed, in
 }
 
 std::unique_ptr<TextStore> TextStore::Open(const std::string& path, const TextFormat& format,
-                                           std::string* error, common::Progress* progress) {
-    return OpenFirst(path, format, -1, error, progress);
+                                           std::string* error, common::Progress* progress,
+                                           bool utf8WhenItIs) {
+    return OpenFirst(path, format, -1, error, progress, utf8WhenItIs);
 }
 
 std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const TextFormat& format,
                                                 int64_t bytes, std::string* error,
-                                                common::Progress* progress) {
+                                                common::Progress* progress, bool utf8WhenItIs) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return nullptr;
@@ -666,11 +707,25 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
     std::unique_ptr<TextStore> s(new TextStore());
     s->path_ = path;
     std::string why;
-    if (!s->SetFormat(format, false, why)) return fail(why);
+    // The index pass reads every byte anyway, so it also tells whether the file is UTF-8 where
+    // the records split the same in every character set (an ASCII delimiter and qualifier);
+    // otherwise the file is checked before.
+    TextFormat chosen = format;
+    bool checkUtf8 = utf8WhenItIs && std::clamp(format.charSet, 1, 3) != kCharSetUtf8;
+    if (checkUtf8 && ((format.delimiter & 0xFF) >= 0x80 || (format.qualifier & 0xFF) >= 0x80)) {
+        checkUtf8 = false;
+        if (LooksLikeUtf8File(path)) chosen.charSet = kCharSetUtf8;
+    }
+    if (!s->SetFormat(chosen, false, why)) return fail(why);
     s->file_ = common::BufferedFile::Open(path, common::BufferedFile::kRead, 512);
     if (!s->file_) return fail("the file cannot be opened");
     s->fileSize_ = s->file_->Size();
     if (s->fileSize_ < 0) return fail("the file cannot be read");
+    // A preview reads only the first bytes, but the whole file tells.
+    if (checkUtf8 && bytes >= 0 && bytes < s->fileSize_) {
+        checkUtf8 = false;
+        if (LooksLikeUtf8File(path)) s->format_.charSet = kCharSetUtf8;
+    }
     s->index_ = common::OpenScratchFile("TO", 4096);
     if (!s->index_) return fail("the line index cannot be created");
     s->window_.resize(static_cast<size_t>(kWindow));
@@ -685,13 +740,16 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
         const void* nul = std::memchr(s->window_.data(), 0, static_cast<size_t>(s->windowLength_));
         if (!nul) return false;
         const int64_t at = s->windowStart_ + (static_cast<const char*>(nul) - s->window_.data());
-        if (error)
-            *error = "byte " + std::to_string(at + 1) + " is a NUL byte: the file is not text";
+        if (error) *error = NulByteText(at);
         return true;
     };
     if (!s->Fill(0, kWindow)) return fail("the file cannot be read");
     if (holdsNul()) return nullptr;
     if (s->windowLength_ >= 3 && std::memcmp(s->window_.data(), "\xEF\xBB\xBF", 3) == 0) at = 3;
+    // A byte-order mark says UTF-8 at once.
+    bool utf8 = checkUtf8 && at == 3;
+    std::optional<PassUtf8Check> check;
+    if (checkUtf8 && !utf8) check.emplace().checked = at;
     bool namesTaken = format.namesFlag == 0;
     std::string names;
     int64_t records = 0, lineNumber = 1, tooWideLine = 0, namesLine = 0, tooLongLine = 0;
@@ -713,6 +771,7 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
         size_t n = 0;
         if (pos < end) {
             if (pos < s->windowStart_ || pos >= s->windowStart_ + s->windowLength_) {
+                if (check) check->FeedTo(s->window_.data(), s->windowStart_, pos);
                 if (!s->Fill(pos, kWindow)) return fail("the file cannot be read");
                 if (s->windowLength_ == 0) {  // the file is shorter than it was
                     end = s->fileSize_ = pos;
@@ -768,8 +827,14 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
             break;
         }
     }
+    IndexTotals totals{records, lineNumber, tooWideLine, tooLongLine, widest};
+    if (check) {
+        check->FeedTo(s->window_.data(), s->windowStart_, std::max(check->checked, start));
+        totals.checkUtf8 = true;
+        totals.notUtf8 = check->NotUtf8();
+        totals.multiByte = check->check.MultiByte();
+    }
     if (stretchesFrom >= 0) {
-        IndexTotals totals{records, lineNumber, tooWideLine, tooLongLine, widest};
         std::string why;
         if (!s->IndexInStretches(stretchesFrom, end, threads, totals, prog, why)) return fail(why);
         records = totals.records;
@@ -778,6 +843,8 @@ std::unique_ptr<TextStore> TextStore::OpenFirst(const std::string& path, const T
         tooLongLine = totals.tooLongLine;
         widest = totals.widest;
     }
+    if (check && !totals.notUtf8 && totals.multiByte) utf8 = true;
+    if (utf8) s->format_.charSet = kCharSetUtf8;
     if (tooLongLine)
         return fail("line " + std::to_string(tooLongLine) + " starts a record longer than 256 MB");
     // A file of names alone is an empty table (what saving an emptied table writes), so its
@@ -865,7 +932,7 @@ bool TextStore::IndexInStretches(int64_t from, int64_t end, int threads, IndexTo
             }
         }
         if (!IndexRecords(file, scanBytes_, delimiter_, qualifier_, first, hi, end, kStretchBytes,
-                          buffer, stretch))
+                          totals.checkUtf8, buffer, stretch))
             stretch.unsure = true;
         return true;
     };
@@ -880,12 +947,18 @@ bool TextStore::IndexInStretches(int64_t from, int64_t end, int threads, IndexTo
         const IndexStretch* use = stretch;
         if (stretch->unsure || stretch->from != expected) {
             if (!IndexRecords(*file_, scanBytes_, delimiter_, qualifier_, expected, hi, end, -1,
-                              buffer, again)) {
+                              totals.checkUtf8, buffer, again)) {
                 why = "the file cannot be read";
                 return false;
             }
             use = &again;
         }
+        if (use->nulAt >= 0) {
+            why = NulByteText(use->nulAt);
+            return false;
+        }
+        totals.notUtf8 = totals.notUtf8 || use->notUtf8;
+        totals.multiByte = totals.multiByte || use->multiByte;
         if (use->tooWideAt >= 0 && totals.tooWideLine == 0)
             totals.tooWideLine = totals.lineNumber + use->tooWideAt;
         if (use->tooLongAt >= 0) {

@@ -74,15 +74,19 @@ private:
 
 class TextStore final : public RecordStore {
 public:
+    // With utf8WhenItIs the file is read as UTF-8 when LooksLikeUtf8File says so, whatever the
+    // format's character set (told in the same pass that indexes it).
     static std::unique_ptr<TextStore> Open(const std::string& path, const TextFormat& format,
                                            std::string* error,
-                                           common::Progress* progress = nullptr);
+                                           common::Progress* progress = nullptr,
+                                           bool utf8WhenItIs = false);
     // A preview for the Delimited Text dialog: the store as Open makes it from the file's
     // first `bytes` bytes alone (the records that end within them), with the fields, the
     // changed names and the records the whole file would start with.
     static std::unique_ptr<TextStore> OpenFirst(const std::string& path, const TextFormat& format,
                                                 int64_t bytes, std::string* error = nullptr,
-                                                common::Progress* progress = nullptr);
+                                                common::Progress* progress = nullptr,
+                                                bool utf8WhenItIs = false);
     // Every field is written as text.
     static std::unique_ptr<TextStore> Create(const std::string& path, const FieldList& fields,
                                              const TextFormat& format, std::string* error);
@@ -149,6 +153,8 @@ private:
     struct IndexTotals {
         int64_t records, lineNumber, tooWideLine, tooLongLine;
         int widest;
+        // The bytes are checked for UTF-8: none so far could not be, one was beyond ASCII.
+        bool checkUtf8 = false, notUtf8 = false, multiByte = false;
     };
     bool IndexInStretches(int64_t from, int64_t end, int threads, IndexTotals& totals,
                           common::Progress& progress, std::string& why);

@@ -305,6 +305,11 @@ TEST_F(DataBatchTest, Utf8FilesAreReadAsUtf8AndOutputKeepsTheInputsCharacterSet)
     }
     EXPECT_EQ(RunBatch({"sort", utf8, Path("s.csv"), "--key", "V", "--to-charset", "koi8"}).exitCode,
               2);
+    // An edit in place writes the file back in the character set its bytes were read in.
+    auto edited = Write("ed.csv", "NAME,V\nZ\xC3\xBCrich,1\n");
+    r = RunBatch({"set", edited, "--record", "1", "--field", "V", "--value", "5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("ed.csv"), "NAME,V\r\nZ\xC3\xBCrich,5\r\n");
 
     // A PC-8 file (not UTF-8) is read as the settings say; a byte-order mark means UTF-8.
     auto pc8 = Write("p8.csv", "NAME\nZ\x81rich\n");

@@ -137,8 +137,11 @@ TEST_F(TextStoreTest, QualifiersAndDoubledQualifiers) {
 
 // A large file is checked for UTF-8 in parts on several threads: characters across the
 // parts' bounds are read whole, a broken one anywhere is found, as one pass finds them.
+// The check on its own, and the one the index pass makes as it reads (on several threads and
+// in one pass), must give one verdict.
 TEST_F(TextStoreTest, LargeFilesAreCheckedForUtf8AsOnePassChecksThem) {
     constexpr size_t kPart = 4u << 20;  // where the parts meet
+    constexpr size_t kLine = 81;        // every line ends at a multiple of it, less one
     struct Case {
         const char* name;
         size_t at;          // where the bytes go in a file of ASCII
@@ -147,22 +150,39 @@ TEST_F(TextStoreTest, LargeFilesAreCheckedForUtf8AsOnePassChecksThem) {
     };
     const std::vector<Case> cases = {
         {"ASCII alone", 100, "a", false},
+        {"a byte-order mark", 0, "\xEF\xBB\xBF", true},
         {"a character deep inside", 3 * kPart + 17, "\xC3\xA9", true},
         {"two bytes across a bound", kPart - 1, "\xC3\xA9", true},
         {"four bytes across a bound", 2 * kPart - 2, "\xF0\x9F\x98\x80", true},
         {"three bytes right at a bound", kPart, "\xE2\x82\xAC", true},
+        {"a character that begins a line", 150000 * kLine, "\xE2\x82\xAC", true},
+        {"a character in the last line", (18u << 20) - 3, "\xC3\xA9", true},
         {"a bad byte deep inside", 3 * kPart + 5, "\xC3\xA9\xFF", false},
         {"a cut character at a bound", kPart - 1, "\xE2\x82", false},
         {"continuation bytes alone at a bound", kPart, "\x80\x80\x80\x80", false},
+        {"a character cut by a line feed", 200000 * kLine - 3, "\xE2\x82", false},
+        {"a continuation byte that begins a line", 100000 * kLine, "\x80", false},
+        {"a character cut by the end of the file", (18u << 20) - 2, "\xE2\x82", false},
     };
     const std::string path = dir / "big.txt";
+    const TextFormat ansi{1, kCharSetAnsi, ',', '"'};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string body(18u << 20, 'x');
-        for (size_t i = 80; i < body.size(); i += 81) body[i] = '\n';
+        for (size_t i = kLine - 1; i < body.size(); i += kLine) body[i] = '\n';
         body.replace(c.at, c.bytes.size(), c.bytes);
         test::WriteFile(path, body);
         EXPECT_EQ(LooksLikeUtf8File(path), c.utf8);
+        const int expected = c.utf8 ? kCharSetUtf8 : kCharSetAnsi;
+        std::string why;
+        auto all = TextStore::Open(path, ansi, &why, nullptr, true);
+        ASSERT_TRUE(all) << why;
+        EXPECT_EQ(all->charSet(), expected);
+        auto one = TextStore::OpenFirst(path, ansi, int64_t(body.size()), &why, nullptr, true);
+        ASSERT_TRUE(one) << why;
+        EXPECT_EQ(one->charSet(), expected);
+        // Told to, the pass keeps the character set it was given.
+        EXPECT_EQ(TextStore::Open(path, ansi, &why)->charSet(), kCharSetAnsi);
     }
 }
 
@@ -582,12 +602,16 @@ TEST_F(TextStoreTest, LargeFilesIndexAsOnePassIndexesThem) {
     }
     struct Case {
         const char* name;
-        std::string tail;  // what follows the body
+        std::string tail;     // what follows the body
+        const char* refusal;  // a part of why the file is refused; nullptr: it opens
     };
     const std::vector<Case> cases = {
-        {"ends with a line", ""},
-        {"ends inside a qualified value", "9,\"never closed\nx,y\n"},
-        {"a line of 40 fields deep in the file", std::string(39, ',') + "\nlast,1,2"},
+        {"ends with a line", "", nullptr},
+        {"ends inside a qualified value", "9,\"never closed\nx,y\n", nullptr},
+        {"a line of 40 fields deep in the file", std::string(39, ',') + "\nlast,1,2",
+         "has more than 32 fields"},
+        {"a NUL byte deep in the file", std::string("9,a\0b,1\n", 8) + std::string(39, ','),
+         "is a NUL byte"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -599,8 +623,9 @@ TEST_F(TextStoreTest, LargeFilesIndexAsOnePassIndexesThem) {
         auto one = TextStore::OpenFirst(path, f, int64_t(body.size() + c.tail.size()), &whyOne);
         ASSERT_EQ(bool(all), bool(one));
         EXPECT_EQ(whyAll, whyOne);
+        ASSERT_EQ(bool(all), c.refusal == nullptr) << whyAll;
         if (!all) {
-            EXPECT_NE(whyOne.find("line "), std::string::npos) << whyOne;
+            EXPECT_NE(whyOne.find(c.refusal), std::string::npos) << whyOne;
             continue;
         }
         ASSERT_EQ(all->recordCount(), one->recordCount());
