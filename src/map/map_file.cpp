@@ -9,6 +9,7 @@
 #include <QImageWriter>
 
 #include "common/buffered_file.h"
+#include "common/parallel.h"
 #include "common/safe_save.h"
 #include "map/map_file_bytes.h"
 #include "map/packed_dib.h"
@@ -60,16 +61,30 @@ StoredRows PlaneRows(const QImage& plane) {
     };
 }
 
-bool WriteRows(common::BufferedFile& file, int height, uint32_t rowBytes, const StoredRows& rows) {
-    const int rowsPerChunk = std::max(1, int((4u << 20) / rowBytes));
-    std::vector<uint8_t> chunk(size_t(rowBytes) * size_t(std::min(rowsPerChunk, height)));
-    for (int stored = 0; stored < height;) {
-        int n = std::min(rowsPerChunk, height - stored);
-        if (!rows(stored, n, chunk.data())) return false;
-        if (!WriteExact(file, chunk.data(), int64_t(n) * rowBytes)) return false;
-        stored += n;
-    }
-    return true;
+bool WriteRows(common::BufferedFile& file, int height, uint32_t rowBytes, const StoredRows& rows, bool threads) {
+    // Chunks of about a megabyte: the rows of the next are had (from the source file, where a
+    // map is copied) on a thread of their own while this one is written, a few chunks at most.
+    struct Chunk {
+        std::vector<uint8_t> bytes;
+        int count = 0;
+    };
+    const int rowsPerChunk = std::max(1, int((1u << 20) / rowBytes));
+    const int64_t chunks = (int64_t(height) + rowsPerChunk - 1) / rowsPerChunk;
+    common::PipelinePlan plan;
+    plan.threads = threads && chunks > 1;
+    plan.depth = 4;
+    common::OrderedPipeline<Chunk> pipeline(
+        chunks,
+        [&](int64_t i, Chunk& c) {
+            const int first = int(i) * rowsPerChunk;
+            c.count = std::min(rowsPerChunk, height - first);
+            c.bytes.resize(size_t(rowBytes) * size_t(c.count));
+            return rows(first, c.count, c.bytes.data());
+        },
+        {}, plan);
+    return pipeline.Run([&](int64_t, Chunk& c) {
+               return WriteExact(file, c.bytes.data(), int64_t(c.count) * rowBytes);
+           }) == common::OrderedPipeline<Chunk>::Status::kDone;
 }
 
 }  // namespace detail

@@ -28,8 +28,11 @@ inline bool WriteExact(common::BufferedFile& file, const void* src, int64_t coun
 using StoredRows = std::function<bool(int first, int count, uint8_t* out)>;
 // The stored rows of a plane in memory.
 StoredRows PlaneRows(const QImage& plane);
-// Writes `height` stored rows (bottom-up, padded) in chunks of a few megabytes.
-bool WriteRows(common::BufferedFile& file, int height, uint32_t rowBytes, const StoredRows& rows);
+// Writes `height` stored rows (bottom-up, padded) in chunks, the rows of the next chunks had
+// on a thread of their own while one is written (`threads` false: all on this thread, the same
+// bytes); `rows` is called in order of the chunks.
+bool WriteRows(common::BufferedFile& file, int height, uint32_t rowBytes, const StoredRows& rows,
+               bool threads = true);
 
 // A map file's header, palette and projection, read without its pixels: where a file's rows
 // are written as they are read, straight from one file into the other.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "common/buffered_file.h"
 #include "common/progress.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "projection/projection.h"
 #include "map/map_file.h"
+#include "map/map_file_bytes.h"
 #include "map/packed_dib.h"
 
 using namespace orva::map;
@@ -775,6 +778,17 @@ TEST(MapFileCopy, WritesWhatReadingAndWritingWrites) {
         ASSERT_TRUE(MapFile_Write(*map, o3m, kMapFileO3m));
         cases.push_back({o3m, kMapFileBmp});
     }
+    {
+        // An odd width in several chunks of rows, with a projection.
+        auto map = MapImage::Create(1003, 2093);
+        ASSERT_TRUE(map);
+        for (int y = 0; y < map->Height(); ++y)
+            for (int x = 0; x < map->Width(); ++x) map->Image().scanLine(y)[x] = uint8_t((x * 5 + y * 11) % 7);
+        ASSERT_TRUE(map->AttachProjection(Equirect(1003, 2093)));
+        ASSERT_TRUE(map->RecountColours());
+        ASSERT_TRUE(MapFile_Write(*map, TempPath("big_p.o3m"), kMapFileO3m));
+        cases.push_back({TempPath("big_p.o3m"), kMapFileBmp});
+    }
     auto value = [](int x, int y) { return uint8_t((x * 7 + y * 3) % 9); };
     // Duplicate colours, values beyond the table (both kept as they stand), an odd
     // width whose rows carry padding that is no picture, and a table of 256 distinct colours.
@@ -785,6 +799,8 @@ TEST(MapFileCopy, WritesWhatReadingAndWritingWrites) {
         {"dup.bmp", Bitmap8(37, 11, 6, few, 0xAB, value)},
         {"none_moved.bmp", Bitmap8(16, 5, 6, few, 0, [](int, int) { return uint8_t(2); })},
         {"all.bmp", Bitmap8(9, 300, 256, all, 0x5A, value)},
+        // Rows in several chunks, each had while the one before is written.
+        {"tall.bmp", Bitmap8(1001, 2100, 256, all, 0x33, value)},
     };
     for (const auto& [name, bytes] : bitmaps) {
         Spit(TempPath(name), bytes);
@@ -833,4 +849,61 @@ TEST(MapFileCopy, WritesWhatReadingAndWritingWrites) {
     std::optional<orva::geo::MapProjection> projection;
     EXPECT_FALSE(MapFile_Copy(TempPath("p.o3m"), kMapFileO3m, TempPath("x.png"), kMapFilePng, projection));
     EXPECT_FALSE(MapFile_Copy(TempPath("p.o3m"), kMapFileO3m, TempPath("x.o3m"), kMapFileO3m, projection));
+}
+
+// The rows of a plane are had a chunk at a time beside the writing of the chunk before: the
+// file holds the same bytes as when everything runs on one thread, each row is asked for once
+// and in order, and a chunk that cannot be had fails the write.
+TEST(MapFileRows, TheSameBytesBesideTheWritingAsAlone) {
+    struct Case {
+        int height;
+        uint32_t rowBytes;
+        int failAt;  // the first stored row of the chunk that cannot be had, or -1
+    } cases[] = {
+        {1, 4, -1},          // one row
+        {1, 12, 0},          // one row that cannot be had
+        {3, 3u << 20, -1},   // rows larger than a chunk
+        {2097, 1500, -1},    // exactly three chunks (699 rows each)
+        {2098, 1500, -1},    // one row into a fourth
+        {9000, 1000, -1},    // more chunks than are held at once
+        {9000, 1000, 4192},  // failing in the fifth chunk
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + " x " + std::to_string(c.rowBytes) + " fail " +
+                     std::to_string(c.failAt));
+        std::vector<uint8_t> want(size_t(c.height) * c.rowBytes);
+        for (size_t i = 0; i < want.size(); ++i) want[i] = uint8_t((i / c.rowBytes) * 31 + (i % c.rowBytes) * 7);
+        for (bool threads : {false, true}) {
+            SCOPED_TRACE(threads ? "beside" : "alone");
+            int next = 0;
+            bool inOrder = true;
+            detail::StoredRows rows = [&](int first, int count, uint8_t* out) {
+                inOrder = inOrder && first == next && count > 0;
+                next = first + count;
+                if (first == c.failAt) return false;
+                std::memcpy(out, want.data() + size_t(first) * c.rowBytes, size_t(count) * c.rowBytes);
+                return true;
+            };
+            const std::string path = TempPath("rows");
+            bool ok = false;
+            {
+                auto file = orva::common::BufferedFile::Open(path, orva::common::BufferedFile::kWrite |
+                                                                       orva::common::BufferedFile::kCreate);
+                ASSERT_TRUE(file);
+                ok = detail::WriteRows(*file, c.height, c.rowBytes, rows, threads);
+            }
+            EXPECT_TRUE(inOrder);
+            if (c.failAt >= 0) {
+                EXPECT_FALSE(ok);
+                // What was written is the rows before the failing chunk, no more.
+                const std::vector<uint8_t> got = Slurp(path);
+                EXPECT_LE(got.size(), size_t(c.failAt) * c.rowBytes);
+                EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
+                continue;
+            }
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(next, c.height);
+            EXPECT_TRUE(Slurp(path) == want);
+        }
+    }
 }
