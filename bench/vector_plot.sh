@@ -4,7 +4,8 @@
 # outlines are made from the bundled GSHHS intermediate shorelines (every land polygon's rim,
 # split where it crosses the 180th meridian) as one GeoJSON FeatureCollection, unless
 # ORVA_LAND_GEOJSON names a Natural Earth-style land file already on the machine. Both pictures
-# are compared pixel by pixel (within a pixel) before the ratio is printed.
+# are compared pixel by pixel (within a pixel) before the ratio is printed; ORVA's own GeoJSON
+# reader is also checked against OGR's reading of the same file, byte for byte.
 # Usage: ORVA_BUILD=<release build dir> bench/vector_plot.sh   (or scripts/bench vector_plot)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,7 +40,16 @@ paired orva gdal_side
 gdal_translate -q -of ENVI gdal.tif gdal.raw >/dev/null
 why=$(/usr/bin/python3 "$root/bench/raster_agree.py" lines orva.bmp gdal.raw 4000 2000 uint8 1 0.95) && {
   echo "gdal_rasterize: $why"; why=""; } || true
+# ORVA's own GeoJSON reader must give the picture OGR's reading gives, byte for byte (a filter
+# that keeps every feature makes plot-vector read through OGR).
+"$batch" plot-vector map.o3m land.geojson ogr.bmp --style 9250 --colour 1 --where "1 = 1" >/dev/null
+cmp -s orva.bmp ogr.bmp || why="${why:+$why; }ORVA's GeoJSON reader and OGR's reading plot different pictures"
 bench_row "\`plot-vector\` land GeoJSON (GSHHS intermediate), 4000 x 2000 / \`gdal_rasterize\` of the same file" "$why"
+# The same plot through OGR's reading of the file, as every vector file but plain GeoJSON is read.
+orva_ogr=("$work/o.log" "$batch" plot-vector map.o3m land.geojson ogr.bmp --style 9250 --colour 1 --where "1 = 1")
+orva_ogr_clean=("$work/ogr.bmp")
+paired orva_ogr gdal_side
+bench_row "the same through OGR's GeoJSON reader (a filter keeping every feature) / \`gdal_rasterize\`" ""
 # The same outlines from FlatGeobuf: what is left when neither side parses JSON.
 ogr2ogr -f FlatGeobuf land.fgb land.geojson
 orva_fgb=("$work/o.log" "$batch" plot-vector map.o3m land.fgb orva.bmp --style 9250 --colour 1)

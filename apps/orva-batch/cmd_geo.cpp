@@ -14,7 +14,7 @@
 #include "common/buffered_file.h"
 #include "common/terminal_progress.h"
 #include "data_files.h"
-#include "exchange/vector_file.h"
+#include "exchange/vector_selection.h"
 #include "exchange/vector_plot.h"
 #include "geo/grid_lines.h"
 #include "geo/line_file.h"
@@ -339,14 +339,15 @@ int RunPlotVector(const std::vector<std::string>& words) {
         if (!FontOption(*f, font)) return Usage("plot-vector", "--font takes FAMILY,PIXELS");
         style.marker.font = font;
     }
-    auto file = exchange::VectorFile::Open(args->Positional()[1], why, charSet);
-    if (!file) return Fail(why);
-    if (!file->Select(args->Value("layer").value_or(""), args->Value("where").value_or(""),
-                      args->Value("label").value_or(""), why))
+    exchange::VectorSelection selection;
+    if (!selection.Select(args->Positional()[1],
+                          {args->Value("layer").value_or(""), args->Value("where").value_or(""),
+                           args->Value("label").value_or(""), charSet},
+                          why))
         return Fail(why);
     common::TerminalProgress progress("plot-vector");
     exchange::VectorPlotReport report;
-    if ((rc = Outcome(exchange::PlotVectorFile(*file, style, session.Setup(&progress), &report),
+    if ((rc = Outcome(exchange::PlotVectorFile(selection.Source(), style, session.Setup(&progress), &report),
                       args->Positional()[1])) != kExitOk)
         return rc;
     if (report.untransformed > 0)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/vector_source.h"
 #include "projection/projection.h"
 
 namespace orva::exchange {
@@ -41,18 +42,18 @@ struct VectorFeature {
     std::vector<VectorValue> attributes;
 };
 
-class VectorFile {
+class VectorFile : public VectorSource {
 public:
     // The file, or nullptr with "<path>: <OGR's reason>" in `why`. `charSet` (data's
     // kCharSetAnsi, kCharSetPc8, kCharSetUtf8; 0 for the file's own) names the character set
     // of the attributes of the kinds that do not fix one (a Shapefile's DBF); the others are
     // UTF-8 by their definition and ignore it.
     static std::unique_ptr<VectorFile> Open(const std::string& path, std::string& why, int charSet = 0);
-    ~VectorFile();
+    ~VectorFile() override;
     VectorFile(const VectorFile&) = delete;
     VectorFile& operator=(const VectorFile&) = delete;
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const override { return path_; }
     const std::vector<VectorLayerInfo>& Layers() const { return layers_; }
 
     // Starts reading the named layer (empty: the first), keeping the features the attribute
@@ -66,11 +67,11 @@ public:
     const VectorLayerInfo* SelectedLayer() const;
     void ReadAttributes(bool on) { attributes_ = on; }
     // The features the selection holds (counted when the file cannot tell).
-    int64_t SelectedCount();
+    int64_t SelectedCount() override;
     // The next feature of the selection; false at the end. Features whose coordinates cannot
     // be transformed are skipped and counted.
-    bool Next(VectorFeature& feature);
-    int64_t Untransformed() const { return untransformed_; }
+    bool Next(VectorFeature& feature) override;
+    int64_t Untransformed() const override { return untransformed_; }
 
 private:
     VectorFile() = default;

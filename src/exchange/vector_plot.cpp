@@ -7,7 +7,7 @@
 
 namespace orva::exchange {
 
-geo::PlotOutcome PlotVectorFile(VectorFile& file, const VectorPlotStyle& style, const geo::PlotSetup& setup,
+geo::PlotOutcome PlotVectorFile(VectorSource& file, const VectorPlotStyle& style, const geo::PlotSetup& setup,
                                 VectorPlotReport* report) {
     map::PenDesc pen;
     if (!map::LineStyle::ToPen(style.lineStyle, pen)) return geo::PlotOutcome::Failed;

@@ -10,7 +10,7 @@
 
 namespace orva::exchange {
 
-class VectorFile;
+class VectorSource;
 
 constexpr const char* kVectorFileCaption = "Plotting vector file";
 
@@ -25,8 +25,8 @@ struct VectorPlotReport {
     int64_t untransformed = 0;  // features whose coordinates PROJ could not transform
 };
 
-// Plots the features of the file's current selection (VectorFile::Select).
-geo::PlotOutcome PlotVectorFile(VectorFile& file, const VectorPlotStyle& style, const geo::PlotSetup& setup,
+// Plots the features of a selection (VectorSelection, VectorFile::Select).
+geo::PlotOutcome PlotVectorFile(VectorSource& file, const VectorPlotStyle& style, const geo::PlotSetup& setup,
                                 VectorPlotReport* report = nullptr);
 
 }  // namespace orva::exchange

@@ -460,6 +460,66 @@ TEST_F(ExchangeBatch, BadVectorInputFailsAndWritesNothing) {
     }
 }
 
+// plot-vector of GeoJSON gives what OGR's reading gives (a filter that keeps everything makes
+// it read through OGR), whether its own reader serves the file or leaves it to OGR: the same
+// map, or the same one-line failure naming the file and writing nothing.
+TEST_F(ExchangeBatch, GeoJsonPlotsAsThroughOgr) {
+    const std::string map = Map("w.o3m", {"--projection", "equirectangular", "--cm", "0", "--top", "80", "--bottom",
+                                          "-80", "--true", "0"});
+    const auto feature = [](const std::string& geometry, const std::string& name) {
+        return "{\"type\":\"Feature\",\"properties\":{\"name\":" + name + "},\"geometry\":" + geometry + "}";
+    };
+    const auto collection = [](const std::string& features) {
+        return "{\"type\":\"FeatureCollection\",\"features\":[" + features + "]}";
+    };
+    const std::string labelled =
+        collection(feature(R"({"type":"Point","coordinates":[1.25e1,4.19E+1]})", R"("Caf\u00e9 \"Z\u00fcrich\"")") +
+                   "," + feature(R"({"type":"Polygon","coordinates":[[[0,0],[60,0],[60,40],[0,0]],[[10,5],[20,5],[20,10],[10,5]]]})",
+                                 "\"\xe6\x9d\xb1\xe4\xba\xac\"") +
+                   "," + feature(R"({"type":"MultiLineString","coordinates":[[[-60,10,5],[-40,30,5]],[]]})", "null"));
+    const struct {
+        const char* name;
+        std::string text;
+        bool plots;
+    } cases[] = {
+        {"served", labelled, true},
+        {"truncated", labelled.substr(0, labelled.size() / 2), false},
+        {"not closed", labelled.substr(0, labelled.size() - 1), false},
+        {"deeply nested", collection(feature(R"({"type":"Point","coordinates":[1,2]})",
+                                             std::string(300, '[') + std::string(300, ']'))),
+         true},
+        {"huge numbers", collection(feature(R"({"type":"LineString","coordinates":[[1e999,2],[3,4],[5,-1e400]]})", "\"a\"") +
+                                    "," + feature(R"({"type":"Point","coordinates":[99999999999999999999999,2]})", "\"b\"") +
+                                    "," + feature(R"({"type":"Point","coordinates":[10,10]})", "\"c\"")),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string json = Text("case.geojson", c.text);
+        std::vector<std::string> args = {"plot-vector", map, json, Path("a.o3m"), "--style", "9249", "--colour", "2",
+                                         "--fill", "9266", "--label", "name", "--font", "DejaVu Sans,12",
+                                         "--text-colour", "1"};
+        auto ours = RunBatch(args);
+        args[3] = Path("b.o3m");
+        args.insert(args.end(), {"--where", "1 = 1"});
+        auto ogr = RunBatch(args);
+        EXPECT_EQ(ours.exitCode, ogr.exitCode);
+        EXPECT_EQ(ours.err, ogr.err);
+        if (c.plots) {
+            ASSERT_EQ(ours.exitCode, 0) << ours.err;
+            EXPECT_EQ(Slurp(Path("a.o3m")), Slurp(Path("b.o3m")));
+            EXPECT_NE(Slurp(Path("a.o3m")), Slurp(map));
+        } else {
+            EXPECT_EQ(ours.exitCode, 1);
+            EXPECT_EQ(ours.err.rfind("orva-batch: " + json + ": ", 0), 0u) << ours.err;
+            EXPECT_EQ(std::count(ours.err.begin(), ours.err.end(), '\n'), 1) << ours.err;
+            EXPECT_FALSE(std::filesystem::exists(Path("a.o3m")));
+        }
+        std::filesystem::remove(Path("a.o3m"));
+        std::filesystem::remove(Path("b.o3m"));
+    }
+}
+
 // 100,000 points: GeoPackage to MFD and back keeps positions and attributes; ogrinfo reads what
 // ORVA wrote; records without a position are counted and written without a geometry.
 TEST_F(ExchangeBatch, PointLayersThroughDataFiles) {

@@ -15,6 +15,7 @@
 #include "common/settings.h"
 #include "exchange/vector_file.h"
 #include "exchange/vector_plot.h"
+#include "exchange/vector_selection.h"
 #include "map/fill_pattern.h"
 #include "map/line_style.h"
 #include "resources/strings.h"
@@ -262,7 +263,8 @@ void VectorFileDialog::refresh(bool reload) {
 bool VectorFileDialog::plot() {
     if (!ActiveMapHasProjection(maps()) || !file_ || layerName().empty()) return false;
     std::string why;
-    if (!file_->Select(layerName(), filter(), labelField(), why)) {
+    exchange::VectorSelection selection;
+    if (!selection.Select(path_, {layerName(), filter(), labelField(), 0}, why, file_.get())) {
         shell::WarningBox(this, QString::fromStdString(why));
         return false;
     }
@@ -274,7 +276,7 @@ bool VectorFileDialog::plot() {
     style.marker.textColour = textColour_->colourToPlot();
     style.marker.font = font_;
     return runPlot(exchange::kVectorFileCaption,
-                   [&](const PlotSetup& setup) { return exchange::PlotVectorFile(*file_, style, setup); });
+                   [&](const PlotSetup& setup) { return exchange::PlotVectorFile(selection.Source(), style, setup); });
 }
 
 }  // namespace orva::geo::ui
