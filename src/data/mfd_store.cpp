@@ -41,6 +41,7 @@ bool IsMfdFile(const std::string& path) {
 }
 
 MfdStore::~MfdStore() {
+    WaitForWrite();
     if (mode_ == 2 && !closed_) {
         // An unfinished writer only lets go of its handles; saving writes into a temporary
         // file, which its owner removes, so no half-written file takes the target's place.
@@ -51,9 +52,11 @@ MfdStore::~MfdStore() {
 
 void MfdStore::Layout() {
     offsets_.clear();
+    textOffsets_.clear();
     recordSize_ = 0;
     for (int i = 0; i < fields_.count(); ++i) {
         offsets_.push_back(recordSize_);
+        if (fields_.type(i) == kText) textOffsets_.push_back(recordSize_);
         recordSize_ += TypeWidth(fields_.type(i));
     }
     record_.assign(static_cast<size_t>(recordSize_), 0);
@@ -278,14 +281,11 @@ std::unique_ptr<MfdStore> MfdStore::Create(std::unique_ptr<common::BufferedFile>
     int64_t room = fields.hasTextField() ? kMaxLength / 2 : kMaxLength - f.Position();
     if (bytes > room) return fail("the table is too large for an MFD file");
     if (fields.hasTextField()) {
-        // Reserve the records so the strings can follow them while records are still written.
-        std::vector<uint8_t> zeros(256 * 1024, 0);
-        for (int64_t left = bytes; left > 0;) {
-            int64_t k = std::min<int64_t>(left, static_cast<int64_t>(zeros.size()));
-            if (!WriteAll(f, zeros.data(), k)) return fail(wfail());
-            left -= k;
-        }
+        // The records' room is left for them, so the strings can follow it while records are
+        // still written: a hole that the records fill (it reads as zeros meanwhile), written
+        // once instead of twice.
         if (!s->PatchLength(f, s->dataStart_ - 4, bytes)) return fail(wfail());
+        if (f.Seek(s->dataStart_ + bytes, 0) != s->dataStart_ + bytes) return fail(wfail());
         s->texts_ = std::move(s->records_);
         s->records_ = s->texts_->Duplicate();
         if (!s->records_ || s->records_->Seek(s->dataStart_, 0) != s->dataStart_)
@@ -306,6 +306,7 @@ bool MfdStore::PatchLength(common::BufferedFile& file, int64_t at, int64_t lengt
 
 bool MfdStore::BeginRecord(int32_t r) {
     if (failed_ || closed_) return Fail("the file is closed");
+    if (!WaitForWrite()) return false;  // records after pieces go after theirs
     if (filling_ && r == count_) return true;
     if (filling_ && r == count_ + 1) {
         if (!CompleteRecord()) return false;
@@ -400,6 +401,8 @@ bool MfdStore::AppendPiece(RecordStore& piece, int32_t& failedRecord, int& faile
     const int32_t n = p->count_;
     if (n > expected_ - count_) return Fail("more records than announced");
     if (n == 0) return true;
+    // The piece before is written first: its strings' end is where this piece's begin.
+    if (!WaitForWrite()) return false;
     std::vector<uint8_t>& records = p->pieceRecords_;
     if (texts_) {
         // The strings follow those before them: each place moves by where the piece starts.
@@ -408,31 +411,44 @@ bool MfdStore::AppendPiece(RecordStore& piece, int32_t& failedRecord, int& faile
         const bool tooLarge = base + static_cast<int64_t>(p->pieceTexts_.size()) >= limit;
         for (int32_t r = 0; r < n; ++r) {
             uint8_t* rec = records.data() + static_cast<size_t>(r) * static_cast<size_t>(recordSize_);
-            for (int f = 0; f < fields_.count(); ++f) {
-                if (fields_.type(f) != kText) continue;
-                uint8_t* at = rec + offsets_[static_cast<size_t>(f)];
+            for (const int offset : textOffsets_) {
+                uint8_t* at = rec + offset;
                 const uint32_t off = U32(at);
                 if (off == 0) continue;
                 if (tooLarge &&
                     base + off + static_cast<int64_t>(std::strlen(p->pieceTexts_.c_str() + off - 1)) >= limit) {
                     failedRecord = r;
-                    failedField = f;
+                    failedField = static_cast<int>(
+                        std::find(offsets_.begin(), offsets_.end(), offset) - offsets_.begin());
                     return Fail("the file would be larger than 4 GB");
                 }
                 PutU32(at, static_cast<uint32_t>(base + off));
             }
         }
-        if (!WriteAll(*texts_, p->pieceTexts_.data(), static_cast<int64_t>(p->pieceTexts_.size()))) {
-            failed_ = true;
-            return Fail(common::WriteFailure(*texts_));
-        }
     }
-    if (!WriteAll(*records_, records.data(), static_cast<int64_t>(records.size()))) {
-        failed_ = true;
-        return Fail(common::WriteFailure(*records_));
-    }
+    // Written on the lane while the next piece is made ready: the bytes move to buffers of
+    // this store, so the piece can go.
+    writingTexts_.swap(p->pieceTexts_);
+    writingRecords_.swap(records);
+    if (!writer_) writer_ = std::make_unique<common::Lane<common::BufferedFile*>>();
+    writer_->Start([this] {
+        if (texts_ && !WriteAll(*texts_, writingTexts_.data(), static_cast<int64_t>(writingTexts_.size())))
+            return texts_.get();
+        if (!WriteAll(*records_, writingRecords_.data(), static_cast<int64_t>(writingRecords_.size())))
+            return records_.get();
+        return static_cast<common::BufferedFile*>(nullptr);
+    });
     CountPieceUnrepresentable(*p, count_);
     count_ += n;
+    return true;
+}
+
+bool MfdStore::WaitForWrite() {
+    if (!writer_ || !writer_->Pending()) return true;
+    if (common::BufferedFile* failed = writer_->Wait()) {
+        failed_ = true;
+        return Fail(common::WriteFailure(*failed));
+    }
     return true;
 }
 
@@ -483,7 +499,7 @@ bool MfdStore::Close() {
     }
     if (closed_) return !failed_;
     closed_ = true;
-    bool ok = !failed_;
+    bool ok = WaitForWrite() && !failed_;
     if (ok && filling_) ok = CompleteRecord();
     if (ok && texts_ && count_ != expected_) ok = Fail("fewer records than announced were written");
     int64_t dataBytes = static_cast<int64_t>(count_) * recordSize_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/buffered_file.h"
+#include "common/parallel.h"
 #include "data/record_store.h"
 
 namespace orva::data {
@@ -72,6 +73,13 @@ private:
     bool piece_ = false;
     std::vector<uint8_t> pieceRecords_;
     std::string pieceTexts_;
+    std::vector<int> textOffsets_;  // where the text fields lie in a record
+    // Writing pieces: the last one's bytes go to the file on a lane of their own (made for the
+    // first piece); its answer is the file that failed (nullptr: none).
+    bool WaitForWrite();
+    std::vector<uint8_t> writingRecords_;
+    std::string writingTexts_;
+    std::unique_ptr<common::Lane<common::BufferedFile*>> writer_;
 };
 
 }  // namespace orva::data
