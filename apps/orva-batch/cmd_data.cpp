@@ -174,9 +174,10 @@ int RunConvert(const std::vector<std::string>& words) {
 // The edits open the file, change the table (copy on write) and save it over the file.
 int Edit(const char* name, const std::vector<std::string>& words,
          const std::vector<std::string_view>& valued,
-         bool (*apply)(DataTable&, const Args&, std::string&)) {
+         bool (*apply)(DataTable&, const Args&, std::string&),
+         const std::vector<std::string_view>& optional = {}) {
     std::string error;
-    auto args = Args::Parse(words, With(valued, kReadOptions), {}, error);
+    auto args = Args::Parse(words, With(With(valued, optional), kReadOptions), {}, error);
     if (!args) return Usage(name, error);
     if (args->Positional().size() != 1) return Usage(name, "one FILE is needed");
     for (auto v : valued)
@@ -256,23 +257,61 @@ bool ApplyInsert(DataTable& t, const Args& args, std::string& why) {
     return true;
 }
 
-bool ApplyDelete(DataTable& t, const Args& args, std::string& why) {
+// --at R --count N of records that are all there: refused rather than fewer changed.
+bool ExistingRecords(const DataTable& t, const Args& args, int32_t& first, int32_t& count,
+                     std::string& why) {
     auto r = RecordOption(args, "at", t.recordCount());
     auto n = ParseInteger(*args.Value("count"));
     if (!r || !n || *n < 0) {
         why = "usage:--at takes 1 to the record count, --count a number from 0";
         return false;
     }
-    // Records past the end are not there to delete: refused rather than fewer deleted.
     if (*n > static_cast<long long>(t.recordCount()) - *r) {
         why = "usage:--count " + std::to_string(*n) + " from record " + std::to_string(*r + 1) +
               " goes past the end of the table (" + std::to_string(t.recordCount()) +
               " records)";
         return false;
     }
-    if (!t.deleteRecords(*r, static_cast<int32_t>(*n))) {
+    first = *r;
+    count = static_cast<int32_t>(*n);
+    return true;
+}
+
+bool ApplyDelete(DataTable& t, const Args& args, std::string& why) {
+    int32_t first = 0, count = 0;
+    if (!ExistingRecords(t, args, first, count, why)) return false;
+    if (!t.deleteRecords(first, count)) {
         why = t.lastError();
         return false;
+    }
+    return true;
+}
+
+// Every cell of the records in the fields named (all fields without --field) made undefined,
+// as the data window's Clear does; a text cell becomes empty.
+bool ApplyClear(DataTable& t, const Args& args, std::string& why) {
+    int32_t first = 0, count = 0;
+    if (!ExistingRecords(t, args, first, count, why)) return false;
+    std::vector<int> fields;
+    for (const std::string& name : args.Values("field")) {
+        const int f = t.findField(name);
+        if (f < 0) {
+            why = "no field named " + name;
+            return false;
+        }
+        fields.push_back(f);
+    }
+    if (fields.empty())
+        for (int f = 0; f < t.fieldCount(); ++f) fields.push_back(f);
+    common::TerminalProgress progress("clear");
+    progress.restart(count);
+    for (int32_t k = 0; k < count; ++k) {
+        if (k % 4096 == 0) progress.step(k);
+        for (int f : fields)
+            if (!t.setNumber(first + k, f, data::kUndefined)) {
+                why = t.lastError();
+                return false;
+            }
     }
     return true;
 }
@@ -285,6 +324,9 @@ int RunInsert(const std::vector<std::string>& w) {
 }
 int RunDelete(const std::vector<std::string>& w) {
     return Edit("delete", w, {"at", "count"}, ApplyDelete);
+}
+int RunClear(const std::vector<std::string>& w) {
+    return Edit("clear", w, {"at", "count"}, ApplyClear, {"field"});
 }
 
 BatchRegistrar rInfo{
@@ -309,6 +351,10 @@ BatchRegistrar rSet{{"set", "FILE --record R --field NAME --value TEXT [--charse
                      RunSet}};
 BatchRegistrar rInsert{{"insert", "FILE --at R --count N [--charset ansi|pc8|utf8]",
                         "inserts N empty records before record R of a data file", 20, RunInsert}};
+BatchRegistrar rClear{{"clear", "FILE --at R --count N [--field NAME]... [--charset ansi|pc8|utf8]",
+                       "makes the cells of N records from record R undefined (text cells "
+                       "empty) in the fields named, or in all fields",
+                       20, RunClear}};
 BatchRegistrar rDelete{{"delete", "FILE --at R --count N [--charset ansi|pc8|utf8]",
                         "deletes N records from record R of a data file", 20, RunDelete}};
 

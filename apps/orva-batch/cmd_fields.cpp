@@ -20,8 +20,9 @@ std::optional<int> TypeByName(const std::string& name) {
     return std::nullopt;
 }
 
-// NAME:TYPE[:TAG][=SOURCE]; nullopt with the reason in `why`.
-std::optional<data::FieldEdit> ParseDefinition(const data::DataTable& table, std::string text,
+// NAME:TYPE[:TAG][=SOURCE]; nullopt with the reason in `why`. A "=" with no SOURCE is a new
+// field even where IN has one of its name; without a table every field is new.
+std::optional<data::FieldEdit> ParseDefinition(const data::DataTable* table, std::string text,
                                                std::string& why) {
     std::optional<std::string> source;
     if (size_t eq = text.rfind('='); eq != std::string::npos) {
@@ -43,12 +44,13 @@ std::optional<data::FieldEdit> ParseDefinition(const data::DataTable& table, std
         return std::nullopt;
     }
     data::FieldEdit e;
-    e.source = table.findField(source ? *source : name);
-    if (source && e.source < 0) {
+    const bool isNew = !table || (source && source->empty());
+    e.source = isNew ? -1 : table->findField(source ? *source : name);
+    if (!isNew && source && e.source < 0) {
         why = "IN has no field named " + *source;
         return std::nullopt;
     }
-    if (e.source >= 0) e.def = table.fields()[e.source];
+    if (e.source >= 0) e.def = table->fields()[e.source];
     e.def.name = name;
     e.def.type = *type;
     if (c2 != std::string::npos) e.def.tag = text.substr(c2 + 1);
@@ -82,7 +84,7 @@ int RunFields(const std::vector<std::string>& words) {
         if (!r.ok()) return Fail(in + ": " + r.error);
     } else {
         for (const std::string& d : defs) {
-            auto e = ParseDefinition(*table, d, error);
+            auto e = ParseDefinition(table.get(), d, error);
             if (!e) return Usage("fields", error);
             edits.push_back(*e);
         }
@@ -101,6 +103,40 @@ int RunFields(const std::vector<std::string>& words) {
         return InterruptProgress::Interrupted() ? Cancelled() : Fail(error);
     return kExitOk;
 }
+
+// An empty data file with the fields defined, as File > New Data makes one.
+int RunNewData(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, With({"def"}, kWriteOptions), kWriteFlags, error);
+    if (!args) return Usage("new-data", error);
+    if (args->Positional().size() != 1) return Usage("new-data", "one FILE is needed");
+    const std::string& out = args->Positional()[0];
+    if (!data::IsDataFileName(out)) return Usage("new-data", "FILE must end in .MFD, .CSV or .TXT");
+    auto defs = args->Values("def");
+    if (defs.empty()) return Usage("new-data", "at least one --def is needed");
+    data::LoadDataDefaults();
+    data::FieldEdits edits;
+    for (const std::string& d : defs) {
+        auto e = ParseDefinition(nullptr, d, error);
+        if (!e) return Usage("new-data", error);
+        data::setDefaultDisplayFormat(e->def);
+        edits.push_back(*e);
+    }
+    if (std::string why = data::CheckFieldEdits(nullptr, edits); !why.empty())
+        return Usage("new-data", why);
+    data::TableResult made = data::CreateFromFieldEdits(edits);
+    if (!made.ok()) return Fail(made.error);
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
+    if (!SaveResult(made.table, out, error, nullptr, &*args)) return Fail(error);
+    return kExitOk;
+}
+
+BatchRegistrar rNewData{
+    {"new-data", "FILE --def NAME:TYPE[:TAG]... [--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--exact]",
+     "an empty data file with the fields defined in order (types int, long, float, double, "
+     "text), in the default display formats",
+     20, RunNewData}};
 
 BatchRegistrar rFields{
     {"fields", "IN OUT --def NAME:TYPE[:TAG][=SOURCE]... | IN OUT --infer [--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--exact]",

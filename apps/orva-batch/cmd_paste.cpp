@@ -41,7 +41,7 @@ bool ReadText(const std::string& path, std::string& out, std::string& why) {
 
 int RunPaste(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, With({"at", "text", "range", "size"}, kWriteOptions),
+    auto args = Args::Parse(words, With({"at", "text", "values", "range", "size"}, kWriteOptions),
                             kWriteFlags, error);
     if (!args) return Usage("paste", error);
     if (args->Positional().size() != 2) return Usage("paste", "IN and OUT are needed");
@@ -77,6 +77,15 @@ int RunPaste(const std::vector<std::string>& words) {
     data::LoadDataDefaults();
     std::string text;
     if (!ReadText(*textFile, text, error)) return Fail(error);
+    // The values of a copy made in ORVA ("ORVA Data Values"): the numbers in full precision,
+    // which the data window pastes instead of their text.
+    std::optional<data::DataValuesBlock> values;
+    if (auto valuesFile = args->Value("values")) {
+        std::string bytes;
+        if (!ReadText(*valuesFile, bytes, error)) return Fail(error);
+        values = data::DecodeDataValues(bytes);
+        if (!values) return Fail(*valuesFile + ": this is no block of ORVA data values");
+    }
 
     // OUT may be an input: held from reading to saving.
     auto lock = LockForChange(out, error);
@@ -103,7 +112,7 @@ int RunPaste(const std::vector<std::string>& words) {
         static_cast<int>(std::min<long long>(field + cols - 1, table->fieldCount() - 1));
 
     progress.setInfo("pasting into " + common::FileTitle(in));
-    data::OpResult r = data::PasteBlock(*table, selection, text, nullptr, range, progress);
+    data::OpResult r = data::PasteBlock(*table, selection, text, values ? &*values : nullptr, range, progress);
     if (r.cancelled()) return Cancelled();
     if (!r.ok()) return Fail(in + ": " + r.error);
     if (!SaveResult(table, out, error, &progress, &*args))
@@ -112,7 +121,7 @@ int RunPaste(const std::vector<std::string>& words) {
 }
 
 BatchRegistrar rPaste{
-    {"paste", "IN OUT --at RECORD,FIELD --text FILE [--range selection|clipboard --size ROWS,COLS]"
+    {"paste", "IN OUT --at RECORD,FIELD --text FILE [--values FILE] [--range selection|clipboard --size ROWS,COLS]"
               " [--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--exact]",
      "writes a block of tab-separated text into a data file from a cell (records and field "
      "numbers counted from 1; rows beyond the end append records)",

@@ -26,6 +26,9 @@ struct RecordedChange {
     std::string sideBytes;  // the contents of the kSideFile word's file
     long long action = -1;  // the undoable action that made it; -1 when nothing undoes it
     bool undone = false;
+    // The contents of the second, third… kSideFile word's file, for a line that needs more
+    // than one.
+    std::vector<std::string> moreSideBytes{};
 };
 
 class ChangeLog {

@@ -1,6 +1,9 @@
 #include "common/shell_script.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -59,8 +62,11 @@ std::string ShellQuote(std::string_view word) {
 }
 
 ShellScript WriteBatchScript(const std::vector<const RecordedChange*>& changes,
-                             std::string_view sideBase, std::string_view documentExtension) {
-    std::set<std::string> taken{"MAP", "HERE", "ORVA_BATCH", "PATH", "HOME", "IFS", "PWD",
+                             std::string_view sideBase, std::string_view documentExtension,
+                             std::string_view documentVariable) {
+    const std::string document(documentVariable);
+    const std::string documentWord = "\"$" + document + "\"";
+    std::set<std::string> taken{document, "MAP", "HERE", "ORVA_BATCH", "PATH", "HOME", "IFS", "PWD",
                                 "TMPDIR", "SHELL", "USER", "LANG"};
     std::map<std::string, std::string> variables;  // path → name
     std::vector<std::string> order;
@@ -82,24 +88,30 @@ ShellScript WriteBatchScript(const std::vector<const RecordedChange*>& changes,
         "HERE=$(cd \"$(dirname \"$0\")\" && pwd)\n";
     for (const std::string& path : order) s += variables[path] + "=" + ShellQuote(path) + "\n";
     const std::string base(sideBase);
-    s += "MAP=\"$HERE\"/" + ShellQuote(base + ".work." + std::string(documentExtension)) + "\n";
-    s += "trap 'rm -f \"$MAP\"' EXIT\n";
+    s += document + "=\"$HERE\"/" +
+         ShellQuote(base + ".work." + std::string(documentExtension)) + "\n";
+    s += "trap 'rm -f " + documentWord + "' EXIT\n";
     for (const RecordedChange* c : changes) {
         s += "\n# " + OneLine(c->step) + "\n";
         if (c->runs == RecordedChange::Runs::kNote) continue;
+        size_t sideWord = 0;
         s += c->runs == RecordedChange::Runs::kCopy ? "cp --" : "\"$ORVA_BATCH\"";
         for (const ScriptWord& w : c->words) {
             s += ' ';
             switch (w.kind) {
                 case ScriptWord::kText: s += ShellQuote(w.text); break;
-                case ScriptWord::kDocument: s += "\"$MAP\""; break;
+                case ScriptWord::kDocument: s += documentWord; break;
                 case ScriptWord::kInput:
                 case ScriptWord::kOutput: s += "\"$" + variables[w.text] + "\""; break;
                 case ScriptWord::kSideFile: {
                     const std::string name = base + "-" +
                                              std::to_string(script.sideFiles.size() + 1) + "." +
                                              w.text;
-                    script.sideFiles.emplace_back(name, c->sideBytes);
+                    const size_t k = sideWord++;
+                    script.sideFiles.emplace_back(
+                        name, k == 0 ? c->sideBytes
+                                     : k <= c->moreSideBytes.size() ? c->moreSideBytes[k - 1]
+                                                                    : std::string());
                     s += "\"$HERE\"/" + ShellQuote(name);
                     break;
                 }
@@ -108,6 +120,29 @@ ShellScript WriteBatchScript(const std::vector<const RecordedChange*>& changes,
         s += "\n";
     }
     return script;
+}
+
+bool ExportBatchScript(const std::vector<const RecordedChange*>& changes, const std::string& path,
+                       std::string_view documentExtension, std::string_view documentVariable) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (const size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0)
+        base.resize(dot);
+    const ShellScript script =
+        WriteBatchScript(changes, base, documentExtension, documentVariable);
+    auto write = [](const std::string& file, const std::string& bytes) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        return bool(out.flush());
+    };
+    for (const auto& [name, bytes] : script.sideFiles)
+        if (!write(folder + "/" + name, bytes)) return false;
+    if (!write(path, script.text)) return false;
+    // It runs as a command of its own.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return ::chmod(path.c_str(), st.st_mode | S_IXUSR | S_IXGRP | S_IXOTH) == 0;
 }
 
 }  // namespace orva::common

@@ -27,8 +27,14 @@ struct ShellScript {
 
 // The script for changes. sideBase names the files beside it (sideBase-1.o3c, …) and the
 // working document (sideBase.work.EXT, removed when the script ends); documentExtension is
-// the working document's extension ("o3m").
+// the working document's extension ("o3m"), documentVariable the shell variable that names it.
 ShellScript WriteBatchScript(const std::vector<const RecordedChange*>& changes,
-                             std::string_view sideBase, std::string_view documentExtension);
+                             std::string_view sideBase, std::string_view documentExtension,
+                             std::string_view documentVariable = "MAP");
+
+// Writes the script of changes to path (executable) and its side files beside it, the
+// working document named after it; false when a file cannot be written.
+bool ExportBatchScript(const std::vector<const RecordedChange*>& changes, const std::string& path,
+                       std::string_view documentExtension, std::string_view documentVariable);
 
 }  // namespace orva::common

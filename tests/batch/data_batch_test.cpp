@@ -392,3 +392,102 @@ TEST_F(DataBatchTest, GuessedTypesThenExactConversionGiveBackTheSameNamesAndDoub
 }
 
 }  // namespace
+
+// The commands a desktop session's script needs besides the edits above: Clear, New Data, a
+// new field of a taken name, and a paste of ORVA data values.
+TEST_F(DataBatchTest, ClearMakesCellsUndefinedInTheFieldsNamed) {
+    auto csv = Write("c.csv", "k,v,w\n1,a,x\n2,b,y\n3,c,z\n");
+    auto mfd = Path("c.mfd");
+    ASSERT_EQ(RunBatch({"convert", csv, mfd}).exitCode, 0);
+    struct Case {
+        std::vector<std::string> words;
+        int exitCode;
+        std::string cat;  // the table afterwards
+    };
+    const std::vector<Case> cases{
+        {{"--at", "2", "--count", "1", "--field", "v", "--field", "W"}, 0,
+         "k\tv\tw\n1\ta\tx\n2\t\t\n3\tc\tz\n"},
+        {{"--at", "3", "--count", "1"}, 0, "k\tv\tw\n1\ta\tx\n2\t\t\n\t\t\n"},
+        {{"--at", "1", "--count", "0"}, 0, "k\tv\tw\n1\ta\tx\n2\t\t\n\t\t\n"},
+        // Past the end, an unknown field, no --at: refused, the table as it was.
+        {{"--at", "3", "--count", "2"}, 2, "k\tv\tw\n1\ta\tx\n2\t\t\n\t\t\n"},
+        {{"--at", "1", "--count", "1", "--field", "nope"}, 1, "k\tv\tw\n1\ta\tx\n2\t\t\n\t\t\n"},
+        {{"--count", "1"}, 2, "k\tv\tw\n1\ta\tx\n2\t\t\n\t\t\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"clear", mfd};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        const auto r = RunBatch(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.words[0] << " " << r.err;
+        EXPECT_EQ(RunBatch({"cat", mfd}).out, c.cat) << c.words[1];
+    }
+    // The number cells are undefined, not zero.
+    auto r = RunBatch({"convert", mfd, Path("c2.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("c2.csv"), "k,v,w\r\n1,a,x\r\n2,,\r\n,,\r\n");
+}
+
+TEST_F(DataBatchTest, NewDataMakesAnEmptyTableAndANewFieldMayTakeAnOldName) {
+    auto r = RunBatch({"new-data", Path("n.mfd"), "--def", "LATITUDE:float:Degrees", "--def",
+                       "NAME:text"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"info", Path("n.mfd")});
+    EXPECT_NE(r.out.find("\"records\":0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("{\"name\":\"LATITUDE\",\"tag\":\"Degrees\",\"type\":\"float\"}"),
+              std::string::npos)
+        << r.out;
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"new-data", Path("x.mfd")},
+          {"new-data", Path("x.mfd"), "--def", "A:nope"},
+          {"new-data", Path("x.mfd"), "--def", "A:int", "--def", "a:int"},
+          {"new-data", Path("x.dat"), "--def", "A:int"}}) {
+        EXPECT_EQ(RunBatch(bad).exitCode, 2) << bad.back();
+        EXPECT_FALSE(std::filesystem::exists(Path("x.mfd")));
+    }
+    // "NAME:TYPE=" is a new field even where the table has one of its name: its cells start
+    // undefined; "=SOURCE" maps one, a plain name maps the field of that name.
+    auto csv = Write("m.csv", "A,B\n1,x\n2,y\n");
+    r = RunBatch({"fields", csv, Path("m.mfd"), "--def", "A:int:=", "--def", "B:text:=B",
+                  "--def", "C:int=A"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(RunBatch({"cat", Path("m.mfd")}).out, "A\tB\tC\n\tx\t1\n\ty\t2\n");
+    r = RunBatch({"fields", csv, Path("m.mfd"), "--def", "A:int=Z"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("IN has no field named Z"), std::string::npos) << r.err;
+}
+
+TEST_F(DataBatchTest, PasteTakesOrvaDataValuesInFullPrecision) {
+    auto csv = Write("p.csv", "N,T\nx,1\ny,2\n");
+    auto mfd = Path("p.mfd");
+    ASSERT_EQ(RunBatch({"fields", csv, mfd, "--def", "N:text", "--def", "T:double"}).exitCode, 0);
+    // Two rows by one column: 0.125 and undefined, whose text shows them rounded.
+    std::string block;
+    auto put = [&block](const void* p, size_t n) { block.append(static_cast<const char*>(p), n); };
+    const int32_t rows = 2;
+    const int16_t cols = 1;
+    const double values[] = {0.125, -1e308};
+    put(&rows, 4);
+    put(&cols, 2);
+    put(values, sizeof values);
+    Write("v.values", block);
+    Write("v.txt", "0.13");
+    auto r = RunBatch({"paste", mfd, Path("q.mfd"), "--at", "1,T", "--text", Path("v.txt"),
+                       "--values", Path("v.values"), "--range", "selection", "--size", "2,1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"convert", Path("q.mfd"), Path("q.csv"), "--exact"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("q.csv"), "N,T\r\nx,0.125\r\ny,\r\n");
+    // Without the values the text is what is pasted.
+    r = RunBatch({"paste", mfd, Path("q.mfd"), "--at", "1,T", "--text", Path("v.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(RunBatch({"convert", Path("q.mfd"), Path("q.csv"), "--exact"}).exitCode, 0);
+    EXPECT_EQ(Read("q.csv"), "N,T\r\nx,0.13\r\ny,2\r\n");
+    // A block that is no block of values is refused, nothing written.
+    Write("bad.values", "\x05\x00\x00");
+    std::filesystem::remove(Path("q.mfd"));
+    r = RunBatch({"paste", mfd, Path("q.mfd"), "--at", "1,T", "--text", Path("v.txt"),
+                  "--values", Path("bad.values")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no block of ORVA data values"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("q.mfd")));
+}

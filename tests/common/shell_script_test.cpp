@@ -150,6 +150,42 @@ TEST(ShellScript, SetupFilesAreWrittenBesideAndCopiesUseCp) {
     EXPECT_EQ(script.text.substr(script.text.size() - last.size()), last) << script.text;
 }
 
+// A data document's script: its working file has its own variable and extension, a line may
+// need two files beside it, and the export writes them all and makes the script executable.
+TEST(ShellScript, ExportWritesTheScriptExecutableWithEachSideFileOfALine) {
+    TempDir dir;
+    ChangeLog log;
+    RecordedChange paste = Change("Edit > Paste", {{ScriptWord::kText, "paste"},
+                                                   {ScriptWord::kDocument, ""},
+                                                   {ScriptWord::kSideFile, "txt"},
+                                                   {ScriptWord::kSideFile, "values"}},
+                                  -1);
+    paste.sideBytes = "1\t2";
+    paste.moreSideBytes = {std::string("\x01\0\0\0\x02\0", 6)};
+    log.Record(paste, -1);
+    log.Record(Change("Data > Algorithm", {{ScriptWord::kText, "plix"},
+                                           {ScriptWord::kSideFile, "plx"},
+                                           {ScriptWord::kInput, "/data/DATA.csv"}},
+                      -1),
+               -1);
+    const std::string path = dir.path + "/month.sh";
+    ASSERT_TRUE(ExportBatchScript(log.Standing(), path, "mfd", "DATA"));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+    EXPECT_EQ(ReadAll(dir.path + "/month-1.txt"), "1\t2");
+    EXPECT_EQ(ReadAll(dir.path + "/month-2.values"), std::string("\x01\0\0\0\x02\0", 6));
+    EXPECT_EQ(ReadAll(dir.path + "/month-3.plx"), "");
+    const std::string text = ReadAll(path);
+    for (const char* line : {"\nDATA_2=/data/DATA.csv\n", "\nDATA=\"$HERE\"/month.work.mfd\n",
+                             "\ntrap 'rm -f \"$DATA\"' EXIT\n",
+                             "\n\"$ORVA_BATCH\" paste \"$DATA\" \"$HERE\"/month-1.txt \"$HERE\"/month-2.values\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    EXPECT_EQ(text.find("MAP"), std::string::npos) << text;
+    // A folder that is not there: no script.
+    EXPECT_FALSE(ExportBatchScript(log.Standing(), dir.path + "/none/month.sh", "mfd", "DATA"));
+}
+
 TEST(ShellScript, AFailingCommandStopsTheScript) {
     TempDir dir;
     ChangeLog log;

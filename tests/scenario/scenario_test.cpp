@@ -41,6 +41,7 @@
 #include "ui/map/map_workspace.h"
 #include "ui/map/new_map_dialog.h"
 #include "ui/map/palette_pane.h"
+#include "support/batch_script.h"
 #include "support/modal_driver.h"
 #include "ui/shell/command_ids.h"
 #include "support/pdf_pages.h"
@@ -102,26 +103,6 @@ void Type(QLineEdit* e, const QString& text) {
 void Choose(QComboBox* c, const QString& text) {
     c->setCurrentIndex(c->findText(text));
     emit c->activated(c->currentIndex());
-}
-
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run Batch(const QStringList& args) {
-    QProcess p;
-    p.start(ORVA_BATCH_BIN, args);
-    Run r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        r.err = "orva-batch did not finish";
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
 }
 
 int CountColour(const map::MapImage& image, int colour) {
@@ -348,24 +329,8 @@ private slots:
         QVERIFY(QDir().mkpath(path("fresh")));
         QVERIFY(QFile::copy(stations, path("fresh/stations.csv")));
         const auto runScript = [&](const QString& stationFile, const QString& out) {
-            QString edited = text;
-            edited.replace(QRegularExpression("^STATIONS=.*$",
-                                              QRegularExpression::MultilineOption),
-                           "STATIONS='" + stationFile + "'");
-            edited.replace(QRegularExpression("^SESSION=.*$", QRegularExpression::MultilineOption),
-                           "SESSION='" + out + "'");
-            QFile f(script);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString("cannot write");
-            f.write(edited.toUtf8());
-            f.close();
-            QProcess sh;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("ORVA_BATCH", ORVA_BATCH_BIN);
-            sh.setProcessEnvironment(env);
-            sh.start("sh", {script});
-            if (!sh.waitForFinished(120000)) return QString("the script did not finish");
-            return sh.exitCode() == 0 ? QString()
-                                      : QString::fromUtf8(sh.readAllStandardError()) + edited;
+            return orva::testing::RunExportedScript(text, script,
+                                                    {{"STATIONS", stationFile}, {"SESSION", out}});
         };
         const QString fromScript = path("script.o3m");
         QString failed = runScript(path("fresh/stations.csv"), fromScript);
@@ -414,10 +379,11 @@ private slots:
             {"contour", batch, setup, batch, "--data", stations},
         };
         for (const QStringList& step : steps) {
-            const Run r = Batch(step);
+            const orva::testing::BatchRun r = orva::testing::RunBatchCommand(step);
             QVERIFY2(r.exitCode == 0, qPrintable(step.front() + ": " + r.err));
         }
-        const Run printed = Batch({"print", batch, path("batch.pdf")});
+        const orva::testing::BatchRun printed =
+            orva::testing::RunBatchCommand({"print", batch, path("batch.pdf")});
         QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
 
         auto desktop = map::MapFile_Read(saved.toStdString());

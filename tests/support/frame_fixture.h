@@ -62,6 +62,13 @@ public:
 
     bool valid() const { return dir_.isValid(); }
     QString path(const QString& name) const { return dir_.filePath(name); }
+    // A file of the folder with these bytes; its path, or an empty text when it cannot be written.
+    QString writeFile(const QString& name, const QByteArray& bytes) const {
+        QFile f(path(name));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            return {};
+        return f.fileName();
+    }
     QString settingsPath() const { return ini_; }
 
     // The frame with the kinds registered, at `size` (an invalid size keeps the frame's own)

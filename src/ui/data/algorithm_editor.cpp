@@ -8,6 +8,8 @@
 #include "common/code_page.h"
 #include "common/settings.h"
 #include "data/data_table.h"
+#include "ui/data/data_document.h"
+#include "ui/data/data_script.h"
 #include "ui/data/data_window.h"
 #include "ui/data/process_report_dialog.h"
 #include "plix/plix_job.h"
@@ -259,6 +261,11 @@ bool AlgorithmEditor::run() {
         return false;
     }
     window_->replaceTable(job.Accept());
+    // The text as it ran, beside the script.
+    window_->dataDocument()->recordChange(
+        "Data > Algorithm " + (path_.isEmpty() ? std::string("(untitled)")
+                                               : QFileInfo(path_).fileName().toStdString()),
+        PlixWords(), source);
     fillFields();
     return true;
 }

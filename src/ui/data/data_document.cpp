@@ -6,7 +6,10 @@
 #include <cstdlib>
 
 #include "common/settings.h"
+#include "common/shell_script.h"
 #include "data/data_table.h"
+#include "data/field_list.h"
+#include "ui/data/data_script.h"
 #include "ui/shell/document_record.h"
 
 namespace orva::data::ui {
@@ -46,6 +49,9 @@ DataDocument::DataDocument(std::unique_ptr<DataTable> table, QObject* parent)
     : QObject(parent), table_(std::move(table)), font_(GridFontFromSettings()) {
     model_.setTable(table_.get());
     connect(&model_, &DataTableModel::tableEdited, this, &DataDocument::markChanged);
+    connect(&model_, &DataTableModel::cellCommitted, this, &DataDocument::cellCommitted);
+    connect(&model_, &DataTableModel::fieldsMoved, this, &DataDocument::fieldsMoved);
+    connect(&model_, &DataTableModel::columnWidthSet, this, &DataDocument::columnWidthSet);
 }
 
 DataDocument::~DataDocument() {
@@ -81,6 +87,52 @@ void DataDocument::attach(shell::DocumentRecord* record) {
 void DataDocument::clearChanged() {
     changes_ = 0;
     emit changed();
+}
+
+void DataDocument::recordChange(const std::string& step, std::vector<common::ScriptWord> words,
+                                std::string sideBytes, std::vector<std::string> moreSideBytes) {
+    if (words.empty()) {
+        noteUnscripted(step + ": not in the script yet");
+        return;
+    }
+    common::RecordedChange change{common::RecordedChange::Runs::kBatch, step, std::move(words),
+                                  std::move(sideBytes), -1};
+    change.moreSideBytes = std::move(moreSideBytes);
+    log_.Record(std::move(change), -1);
+}
+
+void DataDocument::noteUnscripted(const std::string& what) {
+    log_.Record({common::RecordedChange::Runs::kNote, what, {}, {}, -1}, -1);
+}
+
+bool DataDocument::exportCommands(const std::string& path) const {
+    return common::ExportBatchScript(log_.Standing(), path, "mfd", "DATA");
+}
+
+void DataDocument::cellCommitted(int32_t record, int field, const QString& text) {
+    if (!table_ || field < 0 || field >= table_->fieldCount()) return;
+    const FieldDef& def = table_->fields()[field];
+    std::string value = text.toStdString();
+    // A number the field cannot hold is stored undefined, as an empty text makes it.
+    double v = 0;
+    if (def.type != kText &&
+        (TrimBlanks(value).empty() || !table_->getNumber(record, field, v) || v == kUndefined))
+        value.clear();
+    recordChange("A cell typed: record " + std::to_string(int64_t(record) + 1) + ", " + def.name,
+                 SetWords(record, def.name, value));
+}
+
+void DataDocument::fieldsMoved() {
+    if (table_) recordChange("Fields moved by dragging", ReorderWords(*table_));
+}
+
+void DataDocument::columnWidthSet(int field) {
+    if (!table_ || field < 0 || field >= table_->fieldCount()) return;
+    const std::string note = "The column width of " + table_->fields()[field].name +
+                             " dragged: not in the script (a display format)";
+    // A drag sets the width at every step: one note for it.
+    const auto standing = log_.Standing();
+    if (standing.empty() || standing.back()->step != note) noteUnscripted(note);
 }
 
 }  // namespace orva::data::ui

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <memory>
 
+#include "common/change_log.h"
 #include "ui/data/data_table_model.h"
 #include "ui/shell/document_type.h"
 
@@ -49,6 +50,18 @@ public:
     void attach(shell::DocumentRecord* record);
     shell::DocumentRecord* record() const { return record_; }
 
+    // --- The changes orva-batch can make again ---
+    // The document keeps them from its creation or opening (a revert opens it afresh): each
+    // as the orva-batch words of one line (the document is the script's working file), with
+    // the desktop step it comes from. The data window has no undo, so every change stands.
+    // Words that are none note the step as one the script cannot make.
+    void recordChange(const std::string& step, std::vector<common::ScriptWord> words,
+                      std::string sideBytes = {}, std::vector<std::string> moreSideBytes = {});
+    void noteUnscripted(const std::string& what);
+    const common::ChangeLog& changes() const { return log_; }
+    // Writes the script of the changes to path, and its side files beside it.
+    bool exportCommands(const std::string& path) const;
+
 signals:
     void changed();
     void tableReplaced();
@@ -60,6 +73,13 @@ private:
     QFont font_;
     int changes_ = 0;
     shell::DocumentRecord* record_ = nullptr;
+    common::ChangeLog log_;
+
+    // A cell stored through the grid or the edit bar, fields moved by dragging, a column
+    // width dragged.
+    void cellCommitted(int32_t record, int field, const QString& text);
+    void fieldsMoved();
+    void columnWidthSet(int field);
 };
 
 }  // namespace orva::data::ui

@@ -13,6 +13,7 @@
 #include "exchange/point_layer.h"
 #include "ui/data/data_document.h"
 #include "ui/data/data_menus.h"
+#include "ui/data/data_script.h"
 #include "ui/data/data_window.h"
 #include "ui/data/edit_fields_dialog.h"
 #include "ui/data/text_format_dialog.h"
@@ -90,7 +91,9 @@ bool DataDocumentType::open(shell::OpenRequest& request) {
     if (exchange::IsVectorPath(path) && !IsMfdFile(path)) return openPointLayer(request);
     auto table = DataTable::openFile({path, kMfdFile, {}}, &error);
     if (!table) return false;
-    request.content = std::make_unique<DataDocument>(std::move(table));
+    auto doc = std::make_unique<DataDocument>(std::move(table));
+    doc->recordChange("File > Open " + path, OpenWords({path, kMfdFile, {}}));
+    request.content = std::move(doc);
     request.formatIndex = kFormatMfd;
     return true;
 }
@@ -116,7 +119,11 @@ bool DataDocumentType::openPointLayer(shell::OpenRequest& request) {
     if (report.withoutPosition > 0)
         notes << QString("%1 features have no point (their position is undefined)").arg(report.withoutPosition);
     if (!notes.isEmpty()) shell::WarningBox(request.parent, QFileInfo(request.path).fileName() + ":\n" + notes.join("\n"));
-    request.content = std::make_unique<DataDocument>(std::move(table));
+    auto doc = std::make_unique<DataDocument>(std::move(table));
+    // orva-batch convert reads the layer's points as Open does.
+    doc->recordChange("File > Open " + request.path.toStdString(),
+                      OpenWords({request.path.toStdString(), kMfdFile, {}}));
+    request.content = std::move(doc);
     // Save asks where: the layer is not rewritten in place.
     request.formatIndex = 0;
     return true;
@@ -148,6 +155,7 @@ bool DataDocumentType::openAsText(shell::OpenRequest& request) {
     RememberTextFormat(remembered);
     std::unique_ptr<DataTable> table;
     std::string error;
+    bool inferred = false;
     {
         shell::ProgressDialog progress(request.parent, Text(22650), QFileInfo(request.path).fileName(), 0);
         table = DataTable::openFile({path, kTextFile, format}, &error, &progress);
@@ -155,6 +163,7 @@ bool DataDocumentType::openAsText(shell::OpenRequest& request) {
             FieldEdits edits;
             if (InferFieldEdits(*table, edits, progress).ok()) {
                 FieldApplyResult typed = ApplyFieldEdits(*table, edits, progress);
+                inferred = typed.ok();
                 if (typed.ok() && typed.table) table = std::move(typed.table);
             }
         }
@@ -167,7 +176,15 @@ bool DataDocumentType::openAsText(shell::OpenRequest& request) {
         request.message = Text(22651).arg(QFileInfo(request.path).fileName(), QString::fromStdString(error));
         return false;
     }
-    request.content = std::make_unique<DataDocument>(std::move(table));
+    auto doc = std::make_unique<DataDocument>(std::move(table));
+    doc->recordChange("File > Open " + path, OpenWords({path, kTextFile, format}));
+    if (inferred)
+        doc->recordChange("File > Open: the number fields the Delimited Text dialog proposed",
+                          {{common::ScriptWord::kText, "fields"},
+                           {common::ScriptWord::kDocument, {}},
+                           {common::ScriptWord::kDocument, {}},
+                           {common::ScriptWord::kText, "--infer"}});
+    request.content = std::move(doc);
     request.formatIndex = csv && HasCsvPunctuation(format) ? kFormatCsv : kFormatTxt;
     return true;
 }
@@ -177,7 +194,9 @@ std::unique_ptr<shell::DocumentContent> DataDocumentType::newDocument(QWidget* p
     if (dialog.exec() != QDialog::Accepted) return nullptr;
     TableResult made = CreateFromFieldEdits(dialog.edits());
     if (!made.ok() || !made.table) return nullptr;
-    return std::make_unique<DataDocument>(std::move(made.table));
+    auto doc = std::make_unique<DataDocument>(std::move(made.table));
+    doc->recordChange("File > New Data", NewDataWords(dialog.edits()));
+    return doc;
 }
 
 shell::DocumentWindow* DataDocumentType::createWindow(shell::DocumentRecord& doc, QWidget* parent) {
@@ -206,6 +225,10 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
             ok = exchange::WritePointLayer(*content->table(), fileSpec.path, report, error, &progress);
         }
         if (!ok) return {false, QString::fromStdString(error)};
+        content->recordChange("File > Save As " + fileSpec.path,
+                              {{common::ScriptWord::kText, "convert"},
+                               {common::ScriptWord::kDocument, {}},
+                               {common::ScriptWord::kOutput, fileSpec.path}});
         if (report.withoutPosition > 0)
             shell::WarningBox(request.parent, QString("%1 records have no position and are written without a geometry")
                                                   .arg(report.withoutPosition));
@@ -289,6 +312,17 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
         }
     }
     if (!ok) return {false, Text(22653).arg(QFileInfo(request.path).fileName(), QString::fromStdString(error))};
+    const std::string step = "File > Save As " + fileSpec.path;
+    ScriptWords saveWords = SaveWords(fileSpec);
+    const bool scripted = !saveWords.empty();
+    content->recordChange(step, std::move(saveWords));
+    // The document now reads the text file back: so does the script.
+    if (scripted && text && !options.keepTable) {
+        FileSpec reread = fileSpec;
+        reread.exactNumbers = false;
+        content->recordChange(step + ": the document reads the file back",
+                              OpenWords(reread));
+    }
     if (text && typed && !lossless) {
         QStringList held;
         if (lost.rounded > 0)

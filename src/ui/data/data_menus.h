@@ -19,6 +19,7 @@ inline constexpr res::MenuEntry kDataNewPopup[] = {
     {res::MenuKind::kEnd, 0, nullptr},
 };
 inline constexpr res::MenuEntry kDataFileRest[] = {
+        {res::MenuKind::kItem, cmd::kFileExportCommands, "&Export Commands..."},
         {res::MenuKind::kSeparator, 0, nullptr},
         {res::MenuKind::kItem, cmd::kFileExit, "E&xit"},
     {res::MenuKind::kEnd, 0, nullptr},

@@ -150,6 +150,7 @@ CellEditResult DataTableModel::commitText(int32_t record, int field, const QStri
     emit dataChanged(index(record, 0), index(record, table_->fieldCount() - 1));
     if (appending) emit headerDataChanged(Qt::Vertical, record, record);
     emit tableEdited();
+    emit cellCommitted(record, field, text);
     return result;
 }
 
@@ -184,7 +185,10 @@ bool DataTableModel::moveFields(const std::vector<int>& order) {
     beginResetModel();
     const bool ok = table_->reorderFields(order);
     endResetModel();
-    if (ok) emit tableEdited();
+    if (ok) {
+        emit tableEdited();
+        emit fieldsMoved();
+    }
     return ok;
 }
 
@@ -197,6 +201,7 @@ bool DataTableModel::setColumnWidthChars(int field, double chars) {
     if (!table_->setFieldDef(field, def)) return false;
     emit headerDataChanged(Qt::Horizontal, field, field);
     emit tableEdited();
+    emit columnWidthSet(field);
     return true;
 }
 

@@ -75,6 +75,11 @@ public:
 signals:
     // The table was changed through the model.
     void tableEdited();
+    // Which change it was: a cell stored from the text typed, fields reordered, a column's
+    // width set.
+    void cellCommitted(int32_t record, int field, const QString& text);
+    void fieldsMoved();
+    void columnWidthSet(int field);
 
 private:
     DataTable* table_ = nullptr;

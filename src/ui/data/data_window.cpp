@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QMimeData>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 #include "ui/shell/format_dialogs.h"
 #include <QLineEdit>
 #include "ui/data/data_document.h"
+#include "ui/data/data_script.h"
 #include "ui/data/data_view.h"
 #include "ui/data/algorithm_editor.h"
 #include "ui/data/edit_fields_dialog.h"
@@ -29,6 +31,7 @@
 #include "ui/data/sort_keys_dialog.h"
 #include "ui/data/statistics_dialog.h"
 #include "data/field_definitions.h"
+#include "data/mfd_store.h"
 #include "data/table_merge.h"
 #include "data/table_paste.h"
 #include "data/table_sort.h"
@@ -213,6 +216,7 @@ bool DataWindow::commandState(int id, CommandState& state) {
             return enable(hasCells && s.kind == kSelectFields && s.fieldSpan() < t->fieldCount());
         case cmd::kEditFields:
         case cmd::kOptionsFont:
+        case cmd::kFileExportCommands:
             return enable(true);
         case cmd::kFormatNumber: {
             bool latLon = false;
@@ -291,6 +295,9 @@ bool DataWindow::doCommand(int id) {
         case cmd::kDataAlgorithm:
             applyAlgorithm();
             return true;
+        case cmd::kFileExportCommands:
+            exportCommands();
+            return true;
         case cmd::kFormatNumber:
             numberFormat();
             return true;
@@ -320,13 +327,22 @@ void DataWindow::clear() {
         progress = std::make_unique<shell::ProgressDialog>(this, Text(22632), caption().left(28),
                                                            last - s.firstRecord + 1);
     bool failed = false;
+    int32_t cleared = 0;  // records done, the one that failed too
     for (int32_t r = s.firstRecord; r <= last && !failed; ++r) {
         for (int f = s.firstField; f <= s.lastField; ++f)
             if (!t->setNumber(r, f, kUndefined)) failed = true;
+        ++cleared;
         if (progress && (r - s.firstRecord) % 1024 == 0 && !progress->step(r - s.firstRecord)) break;
     }
     progress.reset();
-    if (failed) QApplication::beep();
+    if (failed) {
+        QApplication::beep();
+        doc_->noteUnscripted("Edit > Clear failed part way: not in the script");
+    } else {
+        std::vector<std::string> fields;
+        for (int f = s.firstField; f <= s.lastField; ++f) fields.push_back(t->fields()[f].name);
+        doc_->recordChange("Edit > Clear", RecordsWords("clear", s.firstRecord, cleared, fields));
+    }
     doc_->model()->refresh();
     view_->setSelection(s);
     doc_->markChanged();
@@ -357,6 +373,7 @@ void DataWindow::deleteRecords() {
         QApplication::beep();
         return;
     }
+    doc_->recordChange("Edit > Delete", RecordsWords("delete", s.firstRecord, last - s.firstRecord + 1));
     doc_->model()->refresh();
     view_->setSelection(MakeSelection(kSelectRecords, s.firstRecord, 0, s.firstRecord, 0,
                                       view_->rowCount(), view_->fieldCount()));
@@ -373,6 +390,7 @@ void DataWindow::insertRecords() {
         QApplication::beep();
         return;
     }
+    doc_->recordChange("Edit > Insert", RecordsWords("insert", s.firstRecord, s.recordSpan()));
     doc_->model()->refresh();
     view_->setSelection(s);
     doc_->markChanged();
@@ -421,6 +439,7 @@ void DataWindow::paste() {
         range = dialog.range();
     }
     CellBlock written;
+    ScriptWords words = PasteWords(*t, block, range, values.has_value());
     const OpResult r = PasteBlock(*t, block, text, values ? &*values : nullptr, range, &written);
     doc_->model()->refresh();
     if (!r.ok()) {
@@ -428,6 +447,12 @@ void DataWindow::paste() {
         view_->setSelection(s);
         return;
     }
+    std::vector<std::string> valueBytes;
+    if (values) {
+        const QByteArray bytes = mime->data(QString::fromLatin1(kDataValuesMime));
+        valueBytes.emplace_back(bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    doc_->recordChange("Edit > Paste", std::move(words), text, std::move(valueBytes));
     view_->setSelection(MakeSelection(kSelectBlock, written.firstRecord, written.firstField,
                                       written.lastRecord, written.lastField, view_->rowCount(),
                                       view_->fieldCount()));
@@ -442,8 +467,13 @@ void DataWindow::sort() {
     auto progress = beginProgress(22620, caption().left(28));
     TableResult r = SortTable(*t, dialog.keys(), *progress);
     progress.reset();
-    if (r.ok()) replaceTable(std::move(r.table));
-    else if (r.failed()) showError(22622, 22621);
+    if (r.ok()) {
+        ScriptWords words = SortWords(*t, dialog.keys());
+        replaceTable(std::move(r.table));
+        doc_->recordChange("Data > Sort", std::move(words));
+    } else if (r.failed()) {
+        showError(22622, 22621);
+    }
 }
 
 void DataWindow::statistics() {
@@ -472,8 +502,25 @@ void DataWindow::merge() {
     auto progress = beginProgress(22624, Text(22625).arg(other.name.left(23), caption().left(23)));
     TableResult r = MergeTables(*t, *other.table, dialog.parameters(), *progress);
     progress.reset();
-    if (r.ok()) replaceTable(std::move(r.table));
-    else if (r.failed()) showError(22627, 22626);
+    if (r.ok()) {
+        const std::string step = "Data > Merge " + other.name.toStdString();
+        // orva-batch reads the other table from its file: one saved as MFD and unchanged
+        // since reads as it is here.
+        const shell::DocumentRecord* source = documentOf(other.table);
+        const bool asSaved = source && !source->path().isEmpty() && source->changeCount() == 0 &&
+                             IsMfdFile(source->path().toStdString());
+        ScriptWords words = asSaved ? MergeWords(source->path().toStdString(), *other.table,
+                                                 dialog.parameters())
+                                    : ScriptWords{};
+        replaceTable(std::move(r.table));
+        if (asSaved)
+            doc_->recordChange(step, std::move(words));
+        else
+            doc_->noteUnscripted(step + ": not in the script (the script reads the other "
+                                 "table from its file: save it as MFD before merging)");
+    } else if (r.failed()) {
+        showError(22627, 22626);
+    }
 }
 
 void DataWindow::editFields() {
@@ -489,6 +536,7 @@ void DataWindow::editFields() {
         return;
     }
     if (!r.ok()) return;
+    ScriptWords words = FieldWords(*t, dialog.edits());
     if (r.table) {
         replaceTable(std::move(r.table));
     } else {
@@ -496,6 +544,7 @@ void DataWindow::editFields() {
         view_->fieldsChanged();
         doc_->markChanged();
     }
+    doc_->recordChange("Edit > Fields", std::move(words));
 }
 
 void DataWindow::numberFormat() {
@@ -546,6 +595,7 @@ void DataWindow::numberFormat() {
     doc_->model()->refresh();
     view_->setSelection(s);
     doc_->markChanged();
+    doc_->noteUnscripted("Format > Number: not in the script (a display format)");
 }
 
 void DataWindow::columnFormat() {
@@ -571,6 +621,23 @@ void DataWindow::columnFormat() {
     doc_->model()->refresh();
     view_->setSelection(s);
     doc_->markChanged();
+    doc_->noteUnscripted("Format > Column: not in the script (a display format)");
+}
+
+void DataWindow::exportCommands() {
+    const std::optional<QString> file = shell::ExportCommandsFileDialog(
+        this, shell::DocumentWindow::document().path(), QStringLiteral("data"));
+    if (file && !doc_->exportCommands(QFile::encodeName(*file).toStdString()))
+        shell::WarningBox(this, QStringLiteral("Cannot write %1.").arg(*file));
+}
+
+const shell::DocumentRecord* DataWindow::documentOf(const DataTable* table) const {
+    shell::DocumentManager* m = shell::DocumentManager::instance();
+    if (!m) return nullptr;
+    for (shell::DocumentRecord* d : m->Documents(shell::kDocTypeData))
+        if (auto* content = d->contentAs<DataDocument>(); content && content->table() == table)
+            return d;
+    return nullptr;
 }
 
 void DataWindow::applyAlgorithm() {

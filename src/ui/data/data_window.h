@@ -71,6 +71,10 @@ private:
     void applyAlgorithm();
     void numberFormat();
     void columnFormat();
+    // File > Export Commands: asks where, and writes the document's script there.
+    void exportCommands();
+    // The open data document whose table it is (the other one of a merge).
+    const shell::DocumentRecord* documentOf(const DataTable* table) const;
     // The edit bar's owner protocol (commands 261 to 265).
     bool editBarCommand(int id);
     void showCellInEditBar();

@@ -1,7 +1,6 @@
 #include "ui/map/map_document.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "common/shell_script.h"
 #include "map/canvas.h"
@@ -189,20 +188,7 @@ void MapDocument::UndoToggled() {
 
 bool MapDocument::ExportCommands(const std::string& path) {
     BeginChange();
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (const size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0)
-        base.resize(dot);
-    const common::ShellScript script = common::WriteBatchScript(log_.Standing(), base, "o3m");
-    auto write = [](const std::string& file, const std::string& bytes) {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        return bool(out.flush());
-    };
-    for (const auto& [name, bytes] : script.sideFiles)
-        if (!write(folder + "/" + name, bytes)) return false;
-    return write(path, script.text);
+    return common::ExportBatchScript(log_.Standing(), path, "o3m", "MAP");
 }
 
 void MapDocument::MakeTarget() {

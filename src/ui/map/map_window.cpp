@@ -48,8 +48,6 @@ constexpr int kHelpRedo = 20563;  // "Redo undone action"
 // Why the clipboard commands and Font are disabled under another tool.
 constexpr int kHelpNeedsSelectTool = 20564;
 constexpr int kHelpNeedsTextTool = 20565;
-constexpr int kTextExportCommandsTitle = 20566;
-constexpr int kTextExportCommandsFilter = 20567;
 
 bool IsPlotCommand(int id) { return id > cmd::kPlotGroup && id < cmd::kPlotGroup + 16; }
 
@@ -460,23 +458,10 @@ void MapWindow::updateUi() {
 }
 
 void MapWindow::ExportCommands() {
-    shell::FileDialogRequest request;
-    request.titleId = kTextExportCommandsTitle;
-    request.filterId = kTextExportCommandsFilter;
-    request.helpContext = cmd::kFileExportCommands;
-    const QString saved = QString::fromStdString(document_.Path());
-    request.initialName = (saved.isEmpty() ? QStringLiteral("map") : QFileInfo(saved).completeBaseName()) + ".sh";
-    const std::optional<QString> path = shell::SaveFileDialog(this, request);
-    if (!path) return;
-    QString file = *path;
-    if (QFileInfo(file).suffix().isEmpty()) file += ".sh";
-    if (!document_.ExportCommands(QFile::encodeName(file).toStdString())) {
-        shell::WarningBox(this, QStringLiteral("Cannot write %1.").arg(file));
-        return;
-    }
-    // It runs as a command of its own.
-    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner |
-                                    QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    const std::optional<QString> file = shell::ExportCommandsFileDialog(
+        this, QString::fromStdString(document_.Path()), QStringLiteral("map"));
+    if (file && !document_.ExportCommands(QFile::encodeName(*file).toStdString()))
+        shell::WarningBox(this, QStringLiteral("Cannot write %1.").arg(*file));
 }
 
 bool MapWindow::doCommand(int id) {

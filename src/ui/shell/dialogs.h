@@ -68,6 +68,11 @@ struct FileDialogRequest {
 std::optional<QString> OpenFileDialog(QWidget* owner, FileDialogRequest& request);
 // The Save dialog: no file-must-exist; replacing is the caller's question.
 std::optional<QString> SaveFileDialog(QWidget* owner, FileDialogRequest& request);
+// File > Export Commands: the Save dialog for a shell script, starting from the document's
+// name (untitled: `untitled`) with ".sh"; the path chosen, with ".sh" added when it has no
+// extension, or none when cancelled.
+std::optional<QString> ExportCommandsFileDialog(QWidget* owner, const QString& documentPath,
+                                                const QString& untitled);
 // The 1-based filter of a "text|patterns|..." list that names the extension of `name` ("x.mfd"
 // finds "*.MFD"), compared without case; 0 when none does (wildcard extensions name none).
 int FilterForName(const QString& filterString, const QString& name);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "resources/strings.h"
+#include "ui/shell/command_ids.h"
 #include "ui/shell/dialog_ids.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/help.h"
@@ -127,6 +128,19 @@ std::optional<QString> OpenFileDialog(QWidget* owner, FileDialogRequest& request
 
 std::optional<QString> SaveFileDialog(QWidget* owner, FileDialogRequest& request) {
     return RunFileDialog(owner, request, true);
+}
+
+std::optional<QString> ExportCommandsFileDialog(QWidget* owner, const QString& documentPath,
+                                                const QString& untitled) {
+    FileDialogRequest request;
+    request.titleId = 20566;   // "Export Commands"
+    request.filterId = 20567;  // shell scripts
+    request.helpContext = cmd::kFileExportCommands;
+    request.initialName =
+        (documentPath.isEmpty() ? untitled : QFileInfo(documentPath).completeBaseName()) + ".sh";
+    std::optional<QString> path = SaveFileDialog(owner, request);
+    if (path && QFileInfo(*path).suffix().isEmpty()) *path += ".sh";
+    return path;
 }
 
 void SetFileDialogHook(FileDialogHook hook) {
