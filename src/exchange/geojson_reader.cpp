@@ -19,8 +19,9 @@ namespace {
 // Deeper documents go to OGR: a MultiPolygon's position lies at depth 8, a few collections
 // deeper still.
 constexpr int kMaxDepth = 32;
-// Bigger files too: OGR streams them, where this reader holds the whole text.
-constexpr off_t kMaxBytes = off_t(1) << 30;
+// Bigger files too: OGR streams them, where this reader holds the whole text and its
+// coordinates (and the desktop program waits for it).
+constexpr off_t kMaxBytes = off_t(256) << 20;
 
 // Why the reader gives a file to OGR. Thrown inside the parser only, caught by Parse.
 struct Declined {
@@ -461,6 +462,8 @@ private:
             } else if (key == "properties") {
                 Once(properties);
                 Properties();
+            } else if (key == "crs") {
+                Decline("a coordinate system OGR must interpret");
             } else {
                 SkipValue();
             }
@@ -528,6 +531,8 @@ private:
                 if (type && kind != GeometryKind::Collection)
                     Decline("a geometry that is not GeoJSON");
                 Array([&] { Geometry(); });
+            } else if (key == "crs") {
+                Decline("a coordinate system OGR must interpret");
             } else {
                 SkipValue();
             }
