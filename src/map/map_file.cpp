@@ -184,17 +184,12 @@ bool MapFile_Copy(const std::string& from, int fromKind, const std::string& to, 
             std::memset(out + size_t(rowBytes) * size_t(k) + used, 0, rowBytes - used);
         return true;
     };
-    // A bitmap brings no mask.
-    StoredRows mask = [&](int, int count, uint8_t* out) {
-        std::memset(out, 0, size_t(Dib_RowBytes(1, parts.width)) * size_t(count));
-        return true;
-    };
     auto save = common::SafeSave::Begin(to, "DS");
     if (!save) return false;
     if (known) known(parts.projection);
     const bool ok = toBmp ? Bmp_WriteParts(save->File(), parts.width, parts.height, parts.palette, image)
                           : O3m_WriteParts(save->File(), parts.width, parts.height, parts.palette,
-                                           nullptr, image, mask);
+                                           nullptr, image, {});  // a bitmap brings no mask
     if (!ok) {
         save->Abandon();
         return false;

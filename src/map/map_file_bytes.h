@@ -47,7 +47,9 @@ struct MapFileParts {
 // bitmaps are read this way).
 bool O3m_ReadParts(common::BufferedFile& file, MapFileParts& parts);
 bool Bmp_ReadParts(common::BufferedFile& file, MapFileParts& parts);
-// The files O3m_Write and Bmp_Write write, their rows from `image` (and `mask`).
+// The files O3m_Write and Bmp_Write write, their rows from `image` (and `mask`). An empty
+// `mask` is a clear one written into a new file, whose bytes there are zeros already: its rows
+// are passed over.
 bool O3m_WriteParts(common::BufferedFile& file, int width, int height, const DocPalette& palette,
                     const geo::MapProjection* projection, const StoredRows& image,
                     const StoredRows& mask);

@@ -262,7 +262,14 @@ bool O3m_WriteParts(common::BufferedFile& file, int w, int h, const DocPalette& 
             table[4] = table[5] = table[6] = 255;
         }
         if (!WriteExact(file, dibHead.data(), int64_t(dibHead.size()))) return false;
-        if (!WriteRows(file, h, Dib_RowBytes(bpp, w), bpp == 8 ? image : mask)) return false;
+        const uint32_t rowBytes = Dib_RowBytes(bpp, w);
+        if (bpp == 1 && !mask) {
+            // Rows of zeros in a new file: passed over, a hole that reads as zeros.
+            const int64_t to = file.Position() + int64_t(rowBytes) * h;
+            if (file.Seek(to, 0) != to) return false;
+        } else if (!WriteRows(file, h, rowBytes, bpp == 8 ? image : mask)) {
+            return false;
+        }
     }
 
     std::vector<uint8_t> section;
