@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QGuiApplication>
 
 #include "batch_command.h"
@@ -45,6 +46,45 @@ bool EnsureGuiApplication() {
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     qInstallMessageHandler(previous);
     return app != nullptr;
+}
+
+int ColourOption(std::string_view command, const Args& args, std::string_view option,
+                 MapImage& map, int& index) {
+    const std::string name = "--" + std::string(option);
+    auto text = args.Value(option);
+    if (!text) return Usage(command, name + " is needed");
+    if (auto v = ParseInteger(*text)) {
+        if (*v < 0 || *v > 255) return Usage(command, name + " takes an index 0 to 255");
+        index = int(*v);
+        return kExitOk;
+    }
+    const size_t c = text->find(',');
+    auto rgb = c == std::string::npos ? std::nullopt : ParseRealList(text->substr(c + 1), 3);
+    if (!rgb) return Usage(command, name + " takes INDEX or NAME,R,G,B");
+    for (double x : *rgb)
+        if (x < 0 || x > 255 || x != int(x)) return Usage(command, "colour components are 0 to 255");
+    const int r = int((*rgb)[0]), g = int((*rgb)[1]), b = int((*rgb)[2]);
+    DocPalette& palette = map.Palette();
+    const uint32_t want = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+    for (int i = 0; i < kPaletteSize; ++i)
+        if (!palette.IsFree(i) && (palette.GetColour(i) & 0xFFFFFF) == want) {
+            index = i;
+            return kExitOk;
+        }
+    const int free = palette.FindFree(0);
+    if (free < 0) return Fail("the map has no free colour for " + *text);
+    palette.SetRgb(free, text->substr(0, c), r, g, b);
+    index = free;
+    return kExitOk;
+}
+
+bool FontOption(const std::string& text, QFont& font) {
+    const size_t comma = text.rfind(',');
+    auto pixels = comma == std::string::npos ? std::nullopt : ParseInteger(text.substr(comma + 1));
+    if (!pixels || *pixels < 1 || *pixels > 1000) return false;
+    font = QFont(QString::fromStdString(text.substr(0, comma)));
+    font.setPixelSize(int(*pixels));
+    return true;
 }
 
 }  // namespace orva::batch

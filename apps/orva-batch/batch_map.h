@@ -8,7 +8,11 @@
 
 #include "map/map_image.h"
 
+class QFont;
+
 namespace orva::batch {
+
+class Args;
 
 // True for the extensions of the map files the program reads (O3M, IMG, BMP, DIB).
 bool HasMapExtension(std::string_view path);
@@ -19,5 +23,13 @@ int LoadMap(const std::string& path, std::unique_ptr<map::MapImage>& map, int& k
 
 // Makes the (offscreen) GUI application once; false when another kind of application runs.
 bool EnsureGuiApplication();
+
+// A colour option of a map command: a palette index of the map, or NAME,R,G,B found by colour
+// or added to the map. Answers kExitOk with index, or the usage or failure code it printed
+// (a missing option is a usage error).
+int ColourOption(std::string_view command, const Args& args, std::string_view option,
+                 map::MapImage& map, int& index);
+// A --font FAMILY,PIXELS option into the font; false when it does not read.
+bool FontOption(const std::string& text, QFont& font);
 
 }  // namespace orva::batch

@@ -117,8 +117,8 @@ void PrintReasons(const ContourPlotResult& r) {
 
 int RunContour(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, With({"data", "fill-pattern", "select"}, kReadOptions), {"all"},
-                            error);
+    auto args = Args::Parse(words, With({"data", "fill-pattern", "select", "font", "text-colour"}, kReadOptions),
+                            {"all"}, error);
     if (!args) return Usage("contour", error);
     if (args->Positional().size() < 3) return Usage("contour", "expected MAP, SETUP and OUT");
     const std::string out = args->Positional()[2];
@@ -148,7 +148,15 @@ int RunContour(const std::vector<std::string>& words) {
     contour::ContourPlotRequest rq = Request(in, progress);
     rq.canvas = &canvas;
     rq.fillPattern = pattern;
-    rq.textColour = -1;  // no Text tool here: values take their marker's colour
+    rq.textColour = -1;  // unless given, values take their marker's colour
+    // The marker values' font and colour, as the desktop takes them from its Text tool.
+    if (auto f = args->Value("font")) {
+        if (!EnsureGuiApplication()) return Fail("fonts are not available");
+        if (!FontOption(*f, rq.textFont)) return Usage("contour", "--font takes FAMILY,PIXELS");
+    }
+    if (args->Has("text-colour"))
+        if (int rc = ColourOption("contour", *args, "text-colour", *in.map, rq.textColour); rc != kExitOk)
+            return rc;
     const ContourPlotResult r = contour::PlotContours(rq);
     canvas.Commit();
     canvas.ReleaseTarget();
@@ -328,8 +336,9 @@ int RunGrid(const std::vector<std::string>& words) {
 BatchRegistrar contourCommand{
     {"contour",
      "MAP SETUP.O3C OUT --data FILE... [--all] [--fill-pattern FILL] [--select L,T,R,B] "
-     "[--charset ansi|pc8|utf8]",
-     "plot contour lines, filled bands or markers from data files as a contour setup says", 0,
+     "[--font FAMILY,PIXELS] [--text-colour C] [--charset ansi|pc8|utf8]",
+     "plot contour lines, filled bands or markers from data files as a contour setup says "
+     "(--font, --text-colour: the markers' values; C: palette index or NAME,R,G,B)", 0,
      RunContour}};
 BatchRegistrar gridCommand{{"grid",
                             "MAP SETUP.O3C OUT.CSV --data FILE... [--all] [--select L,T,R,B] "

@@ -81,31 +81,7 @@ public:
 
     // A colour option: a palette index of the map, or NAME,R,G,B found by colour or added.
     int Colour(std::string_view option, int& index) {
-        auto text = args_.Value(option);
-        if (!text) return Usage(command_, "--" + std::string(option) + " is needed");
-        if (auto v = ParseInteger(*text)) {
-            if (*v < 0 || *v > 255) return Usage(command_, "--" + std::string(option) + " takes an index 0 to 255");
-            index = int(*v);
-            return kExitOk;
-        }
-        const size_t c = text->find(',');
-        auto rgb = c == std::string::npos ? std::nullopt : ParseRealList(text->substr(c + 1), 3);
-        if (!rgb) return Usage(command_, "--" + std::string(option) + " takes INDEX or NAME,R,G,B");
-        for (double x : *rgb)
-            if (x < 0 || x > 255 || x != int(x)) return Usage(command_, "colour components are 0 to 255");
-        const int r = int((*rgb)[0]), g = int((*rgb)[1]), b = int((*rgb)[2]);
-        DocPalette& palette = map_->Palette();
-        const uint32_t want = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
-        for (int i = 0; i < kPaletteSize; ++i)
-            if (!palette.IsFree(i) && (palette.GetColour(i) & 0xFFFFFF) == want) {
-                index = i;
-                return kExitOk;
-            }
-        const int free = palette.FindFree(0);
-        if (free < 0) return Fail("the map has no free colour for " + *text);
-        palette.SetRgb(free, text->substr(0, c), r, g, b);
-        index = free;
-        return kExitOk;
+        return ColourOption(command_, args_, option, *map_, index);
     }
 
     int Style(std::string_view option, int first, int last, int& style) {
@@ -258,16 +234,6 @@ int RunPlotGrid(const std::vector<std::string>& words) {
     return session.Finish();
 }
 
-// A --font FAMILY,PIXELS option into the font; false when it does not read.
-bool FontOption(const std::string& text, QFont& font) {
-    const size_t comma = text.rfind(',');
-    auto pixels = comma == std::string::npos ? std::nullopt : ParseInteger(text.substr(comma + 1));
-    if (!pixels || *pixels < 1 || *pixels > 1000) return false;
-    font = QFont(QString::fromStdString(text.substr(0, comma)));
-    font.setPixelSize(int(*pixels));
-    return true;
-}
-
 // --- plot-lines, plot-labels ---
 
 int RunPlotLines(const std::vector<std::string>& words) {
@@ -314,7 +280,7 @@ int RunPlotLabels(const std::vector<std::string>& words) {
 
 int RunPlotVector(const std::vector<std::string>& words) {
     int rc = kExitOk;
-    auto args = ParsePlotArgs("plot-vector", words, 3, rc, {"layer", "where", "label", "charset"});
+    auto args = ParsePlotArgs("plot-vector", words, 3, rc, {"layer", "where", "label", "charset", "fill-colour"});
     if (!args) return rc;
     std::string why;
     int charSet = 0;
@@ -331,6 +297,8 @@ int RunPlotVector(const std::vector<std::string>& words) {
         (rc = session.Style("fill", FillPattern::kFirst, FillPattern::kLast, style.marker.fillPattern)) != kExitOk)
         return rc;
     style.marker.fillColour = style.lineColour;
+    if (args->Has("fill-colour") && (rc = session.Colour("fill-colour", style.marker.fillColour)) != kExitOk)
+        return rc;
     style.marker.textColour = style.lineColour;
     if (args->Has("text-colour") && (rc = session.Colour("text-colour", style.marker.textColour)) != kExitOk)
         return rc;
@@ -446,11 +414,12 @@ BatchRegistrar r4{{"plot-labels",
                    "[--select L,T,R,B]",
                    "plot the labelled markers of a Lat/Lon/Text file onto a map", 0, RunPlotLabels}};
 BatchRegistrar r7{{"plot-vector",
-                   "MAP FILE OUT [--layer NAME] [--where EXPR] --style STYLE --colour C [--fill FILL] "
+                   "MAP FILE OUT [--layer NAME] [--where EXPR] --style STYLE --colour C [--fill FILL] [--fill-colour C] "
                    "[--label FIELD --font FAMILY,PIXELS --text-colour C] [--select L,T,R,B] "
                    "[--charset ansi|pc8|utf8]",
                    "plot a vector file (GeoJSON, Shapefile, GeoPackage, …): lines and outlines as a line "
-                   "file's, points as a text file's markers (--where: an OGR SQL filter; --charset: a "
+                   "file's, points as a text file's markers (--where: an OGR SQL filter; --fill-colour: the markers' "
+                   "fill, --colour's unless given; --charset: a "
                    "Shapefile's attributes' character set)",
                    0, RunPlotVector}};
 BatchRegistrar r5{{"wdb-build",

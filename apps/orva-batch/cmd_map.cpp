@@ -108,6 +108,35 @@ int RunNewMap(const std::vector<std::string>& words) {
     return kExitOk;
 }
 
+// A map given a projection after it was made, as Set Map Projection gives one (a projection it
+// had is replaced; its pixels and colours stay).
+int RunSetProjection(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, {"projection", "cm", "top", "bottom", "true", "true2"}, {}, error);
+    if (!args) return Usage("set-projection", error);
+    if (args->Positional().size() != 2) return Usage("set-projection", "expected MAP and OUT");
+    if (!args->Has("projection")) return Usage("set-projection", "--projection is needed");
+    const std::string& out = args->Positional()[1];
+    const int outKind = MapFile_KindForExtension(out);
+    if (outKind != kMapFileO3m && outKind != kMapFileBmp)
+        return Usage("set-projection", "OUT must end in .O3M or .BMP");
+    // OUT may be MAP itself: held from reading to saving.
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
+    std::unique_ptr<MapImage> map;
+    int kind = 0;
+    const int loaded = LoadMap(args->Positional()[0], map, kind);
+    if (loaded == kNotMine) return Fail(args->Positional()[0] + " is not a map file this program reads");
+    if (loaded != kExitOk) return loaded;
+    std::optional<MapProjection> projection;
+    const int rc = ProjectionFromOptions(*args, "set-projection", *args->Value("projection"),
+                                         int16_t(map->Width()), int16_t(map->Height()), projection);
+    if (rc != kExitOk) return rc;
+    if (!map->AttachProjection(*projection)) return Fail("the map refused the projection");
+    if (!MapFile_Write(*map, out, outKind)) return Fail("cannot write " + out);
+    return kExitOk;
+}
+
 int RunInfo(const std::vector<std::string>& words) {
     if (words.size() != 1 || words[0].rfind("--", 0) == 0) {
         // Not a form a map understands; another info may.
@@ -293,6 +322,10 @@ BatchRegistrar r1{{"new-map",
                    "make a new map (O3M or BMP by OUT's extension); colour 0 is a white "
                    "\"Background\" unless colours are given",
                    10, RunNewMap}};
+BatchRegistrar r5{{"set-projection",
+                   "MAP OUT --projection GEOMETRY --cm X --top X --bottom X [--true X] [--true2 X]",
+                   "give a map a projection (replacing the one it has), as Set Map Projection does",
+                   10, RunSetProjection}};
 BatchRegistrar r2{{"info", "MAP", "describe a map file (O3M, IMG, BMP) as one JSON object", 10,
                    RunInfo}};
 BatchRegistrar r3{{"convert", "MAP OUT", "save a map as .O3M, .BMP or .PNG (by OUT's extension)",

@@ -41,6 +41,10 @@ bool WritePng(const MapImage& image, common::BufferedFile& file) {
         table[i] = qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
     }
     indexed.setColorTable(table);
+    // The same bytes from every program: Qt would write the resolution of the screen, or
+    // 100 dpi where there is none (as orva-batch writes it).
+    indexed.setDotsPerMeterX(3937);
+    indexed.setDotsPerMeterY(3937);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly)) return false;

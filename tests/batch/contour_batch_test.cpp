@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,6 +110,32 @@ TEST_F(ContourBatch, ContourPlotsTheSetupAndCountsTheReasons) {
     EXPECT_TRUE(std::filesystem::exists(Path("lines.png")));
 }
 
+// Marker values are written in the colour and font given, and without them in their marker's.
+TEST_F(ContourBatch, MarkerValuesTakeTheTextColourAndFontGiven) {
+    Write("markers.o3c",
+          "[Contour]\r\nField=VAL\r\nStyle=Markers,0,0,1,1\r\nMarkerField2=VAL\r\n"
+          "Grid=Pixels,10,10,15\r\nL0=1,0,0,255,Blue\r\nL1=0,255,0,0,Red\r\n");
+    const auto plot = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"contour", Path("map.o3m"), Path("markers.o3c"), Path(out),
+                                         "--data", Path("data.csv")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto r = RunBatch(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return RunBatch({"info", Path(out)}).out;
+    };
+    const std::string plain = plot("plain.o3m", {});
+    EXPECT_EQ(plain.find("\"name\":\"Ink\""), std::string::npos) << plain;
+    const std::string small = plot("small.o3m", {"--text-colour", "Ink,10,20,30", "--font", "DejaVu Sans,8"});
+    const std::string large = plot("large.o3m", {"--text-colour", "Ink,10,20,30", "--font", "DejaVu Sans,16"});
+    // The values alone are in Ink, more of it in the larger font.
+    const auto ink = [](const std::string& info) {
+        const size_t at = info.find("\"name\":\"Ink\",\"rgb\":\"#0a141e\",\"count\":");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + info.find("count\":", at) + 7);
+    };
+    EXPECT_GT(ink(small), 0) << small;
+    EXPECT_GT(ink(large), ink(small)) << large;
+}
+
 TEST_F(ContourBatch, BadInputsFailWithAReason) {
     Write("none.o3c", "[Other]\r\nA=1\r\n");
     struct Case {
@@ -125,6 +152,10 @@ TEST_F(ContourBatch, BadInputsFailWithAReason) {
           "--select", "1,2,3"}, 2, "--select"},
         {{"contour", Path("map.o3m"), Path("lines.o3c"), Path("o.o3m"), "--data", Path("data.csv"),
           "--fill-pattern", "12"}, 2, "--fill-pattern"},
+        {{"contour", Path("map.o3m"), Path("lines.o3c"), Path("o.o3m"), "--data", Path("data.csv"),
+          "--font", "DejaVu Sans"}, 2, "--font takes FAMILY,PIXELS"},
+        {{"contour", Path("map.o3m"), Path("lines.o3c"), Path("o.o3m"), "--data", Path("data.csv"),
+          "--text-colour", "300"}, 2, "--text-colour takes an index 0 to 255"},
     };
     for (const Case& c : cases) {
         auto r = RunBatch(c.args);

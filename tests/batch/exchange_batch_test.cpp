@@ -300,6 +300,18 @@ TEST_F(ExchangeBatch, VectorFilesPlotAsLineAndTextFiles) {
                   "--font", "DejaVu Sans,12"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Slurp(Path("a.o3m")), Slurp(Path("b.o3m")));
+    // Markers filled in a colour of their own, as a text file's are in its fill colour.
+    r = RunBatch({"plot-vector", map, points, Path("a.o3m"), "--style", "9249", "--colour", "2", "--fill", "9266",
+                  "--fill-colour", "Green,0,200,0", "--label", "name", "--font", "DejaVu Sans,12", "--text-colour",
+                  "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"plot-labels", map, llt, Path("b.o3m"), "--fill", "9266", "--colour", "Green,0,200,0",
+                  "--text-colour", "1", "--font", "DejaVu Sans,12"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Slurp(Path("a.o3m")), Slurp(Path("b.o3m")));
+    EXPECT_EQ(RunBatch({"plot-vector", map, points, Path("c.o3m"), "--style", "9249", "--colour", "2",
+                        "--fill-colour", "Green,0,200"}).exitCode,
+              2);
 }
 
 namespace {

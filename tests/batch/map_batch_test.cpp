@@ -94,6 +94,50 @@ TEST(MapBatchTest, ColoursProjectionAndConversion) {
     EXPECT_EQ(RunBatch({"convert", map, Temp("x.txt")}).exitCode, 2);
 }
 
+// A projection given afterwards makes the map new-map makes with it; a refused one, or a bad
+// command line, leaves OUT unwritten.
+TEST(MapBatchTest, SetProjectionAsNewMapSetsIt) {
+    const std::vector<std::string> map = {"--width", "64", "--height", "48", "--colour", "Sea,0,0,200",
+                                          "--colour", "Land,0,180,0"};
+    const std::vector<std::string> projection = {"--projection", "mercator", "--cm", "10", "--top",
+                                                 "60", "--bottom", "-50", "--true", "20"};
+    std::vector<std::string> made = {"new-map", Temp("made.o3m")};
+    made.insert(made.end(), map.begin(), map.end());
+    made.insert(made.end(), projection.begin(), projection.end());
+    ASSERT_EQ(RunBatch(made).exitCode, 0);
+    std::vector<std::string> plain = {"new-map", Temp("plain.o3m"), "--projection", "north-polar", "--cm", "0",
+                                      "--top", "90", "--bottom", "40"};
+    plain.insert(plain.end(), map.begin(), map.end());
+    ASSERT_EQ(RunBatch(plain).exitCode, 0);
+    std::vector<std::string> set = {"set-projection", Temp("plain.o3m"), Temp("set.o3m")};
+    set.insert(set.end(), projection.begin(), projection.end());
+    auto r = RunBatch(set);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Slurp(Temp("set.o3m")), Slurp(Temp("made.o3m")));
+
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        const char* err;
+    } cases[] = {
+        {{"set-projection", Temp("plain.o3m"), Temp("bad.o3m"), "--cm", "0"}, 2, "--projection is needed"},
+        {{"set-projection", Temp("plain.o3m"), Temp("bad.png"), "--projection", "mercator", "--cm", "0", "--top",
+          "60", "--bottom", "-60"}, 2, "OUT must end in .O3M or .BMP"},
+        {{"set-projection", Temp("plain.o3m"), "--projection", "mercator"}, 2, "expected MAP and OUT"},
+        {{"set-projection", Temp("plain.o3m"), Temp("bad.o3m"), "--projection", "north-polar", "--cm", "0",
+          "--top", "90", "--bottom", "90"}, 1, "The top and bottom latitudes cannot both be the pole."},
+        {{"set-projection", Temp("missing.o3m"), Temp("bad.o3m"), "--projection", "mercator", "--cm", "0",
+          "--top", "60", "--bottom", "-60"}, 1, "missing.o3m"},
+    };
+    for (const Case& c : cases) {
+        r = RunBatch(c.args);
+        EXPECT_EQ(r.exitCode, c.exit) << c.err << ": " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(Temp("bad.o3m")));
+    EXPECT_FALSE(fs::exists(Temp("bad.png")));
+}
+
 TEST(MapBatchTest, RenderSizes) {
     std::string map = Temp("render.o3m");
     ASSERT_EQ(RunBatch({"new-map", map, "--width", "11", "--height", "10"}).exitCode, 0);

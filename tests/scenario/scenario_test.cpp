@@ -41,6 +41,7 @@
 #include "ui/map/map_workspace.h"
 #include "ui/map/new_map_dialog.h"
 #include "ui/map/palette_pane.h"
+#include "scenario/session_fixture.h"
 #include "support/batch_script.h"
 #include "support/modal_driver.h"
 #include "ui/shell/command_ids.h"
@@ -52,6 +53,8 @@
 #include "support/frame_fixture.h"
 
 using namespace orva;
+using orva::testing::Choose;
+using orva::testing::Type;
 using orva::data::ui::testing::ModalDriver;
 
 using orva::test::PdfPages;
@@ -91,18 +94,6 @@ constexpr char kSetup[] =
 
 QString BatchColour(const Colour& c) {
     return QString("%1,%2,%3,%4").arg(c.name).arg(c.r).arg(c.g).arg(c.b);
-}
-
-void Type(QLineEdit* e, const QString& text) {
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    QTest::keyClick(e, Qt::Key_Tab);
-}
-
-void Choose(QComboBox* c, const QString& text) {
-    c->setCurrentIndex(c->findText(text));
-    emit c->activated(c->currentIndex());
 }
 
 int CountColour(const map::MapImage& image, int colour) {
@@ -145,23 +136,10 @@ QString Difference(const map::MapImage& a, const map::MapImage& b) {
 
 }  // namespace
 
-class ScenarioTest : public QObject {
+class ScenarioTest : public orva::testing::SessionTest {
     Q_OBJECT
-    std::unique_ptr<orva::testing::FrameFixture> fx_;
     QString shots_;
 
-    shell::DocumentManager& docs() { return fx_->docs(); }
-    mapwin::MapWorkspace& maps() { return *mapwin::MapWorkspaceOf(docs()); }
-    mapwin::MapWindow* window() { return maps().ActiveWindow(); }
-    mapwin::MapDocument& doc() { return window()->Document(); }
-    bool run(int id) { return fx_->frame().routeCommand(id); }
-    QString path(const QString& name) { return fx_->path(name); }
-    QString write(const QString& name, const QByteArray& bytes) {
-        QFile f(path(name));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            return {};
-        return f.fileName();
-    }
     void shot(QWidget* w, const QString& name) {
         if (!shots_.isEmpty()) w->grab().save(shots_ + "/" + name);
     }
@@ -169,16 +147,8 @@ class ScenarioTest : public QObject {
 private slots:
     void initTestCase() {
         shots_ = qEnvironmentVariable("ORVA_SCREENSHOT_DIR");
-        fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
-            m.registerType(std::make_unique<data::ui::DataDocumentType>());
-            mapwin::RegisterMapDocuments(m);
-            geo::ui::RegisterPlotCommands(m);
-        });
+        fx_ = orva::testing::MakeSessionFixture();
         QVERIFY(fx_->valid());
-        fx_->answer = [](int, const QString& text) {
-            qWarning("message: %s", qPrintable(text));
-            return shell::kIdOk;
-        };
         fx_->frame();
     }
     void cleanupTestCase() { fx_.reset(); }

@@ -66,7 +66,7 @@ bool MapDocument::SaveAs(const std::string& path, int kind) {
                      {{common::ScriptWord::kDocument, {}}, {common::ScriptWord::kOutput, path}},
                      common::RecordedChange::Runs::kCopy);
     else
-        NoteUnscripted("File > Save As " + path + " (only O3M saves are in the script yet)");
+        RecordExport(path);
     SetPath(path, kind);
     ClearChanges();
     return true;
@@ -133,21 +133,64 @@ std::vector<common::ScriptWord> MapDocument::NewMapWords() const {
                                        std::to_string((rgb >> 8) & 0xFF) + "," +
                                        std::to_string((rgb >> 16) & 0xFF)});
     }
-    if (const geo::MapProjection* p = image_->GetProjection()) {
-        if (!projectionParams_) return {};
-        const geo::ProjectionParams& q = *projectionParams_;
-        for (const auto& [option, value] :
-             {std::pair{"--projection", std::string(geo::ProjectionChoiceName(*p))},
-              {"--cm", common::ScriptNumber(q.centralMeridian)},
-              {"--top", common::ScriptNumber(q.top)},
-              {"--bottom", common::ScriptNumber(q.bottom)},
-              {"--true", common::ScriptNumber(q.trueLat)},
-              {"--true2", common::ScriptNumber(q.trueLat2)}}) {
-            words.push_back({W::kText, option});
-            words.push_back({W::kText, value});
-        }
+    if (image_->GetProjection()) {
+        const std::vector<W> projection = ProjectionWords();
+        if (projection.empty()) return {};
+        words.insert(words.end(), projection.begin(), projection.end());
     }
     return words;
+}
+
+std::vector<common::ScriptWord> MapDocument::ProjectionWords() const {
+    using W = common::ScriptWord;
+    const geo::MapProjection* p = image_->GetProjection();
+    if (!p || !projectionParams_) return {};
+    const geo::ProjectionParams& q = *projectionParams_;
+    std::vector<W> words;
+    for (const auto& [option, value] :
+         {std::pair{"--projection", std::string(geo::ProjectionChoiceName(*p))},
+          {"--cm", common::ScriptNumber(q.centralMeridian)},
+          {"--top", common::ScriptNumber(q.top)},
+          {"--bottom", common::ScriptNumber(q.bottom)},
+          {"--true", common::ScriptNumber(q.trueLat)},
+          {"--true2", common::ScriptNumber(q.trueLat2)}}) {
+        words.push_back({W::kText, option});
+        words.push_back({W::kText, value});
+    }
+    return words;
+}
+
+void MapDocument::BeforeProjection() {
+    if (!newMapPending_) BeginChange();
+}
+
+void MapDocument::NoteProjection(const geo::ProjectionParams& params) {
+    projectionParams_ = params;
+    // A new map not yet in the script takes its projection in its new-map line.
+    if (newMapPending_) return;
+    using W = common::ScriptWord;
+    std::vector<W> words = ProjectionWords();
+    if (words.empty()) {
+        NoteUnscripted("Plot > Set Map Projection: not in the script yet");
+        lastLook_ = Look();
+        return;
+    }
+    words.insert(words.begin(), {{W::kText, "set-projection"}, {W::kDocument, {}}, {W::kDocument, {}}});
+    // Nothing undoes a projection: the line stays.
+    log_.Record({common::RecordedChange::Runs::kBatch, "Plot > Set Map Projection", std::move(words),
+                 {}, -1},
+                CurrentAction());
+    lastLook_ = Look();
+}
+
+void MapDocument::RecordExport(const std::string& path) {
+    // orva-batch convert writes the same picture, and its world file and .prj beside it.
+    log_.Record({common::RecordedChange::Runs::kBatch, "File > Save As " + path,
+                 {{common::ScriptWord::kText, "convert"}, {common::ScriptWord::kDocument, {}},
+                  {common::ScriptWord::kOutput, path}},
+                 {}, -1},
+                CurrentAction());
+    lastLook_ = Look();
 }
 
 void MapDocument::BeginChange() {
@@ -178,6 +221,10 @@ void MapDocument::RecordChange(const std::string& step, std::vector<common::Scri
 
 void MapDocument::NoteUnscripted(const std::string& what) {
     log_.Record({common::RecordedChange::Runs::kNote, what, {}, {}, -1}, CurrentAction());
+}
+
+void MapDocument::NoteUnscriptedDrawing(const std::string& what) {
+    log_.Record({common::RecordedChange::Runs::kNote, what, {}, {}, CurrentAction()}, CurrentAction());
 }
 
 void MapDocument::UndoToggled() {

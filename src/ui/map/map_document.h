@@ -68,8 +68,11 @@ public:
     // new-map line as they stand at the first change after it) or as the map file at path.
     void StartAsNewMap();
     void StartFromFile(const std::string& path, int kind);
-    // The projection parameters the Set Map Projection dialog gave the map.
-    void NoteProjection(const geo::ProjectionParams& params) { projectionParams_ = params; }
+    // The projection parameters the Set Map Projection dialog gave the map: a new map takes
+    // them in its new-map line, a map already in the script gets a set-projection line.
+    // BeforeProjection comes before the dialog, so that what changed before is told first.
+    void BeforeProjection();
+    void NoteProjection(const geo::ProjectionParams& params);
     // Before a change that is recorded: writes the pending new-map line, or notes that the
     // palette or projection changed since the last recorded change.
     void BeginChange();
@@ -81,6 +84,13 @@ public:
                       std::string sideBytes = {});
     // A change the script cannot make yet: a comment says so where it happened.
     void NoteUnscripted(const std::string& what);
+    // The same for a drawing of the canvas's current action: its undo takes the comment out.
+    void NoteUnscriptedDrawing(const std::string& what);
+    // Colours were just added for the change about to be recorded, which adds them itself:
+    // they are no palette change of their own.
+    void ColoursAddedForChange() { lastLook_ = Look(); }
+    // The map was saved to path as a picture or GeoTIFF (the convert line that makes it).
+    void RecordExport(const std::string& path);
     // The canvas undid or redid its current action.
     void UndoToggled();
     const common::ChangeLog& Changes() const { return log_; }
@@ -113,6 +123,8 @@ private:
     std::optional<geo::ProjectionParams> projectionParams_;
 
     std::vector<common::ScriptWord> NewMapWords() const;
+    // The --projection … words of the map's projection (none without one or its parameters).
+    std::vector<common::ScriptWord> ProjectionWords() const;
     std::string Look() const;
     long long CurrentAction() const;
 };

@@ -156,8 +156,10 @@ shell::SaveResult MapDocumentType::save(shell::DocumentRecord& doc,
     if (!lock) return {false, QString::fromStdString(error)};
     if (request.formatIndex == kFormatGeoTiff) {
         shell::ProgressDialog progress(request.parent, "Save", QFileInfo(request.path).fileName(), 0);
+        map->BeginChange();
         if (!exchange::WriteGeoTiff(map->Image(), request.path.toStdString(), error, &progress))
             return {false, QString::fromStdString(error)};
+        map->RecordExport(request.path.toStdString());
         return {true, {}};
     }
     if (!map->SaveAs(request.path.toStdString(), kind))

@@ -357,6 +357,21 @@ PlotDialog::ScriptedPlot ContourDialog::scripted(int fillPattern) const {
     if (setup_.allDatasets) plot.words.push_back({W::kText, "--all"});
     plot.words.push_back({W::kText, "--fill-pattern"});
     plot.words.push_back({W::kText, std::to_string(fillPattern)});
+    // Marker values are written in the Text tool's font and colour.
+    const bool values = setup_.Style() == contour::kStyleMarkers && setup_.valuesOn &&
+                        std::any_of(setup_.markerFields.begin(), setup_.markerFields.end(),
+                                    [](const std::string& f) { return !f.empty(); });
+    if (values) {
+        mapwin::MapTools& tools = maps().Tools();
+        const std::optional<std::string> font = FontWord(tools.TextFont());
+        if (!font) {
+            plot.words.clear();
+            return plot;
+        }
+        plot.words.insert(plot.words.end(),
+                          {{W::kText, "--font"}, {W::kText, *font}, {W::kText, "--text-colour"},
+                           {W::kText, std::to_string(tools.ColourSlot(mapwin::kSlotTextColour))}});
+    }
     return plot;
 }
 

@@ -227,7 +227,7 @@ bool GeographyDialog::plot() {
                           {W::kInput, path_}, {W::kDocument, {}}, {W::kText, "--categories"},
                           {W::kText, names}, {W::kText, "--style"},
                           {W::kText, std::to_string(style)}, {W::kText, "--colour"},
-                          {W::kText, std::to_string(colour)}};
+                          {W::kText, colour_->colourWord()}};
     return runPlot(kWdbPlotCaption, [&](const PlotSetup& setup) {
         return WdbPlot(database_, layers, style, colour, setup);
     }, std::move(scripted));

@@ -174,9 +174,10 @@ bool GridLinesDialog::plot() {
             scripted.words.push_back({W::kText, option});
             scripted.words.push_back({W::kText, common::ScriptNumber(value)});
         }
-    for (const auto& [option, value] : {std::pair{"--style", s.lineStyle}, {"--colour", s.colour}}) {
+    for (const auto& [option, value] : {std::pair{"--style", std::to_string(s.lineStyle)},
+                                        {"--colour", colour_->colourWord()}}) {
         scripted.words.push_back({W::kText, option});
-        scripted.words.push_back({W::kText, std::to_string(value)});
+        scripted.words.push_back({W::kText, value});
     }
     return runPlot(
         kGridPlotCaption, [&](const PlotSetup& setup) { return PlotGridLines(s, setup); },

@@ -45,9 +45,16 @@ bool PlotCommands::PlotLineFile(const QString& path) {
     if (!ActiveMapHasProjection(maps_)) return false;
     const int style = maps_.Styles().Line(map::LineStyle::kSlotPaintTool);
     const int colour = maps_.Tools().ColourSlot(mapwin::kSlotLineColour);
-    shell::ProgressDialog progress(ActiveMapWindow(maps_), kLineFileCaption, QString(), 100);
-    const PlotOutcome outcome =
-        geo::PlotLineFile(path.toStdString(), style, colour, ActivePlotSetup(maps_, &progress));
+    using W = common::ScriptWord;
+    ScriptedPlot scripted{"Plot > Line File",
+                          {{W::kText, "plot-lines"}, {W::kDocument, {}},
+                           {W::kInput, path.toStdString()}, {W::kDocument, {}},
+                           {W::kText, "--style"}, {W::kText, std::to_string(style)},
+                           {W::kText, "--colour"}, {W::kText, std::to_string(colour)}},
+                          {}};
+    const PlotOutcome outcome = RunRecordedPlot(
+        maps_, ActiveMapWindow(maps_), kLineFileCaption, std::move(scripted),
+        [&](const PlotSetup& setup) { return geo::PlotLineFile(path.toStdString(), style, colour, setup); });
     PlotFinished(maps_);
     return outcome != PlotOutcome::Failed;
 }
@@ -60,9 +67,18 @@ bool PlotCommands::PlotTextFile(const QString& path) {
     style.fillColour = tools.ColourSlot(mapwin::kSlotFillColour);
     style.textColour = tools.ColourSlot(mapwin::kSlotTextColour);
     style.font = tools.TextFont();
-    shell::ProgressDialog progress(ActiveMapWindow(maps_), kTextFileCaption, QString(), 100);
-    const PlotOutcome outcome =
-        geo::PlotTextFile(path.toStdString(), style, ActivePlotSetup(maps_, &progress));
+    using W = common::ScriptWord;
+    ScriptedPlot scripted{"Plot > Text File", {}, {}};
+    if (const std::optional<std::string> font = FontWord(tools.TextFont()))
+        scripted.words = {{W::kText, "plot-labels"}, {W::kDocument, {}},
+                          {W::kInput, path.toStdString()}, {W::kDocument, {}},
+                          {W::kText, "--fill"}, {W::kText, std::to_string(style.fillPattern)},
+                          {W::kText, "--colour"}, {W::kText, std::to_string(style.fillColour)},
+                          {W::kText, "--text-colour"}, {W::kText, std::to_string(style.textColour)},
+                          {W::kText, "--font"}, {W::kText, *font}};
+    const PlotOutcome outcome = RunRecordedPlot(
+        maps_, ActiveMapWindow(maps_), kTextFileCaption, std::move(scripted),
+        [&](const PlotSetup& setup) { return geo::PlotTextFile(path.toStdString(), style, setup); });
     PlotFinished(maps_);
     return outcome != PlotOutcome::Failed;
 }
@@ -72,6 +88,7 @@ bool PlotCommands::doCommand(int id) {
     if (!w) return false;
     switch (id) {
         case cmd::kPlotSetProjection:
+            w->Document().BeforeProjection();
             if (ProjectionDialog::Run(w->Document().Image(), w->document().title(), w,
                                       projection_)) {
                 // The projection is part of the map: saving keeps it, and the views and

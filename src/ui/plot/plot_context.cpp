@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QGuiApplication>
@@ -75,6 +76,68 @@ PlotSetup ActivePlotSetup(mapwin::MapWorkspace& maps, common::Progress* progress
 
 void PlotFinished(const mapwin::MapWorkspace& maps) {
     if (mapwin::MapWindow* w = ActiveMapWindow(maps)) w->Document().ImageChanged(QRect());
+}
+
+PlotRecord::PlotRecord(mapwin::MapWorkspace& maps, std::optional<ScriptedPlot> scripted)
+    : maps_(maps), scripted_(std::move(scripted)), serial_(maps.Canvas().ActionSerial()) {
+    if (mapwin::MapWindow* w = ActiveMapWindow(maps_)) document_ = &w->Document();
+    if (scripted_ && document_) document_->BeginChange();
+}
+
+void PlotRecord::Ended(PlotOutcome outcome, const std::optional<QRect>& selection) {
+    if (!scripted_ || !document_ || outcome == PlotOutcome::Failed) return;
+    ScriptedPlot& plot = *scripted_;
+    const map::Canvas& canvas = maps_.Canvas();
+    if (outcome == PlotOutcome::Cancelled) {
+        // A plot begins by making the last action final: one that never began drew nothing.
+        if (canvas.ActionSerial() != serial_ && canvas.HasUndo())
+            document_->NoteUnscriptedDrawing(plot.step + " stopped part way: not in the script");
+        return;
+    }
+    if (plot.words.empty()) {
+        document_->NoteUnscriptedDrawing(plot.step + ": not in the script yet");
+        return;
+    }
+    // The plot job keeps to a selection that is neither empty nor the whole map.
+    const QRect bounds = document_->Image().Bounds();
+    if (selection && !selection->isEmpty() && *selection != bounds) {
+        const QRect r = *selection & bounds;
+        plot.words.push_back({common::ScriptWord::kText, "--select"});
+        plot.words.push_back({common::ScriptWord::kText,
+                              QString("%1,%2,%3,%4")
+                                  .arg(r.left())
+                                  .arg(r.top())
+                                  .arg(r.left() + r.width())
+                                  .arg(r.top() + r.height())
+                                  .toStdString()});
+    }
+    document_->RecordChange(plot.step, std::move(plot.words), common::RecordedChange::Runs::kBatch,
+                            std::move(plot.sideBytes));
+}
+
+PlotOutcome RunRecordedPlot(mapwin::MapWorkspace& maps, QWidget* owner, const char* caption,
+                            std::optional<ScriptedPlot> scripted,
+                            const std::function<PlotOutcome(const PlotSetup&)>& plot) {
+    PlotRecord record(maps, std::move(scripted));
+    std::optional<QRect> selection;
+    PlotOutcome outcome;
+    {
+        shell::ProgressDialog progress(owner, caption, QString(), 100);
+        const PlotSetup setup = ActivePlotSetup(maps, &progress);
+        selection = setup.selection;
+        outcome = plot(setup);
+    }
+    record.Ended(outcome, selection);
+    return outcome;
+}
+
+std::optional<std::string> FontWord(const QFont& font) {
+    if (font.bold() || font.italic() || font.underline() || font.strikeOut() || font.overline() ||
+        (font.stretch() != QFont::AnyStretch && font.stretch() != QFont::Unstretched))
+        return std::nullopt;
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    if (pixels < 1 || font.family().isEmpty()) return std::nullopt;
+    return font.family().toStdString() + "," + std::to_string(pixels);
 }
 
 MapColourList::MapColourList(int id, const mapwin::MapWorkspace& maps, QWidget* parent)
@@ -151,13 +214,20 @@ int MapColourList::colourToPlot() {
         colour_ = have;
         return have;
     }
+    // The map's changes so far stand without it: the plot's own line adds it.
+    w->Document().BeginChange();
     const int index = palette.FindOrAdd("Black", 0, 0);
     if (index < 0) return colour();
+    w->Document().ColoursAddedForChange();
     added_ = index;
     colour_ = index;
     ++palette.stamp;
     map::PaletteChanged::Broadcast(palette, 0, map::kPaletteReload | map::kPaletteColours);
     return index;
+}
+
+std::string MapColourList::colourWord() const {
+    return added_ >= 0 ? std::string("Black,0,0,0") : std::to_string(colour());
 }
 
 void MapColourList::plotEnded(map::Canvas& canvas) {
@@ -185,37 +255,13 @@ bool PlotDialog::runPlot(const char* caption,
     // another document's window; the map plotted on stays the active one.
     shell::DocumentManager* docs = shell::DocumentManager::instance();
     QPointer<QMdiSubWindow> mapSub;
-    QPointer<mapwin::MapDocument> document;
-    if (mapwin::MapWindow* w = ActiveMapWindow(maps_)) {
-        document = &w->Document();
-        if (docs) mapSub = docs->subWindowOf(w);
-    }
-    bool inSelection = false;
-    if (scripted && document) document->BeginChange();
+    if (mapwin::MapWindow* w = ActiveMapWindow(maps_); w && docs) mapSub = docs->subWindowOf(w);
     // Shown again where it stood: a window the window manager placed comes back shifted by
     // its frame unless it is put there.
     const QPoint place = pos();
     hide();
-    PlotOutcome outcome;
-    {
-        shell::ProgressDialog progress(parentWidget(), caption, QString(), 100);
-        const PlotSetup setup = ActivePlotSetup(maps_, &progress);
-        inSelection = setup.selection && !setup.selection->isEmpty() && document &&
-                      *setup.selection != document->Image().Bounds();
-        outcome = plot(setup);
-    }
-    if (scripted && document) {
-        if (outcome == PlotOutcome::Done && scripted->words.empty())
-            document->NoteUnscripted(scripted->step + ": not in the script yet");
-        else if (outcome == PlotOutcome::Done && !inSelection)
-            document->RecordChange(scripted->step, std::move(scripted->words),
-                                   common::RecordedChange::Runs::kBatch,
-                                   std::move(scripted->sideBytes));
-        else if (outcome == PlotOutcome::Done)
-            document->NoteUnscripted(scripted->step + " inside a selection: not in the script yet");
-        else if (outcome == PlotOutcome::Cancelled)
-            document->NoteUnscripted(scripted->step + " cancelled part way: not in the script");
-    }
+    const PlotOutcome outcome =
+        RunRecordedPlot(maps_, parentWidget(), caption, std::move(scripted), plot);
     for (MapColourList* list : findChildren<MapColourList*>()) list->plotEnded(maps_.Canvas());
     if (mapSub && mapSub->mdiArea()) mapSub->mdiArea()->setActiveSubWindow(mapSub);
     plotting_ = false;

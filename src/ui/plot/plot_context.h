@@ -4,6 +4,8 @@
 // tool is current), and the small shared widgets: the map colour list and dialog placement.
 
 #include <QComboBox>
+#include <QFont>
+#include <QRect>
 #include <algorithm>
 #include <QDialog>
 #include <QPointer>
@@ -32,6 +34,7 @@ class MapImage;
 class QAbstractButton;
 
 namespace orva::mapwin {
+class MapDocument;
 class MapWindow;
 class MapWorkspace;
 }
@@ -57,6 +60,41 @@ PlotSetup ActivePlotSetup(mapwin::MapWorkspace& maps, common::Progress* progress
 // already marked it when something was drawn).
 void PlotFinished(const mapwin::MapWorkspace& maps);
 
+// A plot as orva-batch words: the command's name and its words with the map as kDocument
+// words (none when orva-batch cannot make it), and the setup file of a kSideFile word.
+struct ScriptedPlot {
+    std::string step;
+    std::vector<common::ScriptWord> words;
+    std::string sideBytes;
+};
+
+// Records one plot on the active map in the map's changes: made before the plot (the map's
+// changes so far are brought up to date first), told how it ended afterwards. A plot that ran
+// to its end is recorded with its words, a selection it kept to as --select; one that failed,
+// or was stopped before it drew, leaves nothing; one stopped part way leaves a comment that
+// its undo takes out with it.
+class PlotRecord {
+public:
+    PlotRecord(mapwin::MapWorkspace& maps, std::optional<ScriptedPlot> scripted);
+    void Ended(PlotOutcome outcome, const std::optional<QRect>& selection);
+
+private:
+    mapwin::MapWorkspace& maps_;
+    std::optional<ScriptedPlot> scripted_;
+    QPointer<mapwin::MapDocument> document_;
+    long long serial_ = 0;  // the canvas's action before the plot
+};
+
+// Runs plot on the active map under a progress dialog with the caption (owned by owner),
+// recorded in the map's changes as scripted says (see PlotRecord).
+PlotOutcome RunRecordedPlot(mapwin::MapWorkspace& maps, QWidget* owner, const char* caption,
+                            std::optional<ScriptedPlot> scripted,
+                            const std::function<PlotOutcome(const PlotSetup&)>& plot);
+
+// A font as orva-batch's --font FAMILY,PIXELS; none when the font has more to it (bold,
+// italic, underlined, stretched) than that can say.
+std::optional<std::string> FontWord(const QFont& font);
+
 // A drop-down list of the active map's named and used colours (swatch and name), holding a
 // document colour index; the dialog keeps the choice in its settings section. A map with no
 // colour but its background (a new map) is offered black, added to the map by the plot that
@@ -72,6 +110,9 @@ public:
     void setColour(int index);
     // The colour a plot is to draw with: black is added to the active map's palette now.
     int colourToPlot();
+    // After colourToPlot: the colour as an orva-batch word, its index or, when the plot
+    // added black, the NAME,R,G,B that adds it there.
+    std::string colourWord() const;
     // After the plot: a colour it added and did not use leaves the palette again, one it
     // used goes with the plot's undo.
     void plotEnded(map::Canvas& canvas);
@@ -105,11 +146,7 @@ protected:
     // scripted, when given, is the plot as orva-batch words (the map as kDocument words; none
     // when orva-batch cannot make it): a plot that ran to its end is recorded with them in the
     // map's changes.
-    struct ScriptedPlot {
-        std::string step;
-        std::vector<common::ScriptWord> words;
-        std::string sideBytes;  // the setup file of a kSideFile word
-    };
+    using ScriptedPlot = geo::ui::ScriptedPlot;
     bool runPlot(const char* caption, const std::function<PlotOutcome(const PlotSetup&)>& plot,
                  std::optional<ScriptedPlot> scripted = std::nullopt);
     bool plotting() const { return plotting_; }

@@ -260,6 +260,29 @@ void VectorFileDialog::refresh(bool reload) {
     updateControls();
 }
 
+PlotDialog::ScriptedPlot VectorFileDialog::scripted(const exchange::VectorPlotStyle& style) const {
+    using W = common::ScriptWord;
+    ScriptedPlot plot{"Plot > Vector File", {}, {}};
+    std::vector<W> words{{W::kText, "plot-vector"}, {W::kDocument, {}}, {W::kInput, path_},
+                         {W::kDocument, {}}, {W::kText, "--layer"}, {W::kText, layerName()}};
+    if (!filter().empty()) words.insert(words.end(), {{W::kText, "--where"}, {W::kText, filter()}});
+    // The colours in the order orva-batch reads them, so that a black one plot adds comes
+    // where the desktop put it.
+    words.insert(words.end(), {{W::kText, "--style"}, {W::kText, std::to_string(style.lineStyle)},
+                               {W::kText, "--colour"}, {W::kText, lineColour_->colourWord()},
+                               {W::kText, "--fill"}, {W::kText, std::to_string(style.marker.fillPattern)},
+                               {W::kText, "--fill-colour"}, {W::kText, markerColour_->colourWord()},
+                               {W::kText, "--text-colour"}, {W::kText, textColour_->colourWord()}});
+    if (!labelField().empty()) {
+        const std::optional<std::string> font = FontWord(font_);
+        if (!font) return plot;
+        words.insert(words.end(), {{W::kText, "--label"}, {W::kText, labelField()},
+                                   {W::kText, "--font"}, {W::kText, *font}});
+    }
+    plot.words = std::move(words);
+    return plot;
+}
+
 bool VectorFileDialog::plot() {
     if (!ActiveMapHasProjection(maps()) || !file_ || layerName().empty()) return false;
     std::string why;
@@ -275,8 +298,10 @@ bool VectorFileDialog::plot() {
     style.marker.fillColour = markerColour_->colourToPlot();
     style.marker.textColour = textColour_->colourToPlot();
     style.marker.font = font_;
-    return runPlot(exchange::kVectorFileCaption,
-                   [&](const PlotSetup& setup) { return exchange::PlotVectorFile(selection.Source(), style, setup); });
+    return runPlot(
+        exchange::kVectorFileCaption,
+        [&](const PlotSetup& setup) { return exchange::PlotVectorFile(selection.Source(), style, setup); },
+        scripted(style));
 }
 
 }  // namespace orva::geo::ui

@@ -20,6 +20,7 @@ class QTreeWidget;
 
 namespace orva::exchange {
 class VectorFile;
+struct VectorPlotStyle;
 }
 namespace orva::mapwin {
 class StyleList;
@@ -49,6 +50,9 @@ private:
     friend class SingleDialog<VectorFileDialog>;
     VectorFileDialog(QWidget* owner, mapwin::MapWorkspace& maps);
     bool openFile(const std::string& path, std::string& why);
+    // The plot of style as orva-batch words (none when its label font is more than
+    // orva-batch can name).
+    ScriptedPlot scripted(const exchange::VectorPlotStyle& style) const;
     void showLayers(const std::string& select);
     void showFields(const std::string& select);
     void showFont();
