@@ -129,9 +129,43 @@ int RunCat(const std::vector<std::string>& words) {
     return std::fflush(stdout) == 0 ? kExitOk : Fail("the output cannot be written");
 }
 
+// --format NAME:FLAGS:DECIMALS: the display format a field's numbers are written in (an MFD
+// file keeps none, so a script that wrote one gives it again); false with the reason.
+bool ApplyDisplayFormats(DataTable& table, const std::vector<std::string>& formats,
+                         std::string& why) {
+    for (const std::string& format : formats) {
+        const size_t c1 = format.find(':');
+        const size_t c2 = c1 == std::string::npos ? c1 : format.find(':', c1 + 1);
+        const auto flags = c2 == std::string::npos
+                               ? std::nullopt
+                               : ParseInteger(format.substr(c1 + 1, c2 - c1 - 1));
+        const auto decimals =
+            c2 == std::string::npos ? std::nullopt : ParseInteger(format.substr(c2 + 1));
+        if (!flags || *flags < 0 || *flags > 0xFFFF || !decimals || *decimals < 0 ||
+            *decimals > 64) {
+            why = "--format takes NAME:FLAGS:DECIMALS (flags 0 to 0xFFFF, decimals 0 to 64), "
+                  "not " + format;
+            return false;
+        }
+        const int f = table.findField(format.substr(0, c1));
+        data::FieldDef def;
+        if (f < 0 || !table.getFieldDef(f, def)) {
+            why = "IN has no field named " + format.substr(0, c1);
+            return false;
+        }
+        def.displayStyle = static_cast<unsigned>(*flags);
+        def.displayDecimals = static_cast<int>(*decimals);
+        if (!table.setFieldDef(f, def)) {
+            why = table.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 int RunConvert(const std::vector<std::string>& words) {
     std::string error;
-    auto args = Args::Parse(words, {"delimiter", "qualifier", "charset", "to-charset"},
+    auto args = Args::Parse(words, {"delimiter", "qualifier", "charset", "to-charset", "format"},
                             {"names", "no-names", "strict", "exact"}, error);
     if (!args) return Usage("convert", error);
     if (args->Positional().size() != 2) return Usage("convert", "IN and OUT are needed");
@@ -152,6 +186,7 @@ int RunConvert(const std::vector<std::string>& words) {
     auto table = OpenTable(inSpec, error, &progress);
     if (!table) return Fail(error);
     WarnNameChanges(*table, in);
+    if (!ApplyDisplayFormats(*table, args->Values("format"), error)) return Usage("convert", error);
 
     FileSpec outSpec = SpecToWrite(outPath, *table, &*args, error, ok);
     if (!ok) return Usage("convert", error);
@@ -340,11 +375,12 @@ BatchRegistrar rCat{{"cat", "FILE [--from N] [--count N] [--charset ansi|pc8|utf
 BatchRegistrar rConvert{{"convert",
                          "IN OUT [--names | --no-names] [--delimiter C] [--qualifier C|none] "
                          "[--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--strict] "
-                         "[--exact]",
+                         "[--exact] [--format NAME:FLAGS:DECIMALS]...",
                          "a data file to .MFD, .CSV or .TXT (the options describe the text files; "
                          "--to-charset gives OUT another character set; --strict refuses to write "
                          "characters OUT's character set cannot hold; --exact writes numbers in "
-                         "full precision instead of their display format)",
+                         "full precision instead of their display format; --format gives a field "
+                         "a display format, flags and decimals as format takes them)",
                          20, RunConvert}};
 BatchRegistrar rSet{{"set", "FILE --record R --field NAME --value TEXT [--charset ansi|pc8|utf8]",
                      "changes one cell of a data file in place (records counted from 1)", 20,

@@ -491,3 +491,37 @@ TEST_F(DataBatchTest, PasteTakesOrvaDataValuesInFullPrecision) {
     EXPECT_NE(r.err.find("no block of ORVA data values"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(Path("q.mfd")));
 }
+
+// An MFD file keeps no display formats: convert --format gives the numbers of a text output
+// the ones a desktop session had.
+TEST_F(DataBatchTest, ConvertWritesNumbersInTheDisplayFormatsGiven) {
+    auto mfd = TypedTable();
+    struct Case {
+        std::vector<std::string> formats;
+        int exitCode;
+        std::string csv;  // the output, when written
+    };
+    const std::vector<Case> cases{
+        {{}, 0, "NAME,LATITUDE,LONGITUDE,DEPTH\r\nA,42.46\xB0,5.00\xB0,1.50\r\nB,-10.12\xB0,7.00\xB0,2.00\r\n"},
+        {{"DEPTH:1:4", "latitude:0x1:0"}, 0,
+         "NAME,LATITUDE,LONGITUDE,DEPTH\r\nA,42,5.00\xB0,1.5000\r\nB,-10,7.00\xB0,2.0000\r\n"},
+        {{"DEPTH:2:1"}, 0, "NAME,LATITUDE,LONGITUDE,DEPTH\r\nA,42.46\xB0,5.00\xB0,1.5e+000\r\nB,-10.12\xB0,7.00\xB0,2.0e+000\r\n"},
+        {{"DEPTH:1"}, 2, ""},
+        {{"DEPTH:1:65"}, 2, ""},
+        {{"DEPTH:x:2"}, 2, ""},
+        {{"NOPE:1:2"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path("f.csv"));
+        std::vector<std::string> args{"convert", mfd, Path("f.csv"), "--charset", "ansi"};
+        for (const std::string& f : c.formats) {
+            args.push_back("--format");
+            args.push_back(f);
+        }
+        const auto r = RunBatch(args);
+        const std::string name = c.formats.empty() ? "none" : c.formats[0];
+        EXPECT_EQ(r.exitCode, c.exitCode) << name << ": " << r.err;
+        if (c.exitCode == 0) EXPECT_EQ(Read("f.csv"), c.csv) << name;
+        else EXPECT_FALSE(std::filesystem::exists(Path("f.csv"))) << name;
+    }
+}

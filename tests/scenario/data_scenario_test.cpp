@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <QtTest>
@@ -237,6 +238,23 @@ private slots:
         QVERIFY(driver.done());
         QCOMPARE(w->table()->findField("DEPTH"), 6);
 
+        // Display formats, which no file keeps but the text a save writes: four decimals for
+        // TEMP and FAHR, NAME on the left.
+        Select(w, kSelectFields, 0, 4, 0, 5);
+        driver.then("NumberFormatDialog", [](QDialog& d) {
+            Control<QRadioButton>(d, 12388)->click();
+            ModalDriver::Click(d, 1);
+        });
+        QVERIFY(w->doCommand(cmd::kFormatNumber));
+        QVERIFY(driver.done());
+        Select(w, kSelectFields, 0, 1, 0, 1);
+        driver.then("ColumnFormatDialog", [](QDialog& d) {
+            Control<QRadioButton>(d, 12400)->click();
+            ModalDriver::Click(d, 1);
+        });
+        QVERIFY(w->doCommand(cmd::kFormatColumn));
+        QVERIFY(driver.done());
+
         // Undo and Redo: the data window has none (a beep), so every change stands, in the
         // table and in the script.
         const QString before = exportCommands(path("before.sh"));
@@ -266,6 +284,8 @@ private slots:
         const QString text = exportCommands(script);
         QVERIFY(!text.isEmpty());
         QVERIFY2(!text.contains("not in the script"), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("convert \"\\$DATA\" \"\\$REPORT\" [^\n]* --format TEMP:0x[0-9A-F]+:4 --format FAHR:0x[0-9A-F]+:4 ")),
+                 qPrintable(text));
         for (const char* line : {"\"$ORVA_BATCH\" convert \"$STATIONS\" \"$DATA\"",
                                  "\"$ORVA_BATCH\" fields \"$DATA\" \"$DATA\" --infer",
                                  "\"$ORVA_BATCH\" sort \"$DATA\" \"$DATA\" --key TEMP:desc",

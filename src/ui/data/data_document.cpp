@@ -51,7 +51,6 @@ DataDocument::DataDocument(std::unique_ptr<DataTable> table, QObject* parent)
     connect(&model_, &DataTableModel::tableEdited, this, &DataDocument::markChanged);
     connect(&model_, &DataTableModel::cellCommitted, this, &DataDocument::cellCommitted);
     connect(&model_, &DataTableModel::fieldsMoved, this, &DataDocument::fieldsMoved);
-    connect(&model_, &DataTableModel::columnWidthSet, this, &DataDocument::columnWidthSet);
 }
 
 DataDocument::~DataDocument() {
@@ -124,15 +123,6 @@ void DataDocument::cellCommitted(int32_t record, int field, const QString& text)
 
 void DataDocument::fieldsMoved() {
     if (table_) recordChange("Fields moved by dragging", ReorderWords(*table_));
-}
-
-void DataDocument::columnWidthSet(int field) {
-    if (!table_ || field < 0 || field >= table_->fieldCount()) return;
-    const std::string note = "The column width of " + table_->fields()[field].name +
-                             " dragged: not in the script (a display format)";
-    // A drag sets the width at every step: one note for it.
-    const auto standing = log_.Standing();
-    if (standing.empty() || standing.back()->step != note) noteUnscripted(note);
 }
 
 }  // namespace orva::data::ui

@@ -54,6 +54,7 @@ public:
     // The document keeps them from its creation or opening (a revert opens it afresh): each
     // as the orva-batch words of one line (the document is the script's working file), with
     // the desktop step it comes from. The data window has no undo, so every change stands.
+    // Display formats are in no file but the text a save writes: they go with each save.
     // Words that are none note the step as one the script cannot make.
     void recordChange(const std::string& step, std::vector<common::ScriptWord> words,
                       std::string sideBytes = {}, std::vector<std::string> moreSideBytes = {});
@@ -75,11 +76,9 @@ private:
     shell::DocumentRecord* record_ = nullptr;
     common::ChangeLog log_;
 
-    // A cell stored through the grid or the edit bar, fields moved by dragging, a column
-    // width dragged.
+    // A cell stored through the grid or the edit bar, fields moved by dragging.
     void cellCommitted(int32_t record, int field, const QString& text);
     void fieldsMoved();
-    void columnWidthSet(int field);
 };
 
 }  // namespace orva::data::ui

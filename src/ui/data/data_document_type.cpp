@@ -300,6 +300,8 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
     const bool lossless = lost.rounded == 0 && lost.unrepresentable == 0;
     SaveOptions options;
     options.keepTable = text && typed && lossless;
+    // As the table stands before the save replaces it.
+    ScriptWords saveWords = SaveWords(fileSpec, before);
     bool ok = false;
     {
         shell::ProgressDialog progress(request.parent, Text(22652), QFileInfo(request.path).fileName(),
@@ -313,7 +315,6 @@ shell::SaveResult DataDocumentType::save(shell::DocumentRecord& doc, const shell
     }
     if (!ok) return {false, Text(22653).arg(QFileInfo(request.path).fileName(), QString::fromStdString(error))};
     const std::string step = "File > Save As " + fileSpec.path;
-    ScriptWords saveWords = SaveWords(fileSpec);
     const bool scripted = !saveWords.empty();
     content->recordChange(step, std::move(saveWords));
     // The document now reads the text file back: so does the script.

@@ -1,5 +1,7 @@
 #include "ui/data/data_script.h"
 
+#include <cstdio>
+
 #include "common/code_page.h"
 #include "common/shell_script.h"
 #include "data/data_file_kind.h"
@@ -59,13 +61,21 @@ ScriptWords OpenWords(const FileSpec& read) {
     return words;
 }
 
-ScriptWords SaveWords(const FileSpec& written) {
+ScriptWords SaveWords(const FileSpec& written, const DataTable& table) {
     const bool mfd = HasExtension(written.path, "mfd");
     if (mfd != (written.kind == kMfdFile) || !IsDataFileName(written.path)) return {};
     ScriptWords words{Text("convert"), Document(), {W::kOutput, written.path}};
     if (written.kind != kTextFile) return words;
     AddTextOptions(words, written.format);
     if (written.exactNumbers) words.push_back(Text("--exact"));
+    for (int f = 0; f < table.fieldCount(); ++f) {
+        const FieldDef& def = table.fields()[f];
+        if (def.type == kText) continue;
+        char flags[16];
+        std::snprintf(flags, sizeof flags, "0x%X", def.displayStyle);
+        words.push_back(Text("--format"));
+        words.push_back(Text(def.name + ":" + flags + ":" + std::to_string(def.displayDecimals)));
+    }
     return words;
 }
 

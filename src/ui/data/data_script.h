@@ -22,9 +22,10 @@ using ScriptWords = std::vector<common::ScriptWord>;
 // The file at `read` becomes the working file (convert, with the text options it was read
 // with); none for a file orva-batch does not name as data.
 ScriptWords OpenWords(const FileSpec& read);
-// The working file written to `written` (convert, with its text options); none for a target
-// orva-batch does not name as data.
-ScriptWords SaveWords(const FileSpec& written);
+// The working file, `table` as it stands, written to `written` (convert, with its text options
+// and the display formats of its number fields, which the working file does not keep); none
+// for a target orva-batch does not name as data.
+ScriptWords SaveWords(const FileSpec& written, const DataTable& table);
 // A new document with the fields of `edits`.
 ScriptWords NewDataWords(const FieldEdits& edits);
 // Field definitions applied to `table` (also a reorder of its fields).

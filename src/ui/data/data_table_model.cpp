@@ -201,7 +201,6 @@ bool DataTableModel::setColumnWidthChars(int field, double chars) {
     if (!table_->setFieldDef(field, def)) return false;
     emit headerDataChanged(Qt::Horizontal, field, field);
     emit tableEdited();
-    emit columnWidthSet(field);
     return true;
 }
 

@@ -75,11 +75,9 @@ public:
 signals:
     // The table was changed through the model.
     void tableEdited();
-    // Which change it was: a cell stored from the text typed, fields reordered, a column's
-    // width set.
+    // Which change it was: a cell stored from the text typed, fields reordered.
     void cellCommitted(int32_t record, int field, const QString& text);
     void fieldsMoved();
-    void columnWidthSet(int field);
 
 private:
     DataTable* table_ = nullptr;

@@ -595,7 +595,6 @@ void DataWindow::numberFormat() {
     doc_->model()->refresh();
     view_->setSelection(s);
     doc_->markChanged();
-    doc_->noteUnscripted("Format > Number: not in the script (a display format)");
 }
 
 void DataWindow::columnFormat() {
@@ -621,7 +620,6 @@ void DataWindow::columnFormat() {
     doc_->model()->refresh();
     view_->setSelection(s);
     doc_->markChanged();
-    doc_->noteUnscripted("Format > Column: not in the script (a display format)");
 }
 
 void DataWindow::exportCommands() {
