@@ -387,6 +387,21 @@ bool LooksLikeUtf8File(const std::string& path) {
 
 namespace {
 
+// Where the first byte `c` lies in text[pos, n), or n: for the short fields of a line, without
+// a library call and 16 bytes at a time where the processor allows.
+inline size_t FindByte(const char* text, size_t pos, size_t n, char c) {
+#ifdef __SSE2__
+    const __m128i cv = _mm_set1_epi8(c);
+    for (; pos + 16 <= n; pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+        if (const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cv))))
+            return pos + static_cast<size_t>(__builtin_ctz(hits));
+    }
+#endif
+    while (pos < n && text[pos] != c) ++pos;
+    return pos;
+}
+
 // The value of the field from `pos` when it stands in the line as it is (unqualified, or
 // qualified with no doubled qualifier and nothing after the closing one), so it can be read
 // without a copy; false otherwise. Sets the position after the field as ExtractField does.
@@ -470,7 +485,7 @@ LineFields::LineFields(unsigned char delimiter, unsigned char qualifier, int cha
 void LineFields::Split(std::string_view line) {
     size_t pos = 0;
     bool more = !line.empty();
-    const char qc = static_cast<char>(q_);
+    const char qc = static_cast<char>(q_), dc = static_cast<char>(d_);
     for (int f = 0; f <= last_; ++f) {
         const std::vector<size_t>& choices = chosen_[static_cast<size_t>(f)];
         std::string_view text;
@@ -479,11 +494,8 @@ void LineFields::Split(std::string_view line) {
                 if (q_ != 0 && pos < line.size() && line[pos] == qc) {
                     pos = ExtractField(line, pos, d_, q_, nullptr, more);
                 } else {
-                    // A plain field is passed over to its delimiter: most are a few bytes,
-                    // looked at one by one.
-                    const char dc = static_cast<char>(d_);
-                    size_t e = pos;
-                    while (e < line.size() && line[e] != dc) ++e;
+                    // A plain field is passed over to its delimiter.
+                    const size_t e = FindByte(line.data(), pos, line.size(), dc);
                     more = e < line.size();
                     pos = more ? e + 1 : e;
                 }
@@ -495,14 +507,10 @@ void LineFields::Split(std::string_view line) {
                 text = raw;
             } else {
                 // A plain field is the bytes up to the delimiter, taken where they are.
-                const char* at = line.data() + pos;
-                const size_t left = line.size() - pos;
-                const void* hit = left ? std::memchr(at, d_, left) : nullptr;
-                const size_t len =
-                    hit ? static_cast<size_t>(static_cast<const char*>(hit) - at) : left;
-                text = std::string_view(at, len);
-                more = hit != nullptr;
-                pos += hit ? len + 1 : len;
+                const size_t e = FindByte(line.data(), pos, line.size(), dc);
+                text = line.substr(pos, e - pos);
+                more = e < line.size();
+                pos = more ? e + 1 : e;
             }
         }
         if (choices.empty()) continue;
@@ -516,14 +524,30 @@ void LineFields::Split(std::string_view line) {
 }
 
 bool LineWritesAsItIs(std::string_view line, int fieldCount, unsigned char d, unsigned char q) {
-    // The common line first, in one pass: ASCII without a qualifier or a line break writes as
-    // it is when it has the fields.
+    // The common line first, in one pass (16 bytes at a time where the processor allows):
+    // ASCII without a qualifier or a line break writes as it is when it has the fields.
     {
         int delimiters = 0;
         bool other = false;
         const unsigned char qq = q != 0 ? q : '\n';  // no qualifier: nothing more to look for
-        for (char ch : line) {
-            const auto c = static_cast<unsigned char>(ch);
+        const auto* u = reinterpret_cast<const unsigned char*>(line.data());
+        const size_t n = line.size();
+        size_t i = 0;
+#ifdef __SSE2__
+        const __m128i dv = _mm_set1_epi8(static_cast<char>(d)), lf = _mm_set1_epi8('\n'),
+                      cr = _mm_set1_epi8('\r'), qv = _mm_set1_epi8(static_cast<char>(qq));
+        unsigned stops = 0;
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+            delimiters += BitsSet16(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dv))));
+            const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
+            stops |= static_cast<unsigned>(_mm_movemask_epi8(v)) |
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(breaks, _mm_cmpeq_epi8(v, qv))));
+        }
+        other = stops != 0;
+#endif
+        for (; i < n; ++i) {
+            const unsigned char c = u[i];
             delimiters += c == d;
             other |= (c >= 0x80) | (c == '\n') | (c == '\r') | (c == qq);
         }

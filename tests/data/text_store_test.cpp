@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data_table.h"
+#include "data/text_codec.h"
 #include "data/text_store.h"
 #include "data_test_util.h"
 
@@ -668,11 +669,63 @@ TEST(TextStoreLineTest, LinesThatWriteAsTheyAre) {
         {"a\rb,c", 2, false},          // a line break in a plain value
         {"\"two\nlines\",c", 2, true},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(LineWritesAsItIs(c.line, c.fields, ',', '"'), c.same) << c.line;
+        // The same beside plain fields long enough that their bytes are looked at many at a
+        // time, wherever the byte that matters falls among them.
+        for (size_t pad : {5u, 15u, 16u, 17u, 31u, 40u}) {
+            const std::string p(pad, 'p');
+            EXPECT_EQ(LineWritesAsItIs(p + "," + c.line, c.fields + 1, ',', '"'), c.same)
+                << p << "," << c.line;
+            EXPECT_EQ(LineWritesAsItIs(c.line + ("," + p), c.fields + 1, ',', '"'), c.same)
+                << c.line << "," << p;
+        }
+    }
     // Without a qualifier a quote is text like any other.
     EXPECT_TRUE(LineWritesAsItIs("a\"b,c", 2, ',', 0));
     EXPECT_FALSE(LineWritesAsItIs("a\nb,c", 2, ',', 0));
+    EXPECT_TRUE(LineWritesAsItIs(std::string(20, 'p') + "a\"b,c", 2, ',', 0));
+    EXPECT_FALSE(LineWritesAsItIs(std::string(20, 'p') + "a\nb,c", 2, ',', 0));
+}
+
+// A line is split once, up to the last field chosen: each chosen field's text must be what
+// reading the fields one by one gives (qualifiers applied, code page 1252 made UTF-8, empty
+// past the line's end), for fields short and long (looked at many bytes at a time).
+TEST(TextStoreLineTest, ChosenFieldsAreWhatTheFieldsReadOneByOneGive) {
+    const std::string longPlain(37, 'L'), longer(70, 'M');
+    const std::vector<std::string> pieces = {
+        "", "a", "12.5", longPlain, longer, "\"q, \"\"r\"\"\"", "\"" + longPlain + ",x\"", "caf\xE9",
+        "mid\"quote", "\"open"};
+    const std::vector<int> chosen = {4, 0, 2, 2, 7};  // out of order and twice
+    // What the chosen fields are, field by field.
+    auto reference = [&](const std::string& line) {
+        std::vector<std::string> fields;
+        size_t pos = 0;
+        bool more = !line.empty();
+        std::string raw, text;
+        while (more) {
+            pos = ExtractField(line, pos, ',', '"', &raw, more);
+            FileToUtf8(raw, kCharSetAnsi, text);
+            fields.push_back(text);
+        }
+        std::vector<std::string> out;
+        for (int f : chosen) out.push_back(size_t(f) < fields.size() ? fields[size_t(f)] : "");
+        return out;
+    };
+    LineFields split(',', '"', kCharSetAnsi, chosen);
+    uint32_t seed = 20270103;
+    for (int k = 0; k < 3000; ++k) {
+        std::string line;
+        const int count = 1 + int((seed = seed * 1103515245 + 12345) >> 16) % 10;
+        for (int f = 0; f < count; ++f) {
+            if (f > 0) line += ',';
+            line += pieces[((seed = seed * 1103515245 + 12345) >> 16) % pieces.size()];
+        }
+        split.Split(line);
+        const std::vector<std::string> want = reference(line);
+        for (size_t j = 0; j < chosen.size(); ++j)
+            ASSERT_EQ(std::string(split.text(j)), want[j]) << "line " << line << ", choice " << j;
+    }
 }
 
 TEST(TextStoreJumpTest, RecordsInAnyOrder) {
