@@ -223,7 +223,15 @@ bool Utf8Check::Feed(std::string_view bytes) {
     }
     const size_t n = bytes.size();
     for (size_t i = 0; i < n;) {
-        // Runs of ASCII, the common case, eight bytes at a time.
+        // Runs of ASCII, the common case, 32 bytes and then eight at a time.
+        if (i + 32 <= n) {
+            uint64_t w[4];
+            std::memcpy(w, bytes.data() + i, 32);
+            if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) == 0) {
+                i += 32;
+                continue;
+            }
+        }
         if (i + 8 <= n) {
             uint64_t w;
             std::memcpy(&w, bytes.data() + i, 8);

@@ -66,12 +66,27 @@ MathGuard::MathGuard() : saved_(ReadFlags()) {
 }
 
 MathGuard::~MathGuard() {
+    if (!finished_) Release(ReadFlags());
+}
+
+void MathGuard::Release(unsigned now) {
+    finished_ = true;
     // A fault inside the guarded operation became its failure return; what was pending before
     // the guard is handed back, so an enclosing guard still sees its own faults.
-    unsigned now = ReadFlags();
-    unsigned want = (now & ~kWatched) | (saved_ & kWatched);
+    const unsigned want = (now & ~kWatched) | (saved_ & kWatched);
     if (want != now) WriteFlags(want);
     if (armed_) DisarmMathTrap(this);
+}
+
+int MathGuard::Finish() {
+    if (finished_) return code_;
+    // One look at the flags both tells the fault and hands them back.
+    const unsigned now = ReadFlags();
+    if (code_ == 0) {
+        if (const int c = FlagsToCode(now); c != 0) Fail(c);
+    }
+    Release(now);
+    return code_;
 }
 
 double MathGuard::Check(double v) {
@@ -87,7 +102,7 @@ void MathGuard::Fail(int code) {
 bool MathGuard::Faulted() { return Code() != 0; }
 
 int MathGuard::Code() {
-    if (code_ == 0) {
+    if (code_ == 0 && !finished_) {
         int c = FlagsToCode(ReadFlags());
         if (c != 0) Fail(c);
     }

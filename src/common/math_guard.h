@@ -42,10 +42,16 @@ public:
     bool Faulted();
     // The fault code (0 when none).
     int Code();
+    // The fault code, and the guard's end: the flags are handed back at once, so work after
+    // it is no longer watched, and Code answers the same from then on (code that guards every
+    // record is spared a look at the flags).
+    int Finish();
 
 private:
+    void Release(unsigned now);  // hands back the flags, given those raised now
+
     unsigned saved_;  // flags pending when the guard was made
-    bool armed_ = false;
+    bool armed_ = false, finished_ = false;
     int code_ = 0;
 };
 

@@ -401,12 +401,14 @@ bool MfdStore::AppendPiece(RecordStore& piece, int32_t& failedRecord, int& faile
     const int32_t n = p->count_;
     if (n > expected_ - count_) return Fail("more records than announced");
     if (n == 0) return true;
-    // The piece before is written first: its strings' end is where this piece's begin.
-    if (!WaitForWrite()) return false;
     std::vector<uint8_t>& records = p->pieceRecords_;
+    // The strings follow those before them, the piece's being written too: their end is
+    // known before that write ends, so the places are set meanwhile.
+    const bool writing = writer_ && writer_->Pending();
+    const int64_t textsEnd = !texts_ ? 0 : writing ? textsEnd_ : texts_->Position();
     if (texts_) {
-        // The strings follow those before them: each place moves by where the piece starts.
-        const int64_t base = texts_->Position() - textStart_ - 1;
+        // Each place moves by where the piece starts.
+        const int64_t base = textsEnd - textStart_ - 1;
         const int64_t limit = kMaxLength / 2;
         const bool tooLarge = base + static_cast<int64_t>(p->pieceTexts_.size()) >= limit;
         for (int32_t r = 0; r < n; ++r) {
@@ -426,8 +428,10 @@ bool MfdStore::AppendPiece(RecordStore& piece, int32_t& failedRecord, int& faile
             }
         }
     }
+    if (!WaitForWrite()) return false;
     // Written on the lane while the next piece is made ready: the bytes move to buffers of
     // this store, so the piece can go.
+    textsEnd_ = textsEnd + static_cast<int64_t>(p->pieceTexts_.size());
     writingTexts_.swap(p->pieceTexts_);
     writingRecords_.swap(records);
     if (!writer_) writer_ = std::make_unique<common::Lane<common::BufferedFile*>>();

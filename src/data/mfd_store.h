@@ -79,6 +79,7 @@ private:
     bool WaitForWrite();
     std::vector<uint8_t> writingRecords_;
     std::string writingTexts_;
+    int64_t textsEnd_ = 0;  // where the strings end once that write is done
     std::unique_ptr<common::Lane<common::BufferedFile*>> writer_;
 };
 

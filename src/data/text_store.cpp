@@ -281,8 +281,10 @@ bool IndexRecords(common::BufferedFile& file, const uint8_t* classes, unsigned c
             out.tooLongAt = out.lines;
             return true;
         }
+        uint8_t bytes[8];  // in one go: a record costs little more than its bytes
         for (int i = 0; i < 8; ++i)
-            out.starts.push_back(static_cast<uint8_t>(static_cast<uint64_t>(start) >> (8 * i)));
+            bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(start) >> (8 * i));
+        out.starts.insert(out.starts.end(), bytes, bytes + 8);
         ++out.records;
         out.longest = std::max(out.longest, length);
         const int nf = scan.Empty() ? 0 : 1 + scan.delimiters;

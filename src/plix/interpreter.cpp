@@ -507,7 +507,7 @@ int Interpreter::Execute(int32_t record, int32_t count, RunError& error) {
 
 done:
     // Every fault is caught where it happens; the guard catches what those checks missed.
-    if (int c = guard.Code(); c != 0) {
+    if (int c = guard.Finish(); c != 0) {
         fault.code = kErrFloatingPoint;
         fault.condition = c;
         goto failed;

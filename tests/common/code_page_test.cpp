@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace orva::common;
 
 namespace {
@@ -61,4 +64,47 @@ TEST(CodePageTest, SanitizeReadsStrayBytesAsAnsi) {
     EXPECT_EQ(SanitizeUtf8("caf\xE9 45\xB0"), "café 45°");
     EXPECT_EQ(SanitizeUtf8("\xE2\x82"), "â‚");  // a cut euro sign
     EXPECT_EQ(SanitizeUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+// Each piece from a buffer of exactly its size, so a read past its end is seen.
+static void Feed(Utf8Check& check, std::string_view piece) {
+    const std::vector<char> exact(piece.begin(), piece.end());
+    check.Feed(std::string_view(exact.data(), exact.size()));
+}
+
+// ASCII is taken many bytes at a time: a character or a bad byte is seen wherever it falls
+// among them and wherever the bytes end, whole or fed in two pieces.
+TEST(CodePageTest, Utf8CheckSeesEveryByteOfLongAsciiRuns) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool valid, multiByte;
+    };
+    const std::vector<Case> cases = {
+        {"a character", "\xC3\xA9", true, true},
+        {"a bad byte", "\xFF", false, false},
+        {"a cut character", "\xE2\x82", false, false},
+    };
+    for (size_t length : {0u, 7u, 8u, 31u, 32u, 33u, 64u, 95u}) {
+        const std::string ascii(length, 'a');
+        Utf8Check plain;
+        Feed(plain, ascii);
+        EXPECT_TRUE(plain.Valid());
+        EXPECT_FALSE(plain.MultiByte()) << length;
+        for (const Case& c : cases) {
+            for (size_t at = 0; at <= length; at += (length > 40 ? 13 : 1)) {
+                std::string text = ascii;
+                text.insert(at, c.bytes);
+                for (size_t cut : {size_t(0), text.size() / 2}) {
+                    Utf8Check check;
+                    Feed(check, std::string_view(text).substr(0, cut));
+                    Feed(check, std::string_view(text).substr(cut));
+                    EXPECT_EQ(check.Valid(), c.valid) << c.name << " at " << at << " of " << length;
+                    if (c.valid) {
+                        EXPECT_EQ(check.MultiByte(), c.multiByte) << c.name << " at " << at;
+                    }
+                }
+            }
+        }
+    }
 }

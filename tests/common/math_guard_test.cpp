@@ -73,3 +73,25 @@ TEST(MathGuardTest, InnerGuardKeepsTheOuterGuardsEarlierFault) {
     }
     EXPECT_EQ(outer.Code(), kMathDivByZero);
 }
+
+// A guard finished early hands the flags back then: a fault after it is its enclosing
+// operation's, and it keeps answering the fault it saw.
+TEST(MathGuardTest, AFinishedGuardHandsTheFlagsBackAtOnce) {
+    MathGuard outer;
+    {
+        MathGuard clean;
+        EXPECT_EQ(clean.Finish(), kMathOk);
+    }
+    {
+        MathGuard inner;
+        volatile double y = std::sqrt(-1.0 + g_zero);
+        (void)y;
+        EXPECT_EQ(inner.Finish(), kMathInvalid);
+        EXPECT_FALSE(outer.Faulted());  // the inner fault stayed inside
+        volatile double x = 1.0 / g_zero;
+        (void)x;
+        EXPECT_EQ(inner.Code(), kMathInvalid);
+        EXPECT_EQ(inner.Finish(), kMathInvalid);
+    }
+    EXPECT_EQ(outer.Code(), kMathDivByZero);
+}
