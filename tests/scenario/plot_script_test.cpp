@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <array>
 #include <functional>
 
 #include "map/fill_pattern.h"
@@ -159,6 +160,21 @@ class PlotScriptTest : public orva::testing::SessionTest {
         // Closed is deleted: the next Plot Grid Lines makes a new dialog.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Plot > Set Map Projection with the geometry and its central meridian, top, bottom and
+    // true latitude.
+    void setProjection(const QString& geometry, const QStringList& values) {
+        ModalDriver driver;
+        driver.then("MAPDLG_SETPROJECTION", [&](QDialog& d) {
+            Choose(shell::FindControl<QComboBox>(&d, 1080), geometry);
+            for (int i = 0; i < 4; ++i)
+                Type(shell::FindControl<QLineEdit>(&d, std::array{1079, 1075, 1078, 1076}[size_t(i)]),
+                     values[i]);
+            ModalDriver::Click(d, 1);
+            if (d.isVisible()) d.reject();
+        });
+        run(cmd::kPlotSetProjection);
+        QVERIFY2(driver.done() && driver.missed.isEmpty(), qPrintable(driver.missed.join(", ")));
+    }
     void useTextTool() {
         QFont font("DejaVu Sans");
         font.setPixelSize(11);
@@ -171,7 +187,8 @@ class PlotScriptTest : public orva::testing::SessionTest {
     using Steps = std::function<QStringList(PlotScriptTest&)>;
     struct Case {
         const char* name;
-        bool bare;          // the map has only its background colour
+        enum Start { kWorld, kBare, kBitmap } start;  // a new world map, one with only its
+                                                      // background colour, a bitmap opened
         const char* batch;  // a command the script must run
         Steps steps;
     };
@@ -195,7 +212,18 @@ private slots:
     void scriptMakesTheSameFiles() {
         QFETCH(int, index);
         const Case& c = Cases()[size_t(index)];
-        QVERIFY(docs().NewDocument(shell::kDocTypeMap, NewWorldMap(c.bare)));
+        if (c.start == Case::kBitmap) {
+            const QString bitmap = path("opened.bmp");
+            const orva::testing::BatchRun made = orva::testing::RunBatchCommand(
+                {"new-map", bitmap, "--width", QString::number(kWidth), "--height",
+                 QString::number(kHeight), "--colour", "Background,255,255,255", "--colour",
+                 "Red,220,0,0", "--colour", "Blue,0,0,200"});
+            QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+            QVERIFY(QFile::copy(bitmap, path("opened.original.bmp")));
+            QVERIFY(docs().OpenDocumentFile(bitmap, false));
+        } else {
+            QVERIFY(docs().NewDocument(shell::kDocTypeMap, NewWorldMap(c.start == Case::kBare)));
+        }
         QVERIFY(window());
         window()->Activate();
         QStringList saved = c.steps(*this);
@@ -219,6 +247,9 @@ private slots:
                      qPrintable(variable + " is not set in\n" + text));
             variables.append({variable, path("again/" + QFileInfo(file).fileName())});
         }
+        // A file the session opened and saved again is read by the script as it was.
+        if (c.start == Case::kBitmap)
+            QVERIFY(QFile::copy(path("opened.original.bmp"), path("again/opened.bmp")));
         const QString failed = orva::testing::RunExportedScript(text, path("again.sh"), variables);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         for (const QString& file : saved) {
@@ -261,12 +292,12 @@ private slots:
 
 const std::vector<PlotScriptTest::Case>& PlotScriptTest::Cases() {
     static const std::vector<Case> cases{
-        {"line file", false, "plot-lines \"$MAP\" \"$ROUTE\"",
+        {"line file", Case::kWorld, "plot-lines \"$MAP\" \"$ROUTE\"",
          [](PlotScriptTest& t) {
              t.plotLineFile(t.write("route.llp", kRoute));
              return QStringList();
          }},
-        {"text file", false, "plot-labels \"$MAP\" \"$TOWNS\"",
+        {"text file", Case::kWorld, "plot-labels \"$MAP\" \"$TOWNS\"",
          [](PlotScriptTest& t) {
              t.useTextTool();
              t.maps().Tools().SetColourSlot(mapwin::kSlotFillColour, 1);
@@ -275,7 +306,22 @@ const std::vector<PlotScriptTest::Case>& PlotScriptTest::Cases() {
              if (!t.run(cmd::kPlotTextFile)) qWarning("Plot Text File did not run");
              return QStringList();
          }},
-        {"vector file with a filter and labels", false, "plot-vector \"$MAP\" \"$PLACES\"",
+        {"text file in the Text tool's first font", Case::kWorld, "plot-labels \"$MAP\" \"$TOWNS\"",
+         [](PlotScriptTest& t) {
+             t.answerFiles(t.write("towns.llt", kTowns));
+             if (!t.run(cmd::kPlotTextFile)) qWarning("Plot Text File did not run");
+             return QStringList();
+         }},
+        {"a bitmap opened, given a projection and saved back", Case::kBitmap,
+         "set-projection \"$MAP\" \"$MAP\" --projection equirectangular",
+         [](PlotScriptTest& t) {
+             t.setProjection("Equirectangular", {"0", "80", "-80", "0"});
+             t.plotGrid("30", "220, 0, 0");  // a bitmap's colours have no names
+             // Save goes back in the bitmap's own form.
+             if (!t.run(cmd::kFileSave)) qWarning("Save failed");
+             return QStringList{t.path("opened.bmp"), t.path("opened.bpw"), t.path("opened.prj")};
+         }},
+        {"vector file with a filter and labels", Case::kWorld, "plot-vector \"$MAP\" \"$PLACES\"",
          [](PlotScriptTest& t) {
              const QString json = t.write("places.geojson", kPlaces);
              t.answerFiles(json);
@@ -291,7 +337,7 @@ const std::vector<PlotScriptTest::Case>& PlotScriptTest::Cases() {
              d->close();
              return QStringList();
          }},
-        {"grid lines and a line file inside a selection", false, "plot-grid \"$MAP\" \"$MAP\"",
+        {"grid lines and a line file inside a selection", Case::kWorld, "plot-grid \"$MAP\" \"$MAP\"",
          [](PlotScriptTest& t) {
              t.run(cmd::kToolSelect);
              t.window()->SetSelection(QRect(40, 30, 150, 90));
@@ -299,12 +345,12 @@ const std::vector<PlotScriptTest::Case>& PlotScriptTest::Cases() {
              t.plotLineFile(t.write("route.llp", kRoute));
              return QStringList();
          }},
-        {"black the plot adds to a bare map", true, "plot-grid \"$MAP\" \"$MAP\"",
+        {"black the plot adds to a bare map", Case::kBare, "plot-grid \"$MAP\" \"$MAP\"",
          [](PlotScriptTest& t) {
              t.plotGrid("30", "Black (added to the map)");
              return QStringList();
          }},
-        {"contour markers with their values", false, "contour \"$MAP\"",
+        {"contour markers with their values", Case::kWorld, "contour \"$MAP\"",
          [](PlotScriptTest& t) {
              t.useTextTool();
              const QString stations = t.write("stations.csv", kStations);
@@ -333,24 +379,14 @@ const std::vector<PlotScriptTest::Case>& PlotScriptTest::Cases() {
              contours->close();
              return QStringList();
          }},
-        {"a projection set after a plot", false, "set-projection \"$MAP\" \"$MAP\" --projection mercator",
+        {"a projection set after a plot", Case::kWorld, "set-projection \"$MAP\" \"$MAP\" --projection mercator",
          [](PlotScriptTest& t) {
              t.plotGrid("30", "Red");
-             ModalDriver driver;
-             driver.then("MAPDLG_SETPROJECTION", [](QDialog& d) {
-                 Choose(shell::FindControl<QComboBox>(&d, 1080), "Mercator");
-                 Type(shell::FindControl<QLineEdit>(&d, 1079), "10");
-                 Type(shell::FindControl<QLineEdit>(&d, 1075), "70");
-                 Type(shell::FindControl<QLineEdit>(&d, 1078), "-70");
-                 Type(shell::FindControl<QLineEdit>(&d, 1076), "20");
-                 ModalDriver::Click(d, 1);
-                 if (d.isVisible()) d.reject();
-             });
-             t.run(cmd::kPlotSetProjection);
+             t.setProjection("Mercator", {"10", "70", "-70", "20"});
              t.plotGrid("15", "Blue");
              return QStringList();
          }},
-        {"saved as pictures and GeoTIFF", false, "convert \"$MAP\" \"$GEOTIFF\"",
+        {"saved as pictures and GeoTIFF", Case::kWorld, "convert \"$MAP\" \"$GEOTIFF\"",
          [](PlotScriptTest& t) {
              t.plotGrid("30", "Red");
              QStringList saved;

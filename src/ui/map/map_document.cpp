@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/shell_script.h"
+#include "exchange/exchange_paths.h"
 #include "map/canvas.h"
 #include "map/map_file.h"
 #include "projection/projection_choice.h"
@@ -66,7 +67,7 @@ bool MapDocument::SaveAs(const std::string& path, int kind) {
                      {{common::ScriptWord::kDocument, {}}, {common::ScriptWord::kOutput, path}},
                      common::RecordedChange::Runs::kCopy);
     else
-        RecordExport(path);
+        RecordExport(path, kind);
     SetPath(path, kind);
     ClearChanges();
     return true;
@@ -86,6 +87,14 @@ void MapDocument::StartFromFile(const std::string& path, int kind) {
     if (kind == map::kMapFileO3m)
         log_.Record({common::RecordedChange::Runs::kCopy, "File > Open " + path,
                      {{common::ScriptWord::kInput, path}, {common::ScriptWord::kDocument, {}}},
+                     {},
+                     -1},
+                    -1);
+    else if (kind == map::kMapFileBmp || kind == map::kMapFileImg)
+        // convert reads the map as the window did and makes the working O3M of it.
+        log_.Record({common::RecordedChange::Runs::kBatch, "File > Open " + path,
+                     {{common::ScriptWord::kText, "convert"}, {common::ScriptWord::kInput, path},
+                      {common::ScriptWord::kDocument, {}}},
                      {},
                      -1},
                     -1);
@@ -183,8 +192,15 @@ void MapDocument::NoteProjection(const geo::ProjectionParams& params) {
     lastLook_ = Look();
 }
 
-void MapDocument::RecordExport(const std::string& path) {
-    // orva-batch convert writes the same picture, and its world file and .prj beside it.
+void MapDocument::RecordExport(const std::string& path, std::optional<int> kind) {
+    // orva-batch convert writes the same picture, and its world file and .prj beside it; it
+    // takes the kind from the name.
+    if (kind ? map::MapFile_KindForExtension(path) != *kind : !exchange::IsGeoTiffPath(path)) {
+        NoteUnscripted("File > Save As " + path +
+                       " (a name whose extension is not its format's: not in the script yet)");
+        lastLook_ = Look();
+        return;
+    }
     log_.Record({common::RecordedChange::Runs::kBatch, "File > Save As " + path,
                  {{common::ScriptWord::kText, "convert"}, {common::ScriptWord::kDocument, {}},
                   {common::ScriptWord::kOutput, path}},

@@ -89,8 +89,9 @@ public:
     // Colours were just added for the change about to be recorded, which adds them itself:
     // they are no palette change of their own.
     void ColoursAddedForChange() { lastLook_ = Look(); }
-    // The map was saved to path as a picture or GeoTIFF (the convert line that makes it).
-    void RecordExport(const std::string& path);
+    // The map was saved to path as a picture of kind (a map file kind; none for GeoTIFF):
+    // the convert line that makes it, when path's extension tells convert that kind.
+    void RecordExport(const std::string& path, std::optional<int> kind);
     // The canvas undid or redid its current action.
     void UndoToggled();
     const common::ChangeLog& Changes() const { return log_; }

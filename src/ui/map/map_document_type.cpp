@@ -159,7 +159,7 @@ shell::SaveResult MapDocumentType::save(shell::DocumentRecord& doc,
         map->BeginChange();
         if (!exchange::WriteGeoTiff(map->Image(), request.path.toStdString(), error, &progress))
             return {false, QString::fromStdString(error)};
-        map->RecordExport(request.path.toStdString());
+        map->RecordExport(request.path.toStdString(), std::nullopt);
         return {true, {}};
     }
     if (!map->SaveAs(request.path.toStdString(), kind))
