@@ -141,7 +141,8 @@ BatchRegistrar rNewData{
 BatchRegistrar rFields{
     {"fields", "IN OUT --def NAME:TYPE[:TAG][=SOURCE]... | IN OUT --infer [--charset ansi|pc8|utf8] [--to-charset ansi|pc8|utf8] [--exact]",
      "a data file with the fields defined in order (types int, long, float, double, text; "
-     "=SOURCE maps a field), or with number types guessed from text fields",
+     "=SOURCE maps a field, = alone makes a new one), or with number types guessed from text "
+     "fields",
      20, RunFields}};
 
 }  // namespace

@@ -3,7 +3,8 @@
 // algorithm run, cells typed, a block copied and pasted, records inserted, deleted and
 // cleared, a field dragged, a depth table merged on, saved as CSV and MFD. The script, run on
 // a fresh copy of the inputs, must save the same files byte for byte, and run on next
-// month's stations too; a revert starts the record again from the file.
+// month's stations too; a revert starts the record again from the file. A point layer and a
+// document made by File > New Data give scripts that save the same files too.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -338,6 +339,40 @@ private slots:
         const QString afresh = exportCommands(path("afresh.sh"));
         QVERIFY2(afresh.contains("\"$ORVA_BATCH\" convert \"$ARCHIVE\" \"$DATA\"\n"), qPrintable(afresh));
         QCOMPARE(afresh.count("\"$ORVA_BATCH\""), 1);
+    }
+
+    // A point layer opened as data and saved as MFD and as GeoJSON: orva-batch convert reads
+    // and writes the layers as Open and Save As do.
+    void aPointLayerSessionRunsAgain() {
+        const QString json = write("towns.geojson",
+                                   "{\"type\":\"FeatureCollection\",\"features\":["
+                                   "{\"type\":\"Feature\",\"properties\":{\"name\":\"A\",\"pop\":120},"
+                                   "\"geometry\":{\"type\":\"Point\",\"coordinates\":[12.5,41.9]}},"
+                                   "{\"type\":\"Feature\",\"properties\":{\"name\":\"B\",\"pop\":null},"
+                                   "\"geometry\":{\"type\":\"Point\",\"coordinates\":[-70.25,-33.5]}}]}");
+        QString message;
+        shell::DocumentRecord* doc = docs().OpenDocumentFile(json, false, &message);
+        QVERIFY2(doc, qPrintable(message));
+        DataWindow* w = windowOf(doc);
+        QVERIFY(w);
+        TypeInto(w, 1, 3, "75");
+        const QString mfd = path("towns.mfd"), layer = path("towns-out.geojson");
+        QVERIFY(docs().SaveDocumentTo(doc, layer, kFormatGeoJson));
+        QVERIFY(docs().SaveDocumentTo(doc, mfd, kFormatMfd));
+        const QString script = path("towns.sh");
+        const QString text = exportCommands(script);
+        QVERIFY2(text.contains("\"$ORVA_BATCH\" convert \"$TOWNS\" \"$DATA\"\n") &&
+                     text.contains("\"$ORVA_BATCH\" convert \"$DATA\" \"$TOWNS_OUT\"\n"),
+                 qPrintable(text));
+        // Into another folder: a GeoJSON layer is named after its file.
+        QVERIFY(QDir().mkpath(path("again")));
+        const QString failed = RunExportedScript(
+            text, script,
+            {{"TOWNS_OUT", path("again/towns-out.geojson")}, {"TOWNS_2", path("again/towns.mfd")}});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(!Bytes(mfd).isEmpty() && !Bytes(layer).isEmpty());
+        QCOMPARE(Bytes(path("again/towns.mfd")), Bytes(mfd));
+        QCOMPARE(Bytes(path("again/towns-out.geojson")), Bytes(layer));
     }
 
     // A document that starts as File > New Data: its script makes the same empty table first.
