@@ -175,6 +175,36 @@ class PlotScriptTest : public orva::testing::SessionTest {
         run(cmd::kPlotSetProjection);
         QVERIFY2(driver.done() && driver.missed.isEmpty(), qPrintable(driver.missed.join(", ")));
     }
+    // The stations opened as a data document (numbers: with the number fields the import
+    // proposes), markers with their values from the setup plotted on the map.
+    void plotMarkers(bool numbers) {
+        useTextTool();
+        const QString stations = write("stations.csv", kStations);
+        const QString setup = write("markers.o3c", kMarkerSetup);
+        mapwin::MapWindow* mapWindow = window();
+        ModalDriver driver;
+        driver.then("7343", [numbers](QDialog& d) {
+            d.findChild<QCheckBox*>("inferTypes")->setChecked(numbers);
+            ModalDriver::Click(d, 1);
+        });
+        shell::DocumentRecord* data = docs().OpenDocumentFile(stations, false);
+        QVERIFY(data);
+        QVERIFY(driver.done());
+        QMdiSubWindow* frame = docs().subWindowOf(mapWindow);
+        frame->mdiArea()->setActiveSubWindow(frame);
+        run(cmd::kPlotContours);
+        geo::ui::ContourDialog* contours = geo::ui::ContourDialog::Current(maps());
+        QVERIFY(contours);
+        contours->activateWindow();
+        Choose(shell::FindControl<QComboBox>(contours, 1025), data->title());
+        answerFiles(setup);
+        shell::FindControl<QPushButton>(contours, 1027)->click();
+        shell::SetFileDialogHook({});
+        const int before = doc().Image().Palette().GetCount(0);
+        shell::FindControl<QPushButton>(contours, 1041)->click();
+        QVERIFY(doc().Image().Palette().GetCount(0) < before);
+        contours->close();
+    }
     void useTextTool() {
         QFont font("DejaVu Sans");
         font.setPixelSize(11);
@@ -258,6 +288,32 @@ private slots:
             QVERIFY2(Bytes(path("again/" + QFileInfo(file).fileName())) == desktop,
                      qPrintable(QFileInfo(file).fileName() + " differs; the script:\n" + text));
         }
+    }
+
+    // convert takes the format from the name: a picture saved under a name that says another
+    // (or none) is a comment, not a line that would write something else or fail.
+    void pictureUnderAnotherNameIsAComment() {
+        QVERIFY(docs().NewDocument(shell::kDocTypeMap, NewWorldMap(false)));
+        window()->Activate();
+        for (const auto& [name, format] :
+             {std::pair{"picture.image", mapwin::kFormatPng}, {"geotiff.raster", mapwin::kFormatGeoTiff}}) {
+            QVERIFY(saveAs(path(name), format));
+            QVERIFY(QFileInfo::exists(path(name)));
+        }
+        const QString text = exportScript();
+        QCOMPARE(text.count("(a name whose extension is not its format's: not in the script yet)"), 2);
+        QVERIFY2(!text.contains("convert"), qPrintable(text));
+    }
+
+    // orva-batch reads a text file's columns as text: values the window shows as numbers
+    // would be written otherwise, so the plot is a comment.
+    void markerValuesOfNumberFieldsFromATextFileAreAComment() {
+        QVERIFY(docs().NewDocument(shell::kDocTypeMap, NewWorldMap(false)));
+        window()->Activate();
+        plotMarkers(true);
+        const QString text = exportScript();
+        QVERIFY2(text.contains("# Plot > Contours: not in the script yet"), qPrintable(text));
+        QVERIFY2(!text.contains("\"$ORVA_BATCH\" contour"), qPrintable(text));
     }
 
     void stoppedPlotLeavesNothingButWhatItDrew() {
@@ -352,31 +408,7 @@ const std::vector<PlotScriptTest::Case>& PlotScriptTest::Cases() {
          }},
         {"contour markers with their values", Case::kWorld, "contour \"$MAP\"",
          [](PlotScriptTest& t) {
-             t.useTextTool();
-             const QString stations = t.write("stations.csv", kStations);
-             const QString setup = t.write("markers.o3c", kMarkerSetup);
-             mapwin::MapWindow* mapWindow = t.window();
-             // Read as the text it is: numbers the import made of the columns would be a change
-             // of the data document, with a script of its own.
-             ModalDriver driver;
-             driver.then("7343", [](QDialog& d) {
-                 d.findChild<QCheckBox*>("inferTypes")->setChecked(false);
-                 ModalDriver::Click(d, 1);
-             });
-             shell::DocumentRecord* data = t.docs().OpenDocumentFile(stations, false);
-             if (!data || !driver.done()) return QStringList();
-             QMdiSubWindow* frame = t.docs().subWindowOf(mapWindow);
-             frame->mdiArea()->setActiveSubWindow(frame);
-             t.run(cmd::kPlotContours);
-             geo::ui::ContourDialog* contours = geo::ui::ContourDialog::Current(t.maps());
-             if (!contours) return QStringList();
-             contours->activateWindow();
-             Choose(shell::FindControl<QComboBox>(contours, 1025), data->title());
-             t.answerFiles(setup);
-             shell::FindControl<QPushButton>(contours, 1027)->click();
-             shell::SetFileDialogHook({});
-             shell::FindControl<QPushButton>(contours, 1041)->click();
-             contours->close();
+             t.plotMarkers(false);
              return QStringList();
          }},
         {"a projection set after a plot", Case::kWorld, "set-projection \"$MAP\" \"$MAP\" --projection mercator",

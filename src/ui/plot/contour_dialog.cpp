@@ -23,6 +23,7 @@
 #include "contour/contour_points.h"
 #include "data/data_defaults.h"
 #include "data/data_table.h"
+#include "data/mfd_store.h"
 #include "ui/data/data_document.h"
 #include "map/doc_palette.h"
 #include "map/map_image.h"
@@ -335,6 +336,10 @@ std::vector<data::DataTable*> ContourDialog::tables() const {
 PlotDialog::ScriptedPlot ContourDialog::scripted(int fillPattern) const {
     using W = common::ScriptWord;
     ScriptedPlot plot{"Plot > Contours", {}, {}};
+    // Marker values are written in the Text tool's font and colour.
+    const bool values = setup_.Style() == contour::kStyleMarkers && setup_.valuesOn &&
+                        std::any_of(setup_.markerFields.begin(), setup_.markerFields.end(),
+                                    [](const std::string& f) { return !f.empty(); });
     // The data as files orva-batch reads: each must be saved as it stands.
     std::vector<W> data;
     shell::DocumentManager* docs = shell::DocumentManager::instance();
@@ -344,6 +349,13 @@ PlotDialog::ScriptedPlot ContourDialog::scripted(int fillPattern) const {
         if (!d || !d->table()) continue;
         if (!setup_.allDatasets && r->title() != dataset_) continue;
         if (r->path().isEmpty() || r->changeCount() > 0) return plot;
+        // orva-batch reads a text file's columns as text: a value the window keeps as a
+        // number would be written otherwise (2.50 for 2.5).
+        if (values && !data::IsMfdFile(r->path().toStdString()))
+            for (const std::string& name : setup_.markerFields)
+                if (const int f = name.empty() ? -1 : d->table()->findField(name);
+                    f >= 0 && d->table()->fieldType(f) != data::kText)
+                    return plot;
         data.push_back({W::kText, "--data"});
         data.push_back({W::kInput, r->path().toStdString()});
     }
@@ -357,10 +369,6 @@ PlotDialog::ScriptedPlot ContourDialog::scripted(int fillPattern) const {
     if (setup_.allDatasets) plot.words.push_back({W::kText, "--all"});
     plot.words.push_back({W::kText, "--fill-pattern"});
     plot.words.push_back({W::kText, std::to_string(fillPattern)});
-    // Marker values are written in the Text tool's font and colour.
-    const bool values = setup_.Style() == contour::kStyleMarkers && setup_.valuesOn &&
-                        std::any_of(setup_.markerFields.begin(), setup_.markerFields.end(),
-                                    [](const std::string& f) { return !f.empty(); });
     if (values) {
         mapwin::MapTools& tools = maps().Tools();
         const std::optional<std::string> font = FontWord(tools.TextFont());
