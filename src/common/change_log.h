@@ -10,11 +10,14 @@
 namespace orva::common {
 
 // One word of a recorded command line: plain text, or a file the script names by a variable
-// (the document being made, a file read, a file written) or writes beside itself.
+// (the document being made, a file read, a file written, another working file such as the
+// other document of a merge) or writes beside itself.
 struct ScriptWord {
-    enum Kind { kText, kDocument, kInput, kOutput, kSideFile };
+    enum Kind { kText, kDocument, kInput, kOutput, kSideFile, kScratch };
     Kind kind = kText;
-    std::string text;  // the word, or the file's path (a side file: its extension, "o3c")
+    // The word, or the file's path (a side file: its extension, "o3c"; a working file: the end
+    // of its name, "other-1.mfd").
+    std::string text;
 };
 
 struct RecordedChange {

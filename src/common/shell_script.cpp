@@ -70,12 +70,21 @@ ShellScript WriteBatchScript(const std::vector<const RecordedChange*>& changes,
                                 "TMPDIR", "SHELL", "USER", "LANG"};
     std::map<std::string, std::string> variables;  // path → name
     std::vector<std::string> order;
+    // The other working files: name's end → variable, removed with the document.
+    std::map<std::string, std::string> scratch;
+    std::vector<std::string> scratchOrder;
     for (const RecordedChange* c : changes)
         for (const ScriptWord& w : c->words)
             if ((w.kind == ScriptWord::kInput || w.kind == ScriptWord::kOutput) &&
                 !variables.count(w.text)) {
                 variables[w.text] = VariableFor(w.text, taken);
                 order.push_back(w.text);
+            } else if (w.kind == ScriptWord::kScratch && !scratch.count(w.text)) {
+                std::string name = "WORK_" + std::to_string(scratch.size() + 1);
+                while (taken.count(name)) name += "_";
+                taken.insert(name);
+                scratch[w.text] = name;
+                scratchOrder.push_back(w.text);
             }
 
     ShellScript script;
@@ -90,7 +99,12 @@ ShellScript WriteBatchScript(const std::vector<const RecordedChange*>& changes,
     const std::string base(sideBase);
     s += document + "=\"$HERE\"/" +
          ShellQuote(base + ".work." + std::string(documentExtension)) + "\n";
-    s += "trap 'rm -f " + documentWord + "' EXIT\n";
+    std::string removed = documentWord;
+    for (const std::string& end : scratchOrder) {
+        s += scratch[end] + "=\"$HERE\"/" + ShellQuote(base + "." + end) + "\n";
+        removed += " \"$" + scratch[end] + "\"";
+    }
+    s += "trap 'rm -f " + removed + "' EXIT\n";
     for (const RecordedChange* c : changes) {
         s += "\n# " + OneLine(c->step) + "\n";
         if (c->runs == RecordedChange::Runs::kNote) continue;
@@ -103,6 +117,7 @@ ShellScript WriteBatchScript(const std::vector<const RecordedChange*>& changes,
                 case ScriptWord::kDocument: s += documentWord; break;
                 case ScriptWord::kInput:
                 case ScriptWord::kOutput: s += "\"$" + variables[w.text] + "\""; break;
+                case ScriptWord::kScratch: s += "\"$" + scratch[w.text] + "\""; break;
                 case ScriptWord::kSideFile: {
                     const std::string name = base + "-" +
                                              std::to_string(script.sideFiles.size() + 1) + "." +

@@ -186,6 +186,29 @@ TEST(ShellScript, ExportWritesTheScriptExecutableWithEachSideFileOfALine) {
     EXPECT_FALSE(ExportBatchScript(log.Standing(), dir.path + "/none/month.sh", "mfd", "DATA"));
 }
 
+// Another working file (the other table of a merge) has a variable of its own, the same for
+// each word that names it, and goes when the script ends, as the document's does.
+TEST(ShellScript, OtherWorkingFilesAreVariablesRemovedAtTheEnd) {
+    TempDir dir;
+    ChangeLog log;
+    log.Record(Change("other", {{ScriptWord::kText, "make"}, {ScriptWord::kScratch, "other-1.mfd"}},
+                      -1),
+               -1);
+    log.Record(Change("merge", {{ScriptWord::kDocument, ""}, {ScriptWord::kScratch, "other-1.mfd"}},
+                      -1),
+               -1);
+    const ShellScript script = WriteBatchScript(log.Standing(), "s", "mfd", "DATA");
+    EXPECT_NE(script.text.find("\nWORK_1=\"$HERE\"/s.other-1.mfd\ntrap 'rm -f \"$DATA\" \"$WORK_1\"' EXIT\n"),
+              std::string::npos)
+        << script.text;
+    WriteAll(dir.path + "/s.other-1.mfd", "made");
+    ASSERT_EQ(RunScript(dir, script), 0) << script.text;
+    EXPECT_EQ(ReadAll(dir.path + "/calls.txt"), "make\n" + dir.path + "/s.other-1.mfd\n--\n" +
+                                                   dir.path + "/s.work.mfd\n" + dir.path +
+                                                   "/s.other-1.mfd\n--\n");
+    EXPECT_FALSE(fs::exists(dir.path + "/s.other-1.mfd"));
+}
+
 TEST(ShellScript, AFailingCommandStopsTheScript) {
     TempDir dir;
     ChangeLog log;

@@ -341,6 +341,51 @@ private slots:
         QCOMPARE(afresh.count("\"$ORVA_BATCH\""), 1);
     }
 
+    // A merge with a document that is not saved as MFD: the script makes that one again, from
+    // its own changes, into a working file of its own, and merges from there.
+    void aMergedDocumentIsMadeAgainFromItsOwnChanges() {
+        ModalDriver driver;
+        driver.press("7343", 1);
+        shell::DocumentRecord* grid = docs().OpenDocumentFile(write("grid.csv", Depths()), false);
+        QVERIFY(grid && driver.done());
+        DataWindow* g = windowOf(grid);
+        QVERIFY(g);
+        TypeInto(g, 0, 2, "4321");  // changed, and never saved
+        driver.press("7343", 1);
+        shell::DocumentRecord* sites = docs().OpenDocumentFile(write("sites.csv", Stations()), false);
+        QVERIFY(sites && driver.done());
+        DataWindow* w = windowOf(sites);
+        QVERIFY(w);
+        driver.then("7353", [](QDialog& d) {
+            Control<QListWidget>(d, 13393)->setCurrentRow(0);
+            Control<QListWidget>(d, 13394)->item(0)->setSelected(true);
+            Control<QListWidget>(d, 13396)->setCurrentRow(3);  // Shepard
+            QTest::keyClicks(Control<QLineEdit>(d, 13395), "3000");
+            ModalDriver::Click(d, 1);
+        });
+        QVERIFY(w->doCommand(cmd::kDataMerge));
+        QVERIFY(driver.done());
+        const QString out = path("sites-out.csv");
+        driver.press("7343", 1);
+        QVERIFY(docs().SaveDocumentTo(sites, out, kFormatCsv));
+        QVERIFY(driver.done());
+        const QString script = path("sites.sh");
+        const QString text = exportCommands(script);
+        QVERIFY2(!text.contains("not in the script"), qPrintable(text));
+        for (const char* line : {"\n# For the merge, grid.csv: File > Open ",
+                                 "\"$ORVA_BATCH\" convert \"$GRID\" \"$WORK_1\" --names",
+                                 "\"$ORVA_BATCH\" set \"$WORK_1\" --record 1 --field DEPTH --value 4321\n",
+                                 "\"$ORVA_BATCH\" merge \"$DATA\" \"$WORK_1\" \"$DATA\" --radius 3000 --weighting shepard",
+                                 "\ntrap 'rm -f \"$DATA\" \"$WORK_1\"' EXIT\n"})
+            QVERIFY2(text.contains(line), qPrintable(QString(line) + " is missing in\n" + text));
+        QVERIFY(QDir().mkpath(path("fresh")));
+        const QString failed = RunExportedScript(text, script, {{"SITES_OUT", path("fresh/sites-out.csv")}});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(!Bytes(out).isEmpty());
+        QCOMPARE(Bytes(path("fresh/sites-out.csv")), Bytes(out));
+        QVERIFY(!QFile::exists(path("sites.other-1.mfd")));
+    }
+
     // A point layer opened as data and saved as MFD and as GeoJSON: orva-batch convert reads
     // and writes the layers as Open and Save As do.
     void aPointLayerSessionRunsAgain() {

@@ -104,6 +104,29 @@ void DataDocument::noteUnscripted(const std::string& what) {
     log_.Record({common::RecordedChange::Runs::kNote, what, {}, {}, -1}, -1);
 }
 
+std::optional<common::ScriptWord> DataDocument::recordOtherDocument(const DataDocument& other,
+                                                                    const std::string& title) {
+    const auto standing = other.log_.Standing();
+    if (standing.empty()) return std::nullopt;
+    for (const common::RecordedChange* c : standing) {
+        if (c->runs != common::RecordedChange::Runs::kBatch) return std::nullopt;
+        for (const common::ScriptWord& w : c->words)
+            if (w.kind == common::ScriptWord::kOutput || w.kind == common::ScriptWord::kScratch)
+                return std::nullopt;
+    }
+    const common::ScriptWord file{common::ScriptWord::kScratch,
+                                  "other-" + std::to_string(++otherFiles_) + ".mfd"};
+    for (const common::RecordedChange* c : standing) {
+        common::RecordedChange copy = *c;
+        copy.step = "For the merge, " + title + ": " + c->step;
+        for (common::ScriptWord& w : copy.words)
+            if (w.kind == common::ScriptWord::kDocument) w = file;
+        copy.action = -1;
+        log_.Record(std::move(copy), -1);
+    }
+    return file;
+}
+
 bool DataDocument::exportCommands(const std::string& path) const {
     return common::ExportBatchScript(log_.Standing(), path, "mfd", "DATA");
 }

@@ -60,6 +60,11 @@ public:
                       std::string sideBytes = {}, std::vector<std::string> moreSideBytes = {});
     void noteUnscripted(const std::string& what);
     const common::ChangeLog& changes() const { return log_; }
+    // The other document of a merge as a working file of this document's script: its own
+    // changes, each written before the merge into that file; none when one of them is not in
+    // its script or writes a file.
+    std::optional<common::ScriptWord> recordOtherDocument(const DataDocument& other,
+                                                          const std::string& title);
     // Writes the script of the changes to path, and its side files beside it.
     bool exportCommands(const std::string& path) const;
 
@@ -75,6 +80,7 @@ private:
     int changes_ = 0;
     shell::DocumentRecord* record_ = nullptr;
     common::ChangeLog log_;
+    int otherFiles_ = 0;  // working files of merged documents so far
 
     // A cell stored through the grid or the edit bar, fields moved by dragging.
     void cellCommitted(int32_t record, int field, const QString& text);

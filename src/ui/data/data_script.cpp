@@ -113,11 +113,11 @@ ScriptWords SortWords(const DataTable& table, const SortKeys& keys) {
     return words;
 }
 
-ScriptWords MergeWords(const std::string& otherPath, const DataTable& other,
+ScriptWords MergeWords(const common::ScriptWord& otherFile, const DataTable& other,
                        const MergeParameters& p) {
     static const char* const kWeighting[] = {"equal", "linear", "gaussian", "shepard"};
     if (p.weighting < 0 || p.weighting > 3 || p.fields.empty()) return {};
-    ScriptWords words{Text("merge"), Document(), {W::kInput, otherPath}, Document(),
+    ScriptWords words{Text("merge"), Document(), otherFile, Document(),
                       Text("--radius"), Text(common::ScriptNumber(p.radiusKm)),
                       Text("--weighting"), Text(kWeighting[p.weighting])};
     for (int f : p.fields) {

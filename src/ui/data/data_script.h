@@ -33,8 +33,8 @@ ScriptWords FieldWords(const DataTable& table, const FieldEdits& edits);
 // The table's own fields in their order, as a field definition (after a reorder).
 ScriptWords ReorderWords(const DataTable& reordered);
 ScriptWords SortWords(const DataTable& table, const SortKeys& keys);
-// Merging the fields of `other`, read from the file `otherPath`.
-ScriptWords MergeWords(const std::string& otherPath, const DataTable& other,
+// Merging the fields of `other`, read from the file `otherFile` (an input, or a working file).
+ScriptWords MergeWords(const common::ScriptWord& otherFile, const DataTable& other,
                        const MergeParameters& p);
 // A block pasted at the selection; its text (and values) go into side files.
 ScriptWords PasteWords(const DataTable& table, const CellBlock& selection, PasteRange range,

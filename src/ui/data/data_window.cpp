@@ -504,20 +504,26 @@ void DataWindow::merge() {
     progress.reset();
     if (r.ok()) {
         const std::string step = "Data > Merge " + other.name.toStdString();
-        // orva-batch reads the other table from its file: one saved as MFD and unchanged
-        // since reads as it is here.
+        // orva-batch reads the other table from a file: one saved as MFD and unchanged since
+        // reads as it is here; otherwise the script makes the other document again into a
+        // working file of its own, from its own changes.
         const shell::DocumentRecord* source = documentOf(other.table);
         const bool asSaved = source && !source->path().isEmpty() && source->changeCount() == 0 &&
                              IsMfdFile(source->path().toStdString());
-        ScriptWords words = asSaved ? MergeWords(source->path().toStdString(), *other.table,
-                                                 dialog.parameters())
-                                    : ScriptWords{};
-        replaceTable(std::move(r.table));
+        std::optional<common::ScriptWord> file;
         if (asSaved)
+            file = common::ScriptWord{common::ScriptWord::kInput, source->path().toStdString()};
+        else if (const auto* content = source ? source->contentAs<DataDocument>() : nullptr)
+            file = doc_->recordOtherDocument(*content, other.name.toStdString());
+        ScriptWords words =
+            file ? MergeWords(*file, *other.table, dialog.parameters()) : ScriptWords{};
+        replaceTable(std::move(r.table));
+        if (file)
             doc_->recordChange(step, std::move(words));
         else
-            doc_->noteUnscripted(step + ": not in the script (the script reads the other "
-                                 "table from its file: save it as MFD before merging)");
+            doc_->noteUnscripted(step + ": not in the script (a change of the other table is "
+                                 "not in its own script, or it was saved: save it as MFD "
+                                 "before merging)");
     } else if (r.failed()) {
         showError(22627, 22626);
     }
