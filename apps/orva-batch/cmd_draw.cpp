@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QByteArray>
 #include <QFont>
 
 #include "batch_command.h"
@@ -16,12 +17,14 @@
 #include "common/buffered_file.h"
 #include "common/safe_save.h"
 #include "map/canvas.h"
+#include "map/draw_font.h"
 #include "map/drawing_target.h"
 #include "map/fill_pattern.h"
 #include "map/line_style.h"
 #include "map/map_clipboard.h"
 #include "map/map_file.h"
 #include "map/mask_ops.h"
+#include "map/paint_strokes.h"
 #include "resources/strings.h"
 
 namespace orva::batch {
@@ -180,17 +183,25 @@ private:
         }
         if (op == "font") {
             if (w.size() < 3 || w.size() > 5) return Bad("expected: font FAMILY PIXELS [bold] [italic]");
-            long long pixels;
-            if (!Int(w[2], 1, 1000, pixels, "PIXELS")) return false;
-            QFont font(QString::fromStdString(w[1]));
-            font.setPixelSize(int(pixels));
+            // The size in pixels, or in points as the text tool's fonts mostly have it (at 96
+            // dots an inch, whatever resolution the map's picture has here).
+            std::optional<DrawFontSize> size;
+            if (w[2].size() > 2 && w[2].compare(w[2].size() - 2, 2, "pt") == 0) {
+                size = DrawFont_Size(w[2]);
+                if (!size) return Bad("SIZE in points must be above 0 and up to 1000, not \"" + w[2] + "\"");
+            } else {
+                long long pixels;
+                if (!Int(w[2], 1, 1000, pixels, "PIXELS")) return false;
+                size = DrawFontSize{double(pixels), false};
+            }
+            bool bold = false, italic = false;
             for (size_t i = 3; i < w.size(); ++i) {
-                if (w[i] == "bold") font.setBold(true);
-                else if (w[i] == "italic") font.setItalic(true);
+                if (w[i] == "bold") bold = true;
+                else if (w[i] == "italic") italic = true;
                 else return Bad("expected bold or italic, not \"" + w[i] + "\"");
             }
             if (!EnsureGuiApplication()) return Bad("fonts are not available");
-            canvas_.SetFont(font);
+            canvas_.SetFont(DrawFont_Make(w[1], *size, bold, italic, map_.Image().logicalDpiY()));
             return true;
         }
         if (op == "textcolour") {
@@ -234,6 +245,36 @@ private:
                 if (op == "polyline") canvas_.Polyline(pts.data(), int(pts.size()));
                 else canvas_.Polygon(pts.data(), int(pts.size()));
             });
+        }
+        if (op == "path") {
+            // The polyline tool's figure: its last point is painted too.
+            std::vector<QPoint> pts;
+            if (!Points(w, 1, "path X Y X Y ... (two points or more)", pts)) return false;
+            return Action([&] { canvas_.Polyline(pts.data(), int(pts.size()), true); });
+        }
+        if (op == "stroke" || op == "brushstroke") {
+            // A pen or brush stroke: one action, a pass from each point to the next as the
+            // tool draws while the mouse moves.
+            const bool brush = op == "brushstroke";
+            long long size = 0;
+            const char* form = brush ? "brushstroke SIZE X Y X Y ... (two points or more)"
+                                     : "stroke X Y X Y ... (two points or more)";
+            if (brush && w.size() < 2) return Bad(std::string("expected: ") + form);
+            if (brush && !Int(w[1], 1, 64, size, "SIZE")) return false;
+            std::vector<QPoint> pts;
+            if (!Points(w, brush ? 2 : 1, form, pts)) return false;
+            const CanvasPen& pen = canvas_.Pen();
+            const bool thin = pen.style == Qt::SolidLine && pen.width == 1;
+            canvas_.Commit();
+            for (size_t i = 1; i < pts.size(); ++i) {
+                if (!canvas_.BeginDrawing()) return Bad("neither the image nor the mask is painted on");
+                if (brush)
+                    PaintStroke_BrushSegment(canvas_, pts[i - 1], pts[i], int(size));
+                else
+                    PaintStroke_Segment(canvas_, pts[i - 1], pts[i], thin);
+                canvas_.EndDrawing();
+            }
+            return true;
         }
         if (op == "rect" || op == "roundrect" || op == "ellipse") {
             if (!Arity(w, 5, "rect|roundrect|ellipse L T R B") || !Coords(w, 1, c)) return false;
@@ -304,21 +345,74 @@ private:
             }
             std::optional<std::vector<uint8_t>> pal;
             if (w.size() == 5 && !(pal = ReadBlock(w[2], why))) return Bad(why);
-            PasteError err = MapClip_Paste(canvas_, dib->data(), dib->size(),
-                                           pal ? pal->data() : nullptr, pal ? pal->size() : 0);
-            if (err != PasteError::None) {
-                int id = PasteError_MessageId(err);
-                return Bad(id ? res::String(id) : "the map has not enough free colours for the pasted ones");
-            }
-            MapClip_SetRect(canvas_, QRect(c[0], c[1], 1, 1));
-            if (!MapClip_GetRect(canvas_).intersects(map_.Bounds())) return true;  // not dropped
-            // The paste has committed already; another commit would end the selection.
+            return Paste(*dib, pal, QPoint(c[0], c[1]));
+        }
+        if (op == "pastedata") {
+            // A paste with its blocks in the line (Base64), so that the operations alone make
+            // the map again.
+            if (!Arity(w, 5, "pastedata DIB PALETTE|- X Y")) return false;
+            std::vector<std::string> xy(w.end() - 3, w.end());
+            if (!Coords(xy, 1, c)) return false;
+            auto dib = Base64Block(w[1], "DIB");
+            if (!dib) return false;
+            std::optional<std::vector<uint8_t>> pal;
+            if (w[2] != "-" && !(pal = Base64Block(w[2], "PALETTE"))) return false;
+            return Paste(*dib, pal, QPoint(c[0], c[1]));
+        }
+        if (op == "lift") {
+            // The selection tool's move: the rectangle lifted and dropped at X Y, the pixels it
+            // left staying as they were.
+            if (!Arity(w, 7, "lift L T R B X Y") || !Coords(w, 1, c)) return false;
+            if (!MapClip_Lift(canvas_, QRect(QPoint(c[0], c[1]), QPoint(c[2] - 1, c[3] - 1))))
+                return Bad("the rectangle does not meet the map");
+            MapClip_SetRect(canvas_, QRect(c[4], c[5], 1, 1));
             if (!canvas_.BeginDrawing()) return Bad("neither the image nor the mask is painted on");
             MapClip_Drop(canvas_);
             canvas_.EndDrawing();
             return true;
         }
         return Bad("unknown action \"" + op + "\"");
+    }
+
+    // Two or more points from w[from] on.
+    bool Points(const std::vector<std::string>& w, size_t from, const char* form, std::vector<QPoint>& pts) {
+        if (w.size() < from + 4 || (w.size() - from) % 2 != 0) return Bad(std::string("expected: ") + form);
+        std::vector<int> c;
+        if (!Coords(w, from, c)) return false;
+        for (size_t i = 0; i + 1 < c.size(); i += 2) pts.emplace_back(c[i], c[i + 1]);
+        return true;
+    }
+
+    std::optional<std::vector<uint8_t>> Base64Block(const std::string& word, const char* what) {
+        if (word.size() > size_t(kMaxClipFile) / 3 * 4 + 8) {
+            Bad(std::string(what) + " is too large to be a map bitmap");
+            return std::nullopt;
+        }
+        auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(word),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            Bad(std::string(what) + " is not Base64");
+            return std::nullopt;
+        }
+        const QByteArray& bytes = *decoded;
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    // Pastes the blocks with the bitmap's top left at at and drops them there.
+    bool Paste(std::vector<uint8_t>& dib, const std::optional<std::vector<uint8_t>>& pal, QPoint at) {
+        PasteError err = MapClip_Paste(canvas_, dib.data(), dib.size(),
+                                       pal ? pal->data() : nullptr, pal ? pal->size() : 0);
+        if (err != PasteError::None) {
+            int id = PasteError_MessageId(err);
+            return Bad(id ? res::String(id) : "the map has not enough free colours for the pasted ones");
+        }
+        MapClip_SetRect(canvas_, QRect(at.x(), at.y(), 1, 1));
+        if (!MapClip_GetRect(canvas_).intersects(map_.Bounds())) return true;  // not dropped
+        // The paste has committed already; another commit would end the selection.
+        if (!canvas_.BeginDrawing()) return Bad("neither the image nor the mask is painted on");
+        MapClip_Drop(canvas_);
+        canvas_.EndDrawing();
+        return true;
     }
 
     MapImage& map_;

@@ -1,6 +1,7 @@
 #include "common/change_log.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace orva::common {
 
@@ -26,6 +27,22 @@ std::vector<const RecordedChange*> ChangeLog::Standing() const {
     for (const RecordedChange& c : changes_)
         if (!c.undone) out.push_back(&c);
     return out;
+}
+
+RecordedChange* ChangeLog::Latest(long long action) {
+    if (action < 0) return nullptr;
+    for (auto it = changes_.rbegin(); it != changes_.rend(); ++it)
+        if (it->action == action) return it->undone ? nullptr : &*it;
+    return nullptr;
+}
+
+void ChangeLog::Withdraw(long long action) {
+    if (action < 0) return;
+    for (auto it = changes_.rbegin(); it != changes_.rend(); ++it)
+        if (it->action == action) {
+            if (!it->undone) changes_.erase(std::next(it).base());
+            return;
+        }
 }
 
 }  // namespace orva::common

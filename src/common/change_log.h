@@ -44,6 +44,11 @@ public:
     // The changes that stand, oldest first.
     std::vector<const RecordedChange*> Standing() const;
     bool Empty() const { return Standing().empty(); }
+    // The newest change action made, when it stands (a gesture still under way amends it);
+    // null otherwise. It stays valid until the next change is recorded or taken out.
+    RecordedChange* Latest(long long action);
+    // Takes the newest change of action out (its gesture drew nothing after all).
+    void Withdraw(long long action);
     void Clear() { changes_.clear(); }
 
 private:

@@ -162,6 +162,54 @@ TEST_F(DrawBatch, EveryActionPaintsItsPixels) {
     EXPECT_NE(Info("every.o3m").find("\"maskedPixels\":30,"), std::string::npos);
 }
 
+// The map window's tool gestures: strokes paint from point to point as the pen and brush do,
+// the polyline tool's path keeps its end point, a lifted rectangle is copied where it drops.
+TEST_F(DrawBatch, ToolGesturesPaintTheirPixels) {
+    auto ops = Ops("pen 9250 1\n"
+                   "stroke 0 0 0 0 5 0 5 3\n"
+                   "path 10 0 15 0 15 3\n"
+                   "pen 9252 0\n"
+                   "brush 9266 2\n"
+                   "brushstroke 3 20 5 30 5\n"
+                   "lift 0 0 6 1 0 10\n");
+    auto r = RunBatch({"draw", Path("in.o3m"), Path("tools.bmp"), "--ops", ops});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Bits b = ReadBits(Path("tools.bmp"), 40, 30);
+    // A thin pen's stroke paints its last point too: 6 along the top and 3 down.
+    EXPECT_EQ(b.Count(1, 0, 0, 7, 5), 9);
+    EXPECT_EQ(b.At(5, 3), 1);
+    EXPECT_EQ(b.At(5, 4), 0);
+    EXPECT_EQ(b.Count(1, 10, 0, 17, 5), 9);
+    EXPECT_EQ(b.At(15, 3), 1);
+    // The brush's 3 x 3 square swept from (20, 5) to (30, 5), with no outline.
+    EXPECT_EQ(b.Count(2, 0, 0, 40, 30), 39);
+    EXPECT_EQ(b.Count(2, 19, 4, 32, 7), 39);
+    // The top row's first six pixels copied to row 10; the row itself stays.
+    EXPECT_EQ(b.Count(1, 0, 10, 40, 11), 6);
+    EXPECT_EQ(b.Count(1, 0, 0, 6, 1), 6);
+}
+
+// Points are counted at 96 dots an inch whatever the picture's resolution: 9 points are 12
+// pixels.
+TEST_F(DrawBatch, FontSizesInPointsAreScreenPoints) {
+    const std::string text = "textcolour 1\ntext 2 2 \"Orva\"\n";
+    auto r = RunBatch({"draw", Path("in.o3m"), Path("pt.o3m"), "--ops",
+                       Ops("font \"DejaVu Sans\" 9pt bold\n" + text)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"draw", Path("in.o3m"), Path("px.o3m"), "--ops",
+                  Ops("font \"DejaVu Sans\" 12 bold\n" + text)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunBatch({"draw", Path("in.o3m"), Path("px13.o3m"), "--ops",
+                  Ops("font \"DejaVu Sans\" 13 bold\n" + text)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto bytes = [&](const std::string& name) {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    EXPECT_EQ(bytes("pt.o3m"), bytes("px.o3m"));
+    EXPECT_NE(bytes("px13.o3m"), bytes("px.o3m"));
+}
+
 TEST_F(DrawBatch, MaskEditsAndProtection) {
     auto ops = Ops("maskop add 0 0 20 30\n"
                    "maskop invert 10 0 20 1\n"
@@ -218,6 +266,17 @@ TEST_F(DrawBatch, BadLinesStopWithTheirNumber) {
         {"maskop flip 0 0 4 4\n", "orva-batch: line 1: expected add, remove, invert or clear"},
         {"paste " + std::string("/nonexistent/x.dib") + " 0 0\n", "orva-batch: line 1: cannot open"},
         {"paint image off\nline 0 0 5 5\n", "orva-batch: line 2: neither the image nor the mask"},
+        {"stroke 1 2\n", "orva-batch: line 1: expected: stroke X Y X Y"},
+        {"path 1 2 3 4 5\n", "orva-batch: line 1: expected: path X Y X Y"},
+        {"brushstroke\n", "orva-batch: line 1: expected: brushstroke SIZE"},
+        {"brushstroke 0 1 2 3 4\n", "orva-batch: line 1: SIZE must be"},
+        {"paint image off\nstroke 0 0 5 5\n", "orva-batch: line 2: neither the image nor the mask"},
+        {"lift 50 50 60 60 0 0\n", "orva-batch: line 1: the rectangle does not meet the map"},
+        {"lift 0 0 5 5 0\n", "orva-batch: line 1: expected: lift L T R B X Y"},
+        {"pastedata %%% - 0 0\n", "orva-batch: line 1: DIB is not Base64"},
+        {"pastedata bm90IGEgYml0bWFw - 0 0\n", "orva-batch: line 1: Clipboard contains corrupt bitmap data."},
+        {"font Sans 0pt\n", "orva-batch: line 1: SIZE in points must be"},
+        {"font Sans 12.5\n", "orva-batch: line 1: PIXELS must be"},
     };
     for (const Case& c : cases) {
         auto r = RunBatch({"draw", Path("in.o3m"), Path("bad.o3m"), "--ops", Ops(c.script)});

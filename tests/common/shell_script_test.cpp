@@ -227,7 +227,9 @@ TEST(ShellScript, AFailingCommandStopsTheScript) {
 // the changes that stand after each.
 TEST(ChangeLog, UndoAndRedoLeaveWhatStands) {
     struct Op {
-        char what;  // 'r' record (with its action, -1: not undoable), 'u' undo/redo of action
+        // 'r' record (with its action, -1: not undoable), 'u' undo/redo of action, 'a' the
+        // latest change of action renamed step (a gesture under way), 'w' it withdrawn
+        char what;
         const char* step;
         long long action, current;
     };
@@ -256,14 +258,35 @@ TEST(ChangeLog, UndoAndRedoLeaveWhatStands) {
          {{'r', "A", 1, 1}, {'u', "", 1, 1}, {'r', "B", 3, 3}, {'u', "", 1, 3}}, {"B"}},
         {"not undoable changes ignore undo", {{'r', "New Map", -1, -1}, {'u', "", -1, -1}},
          {"New Map"}},
+        {"a gesture under way amends its own change",
+         {{'r', "A", 1, 1}, {'r', "B", 2, 2}, {'a', "B grown", 2, 2}}, {"A", "B grown"}},
+        {"a change of no action after the gesture's leaves it amendable",
+         {{'r', "A", 1, 1}, {'r', "Palette", -1, 1}, {'a', "A grown", 1, 1}},
+         {"A grown", "Palette"}},
+        {"an undone change is not amended",
+         {{'r', "A", 1, 1}, {'u', "", 1, 1}, {'a', "A grown", 1, 1}, {'u', "", 1, 1}}, {"A"}},
+        {"amending another action's change does nothing",
+         {{'r', "A", 1, 1}, {'a', "A grown", 2, 2}, {'a', "never", -1, 2}}, {"A"}},
+        {"a gesture withdrawn takes its change out",
+         {{'r', "A", 1, 1}, {'r', "B", 2, 2}, {'r', "Palette", -1, 2}, {'w', "", 2, 2}},
+         {"A", "Palette"}},
+        {"withdrawing an undone change leaves it to redo",
+         {{'r', "A", 1, 1}, {'u', "", 1, 1}, {'w', "", 1, 1}, {'u', "", 1, 1}}, {"A"}},
+        {"withdrawing an action that recorded nothing leaves the changes",
+         {{'r', "A", 1, 1}, {'w', "", 2, 2}, {'w', "", -1, 2}}, {"A"}},
     };
     for (const Case& c : cases) {
         ChangeLog log;
         for (const Op& op : c.ops) {
-            if (op.what == 'r')
+            if (op.what == 'r') {
                 log.Record(Change(op.step, {}, op.action), op.current);
-            else
+            } else if (op.what == 'a') {
+                if (RecordedChange* latest = log.Latest(op.action)) latest->step = op.step;
+            } else if (op.what == 'w') {
+                log.Withdraw(op.action);
+            } else {
                 log.ToggleUndo(op.action);
+            }
         }
         EXPECT_EQ(Steps(log), c.standing) << c.name;
     }

@@ -4,6 +4,7 @@
 
 #include "map/canvas.h"
 #include "ui/map/map_tools.h"
+#include "ui/map/paint_record.h"
 #include "ui/map/tool_cursors.h"
 
 namespace orva::mapwin {
@@ -18,6 +19,8 @@ void FillTool::Handle(const ToolEvent& e) {
     if (tools_.BeginPass()) {
         tools_.Canvas().FloodFill(e.image.x(), e.image.y());
         tools_.EndPass();
+        PaintRecord_Gesture(tools_.Canvas(), "Flood fill",
+                            PaintRecord_Setup(tools_) + "fill" + PaintRecord_Points({e.image}) + "\n");
     }
     QApplication::restoreOverrideCursor();
 }

@@ -60,7 +60,8 @@ bool CopySelectionToClipboard(const map::MapImage& map, const QRect& rect) {
     return true;
 }
 
-bool PasteClipboardFloating(map::Canvas& canvas, QPoint at, QRect& placed, int* message) {
+bool PasteClipboardFloating(map::Canvas& canvas, QPoint at, QRect& placed, int* message,
+                            QByteArray* dibUsed, QByteArray* paletteUsed) {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data || !canvas.TargetImage()) return false;
     QByteArray dib, palette;
@@ -83,6 +84,8 @@ bool PasteClipboardFloating(map::Canvas& canvas, QPoint at, QRect& placed, int* 
         if (message) *message = map::PasteError_MessageId(err);
         return false;
     }
+    if (dibUsed) *dibUsed = dib;
+    if (paletteUsed) *paletteUsed = palette;
     const QRect bounds = canvas.TargetImage()->Bounds();
     QPoint p(std::clamp(at.x(), 0, bounds.width() - 1), std::clamp(at.y(), 0, bounds.height() - 1));
     map::MapClip_SetRect(canvas, QRect(p, QSize(1, 1)));

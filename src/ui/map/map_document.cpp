@@ -1,5 +1,6 @@
 #include "ui/map/map_document.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/shell_script.h"
@@ -25,6 +26,8 @@ void MapDocument::ReplaceImage(std::unique_ptr<map::MapImage> image) {
     if (wasTarget) canvas_->ReleaseTarget();
     image_ = std::move(image);
     if (wasTarget) canvas_->SetTarget(this);
+    // The map is its file again: the script starts from that file.
+    if (!path_.empty()) StartFromFile(path_, kind_);
     emit imageChanged(QRect());
 }
 
@@ -83,7 +86,7 @@ void MapDocument::StartAsNewMap() {
 void MapDocument::StartFromFile(const std::string& path, int kind) {
     log_.Clear();
     newMapPending_ = false;
-    lastLook_ = Look();
+    NoteLook();
     if (kind == map::kMapFileO3m)
         log_.Record({common::RecordedChange::Runs::kCopy, "File > Open " + path,
                      {{common::ScriptWord::kInput, path}, {common::ScriptWord::kDocument, {}}},
@@ -107,12 +110,8 @@ long long MapDocument::CurrentAction() const {
 }
 
 std::string MapDocument::Look() const {
+    // The palette is followed entry by entry (scriptPalette_).
     std::string look = std::to_string(image_->Width()) + "x" + std::to_string(image_->Height());
-    const map::DocPalette& palette = image_->Palette();
-    for (int i = 0; i < map::kPaletteSize; ++i)
-        if (const std::string* name = palette.GetName(i))
-            look += "|" + std::to_string(i) + ":" + *name + ":" +
-                    std::to_string(palette.GetColour(i));
     if (const geo::MapProjection* p = image_->GetProjection())
         look.append(reinterpret_cast<const char*>(p->Bytes().data()), p->Bytes().size());
     return look;
@@ -210,7 +209,6 @@ void MapDocument::RecordExport(const std::string& path, std::optional<int> kind)
 }
 
 void MapDocument::BeginChange() {
-    const std::string look = Look();
     if (newMapPending_) {
         newMapPending_ = false;
         std::vector<common::ScriptWord> words = NewMapWords();
@@ -221,10 +219,17 @@ void MapDocument::BeginChange() {
             log_.Record({common::RecordedChange::Runs::kBatch, "File > New Map", std::move(words),
                          {}, -1},
                         -1);
-    } else if (look != lastLook_) {
-        NoteUnscripted("the map's palette or projection changed here: not in the script yet");
+    } else {
+        SyncPalette();
+        if (Look() != lastLook_)
+            NoteUnscripted("the map's projection changed here: not in the script yet");
     }
-    lastLook_ = look;
+    NoteLook();
+}
+
+void MapDocument::NoteLook() {
+    lastLook_ = Look();
+    scriptPalette_.CopyFrom(image_->Palette());
 }
 
 void MapDocument::RecordChange(const std::string& step, std::vector<common::ScriptWord> words,
@@ -232,7 +237,7 @@ void MapDocument::RecordChange(const std::string& step, std::vector<common::Scri
     // Only a drawing is undone; a copy of the map stays made.
     const long long action = runs == common::RecordedChange::Runs::kBatch ? CurrentAction() : -1;
     log_.Record({runs, step, std::move(words), std::move(sideBytes), action}, CurrentAction());
-    lastLook_ = Look();
+    NoteLook();
 }
 
 void MapDocument::NoteUnscripted(const std::string& what) {
@@ -246,12 +251,116 @@ void MapDocument::NoteUnscriptedDrawing(const std::string& what) {
 void MapDocument::UndoToggled() {
     log_.ToggleUndo(CurrentAction());
     // An undone plot's own colours go with it.
-    lastLook_ = Look();
+    NoteLook();
+}
+
+namespace {
+
+bool IsPaint(const common::RecordedChange& c) {
+    return c.runs == common::RecordedChange::Runs::kBatch && !c.words.empty() &&
+           c.words.front().text == "draw" && c.words.back().kind == common::ScriptWord::kSideFile;
+}
+
+std::string CommentLine(std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return "# " + text + "\n";
+}
+
+// Consecutive paint gestures as one draw line with one operations file: each gesture's lines
+// begin with a comment naming it.
+std::vector<common::RecordedChange> JoinPaint(const std::vector<const common::RecordedChange*>& standing) {
+    std::vector<common::RecordedChange> out;
+    int joined = 0;
+    for (const common::RecordedChange* c : standing) {
+        if (IsPaint(*c) && !out.empty() && IsPaint(out.back())) {
+            common::RecordedChange& last = out.back();
+            last.sideBytes += c->sideBytes;
+            last.step = "Paint tools: " + std::to_string(++joined) +
+                        " gestures, each named in the operations file";
+            continue;
+        }
+        out.push_back(*c);
+        joined = 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+void MapDocument::RecordPaint(const std::string& step, const std::string& ops) {
+    const long long action = CurrentAction();
+    if (action < 0) return;
+    std::string bytes = CommentLine(step) + ops;
+    if (common::RecordedChange* latest = log_.Latest(action); latest && IsPaint(*latest)) {
+        latest->step = step;
+        latest->sideBytes = std::move(bytes);
+        NoteLook();
+        return;
+    }
+    BeginChange();
+    using W = common::ScriptWord;
+    RecordChange(step,
+                 {{W::kText, "draw"},
+                  {W::kDocument, {}},
+                  {W::kDocument, {}},
+                  {W::kText, "--ops"},
+                  {W::kSideFile, "draw"}},
+                 common::RecordedChange::Runs::kBatch, std::move(bytes));
+}
+
+void MapDocument::WithdrawPaint() {
+    const long long action = CurrentAction();
+    if (common::RecordedChange* latest = log_.Latest(action); latest && IsPaint(*latest))
+        log_.Withdraw(action);
+}
+
+void MapDocument::SyncPalette() {
+    if (newMapPending_) return;  // the new map's line will hold the palette as it is then
+    using W = common::ScriptWord;
+    std::vector<W> words{{W::kText, "palette"}, {W::kDocument, {}}, {W::kDocument, {}}};
+    const map::DocPalette& now = image_->Palette();
+    for (int i = 0; i < map::kPaletteSize; ++i) {
+        const map::ColourEntry &a = now.Entry(i), &b = scriptPalette_.Entry(i);
+        if (a.name == b.name && a.Rgb() == b.Rgb()) continue;
+        if (!a.name && a.Rgb() == 0 && a.count == 0) {
+            words.push_back({W::kText, "--free"});
+            words.push_back({W::kText, std::to_string(i)});
+            continue;
+        }
+        words.push_back({W::kText, "--colour"});
+        words.push_back({W::kText, std::to_string(i) + (a.name ? "," + *a.name : std::string()) +
+                                       "," + std::to_string(a.red) + "," +
+                                       std::to_string(a.green) + "," + std::to_string(a.blue)});
+    }
+    if (words.size() > 3)
+        log_.Record({common::RecordedChange::Runs::kBatch,
+                     "Palette: colours named, added, recoloured or freed in the desktop program",
+                     std::move(words), {}, -1},
+                    CurrentAction());
+    scriptPalette_.CopyFrom(now);
+}
+
+void MapDocument::RecordColourMove(int from, int to) {
+    using W = common::ScriptWord;
+    log_.Record({common::RecordedChange::Runs::kBatch,
+                 "Palette pane: a colour dragged to another place",
+                 {{W::kText, "palette"},
+                  {W::kDocument, {}},
+                  {W::kDocument, {}},
+                  {W::kText, "--move"},
+                  {W::kText, std::to_string(from) + "," + std::to_string(to)}},
+                 {},
+                 -1},
+                CurrentAction());
+    NoteLook();
 }
 
 bool MapDocument::ExportCommands(const std::string& path) {
     BeginChange();
-    return common::ExportBatchScript(log_.Standing(), path, "o3m", "MAP");
+    const std::vector<common::RecordedChange> joined = JoinPaint(log_.Standing());
+    std::vector<const common::RecordedChange*> changes;
+    for (const common::RecordedChange& c : joined) changes.push_back(&c);
+    return common::ExportBatchScript(changes, path, "o3m", "MAP");
 }
 
 void MapDocument::MakeTarget() {

@@ -94,6 +94,18 @@ public:
     void RecordExport(const std::string& path, std::optional<int> kind);
     // The canvas undid or redid its current action.
     void UndoToggled();
+    // A paint gesture of the canvas's current action as the lines of a draw operations file
+    // (its tools and modes, then its figure). It replaces what the same action recorded before:
+    // a text retyped or moved, a pasted bitmap moved, a stroke that grew.
+    void RecordPaint(const std::string& step, const std::string& ops);
+    // The current action's gesture drew nothing after all (its text emptied or cancelled).
+    void WithdrawPaint();
+    // The palette's names and colours, where they differ from what the script has given the
+    // map so far, as a palette line (before an undo changes the palette, and after the palette
+    // pane's edits).
+    void SyncPalette();
+    // The palette pane moved colour from to index to (its pixels with it).
+    void RecordColourMove(int from, int to);
     const common::ChangeLog& Changes() const { return log_; }
     // Writes the script of the standing changes to path, and its setup files beside it.
     bool ExportCommands(const std::string& path);
@@ -118,16 +130,20 @@ private:
     common::ChangeLog log_;
     // A new map whose new-map line is not written yet.
     bool newMapPending_ = false;
-    // What the palette and projection were at the last recorded change (a change of either
+    // What the size and projection were at the last recorded change (a change of either
     // afterwards is not in the script yet).
     std::string lastLook_;
     std::optional<geo::ProjectionParams> projectionParams_;
+    // The names and colours the script's lines give the palette at the last recorded change.
+    map::DocPalette scriptPalette_;
 
     std::vector<common::ScriptWord> NewMapWords() const;
     // The --projection … words of the map's projection (none without one or its parameters).
     std::vector<common::ScriptWord> ProjectionWords() const;
     std::string Look() const;
     long long CurrentAction() const;
+    // The palette and projection as they stand are what the script has made.
+    void NoteLook();
 };
 
 }  // namespace orva::mapwin

@@ -13,6 +13,7 @@
 #include "map/fill_pattern.h"
 #include "map/line_style.h"
 #include "map/map_image.h"
+#include "map/paint_strokes.h"
 #include "ui/map/fill_tool.h"
 #include "ui/map/map_document.h"
 #include "ui/map/map_point_tools.h"
@@ -251,10 +252,7 @@ void MapTools::EndPass() {
 }
 
 void MapTools::DrawSegment(QPoint a, QPoint b) {
-    map::Canvas& canvas = workspace_.Canvas();
-    canvas.MoveTo(a.x(), a.y());
-    canvas.LineTo(b.x(), b.y());
-    if (LineStyle() == LineStyle::kSolid1) canvas.LineTo(b.x() + 1, b.y());
+    map::PaintStroke_Segment(workspace_.Canvas(), a, b, LineStyle() == LineStyle::kSolid1);
 }
 
 bool MapTools::Dragging(const MapView* view) const {

@@ -26,6 +26,7 @@
 #include "ui/map/map_tools.h"
 #include "ui/map/map_view.h"
 #include "ui/map/map_workspace.h"
+#include "ui/map/paint_record.h"
 #include "ui/map/style_list.h"
 #include "ui/map/palette_pane.h"
 #include "ui/map/map_menus.h"
@@ -544,6 +545,8 @@ bool MapWindow::doCommand(int id) {
         return true;
     }
     if (id == kCmdUndo) {
+        // Palette edits since the last change stay in the script whatever the undo frees.
+        if (canvas.Target() == &document_) document_.SyncPalette();
         canvas.UndoRedo();
         if (canvas.Target() == &document_) document_.UndoToggled();
         return true;
@@ -551,6 +554,7 @@ bool MapWindow::doCommand(int id) {
     if (id == cmd::kEditRedo) {
         // Undo is one level that toggles: redo is the toggle back, and only that.
         if (canvas.HasUndo() && canvas.IsRedo() && canvas.Target() == &document_) {
+            document_.SyncPalette();
             canvas.UndoRedo();
             document_.UndoToggled();
         } else {
@@ -566,7 +570,17 @@ bool MapWindow::doCommand(int id) {
         return true;
     }
     if (id >= map::kCmdMaskAdd && id <= map::kCmdMaskClear) {
-        map::MaskEdit_Apply(canvas, id, selection_);
+        if (map::MaskEdit_Apply(canvas, id, selection_)) {
+            static constexpr const char* kWords[] = {"add", "remove", "invert", "clear"};
+            static constexpr const char* kSteps[] = {"Mask > Add to Mask", "Mask > Remove from Mask",
+                                                     "Mask > Invert Mask", "Mask > Clear Mask"};
+            const int k = id - map::kCmdMaskAdd;
+            // Clearing takes the whole map, whatever is selected.
+            const QRect area = id == map::kCmdMaskClear ? document_.Image().Bounds() : selection_;
+            PaintRecord_Gesture(canvas, kSteps[k],
+                                PaintRecord_Setup(Tools()) + "maskop " + kWords[k] +
+                                    PaintRecord_Box(area) + "\n");
+        }
         return true;
     }
     return false;

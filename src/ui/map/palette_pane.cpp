@@ -179,6 +179,7 @@ void PalettePane::Broadcast() {
     map::PaletteChanged::Broadcast(owner_->Document().Image().Palette(), 0,
                                    map::kPaletteReload | map::kPaletteColours);
     owner_->Document().MarkModified();
+    owner_->Document().SyncPalette();
 }
 
 int PalettePane::AddColour(const QString& name, QRgb colour) {
@@ -265,10 +266,13 @@ bool PalettePane::MoveRow(int row, int before) {
     map::MapImage& image = owner_->Document().Image();
     map::Canvas& canvas = owner_->Canvas();
     std::array<uint8_t, map::kPaletteSize> remap;
+    // The script names the colours as they are before the move.
+    owner_->Document().SyncPalette();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool moved = canvas.MoveColour(image, from, to, &remap);
     QApplication::restoreOverrideCursor();
     if (!moved) return false;
+    owner_->Document().RecordColourMove(from, to);
     // The tools' colours are indices of the target's palette: they follow their colours.
     if (canvas.TargetImage() == &image) {
         MapTools& tools = owner_->Tools();

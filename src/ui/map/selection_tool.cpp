@@ -15,6 +15,7 @@
 #include "ui/map/map_tools.h"
 #include "ui/map/map_view.h"
 #include "ui/map/map_window.h"
+#include "ui/map/paint_record.h"
 #include "ui/map/map_workspace.h"
 #include "ui/map/tool_cursors.h"
 #include "ui/shell/dialogs.h"
@@ -36,9 +37,14 @@ void SelectionTool::Handle(const ToolEvent& e) {
         Grab(v);
         const QRect sel = w->SelectionOutline();
         if (!sel.isEmpty() && sel.contains(pt)) {
-            if (!map::MapClip_IsFloating(canvas) && !map::MapClip_Lift(canvas, sel)) {
-                mode_ = Mode::None;
-                return;
+            if (!map::MapClip_IsFloating(canvas)) {
+                if (!map::MapClip_Lift(canvas, sel)) {
+                    mode_ = Mode::None;
+                    return;
+                }
+                // What is lifted is copied where it is dropped.
+                floatStep_ = "Selection moved";
+                floatHead_ = "lift" + PaintRecord_Box(sel & image.Bounds());
             }
             mode_ = Mode::Moving;
             grab_ = pt;
@@ -65,6 +71,7 @@ void SelectionTool::Handle(const ToolEvent& e) {
         if (canvas.BeginDrawing()) {
             map::MapClip_Drop(canvas);
             canvas.EndDrawing();
+            RecordFloating();
         }
         w->SetSelection(moved & image.Bounds(), false);
         return;
@@ -85,6 +92,14 @@ void SelectionTool::Handle(const ToolEvent& e) {
         mode_ = Mode::None;
         Release(v);
     }
+}
+
+void SelectionTool::RecordFloating() {
+    map::Canvas& canvas = tools_.Canvas();
+    if (floatHead_.empty() || !map::MapClip_IsFloating(canvas)) return;
+    PaintRecord_Gesture(canvas, floatStep_,
+                        PaintRecord_Setup(tools_) + floatHead_ +
+                            PaintRecord_Points({map::MapClip_GetRect(canvas).topLeft()}) + "\n");
 }
 
 bool SelectionTool::Key(MapView* view, QKeyEvent* event) {
@@ -163,9 +178,16 @@ bool SelectionTool::EditCommand(int id) {
             if (!w) return true;
             QRect placed;
             int message = 0;
-            if (PasteClipboardFloating(canvas, w->MainView()->Origin(), placed, &message))
+            QByteArray dib, palette;
+            if (PasteClipboardFloating(canvas, w->MainView()->Origin(), placed, &message, &dib,
+                                       &palette)) {
+                // The pasted blocks go into the operations themselves.
+                floatStep_ = "Edit > Paste";
+                floatHead_ = "pastedata " + dib.toBase64().toStdString() + " " +
+                             (palette.isEmpty() ? std::string("-") : palette.toBase64().toStdString());
+                RecordFloating();
                 w->SetSelection(placed, false);
-            else if (message != 0)
+            } else if (message != 0)
                 shell::ShowMessage(w, message);
             return true;
         }
@@ -174,7 +196,13 @@ bool SelectionTool::EditCommand(int id) {
             // Undo takes the pasted or moved bitmap out again, as it undoes any drawing; Redo
             // puts it back where it was last dropped.
             canvas.Floating().End();
-            canvas.UndoRedo();
+            if (auto* document = dynamic_cast<MapDocument*>(canvas.Target())) {
+                document->SyncPalette();
+                canvas.UndoRedo();
+                document->UndoToggled();
+            } else {
+                canvas.UndoRedo();
+            }
             if (MapWindow* w = tools_.Workspace().ActiveWindow()) w->SetSelection(QRect());
             return true;
         case cmd::kEditCut:

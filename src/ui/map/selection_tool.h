@@ -4,6 +4,8 @@
 // and clears the selection. While it is current, Copy and Paste work on bitmaps and Undo drops
 // a floating one where it lies.
 
+#include <string>
+
 #include <QPoint>
 #include <QRect>
 
@@ -32,6 +34,11 @@ private:
     QPoint start_, current_;  // the rubber band
     QPoint grab_;             // where the floating bitmap was taken
     QRect floatStart_;        // and where it lay then
+    // The floating bitmap's draw operation before its place ("lift L T R B", a paste with its
+    // blocks) and its step: each drop records it again where it lies.
+    std::string floatHead_;
+    const char* floatStep_ = "";
+    void RecordFloating();
 };
 
 }  // namespace orva::mapwin

@@ -7,6 +7,7 @@
 
 #include "map/canvas.h"
 #include "ui/map/map_tools.h"
+#include "ui/map/paint_record.h"
 #include "ui/map/map_view.h"
 
 namespace orva::mapwin {
@@ -40,10 +41,26 @@ void ShapeTools::Handle(const ToolEvent& e) {
     }
 }
 
+const char* ShapeTools::StepName() const {
+    switch (tools_.Current()) {
+        case kToolLine: return "Line";
+        case kToolConnected: return "Connected lines";
+        case kToolPolyline: return "Polyline";
+        case kToolRectangle: return "Rectangle";
+        case kToolSquare: return "Square";
+        case kToolEllipse: return "Ellipse";
+        case kToolCircle: return "Circle";
+        default: return "Polygon";
+    }
+}
+
 void ShapeTools::DrawOneLine(QPoint a, QPoint b) {
     if (!tools_.BeginPass()) return;
     tools_.DrawSegment(a, b);
     tools_.EndPass();
+    // A line is the first stretch of a stroke: the same pixels, the end point too when thin.
+    PaintRecord_Gesture(tools_.Canvas(), StepName(),
+                        PaintRecord_Setup(tools_) + "stroke" + PaintRecord_Points({a, b}) + "\n");
 }
 
 void ShapeTools::LineEvent(const ToolEvent& e) {
@@ -190,21 +207,30 @@ void ShapeTools::DrawShape(QPoint p, QPoint q) {
     // Right and bottom edges lie one pixel beyond the last covered pixel.
     const QRect r = ShapeRect(p, q);
     map::Canvas& canvas = tools_.Canvas();
-    if (IsRound(tools_.Current()))
-        canvas.Ellipse(QRect(r.left(), r.top(), r.width() + 1, r.height() + 1));
+    const bool round = IsRound(tools_.Current());
+    const QRect box = round ? QRect(r.left(), r.top(), r.width() + 1, r.height() + 1) : r;
+    if (round)
+        canvas.Ellipse(box);
     else
         canvas.Rectangle(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    PaintRecord_Gesture(canvas, StepName(),
+                        PaintRecord_Setup(tools_) + (round ? "ellipse" : "rect") +
+                            PaintRecord_Box(box) + "\n");
 }
 
 void ShapeTools::DrawPolyFigure() {
     if (vertices_.size() < 2) return;
     if (!tools_.BeginPass()) return;
     map::Canvas& canvas = tools_.Canvas();
-    if (tools_.Current() == kToolPolygon)
+    const bool polygon = tools_.Current() == kToolPolygon;
+    if (polygon)
         canvas.Polygon(vertices_.data(), int(vertices_.size()));
     else
         canvas.Polyline(vertices_.data(), int(vertices_.size()), true);
     tools_.EndPass();
+    PaintRecord_Gesture(canvas, StepName(),
+                        PaintRecord_Setup(tools_) + (polygon ? "polygon" : "path") +
+                            PaintRecord_Points(vertices_) + "\n");
 }
 
 void ShapeTools::EndGesture(bool commit) {

@@ -35,6 +35,8 @@ private:
     void DrawPolyFigure();
     // One line from a to b as one change.
     void DrawOneLine(QPoint a, QPoint b);
+    // The current tool's name in the script's comments.
+    const char* StepName() const;
 
     QPoint start_, current_;
     // The line drawn last (Ctrl drags it, Shift starts at its end).

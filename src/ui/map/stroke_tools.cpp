@@ -1,11 +1,11 @@
 #include "ui/map/stroke_tools.h"
 
-#include <vector>
-
 #include "map/canvas.h"
 #include "map/fill_pattern.h"
 #include "map/line_style.h"
+#include "map/paint_strokes.h"
 #include "ui/map/map_tools.h"
+#include "ui/map/paint_record.h"
 #include "ui/map/map_view.h"
 #include "ui/map/tool_cursors.h"
 
@@ -32,6 +32,7 @@ void StrokeTools::Handle(const ToolEvent& e) {
     const bool left = e.button == Qt::LeftButton;
     const bool pen = tools_.Current() == kToolPen;
     // Each stroke is one change: the segments after the press join the change of the press.
+    // The stroke so far is the gesture the map's script draws again.
     auto segment = [&](QPoint a, QPoint b, bool commit) {
         if (!tools_.BeginPass(commit)) return;
         if (pen)
@@ -39,11 +40,19 @@ void StrokeTools::Handle(const ToolEvent& e) {
         else
             BrushStroke(a, b);
         tools_.EndPass();
+        points_.push_back(b);
+        const int size = BrushWidth(tools_.LineStyle());
+        if (!pen && size == 0) return;
+        PaintRecord_Gesture(tools_.Canvas(), pen ? "Pen stroke" : "Brush stroke",
+                            PaintRecord_Setup(tools_) +
+                                (pen ? "stroke" : "brushstroke " + std::to_string(size)) +
+                                PaintRecord_Points(points_) + "\n");
     };
     if (e.kind == ToolEvent::Press && left) {
         dragging_ = true;
         Grab(v);
         last_ = pt;
+        points_ = {pt};
         segment(pt, pt, true);
     } else if (e.kind == ToolEvent::Move && dragging_ && pt != last_) {
         segment(last_, pt, false);
@@ -58,28 +67,8 @@ void StrokeTools::Handle(const ToolEvent& e) {
 }
 
 void StrokeTools::BrushStroke(QPoint a, QPoint b) {
-    const int w = BrushWidth(tools_.LineStyle());
-    if (w == 0 || tools_.FillPattern() == map::FillPattern::kNone) return;
-    map::Canvas& canvas = tools_.Canvas();
-    canvas.SelectStock(map::StockObject::NullPen);
-    const int h = w / 2;
-    const QPoint p = a - QPoint(h, h), q = b - QPoint(h, h);
-    const int dx = q.x() - p.x(), dy = q.y() - p.y();
-    // The polygon swept by a w x w square from p to q: six corners on a diagonal, four else.
-    std::vector<QPoint> pts;
-    auto sq = [&](QPoint o, int cx, int cy) { return QPoint(o.x() + cx * w, o.y() + cy * w); };
-    if (dx == 0 || dy == 0) {
-        QRect r = QRect(p, QSize(w, w)).united(QRect(q, QSize(w, w)));
-        pts = {r.topLeft(), QPoint(r.right() + 1, r.top()), QPoint(r.right() + 1, r.bottom() + 1),
-               QPoint(r.left(), r.bottom() + 1)};
-    } else if ((dx > 0) == (dy > 0)) {
-        QPoint s = dx > 0 ? p : q, e = dx > 0 ? q : p;
-        pts = {sq(s, 0, 0), sq(s, 1, 0), sq(e, 1, 0), sq(e, 1, 1), sq(e, 0, 1), sq(s, 0, 1)};
-    } else {
-        QPoint s = dx > 0 ? p : q, e = dx > 0 ? q : p;  // s lower left, e upper right
-        pts = {sq(s, 0, 0), sq(e, 0, 0), sq(e, 1, 0), sq(e, 1, 1), sq(s, 1, 1), sq(s, 0, 1)};
-    }
-    canvas.Polygon(pts.data(), int(pts.size()));
+    if (tools_.FillPattern() == map::FillPattern::kNone) return;
+    map::PaintStroke_BrushSegment(tools_.Canvas(), a, b, BrushWidth(tools_.LineStyle()));
 }
 
 }  // namespace orva::mapwin

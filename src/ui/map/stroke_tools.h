@@ -2,6 +2,8 @@
 // The pen and the brush: a stroke follows the mouse while the left button is down, one change
 // for the whole stroke.
 
+#include <vector>
+
 #include <QPoint>
 
 #include "ui/map/map_tool.h"
@@ -19,6 +21,9 @@ private:
     void BrushStroke(QPoint a, QPoint b);
 
     QPoint last_;  // where the stroke has reached
+    // The press, then each point the stroke reached (the press is its first segment's start
+    // and end).
+    std::vector<QPoint> points_;
 };
 
 }  // namespace orva::mapwin

@@ -8,11 +8,13 @@
 #include <QKeyEvent>
 
 #include "map/canvas.h"
+#include "map/draw_font.h"
 #include "map/map_image.h"
 #include "ui/map/map_document.h"
 #include "ui/map/map_tools.h"
 #include "ui/map/map_view.h"
 #include "ui/map/map_window.h"
+#include "ui/map/paint_record.h"
 #include "ui/shell/bars.h"
 #include "ui/shell/dialogs.h"
 
@@ -120,10 +122,14 @@ const QCursor& TextTool::Cursor(const MapView* view, QPoint image) const {
 void TextTool::Redraw() {
     if (!textView_) return;
     map::Canvas& canvas = tools_.Canvas();
-    if (!drawn_.isEmpty()) canvas.RevertRect(drawn_);
+    const bool drawnBefore = !drawn_.isEmpty();
+    if (drawnBefore) canvas.RevertRect(drawn_);
     drawn_ = QRect();
-    if (text_.isEmpty()) return;
-    if (!canvas.BeginDrawing()) return;
+    if (text_.isEmpty() || !canvas.BeginDrawing()) {
+        // The text of this change is gone again.
+        if (drawnBefore) PaintRecord_Withdraw(canvas);
+        return;
+    }
     canvas.SetFont(font_);
     canvas.SetTextColour(tools_.ColourSlot(kSlotTextColour));
     const QByteArray utf8 = text_.toUtf8();
@@ -132,9 +138,25 @@ void TextTool::Redraw() {
     canvas.DrawText(sv, QRect(point_, QSize(32767, 32767)),
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs);
     canvas.EndDrawing();
+    Record(sv);
     drawn_ = box.adjusted(-1, -1, 2, 2);
     MapWindow* w = textView_->Owner();
     w->SetSelection(drawn_ & w->Document().Image().Bounds(), false);
+}
+
+void TextTool::Record(std::string_view text) {
+    std::string ops = PaintRecord_Setup(tools_);
+    std::string step = "Text tool: " + std::string(text);
+    const map::MapImage* image = tools_.Canvas().TargetImage();
+    if (const auto words = map::DrawFont_Words(font_, image ? image->Image().logicalDpiY() : 0)) {
+        ops += "font " + PaintRecord_Quoted((*words)[0]);
+        for (size_t i = 1; i < words->size(); ++i) ops += " " + (*words)[i];
+        ops += "\ntextcolour " + std::to_string(tools_.ColourSlot(kSlotTextColour)) + "\n";
+        ops += "text" + PaintRecord_Points({point_}) + " " + PaintRecord_Quoted(text) + "\n";
+    } else {
+        step += " (in a font the draw operations cannot name: not in the script)";
+    }
+    PaintRecord_Gesture(tools_.Canvas(), step, ops);
 }
 
 void TextTool::Start(MapView* view, QPoint point) {
@@ -184,7 +206,10 @@ void TextTool::AcceptText() {
 
 void TextTool::CancelText() {
     if (!textView_) return;
-    if (!drawn_.isEmpty()) tools_.Canvas().RevertRect(drawn_);
+    if (!drawn_.isEmpty()) {
+        tools_.Canvas().RevertRect(drawn_);
+        PaintRecord_Withdraw(tools_.Canvas());
+    }
     AcceptText();
 }
 

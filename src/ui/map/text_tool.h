@@ -5,6 +5,8 @@
 // moves it down a line or, after a text was accepted, starts the next line under it, and Escape
 // erases it.
 
+#include <string_view>
+
 #include <QFont>
 #include <QPoint>
 #include <QRect>
@@ -46,6 +48,8 @@ private:
     void Start(MapView* view, QPoint point);
     // The distance from one line of text to the next.
     int LineHeight() const;
+    // The text as drawn now is the gesture the map's script draws again.
+    void Record(std::string_view text);
 
     QFont font_;
     MapView* textView_ = nullptr;

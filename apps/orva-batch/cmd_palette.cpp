@@ -1,0 +1,112 @@
+// orva-batch palette: a map's colours changed as its palette pane changes them: an entry's name
+// and colour set, an unused entry freed, a colour moved to another place with its pixels.
+
+#include <string>
+#include <vector>
+
+#include "batch_command.h"
+#include "common/buffered_file.h"
+#include "map/canvas.h"
+#include "map/map_file.h"
+
+namespace orva::batch {
+namespace {
+
+using namespace orva::map;
+
+std::optional<int> Whole(const std::string& text, int low, int high) {
+    auto v = ParseInteger(text);
+    if (!v || *v < low || *v > high) return std::nullopt;
+    return int(*v);
+}
+
+// The comma-separated fields of text.
+std::vector<std::string> Fields(const std::string& text) {
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c == ',')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+// INDEX,NAME,R,G,B (the name is what lies between the index and the last three numbers, and
+// may be empty) or INDEX,R,G,B for a colour without a name.
+bool SetColour(DocPalette& palette, const std::string& value, std::string& why) {
+    const std::vector<std::string> f = Fields(value);
+    if (f.size() < 4) {
+        why = "--colour takes INDEX,NAME,R,G,B or INDEX,R,G,B";
+        return false;
+    }
+    const auto index = Whole(f[0], 0, kPaletteSize - 1);
+    const auto r = Whole(f[f.size() - 3], 0, 255), g = Whole(f[f.size() - 2], 0, 255),
+               b = Whole(f[f.size() - 1], 0, 255);
+    if (!index || !r || !g || !b) {
+        why = "--colour takes an INDEX from 0 to 255 and components from 0 to 255";
+        return false;
+    }
+    std::optional<std::string> name;
+    if (f.size() > 4) {
+        const size_t first = value.find(','), last = value.size() - (f[f.size() - 3].size() +
+                                                                   f[f.size() - 2].size() +
+                                                                   f[f.size() - 1].size() + 3);
+        name = value.substr(first + 1, last - first - 1);
+    }
+    palette.SetRgb(*index, name ? std::optional<std::string_view>(*name) : std::nullopt, *r, *g, *b);
+    return true;
+}
+
+int RunPalette(const std::vector<std::string>& words) {
+    std::string error;
+    auto args = Args::Parse(words, {"colour", "free", "move"}, {}, error);
+    if (!args) return Usage("palette", error);
+    if (args->Positional().size() != 2) return Usage("palette", "expected MAP and OUT");
+    const std::string& in = args->Positional()[0];
+    const std::string& out = args->Positional()[1];
+    const int kind = MapFile_KindForExtension(out);
+    if (kind != kMapFileO3m && kind != kMapFileBmp)
+        return Usage("palette", "OUT must end in .o3m or .bmp");
+    // OUT may be MAP itself: no other program's change may slip in between reading and saving.
+    auto lock = LockForChange(out, error);
+    if (!lock) return Fail(error);
+    if (!common::BufferedFile::Open(in, common::BufferedFile::kRead)) return Fail("cannot open " + in);
+    if (MapFile_Sniff(in) == kMapFileUnknown) return Fail(in + " is not a map file this program reads");
+    auto map = MapFile_Read(in);
+    if (!map) return Fail("cannot read the map " + in);
+    DocPalette& palette = map->Palette();
+    Canvas canvas;
+    // In the order given: a later change sees the places an earlier move gave the colours.
+    for (const auto& [option, value] : args->Options()) {
+        if (option == "colour") {
+            if (!SetColour(palette, value, error)) return Usage("palette", error);
+        } else if (option == "free") {
+            const auto index = Whole(value, 0, kPaletteSize - 1);
+            if (!index) return Usage("palette", "--free takes an INDEX from 0 to 255");
+            if (palette.GetCount(*index) > 0)
+                return Fail("colour " + value + " is used by " +
+                            std::to_string(palette.GetCount(*index)) + " pixels");
+            palette.ClearEntry(*index);
+        } else if (option == "move") {
+            const std::vector<std::string> f = Fields(value);
+            const auto from = f.size() == 2 ? Whole(f[0], 0, kPaletteSize - 1) : std::nullopt;
+            const auto to = f.size() == 2 ? Whole(f[1], 0, kPaletteSize - 1) : std::nullopt;
+            if (!from || !to) return Usage("palette", "--move takes FROM,TO, indices from 0 to 255");
+            if (!canvas.MoveColour(*map, *from, *to)) return Fail("cannot move colour " + f[0]);
+        }
+    }
+    if (!MapFile_Write(*map, out, kind)) return Fail("cannot write " + out);
+    return kExitOk;
+}
+
+BatchRegistrar r{{"palette",
+                  "MAP OUT [--colour INDEX,NAME,R,G,B | --colour INDEX,R,G,B | --free INDEX | "
+                  "--move FROM,TO]...",
+                  "change a map's colours in the order given: set an entry's name and colour (a "
+                  "colour without a name), free an unused entry, move a colour to another place "
+                  "(its pixels follow)",
+                  0, RunPalette}};
+
+}  // namespace
+}  // namespace orva::batch
