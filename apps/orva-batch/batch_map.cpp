@@ -32,6 +32,14 @@ int LoadMap(const std::string& path, std::unique_ptr<MapImage>& map, int& kind) 
     return kExitOk;
 }
 
+int ReadMapToChange(const std::string& path, std::unique_ptr<MapImage>& map) {
+    if (!common::BufferedFile::Open(path, common::BufferedFile::kRead)) return Fail("cannot open " + path);
+    if (MapFile_Sniff(path) == kMapFileUnknown) return Fail(path + " is not a map file this program reads");
+    map = MapFile_Read(path);
+    if (!map) return Fail("cannot read the map " + path);
+    return kExitOk;
+}
+
 bool EnsureGuiApplication() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return true;
     if (QCoreApplication::instance()) return false;

@@ -21,6 +21,10 @@ bool HasMapExtension(std::string_view path);
 // a map file that cannot be read fails with its reason.
 int LoadMap(const std::string& path, std::unique_ptr<map::MapImage>& map, int& kind);
 
+// The map a command changes, read once it holds OUT's lock, with the messages of every map
+// command: missing, not a map, or damaged (each failure printed; kExitFailed).
+int ReadMapToChange(const std::string& path, std::unique_ptr<map::MapImage>& map);
+
 // Makes the (offscreen) GUI application once; false when another kind of application runs.
 bool EnsureGuiApplication();
 

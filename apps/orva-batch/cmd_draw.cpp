@@ -14,7 +14,6 @@
 #include "batch_command.h"
 #include "interrupt_progress.h"
 #include "batch_map.h"
-#include "common/buffered_file.h"
 #include "common/safe_save.h"
 #include "map/canvas.h"
 #include "map/draw_font.h"
@@ -437,11 +436,8 @@ int RunDraw(const std::vector<std::string>& words) {
     // OUT may be MAP itself: no other program's change may slip in between reading and saving.
     auto lock = LockForChange(out, error);
     if (!lock) return Fail(error);
-    // The same messages as the other map commands: missing, not a map, or damaged.
-    if (!common::BufferedFile::Open(in, common::BufferedFile::kRead)) return Fail("cannot open " + in);
-    if (MapFile_Sniff(in) == kMapFileUnknown) return Fail(in + " is not a map file this program reads");
-    auto map = MapFile_Read(in);
-    if (!map) return Fail("cannot read the map " + in);
+    std::unique_ptr<MapImage> map;
+    if (const int rc = ReadMapToChange(in, map); rc != kExitOk) return rc;
 
     MapDrawingTarget target(*map);
     Canvas canvas;

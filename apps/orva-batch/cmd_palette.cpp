@@ -1,11 +1,12 @@
 // orva-batch palette: a map's colours changed as its palette pane changes them: an entry's name
 // and colour set, an unused entry freed, a colour moved to another place with its pixels.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "batch_command.h"
-#include "common/buffered_file.h"
+#include "batch_map.h"
 #include "map/canvas.h"
 #include "map/map_file.h"
 
@@ -71,10 +72,8 @@ int RunPalette(const std::vector<std::string>& words) {
     // OUT may be MAP itself: no other program's change may slip in between reading and saving.
     auto lock = LockForChange(out, error);
     if (!lock) return Fail(error);
-    if (!common::BufferedFile::Open(in, common::BufferedFile::kRead)) return Fail("cannot open " + in);
-    if (MapFile_Sniff(in) == kMapFileUnknown) return Fail(in + " is not a map file this program reads");
-    auto map = MapFile_Read(in);
-    if (!map) return Fail("cannot read the map " + in);
+    std::unique_ptr<MapImage> map;
+    if (const int rc = ReadMapToChange(in, map); rc != kExitOk) return rc;
     DocPalette& palette = map->Palette();
     Canvas canvas;
     // In the order given: a later change sees the places an earlier move gave the colours.

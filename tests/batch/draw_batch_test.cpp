@@ -192,22 +192,16 @@ TEST_F(DrawBatch, ToolGesturesPaintTheirPixels) {
 // Points are counted at 96 dots an inch whatever the picture's resolution: 9 points are 12
 // pixels.
 TEST_F(DrawBatch, FontSizesInPointsAreScreenPoints) {
-    const std::string text = "textcolour 1\ntext 2 2 \"Orva\"\n";
-    auto r = RunBatch({"draw", Path("in.o3m"), Path("pt.o3m"), "--ops",
-                       Ops("font \"DejaVu Sans\" 9pt bold\n" + text)});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    r = RunBatch({"draw", Path("in.o3m"), Path("px.o3m"), "--ops",
-                  Ops("font \"DejaVu Sans\" 12 bold\n" + text)});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    r = RunBatch({"draw", Path("in.o3m"), Path("px13.o3m"), "--ops",
-                  Ops("font \"DejaVu Sans\" 13 bold\n" + text)});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto bytes = [&](const std::string& name) {
-        std::ifstream in(Path(name), std::ios::binary);
+    auto drawn = [&](const std::string& size) {
+        auto r = RunBatch({"draw", Path("in.o3m"), Path("text.o3m"), "--ops",
+                           Ops("font \"DejaVu Sans\" " + size + " bold\ntextcolour 1\ntext 2 2 \"Orva\"\n")});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::ifstream in(Path("text.o3m"), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
     };
-    EXPECT_EQ(bytes("pt.o3m"), bytes("px.o3m"));
-    EXPECT_NE(bytes("px13.o3m"), bytes("px.o3m"));
+    const std::string twelve = drawn("12");
+    EXPECT_EQ(drawn("9pt"), twelve);
+    EXPECT_NE(drawn("13"), twelve);
 }
 
 TEST_F(DrawBatch, MaskEditsAndProtection) {

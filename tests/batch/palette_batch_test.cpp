@@ -1,36 +1,29 @@
 // orva-batch palette: names and colours set, entries freed and colours moved, in the order given.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_batch.h"
+#include "support/temp_folder.h"
 
 using orva::test::RunBatch;
 
 namespace {
 
 struct PaletteBatch : ::testing::Test {
-    std::string dir;
+    orva::test::TempDir dir{"PAL"};
     void SetUp() override {
-        dir = (std::filesystem::temp_directory_path() /
-               ("orva_palette_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                  .string();
-        std::filesystem::create_directories(dir);
         auto r = RunBatch({"new-map", Path("in.o3m"), "--width", "20", "--height", "10", "--colour",
                            "Bg,255,255,255", "--colour", "Red,255,0,0", "--colour", "Blue,0,0,255"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         // Five red pixels.
-        std::ofstream(Path("ops.txt")) << "brush 9266 1\npen 9249 0\nrect 0 0 5 1\n";
+        orva::test::WriteAll(Path("ops.txt"), "brush 9266 1\npen 9249 0\nrect 0 0 5 1\n");
         r = RunBatch({"draw", Path("in.o3m"), Path("in.o3m"), "--ops", Path("ops.txt")});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    std::string Path(const std::string& name) const { return dir.path + "/" + name; }
     std::string Info(const std::string& name) {
         auto r = RunBatch({"info", Path(name)});
         EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -6,9 +6,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QtTest>
 
 #include "map/fill_pattern.h"
@@ -29,6 +27,7 @@
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
 #include "support/controls.h"
+#include "support/batch_script.h"
 #include "support/frame_fixture.h"
 
 using namespace orva;
@@ -139,24 +138,6 @@ public:
         });
         run(cmd::kFileExportCommands);
         shell::SetFileDialogHook({});
-    }
-
-    // Runs the script with its saved map's variable set to out: empty, or what went wrong.
-    QString runScript(const QString& script, const QString& variable, const QString& out) {
-        QString text = QString::fromUtf8(Bytes(script));
-        text.replace(QRegularExpression("^" + variable + "=.*$", QRegularExpression::MultilineOption),
-                     variable + "='" + out + "'");
-        QFile f(script);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return "cannot write the script";
-        f.write(text.toUtf8());
-        f.close();
-        QProcess sh;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORVA_BATCH", ORVA_BATCH_BIN);
-        sh.setProcessEnvironment(env);
-        sh.start("sh", {script});
-        if (!sh.waitForFinished(120000)) return "the script did not finish";
-        return sh.exitCode() == 0 ? QString() : QString::fromUtf8(sh.readAllStandardError()) + text;
     }
 
     // The gestures named in the operations files written beside the script, in order.
@@ -341,7 +322,7 @@ void PaintScriptTest::gesturesMakeTheSameMapAgain() {
     QCOMPARE(text.count("\"$ORVA_BATCH\" draw"), 1);
     QCOMPARE(gesturesBeside(script), g.steps);
     const QString fromScript = path("script.o3m");
-    const QString failed = runScript(script, "DESK", fromScript);
+    const QString failed = orva::testing::RunExportedScript(text, script, {{"DESK", fromScript}});
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY(!Bytes(saved).isEmpty());
     QVERIFY2(Bytes(fromScript) == Bytes(saved), "the script's map differs from the desktop's");
