@@ -181,7 +181,8 @@ private:
             return true;
         }
         if (op == "font") {
-            if (w.size() < 3 || w.size() > 5) return Bad("expected: font FAMILY PIXELS [bold] [italic]");
+            if (w.size() < 3 || w.size() > 9)
+                return Bad("expected: font FAMILY PIXELS [bold] [italic|oblique] [weight N] [style NAME]");
             // The size in pixels, or in points as the text tool's fonts mostly have it (at 96
             // dots an inch, whatever resolution the map's picture has here).
             std::optional<DrawFontSize> size;
@@ -193,14 +194,26 @@ private:
                 if (!Int(w[2], 1, 1000, pixels, "PIXELS")) return false;
                 size = DrawFontSize{double(pixels), false};
             }
-            bool bold = false, italic = false;
+            DrawFontStyle style;
             for (size_t i = 3; i < w.size(); ++i) {
-                if (w[i] == "bold") bold = true;
-                else if (w[i] == "italic") italic = true;
-                else return Bad("expected bold or italic, not \"" + w[i] + "\"");
+                long long weight;
+                if (w[i] == "bold") {
+                    style.weight = QFont::Bold;
+                } else if (w[i] == "italic") {
+                    style.slant = QFont::StyleItalic;
+                } else if (w[i] == "oblique") {
+                    style.slant = QFont::StyleOblique;
+                } else if (w[i] == "weight" && i + 1 < w.size()) {
+                    if (!Int(w[++i], 1, 1000, weight, "the weight")) return false;
+                    style.weight = int(weight);
+                } else if (w[i] == "style" && i + 1 < w.size()) {
+                    style.styleName = w[++i];
+                } else {
+                    return Bad("expected bold, italic, oblique, weight N or style NAME, not \"" + w[i] + "\"");
+                }
             }
             if (!EnsureGuiApplication()) return Bad("fonts are not available");
-            canvas_.SetFont(DrawFont_Make(w[1], *size, bold, italic, map_.Image().logicalDpiY()));
+            canvas_.SetFont(DrawFont_Make(w[1], *size, style, map_.Image().logicalDpiY()));
             return true;
         }
         if (op == "textcolour") {

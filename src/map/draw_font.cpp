@@ -34,14 +34,16 @@ std::optional<DrawFontSize> DrawFont_Size(const std::string& word) {
     return size;
 }
 
-QFont DrawFont_Make(const std::string& family, DrawFontSize size, bool bold, bool italic, int dpi) {
+QFont DrawFont_Make(const std::string& family, DrawFontSize size, const DrawFontStyle& style,
+                    int dpi) {
     QFont font(QString::fromStdString(family));
     if (size.points)
         font.setPointSizeF(size.value * kPointDpi / (dpi > 0 ? dpi : kPointDpi));
     else
         font.setPixelSize(int(size.value));
-    if (bold) font.setBold(true);
-    if (italic) font.setItalic(true);
+    if (style.weight != QFont::Normal) font.setWeight(QFont::Weight(style.weight));
+    if (style.slant != QFont::StyleNormal) font.setStyle(style.slant);
+    if (!style.styleName.empty()) font.setStyleName(QString::fromStdString(style.styleName));
     return font;
 }
 
@@ -58,10 +60,14 @@ std::optional<std::vector<std::string>> DrawFont_Words(const QFont& font, int dp
     const std::optional<DrawFontSize> size = DrawFont_Size(sizeWord);
     if (!size) return std::nullopt;
     const std::string family = font.family().toStdString();
-    const bool bold = font.weight() == QFont::Bold, italic = font.italic();
-    // Anything else the font asks for (a weight between, a style name, spacing) is not in the
-    // words: they would make another font.
-    QFont made = DrawFont_Make(family, *size, bold, italic, dpi);
+    DrawFontStyle style;
+    style.slant = font.style();
+    style.weight = font.weight();
+    style.styleName = font.styleName().toStdString();
+    if (style.weight < 1 || style.weight > 1000) return std::nullopt;
+    // Anything else the font asks for (underlining, stretching, spacing) is not in the words:
+    // they would make another font.
+    QFont made = DrawFont_Make(family, *size, style, dpi);
     if (font.pixelSize() > 0)
         made.setPixelSize(font.pixelSize());
     else
@@ -69,8 +75,18 @@ std::optional<std::vector<std::string>> DrawFont_Words(const QFont& font, int dp
     made.setStyleStrategy(font.styleStrategy());
     if (!(made == font)) return std::nullopt;
     std::vector<std::string> words{family, sizeWord};
-    if (bold) words.push_back("bold");
-    if (italic) words.push_back("italic");
+    if (style.weight == QFont::Bold) {
+        words.push_back("bold");
+    } else if (style.weight != QFont::Normal) {
+        words.push_back("weight");
+        words.push_back(std::to_string(style.weight));
+    }
+    if (style.slant == QFont::StyleItalic) words.push_back("italic");
+    if (style.slant == QFont::StyleOblique) words.push_back("oblique");
+    if (!style.styleName.empty()) {
+        words.push_back("style");
+        words.push_back(style.styleName);
+    }
     return words;
 }
 

@@ -194,14 +194,18 @@ TEST_F(DrawBatch, ToolGesturesPaintTheirPixels) {
 TEST_F(DrawBatch, FontSizesInPointsAreScreenPoints) {
     auto drawn = [&](const std::string& size) {
         auto r = RunBatch({"draw", Path("in.o3m"), Path("text.o3m"), "--ops",
-                           Ops("font \"DejaVu Sans\" " + size + " bold\ntextcolour 1\ntext 2 2 \"Orva\"\n")});
+                           Ops("font \"DejaVu Sans\" " + size + "\ntextcolour 1\ntext 2 2 \"Orva\"\n")});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         std::ifstream in(Path("text.o3m"), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
     };
-    const std::string twelve = drawn("12");
-    EXPECT_EQ(drawn("9pt"), twelve);
-    EXPECT_NE(drawn("13"), twelve);
+    const std::string twelve = drawn("12 bold");
+    EXPECT_EQ(drawn("9pt bold"), twelve);
+    EXPECT_NE(drawn("13 bold"), twelve);
+    // The face by its weight or its style name, as the font dialog gives it.
+    EXPECT_EQ(drawn("12 weight 700"), twelve);
+    EXPECT_EQ(drawn("12 style Bold"), twelve);
+    EXPECT_NE(drawn("12"), twelve);
 }
 
 TEST_F(DrawBatch, MaskEditsAndProtection) {
@@ -271,6 +275,9 @@ TEST_F(DrawBatch, BadLinesStopWithTheirNumber) {
         {"pastedata bm90IGEgYml0bWFw - 0 0\n", "orva-batch: line 1: Clipboard contains corrupt bitmap data."},
         {"font Sans 0pt\n", "orva-batch: line 1: SIZE in points must be"},
         {"font Sans 12.5\n", "orva-batch: line 1: PIXELS must be"},
+        {"font Sans 12 weight 0\n", "orva-batch: line 1: the weight must be"},
+        {"font Sans 12 heavy\n", "orva-batch: line 1: expected bold, italic, oblique, weight N or style NAME"},
+        {"font Sans 12 style\n", "orva-batch: line 1: expected bold, italic, oblique, weight N or style NAME"},
     };
     for (const Case& c : cases) {
         auto r = RunBatch({"draw", Path("in.o3m"), Path("bad.o3m"), "--ops", Ops(c.script)});

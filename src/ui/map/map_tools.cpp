@@ -324,6 +324,10 @@ contour::GridSettings& MapTools::GridRadius() {
     return point_->Grid();
 }
 
+void MapTools::FloatingDropped() {
+    select_->RecordFloating();
+}
+
 bool MapTools::EditCommandEnabled(int id, bool& enabled) const {
     return current_ == kToolSelect && select_->EditCommandEnabled(id, enabled);
 }

@@ -113,6 +113,9 @@ public:
     // The drawing target changed or a map closes: the gesture ends and the tool restarts.
     void TargetChanged();
 
+    // The floating bitmap was dropped again where it lies (a painting mode changed).
+    void FloatingDropped();
+
     // Edit commands while the select or text tool is current; false when not handled.
     bool EditCommand(int id);
     bool EditCommandEnabled(int id, bool& enabled) const;

@@ -517,6 +517,8 @@ bool MapWindow::doCommand(int id) {
     }
     if (map::IsPaintingCommand(id)) {
         map::PaintingCommand_Do(canvas, id);
+        // A floating bitmap dropped again in the new mode: its gesture with it.
+        tools.FloatingDropped();
         tools.onChanged ? tools.onChanged() : void();
         return true;
     }

@@ -44,6 +44,12 @@ std::string PaintRecord_Quoted(std::string_view text) {
     return out + "\"";
 }
 
+std::string PaintRecord_Word(std::string_view text) {
+    const bool plain = !text.empty() && text.front() != '"' && text.front() != '#' &&
+                       text.find_first_of(" \t\r\"\\") == std::string_view::npos;
+    return plain ? std::string(text) : PaintRecord_Quoted(text);
+}
+
 void PaintRecord_Gesture(map::Canvas& canvas, const std::string& step, const std::string& ops) {
     if (auto* document = dynamic_cast<MapDocument*>(canvas.Target()))
         document->RecordPaint(step, ops);

@@ -27,6 +27,8 @@ std::string PaintRecord_Points(const std::vector<QPoint>& points);
 std::string PaintRecord_Box(const QRect& rect);
 // The text as one quoted word of a draw line.
 std::string PaintRecord_Quoted(std::string_view text);
+// The text as one word of a draw line: as it is, or quoted when it must be.
+std::string PaintRecord_Word(std::string_view text);
 // Records the gesture of the canvas's current action in the map the canvas draws on (it
 // replaces what that action recorded before).
 void PaintRecord_Gesture(map::Canvas& canvas, const std::string& step, const std::string& ops);

@@ -24,6 +24,9 @@ public:
     bool Dragging(const MapView* view) const override;
     std::optional<std::pair<QPoint, QPoint>> DragSpan() const override;
 
+    // The floating bitmap's gesture as it lies now (it was dropped again).
+    void RecordFloating();
+
     // Edit commands; false when the command is not the tool's.
     bool EditCommand(int id);
     bool EditCommandEnabled(int id, bool& enabled) const;
@@ -38,7 +41,6 @@ private:
     // blocks) and its step: each drop records it again where it lies.
     std::string floatHead_;
     const char* floatStep_ = "";
-    void RecordFloating();
 };
 
 }  // namespace orva::mapwin

@@ -149,8 +149,8 @@ void TextTool::Record(std::string_view text) {
     std::string step = "Text tool: " + std::string(text);
     const map::MapImage* image = tools_.Canvas().TargetImage();
     if (const auto words = map::DrawFont_Words(font_, image ? image->Image().logicalDpiY() : 0)) {
-        ops += "font " + PaintRecord_Quoted((*words)[0]);
-        for (size_t i = 1; i < words->size(); ++i) ops += " " + (*words)[i];
+        ops += "font";
+        for (const std::string& word : *words) ops += " " + PaintRecord_Word(word);
         ops += "\ntextcolour " + std::to_string(tools_.ColourSlot(kSlotTextColour)) + "\n";
         ops += "text" + PaintRecord_Points({point_}) + " " + PaintRecord_Quoted(text) + "\n";
     } else {

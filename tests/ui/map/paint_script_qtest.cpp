@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -231,10 +232,10 @@ const std::vector<Gesture>& Gestures() {
              t.type("Orva 7");
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
              QCoreApplication::sendPostedEvents();
-             // The next line in a font of 10 points, a size between whole pixels.
-             QFont font("DejaVu Sans");
-             font.setPointSizeF(10);
-             font.setBold(true);
+             // The next line in a face as the font dialog gives it (by its style name), at 10
+             // points, a size between whole pixels.
+             const QFont font = QFontDatabase::font("DejaVu Sans", "Bold Oblique", 10);
+             QCOMPARE(font.styleName(), QString("Bold Oblique"));
              t.tools().SetTextFont(font);
              t.type("Ab");
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
