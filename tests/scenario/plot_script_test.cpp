@@ -305,6 +305,30 @@ private slots:
         QVERIFY2(!text.contains("convert"), qPrintable(text));
     }
 
+    // orva-batch's --font names a family and a size: labels in a bold or italic font are a
+    // comment (and the plot's undo takes it out with it).
+    void labelsInAFontBeyondFamilyAndSizeAreAComment() {
+        QVERIFY(docs().NewDocument(shell::kDocTypeMap, NewWorldMap(false)));
+        window()->Activate();
+        const QString before = exportScript();
+        const QString towns = write("towns.llt", kTowns);
+        for (const bool bold : {true, false}) {
+            QFont font("DejaVu Sans");
+            font.setPixelSize(12);
+            font.setBold(bold);
+            font.setItalic(!bold);
+            maps().Tools().SetTextFont(font);
+            answerFiles(towns);
+            QVERIFY(run(cmd::kPlotTextFile));
+            shell::SetFileDialogHook({});
+            const QString text = exportScript();
+            QCOMPARE(text.count("# Plot > Text File: not in the script yet"), 1);
+            QVERIFY2(!text.contains("plot-labels"), qPrintable(text));
+            QVERIFY(run(cmd::kEditUndo));
+            QCOMPARE(exportScript(), before);
+        }
+    }
+
     // orva-batch reads a text file's columns as text: values the window shows as numbers
     // would be written otherwise, so the plot is a comment.
     void markerValuesOfNumberFieldsFromATextFileAreAComment() {
