@@ -350,7 +350,13 @@ private slots:
         QVERIFY(grid && driver.done());
         DataWindow* g = windowOf(grid);
         QVERIFY(g);
-        TypeInto(g, 0, 2, "4321");  // changed, and never saved
+        TypeInto(g, 0, 2, "4321");
+        // Saved as CSV, then changed again: the script saves it to a working file of its own.
+        const QString gridSaved = path("grid-out.csv");
+        driver.press("7343", 1);
+        QVERIFY(docs().SaveDocumentTo(grid, gridSaved, kFormatCsv));
+        QVERIFY(driver.done());
+        TypeInto(g, 1, 2, "1234");
         driver.press("7343", 1);
         shell::DocumentRecord* sites = docs().OpenDocumentFile(write("sites.csv", Stations()), false);
         QVERIFY(sites && driver.done());
@@ -372,18 +378,25 @@ private slots:
         const QString script = path("sites.sh");
         const QString text = exportCommands(script);
         QVERIFY2(!text.contains("not in the script"), qPrintable(text));
-        for (const char* line : {"\n# For the merge, grid.csv: File > Open ",
+        for (const char* line : {"\n# For the merge, grid-out.csv: File > Open ",
                                  "\"$ORVA_BATCH\" convert \"$GRID\" \"$WORK_1\" --names",
                                  "\"$ORVA_BATCH\" set \"$WORK_1\" --record 1 --field DEPTH --value 4321\n",
+                                 "\"$ORVA_BATCH\" convert \"$WORK_1\" \"$WORK_2\" --names",
+                                 "\"$ORVA_BATCH\" set \"$WORK_1\" --record 2 --field DEPTH --value 1234\n",
                                  "\"$ORVA_BATCH\" merge \"$DATA\" \"$WORK_1\" \"$DATA\" --radius 3000 --weighting shepard",
-                                 "\ntrap 'rm -f \"$DATA\" \"$WORK_1\"' EXIT\n"})
+                                 "\nWORK_2=\"$HERE\"/sites.other-1-1.csv\n",
+                                 "\ntrap 'rm -f \"$DATA\" \"$WORK_1\" \"$WORK_2\"' EXIT\n"})
             QVERIFY2(text.contains(line), qPrintable(QString(line) + " is missing in\n" + text));
+        QVERIFY(!text.contains("GRID_OUT"));
         QVERIFY(QDir().mkpath(path("fresh")));
+        QVERIFY(QFile::remove(gridSaved));
         const QString failed = RunExportedScript(text, script, {{"SITES_OUT", path("fresh/sites-out.csv")}});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QVERIFY(!Bytes(out).isEmpty());
         QCOMPARE(Bytes(path("fresh/sites-out.csv")), Bytes(out));
         QVERIFY(!QFile::exists(path("sites.other-1.mfd")));
+        QVERIFY(!QFile::exists(path("sites.other-1-1.csv")));
+        QVERIFY(!QFile::exists(gridSaved));  // the other document's own save is not made again
     }
 
     // A point layer opened as data and saved as MFD and as GeoJSON: orva-batch convert reads

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "common/settings.h"
 #include "common/shell_script.h"
@@ -106,21 +107,37 @@ void DataDocument::noteUnscripted(const std::string& what) {
 
 std::optional<common::ScriptWord> DataDocument::recordOtherDocument(const DataDocument& other,
                                                                     const std::string& title) {
+    using W = common::ScriptWord;
     const auto standing = other.log_.Standing();
     if (standing.empty()) return std::nullopt;
     for (const common::RecordedChange* c : standing) {
         if (c->runs != common::RecordedChange::Runs::kBatch) return std::nullopt;
-        for (const common::ScriptWord& w : c->words)
-            if (w.kind == common::ScriptWord::kOutput || w.kind == common::ScriptWord::kScratch)
-                return std::nullopt;
+        for (const W& w : c->words)
+            if (w.kind == W::kScratch) return std::nullopt;
     }
-    const common::ScriptWord file{common::ScriptWord::kScratch,
-                                  "other-" + std::to_string(++otherFiles_) + ".mfd"};
+    const std::string name = "other-" + std::to_string(++otherFiles_);
+    const W file{W::kScratch, name + ".mfd"};
+    // Its saves go to working files too (with the extension that says their kind), and a file
+    // it read back after saving is that working file: the other document's files stay as
+    // they are.
+    std::map<std::string, W> saved;
     for (const common::RecordedChange* c : standing) {
         common::RecordedChange copy = *c;
         copy.step = "For the merge, " + title + ": " + c->step;
-        for (common::ScriptWord& w : copy.words)
-            if (w.kind == common::ScriptWord::kDocument) w = file;
+        for (W& w : copy.words) {
+            if (w.kind == W::kDocument) {
+                w = file;
+            } else if (w.kind == W::kOutput) {
+                const size_t dot = w.text.find_last_of("./");
+                const std::string ext =
+                    dot != std::string::npos && w.text[dot] == '.' ? w.text.substr(dot) : "";
+                auto [at, made] = saved.try_emplace(
+                    w.text, W{W::kScratch, name + "-" + std::to_string(saved.size() + 1) + ext});
+                w = at->second;
+            } else if (w.kind == W::kInput) {
+                if (auto at = saved.find(w.text); at != saved.end()) w = at->second;
+            }
+        }
         copy.action = -1;
         log_.Record(std::move(copy), -1);
     }

@@ -510,11 +510,13 @@ void DataWindow::merge() {
         const shell::DocumentRecord* source = documentOf(other.table);
         const bool asSaved = source && !source->path().isEmpty() && source->changeCount() == 0 &&
                              IsMfdFile(source->path().toStdString());
+        const auto* content = source ? source->contentAs<DataDocument>() : nullptr;
+        const common::ScriptWord savedFile{common::ScriptWord::kInput, source ? source->path().toStdString() : std::string()};
         std::optional<common::ScriptWord> file;
-        if (asSaved)
-            file = common::ScriptWord{common::ScriptWord::kInput, source->path().toStdString()};
-        else if (const auto* content = source ? source->contentAs<DataDocument>() : nullptr)
-            file = doc_->recordOtherDocument(*content, other.name.toStdString());
+        // An MFD file opened and left as it is is read as it is.
+        if (asSaved && content && content->changes().Standing().size() == 1) file = savedFile;
+        else if (content) file = doc_->recordOtherDocument(*content, other.name.toStdString());
+        if (!file && asSaved) file = savedFile;
         ScriptWords words =
             file ? MergeWords(*file, *other.table, dialog.parameters()) : ScriptWords{};
         replaceTable(std::move(r.table));
@@ -522,8 +524,7 @@ void DataWindow::merge() {
             doc_->recordChange(step, std::move(words));
         else
             doc_->noteUnscripted(step + ": not in the script (a change of the other table is "
-                                 "not in its own script, or it was saved: save it as MFD "
-                                 "before merging)");
+                                 "not in its own script)");
     } else if (r.failed()) {
         showError(22627, 22626);
     }
