@@ -404,6 +404,39 @@ inline size_t FindByte(const char* text, size_t pos, size_t n, char c) {
     return pos;
 }
 
+// Where byte `c` lies in text[0, n) (n <= 64), and where the bytes beyond ASCII lie, as bits
+// (bit i for byte i), 16 bytes at a time where the processor allows.
+struct ByteMasks {
+    uint64_t hits = 0, high = 0;
+};
+inline ByteMasks MaskBytes(const char* text, size_t n, char c) {
+    ByteMasks m;
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i cv = _mm_set1_epi8(c);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        m.hits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cv))))
+                  << i;
+        m.high |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << i;
+    }
+    if (i < n && n >= 16) {
+        // The last bytes within the 16 that end the text, the ones looked at already dropped.
+        const unsigned drop = static_cast<unsigned>(16 - (n - i));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
+        m.hits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cv))) >> drop)
+                  << i;
+        m.high |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)) >> drop) << i;
+        i = n;
+    }
+#endif
+    for (; i < n; ++i) {
+        m.hits |= static_cast<uint64_t>(text[i] == c) << i;
+        m.high |= static_cast<uint64_t>(static_cast<unsigned char>(text[i]) >= 0x80) << i;
+    }
+    return m;
+}
+
 // The value of the field from `pos` when it stands in the line as it is (unqualified, or
 // qualified with no doubled qualifier and nothing after the closing one), so it can be read
 // without a copy; false otherwise. Sets the position after the field as ExtractField does.
@@ -484,7 +517,49 @@ LineFields::LineFields(unsigned char delimiter, unsigned char qualifier, int cha
     utf8_.resize(fields.size());
 }
 
+void LineFields::SplitShort(std::string_view line) {
+    // The delimiters of the whole line at once (a qualifier matters only where a field starts;
+    // such a field is read as ever and the delimiters inside it passed over).
+    const size_t n = line.size();
+    const char qc = static_cast<char>(q_);
+    const ByteMasks masks = MaskBytes(line.data(), n, static_cast<char>(d_));
+    uint64_t delimiters = masks.hits;
+    const bool ascii = masks.high == 0;
+    size_t pos = 0;
+    bool more = n > 0;
+    for (int f = 0; f <= last_; ++f) {
+        const std::vector<size_t>& choices = chosen_[static_cast<size_t>(f)];
+        std::string_view text;
+        if (more) {
+            if (q_ != 0 && pos < n && line[pos] == qc) {
+                std::string* raw = choices.empty() ? nullptr : &raw_[choices.front()];
+                pos = ExtractField(line, pos, d_, q_, raw, more);
+                if (raw) text = *raw;
+                delimiters &= pos < 64 ? ~uint64_t(0) << pos : 0;
+            } else {
+                const size_t e = delimiters ? static_cast<size_t>(__builtin_ctzll(delimiters)) : n;
+                text = line.substr(pos, e - pos);
+                more = e < n;
+                pos = more ? e + 1 : e;
+                delimiters &= delimiters - 1;
+            }
+        }
+        if (choices.empty()) continue;
+        if (!ascii && !IsAscii(text)) {
+            std::string& utf8 = utf8_[choices.front()];
+            FileToUtf8(text, charSet_, utf8);
+            text = utf8;
+        }
+        for (size_t j : choices) texts_[j] = text;
+    }
+}
+
 void LineFields::Split(std::string_view line) {
+    // Most lines are short enough to be looked at whole.
+    if (line.size() <= 64) {
+        SplitShort(line);
+        return;
+    }
     size_t pos = 0;
     bool more = !line.empty();
     const char qc = static_cast<char>(q_), dc = static_cast<char>(d_);

@@ -64,6 +64,8 @@ public:
     std::string_view text(size_t j) const { return texts_[j]; }
 
 private:
+    void SplitShort(std::string_view line);  // a line of at most 64 bytes
+
     unsigned char d_, q_;
     int charSet_;
     int last_ = -1;
