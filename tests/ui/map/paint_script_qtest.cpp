@@ -261,6 +261,20 @@ const std::vector<Gesture>& Gestures() {
              QTest::keyClick(t.view(), Qt::Key_Escape);
          },
          {"Rectangle", "Edit > Paste"}},
+        {"paste dropped again to the mask",
+         [](PaintScriptTest& t) {
+             t.rectangle({10, 10}, {40, 30}, t.red_, t.blue_);
+             t.select({8, 8}, {44, 34});
+             t.run(cmd::kEditCopy);
+             t.run(cmd::kEditPaste);
+             DragThrough(t.view(), {{3, 3}, {60, 45}});
+             // The floating bitmap goes down again, on the mask too.
+             t.run(cmd::kPaintToMaskSet);
+             QTest::keyClick(t.view(), Qt::Key_Escape);
+             t.run(cmd::kPaintToMaskOff);
+             QVERIFY(t.doc()->Image().Masked(70, 55));
+         },
+         {"Rectangle", "Edit > Paste"}},
         {"selection moved",
          [](PaintScriptTest& t) {
              t.rectangle({10, 10}, {40, 30}, t.red_, t.blue_);
