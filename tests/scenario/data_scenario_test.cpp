@@ -443,7 +443,19 @@ private slots:
         QVERIFY(w);
         TypeInto(w, 0, 0, "12.5");
         TypeInto(w, 0, 1, "-3.25");
+        // Longitudes west positive: the 170 typed is 170° west, which orva-batch, reading in
+        // the default format, is given as -170.
+        Select(w, kSelectFields, 0, 1, 0, 1);
+        driver.then("7340", [](QDialog& d) {
+            Control<QRadioButton>(d, 12374)->click();
+            ModalDriver::Click(d, 1);
+        });
+        QVERIFY(w->doCommand(cmd::kFormatNumber));
+        QVERIFY(driver.done());
         TypeInto(w, 1, 1, "170");
+        double lon = 0;
+        QVERIFY(w->table()->getNumber(1, 1, lon));
+        QCOMPARE(lon, -170.0);
         const QString saved = path("new.csv");
         driver.press("7343", 1);
         QVERIFY(docs().SaveDocumentTo(&w->document(), saved, kFormatCsv));
@@ -451,7 +463,8 @@ private slots:
         const QString script = path("new.sh");
         const QString text = exportCommands(script);
         QVERIFY2(text.contains("\"$ORVA_BATCH\" new-data \"$DATA\" --def LATITUDE:float:Degrees= "
-                               "--def LONGITUDE:float:Degrees=\n"),
+                               "--def LONGITUDE:float:Degrees=\n") &&
+                     text.contains("--record 2 --field LONGITUDE --value -170\n"),
                  qPrintable(text));
         const QString failed = RunExportedScript(text, script, {{"NEW", path("again.csv")}});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));

@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
+#include "common/display_format.h"
 #include "common/settings.h"
 #include "common/shell_script.h"
 #include "data/data_table.h"
 #include "data/field_list.h"
+#include "data/record_store.h"
 #include "ui/data/data_script.h"
 #include "ui/shell/document_record.h"
 
@@ -151,14 +154,42 @@ bool DataDocument::exportCommands(const std::string& path) const {
 void DataDocument::cellCommitted(int32_t record, int field, const QString& text) {
     if (!table_ || field < 0 || field >= table_->fieldCount()) return;
     const FieldDef& def = table_->fields()[field];
+    const std::string step =
+        "A cell typed: record " + std::to_string(int64_t(record) + 1) + ", " + def.name;
     std::string value = text.toStdString();
-    // A number the field cannot hold is stored undefined, as an empty text makes it.
     double v = 0;
-    if (def.type != kText &&
-        (TrimBlanks(value).empty() || !table_->getNumber(record, field, v) || v == kUndefined))
-        value.clear();
-    recordChange("A cell typed: record " + std::to_string(int64_t(record) + 1) + ", " + def.name,
-                 SetWords(record, def.name, value));
+    // A number the field cannot hold is stored undefined, as an empty text makes it.
+    if (def.type == kText || TrimBlanks(value).empty() || !table_->getNumber(record, field, v) ||
+        v == kUndefined) {
+        if (def.type != kText) value.clear();
+        recordChange(step, SetWords(record, def.name, value));
+        return;
+    }
+    // orva-batch reads the text in the display format the working file gives the field, the
+    // default one, not in the one the field may have here (west positive, say): the text
+    // typed, or the number in full, whichever reads back as the value stored.
+    FieldDef plain = def;
+    setDefaultDisplayFormat(plain);
+    auto givesValue = [&](const std::string& t) {
+        double got = 0;
+        return common::ParseValue(t, plain.displayStyle, got) == 0 &&
+               NumberToCell(def.type, got) == v;
+    };
+    auto fixed = [](double x) {
+        char out[64];
+        for (int decimals = 0; decimals <= 20; ++decimals) {
+            std::snprintf(out, sizeof out, "%.*f", decimals, x);
+            if (std::strtod(out, nullptr) == x) break;
+        }
+        return std::string(out);
+    };
+    for (const std::string& t : {value, common::ScriptNumber(v), common::ScriptNumber(-v), fixed(v), fixed(-v)})
+        if (givesValue(t)) {
+            recordChange(step, SetWords(record, def.name, t));
+            return;
+        }
+    noteUnscripted(step + ": not in the script (no text gives the value in the field's default "
+                          "display format)");
 }
 
 void DataDocument::fieldsMoved() {
