@@ -45,7 +45,7 @@ bool SolidStyle(int id) {
 }  // namespace
 
 GeographyDialog::GeographyDialog(QWidget* owner, mapwin::MapWorkspace& maps)
-    : PlotDialog(owner, maps, Qt::Tool), ui_(std::make_unique<Ui::GeographyForm>()) {
+    : PlotDialog(owner, maps, Qt::Dialog), ui_(std::make_unique<Ui::GeographyForm>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     style_ = new mapwin::StyleList(maps.Styles(), map::LineStyle::kSlotGeography, this, SolidStyle);

@@ -43,7 +43,7 @@ double GridLinesDialog::Resolution() {
 }
 
 GridLinesDialog::GridLinesDialog(QWidget* owner, mapwin::MapWorkspace& maps)
-    : PlotDialog(owner, maps, Qt::Tool), ui_(std::make_unique<Ui::GridLinesForm>()) {
+    : PlotDialog(owner, maps, Qt::Dialog), ui_(std::make_unique<Ui::GridLinesForm>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("MAPPLOT_GRIDLINES");

@@ -273,6 +273,9 @@ bool PlotDialog::runPlot(const char* caption,
 
 PlotDialog::PlotDialog(QWidget* owner, mapwin::MapWorkspace& maps, Qt::WindowFlags flags)
     : QDialog(owner, flags), maps_(maps) {
+    // A dialog window, not a tool window: the frame's shortcuts apply in an active tool
+    // window too, so its menu letters (Alt+T for Tools, Alt+O for Options) would win over the
+    // dialog's own.
     // The caption names the map plotted on: whole, not cut by the title bar.
     shell::KeepCaptionWhole(this);
 }

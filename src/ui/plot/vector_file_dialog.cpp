@@ -39,7 +39,7 @@ QString Text(int id) { return QString::fromUtf8(res::String(id)); }
 }  // namespace
 
 VectorFileDialog::VectorFileDialog(QWidget* owner, mapwin::MapWorkspace& maps)
-    : PlotDialog(owner, maps, Qt::Tool) {
+    : PlotDialog(owner, maps, Qt::Dialog) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("MAPPLOT_VECTOR");
     auto* top = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -525,6 +526,51 @@ private slots:
         docs().CloseDocument(docs().ActiveDocument());
         QCoreApplication::processEvents();
         QCOMPARE(d->windowTitle(), caption + " [No Map]");
+    }
+
+    // A plot dialog's own letters reach its controls, also where the frame's menus have the
+    // same letter (Options, Edit, Tools): no frame menu opens while the dialog is in use.
+    void aPlotDialogsLettersAreItsOwn_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("grid lines One at, not Options") << cmd::kPlotGridLines << int(Qt::Key_O)
+                                                        << "oneLatitudeCheck";
+        QTest::newRow("grid lines Every, not Edit") << cmd::kPlotGridLines << int(Qt::Key_E)
+                                                    << "everyLatitudeCheck";
+        QTest::newRow("contours To, not Tools") << cmd::kPlotContours << int(Qt::Key_T) << "seriesToEdit";
+    }
+    void aPlotDialogsLettersAreItsOwn() {
+        QFETCH(int, command);
+        QFETCH(int, key);
+        QFETCH(QString, target);
+        openMap();
+        QVERIFY(run(command));
+        QDialog* d = command == cmd::kPlotContours ? static_cast<QDialog*>(ContourDialog::Current(maps()))
+                                                   : static_cast<QDialog*>(GridLinesDialog::Current(maps()));
+        QVERIFY(d);
+        auto* want = d->findChild<QWidget*>(target);
+        QVERIFY(want);
+        // The control's page in front, as the user would have it.
+        for (QTabWidget* tabs : d->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(want)) tabs->setCurrentIndex(i);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        // The keys start from the dialog's first list.
+        auto* focus = d->findChild<QComboBox*>();
+        QVERIFY(focus && focus != want);
+        focus->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        // Pressed again and again, as a letter shared with the frame would take turns.
+        for (int press = 0; press < 3; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+            QWidget* popup = QApplication::activePopupWidget();
+            if (popup) popup->close();
+            QVERIFY2(!popup, "a frame menu opened");
+            QTRY_COMPARE(QApplication::focusWidget(), want);
+            QCOMPARE(QApplication::activeWindow(), d);
+        }
     }
 
     void gridChoicesComeBackWhenTheDialogIsOpenedAgain() {
