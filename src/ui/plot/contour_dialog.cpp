@@ -98,10 +98,29 @@ bool ParseEdit(const QLineEdit* e, double& v) {
     return !text.empty() && common::ParseNumber(text, v) == 0 && std::isfinite(v);
 }
 
+// What the user has still to give before a map that would take contours can have them, for
+// the tooltip of the disabled Plot.
+QString MissingForPlot(const ContourSetup& setup, const std::vector<data::DataTable*>& tables,
+                       data::DataTable* chosen) {
+    if (setup.ColourCount() == 0 || !setup.ColourInUse(0))
+        return QStringLiteral("No level has a colour yet: insert the levels on the Levels page.");
+    std::vector<data::DataTable*> from;
+    for (data::DataTable* t : setup.allDatasets ? tables : std::vector<data::DataTable*>{chosen})
+        if (t) from.push_back(t);
+    if (from.empty()) return QStringLiteral("No data is open: open the stations' data with File > Open.");
+    const bool placed = std::any_of(from.begin(), from.end(), [](const data::DataTable* t) {
+        return t->latitudeField() >= 0 && t->longitudeField() >= 0;
+    });
+    if (!placed)
+        return QStringLiteral("The data has no fields named LATITUDE and LONGITUDE: name its position "
+                              "fields so with Edit Fields.");
+    return QStringLiteral("The data has no records with the field chosen.");
+}
+
 }  // namespace
 
 ContourDialog::ContourDialog(QWidget* owner, mapwin::MapWorkspace& maps)
-    : PlotDialog(owner, maps, Qt::Tool), ui_(std::make_unique<Ui::ContourForm>()) {
+    : PlotDialog(owner, maps, Qt::Dialog), ui_(std::make_unique<Ui::ContourForm>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("CONDLG_MAIN");
@@ -568,6 +587,8 @@ void ContourDialog::updateControls() {
     ui_->rampButton->setEnabled(setup_.LevelCount() > 0);
     ui_->saveButton->setEnabled(!plotting());
     ShowPlotAvailability(maps(), ui_->plotButton, canPlot());
+    if (!plotting() && !ui_->plotButton->isEnabled() && ui_->plotButton->toolTip().isEmpty())
+        ui_->plotButton->setToolTip(MissingForPlot(setup_, tables(), chosenTable()));
 }
 
 void ContourDialog::refresh(bool reload) {

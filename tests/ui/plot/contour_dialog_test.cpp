@@ -281,6 +281,37 @@ private slots:
 
     // Colour Ramp...: every level takes a colour of the ramp picked, reversed when ticked,
     // named by its level; the colour list shows the names.
+    // With a map that would take contours, a disabled Plot says in its tooltip what is still
+    // missing: levels, or stations the plot can place.
+    void aDisabledPlotSaysWhatIsMissing_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<bool>("levels");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no levels") << QByteArray("LATITUDE,LONGITUDE,TEMP\r\n10,20,3\r\n") << false
+                                   << "insert the levels on the Levels page";
+        QTest::newRow("positions not named") << QByteArray("LAT,LON,TEMP\r\n10,20,3\r\n") << true
+                                             << "no fields named LATITUDE and LONGITUDE";
+    }
+    void aDisabledPlotSaysWhatIsMissing() {
+        QFETCH(QByteArray, csv);
+        QFETCH(bool, levels);
+        QFETCH(QString, says);
+        openCsv("stations.csv", csv);
+        openMap();
+        ContourDialog* d = open();
+        QVERIFY(d);
+        choose(d, 1026, "TEMP");
+        if (levels) {
+            d->findChild<QTabWidget*>()->setCurrentWidget(child<QWidget>(d, 4098));
+            series(d, "0", "10", "5");
+            child<QPushButton>(d, 1016)->click();
+            QCOMPARE(levelTexts(d).size(), 3);
+        }
+        auto* plot = child<QPushButton>(d, 1041);
+        QVERIFY(!plot->isEnabled());
+        QVERIFY2(plot->toolTip().contains(says), qPrintable(plot->toolTip()));
+    }
+
     void colourRampGivesEveryLevelAColourNamedByIt() {
         ContourDialog* d = prepared();
         QVERIFY(d);
