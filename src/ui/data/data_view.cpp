@@ -7,10 +7,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 #include "data/data_table.h"
 #include "ui/data/data_table_model.h"
+#include "ui/shell/window_placement.h"
 
 namespace orva::data::ui {
 
@@ -93,6 +95,15 @@ int DataView::recordColumnWidth() const {
     int digits = 1;
     for (int64_t n = std::max<int32_t>(1, rowCount()); n >= 10; n /= 10) ++digits;
     return static_cast<int>(std::max(digits, 4) * charWidth_) + 2 * kPad + 4;
+}
+
+QSize DataView::sizeHint() const {
+    int width = recordColumnWidth();
+    for (int f = 0; f < fieldCount(); ++f) width += columnWidth(f);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int frame = 2 * frameWidth();
+    const QSize want(width + bar + frame, headerHeight() + 20 * rowHeight_ + bar + frame);
+    return want.boundedTo(shell::DocumentWindowRoom(this, QSize(900, 600))).expandedTo(QSize(320, 200));
 }
 
 int DataView::fieldX(int field) const {

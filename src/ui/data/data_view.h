@@ -79,6 +79,8 @@ public:
     void setActive(bool on);
     // The model's rows or fields changed; re-reads the metrics and scroll ranges.
     void fieldsChanged();
+    // Every field and twenty records, as far as the frame's document area allows.
+    QSize sizeHint() const override;
 
 signals:
     void selectionChanged();

@@ -33,6 +33,7 @@
 #include "ui/shell/bars.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/document_record.h"
+#include "ui/shell/window_placement.h"
 
 namespace orva::mapwin {
 
@@ -117,10 +118,8 @@ QSize MapWindow::sizeHint() const {
     const int s = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     QSize want(document_.Image().Width() + 4 + s + (palettePos_ == kPaletteRight ? 200 : 0),
                document_.Image().Height() + 4 + s + (palettePos_ == kPaletteBottom ? 100 : 0));
-    QSize room(900, 600);
-    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
-        if (p->inherits("QMdiArea")) room = p->size() * 9 / 10;
-    return want.boundedTo(room).expandedTo(QSize(kMinLayoutWidth + 200, kMinLayoutHeight + 150));
+    return want.boundedTo(shell::DocumentWindowRoom(this, QSize(900, 600)))
+        .expandedTo(QSize(kMinLayoutWidth + 200, kMinLayoutHeight + 150));
 }
 
 MapView* MapWindow::RulerView() const {

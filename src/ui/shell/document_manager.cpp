@@ -11,6 +11,7 @@
 
 #include "resources/strings.h"
 #include "ui/shell/dialogs.h"
+#include "ui/shell/window_placement.h"
 
 namespace orva::shell {
 namespace {
@@ -330,6 +331,9 @@ DocumentWindow* DocumentManager::createWindow(DocumentRecord* doc) {
         sub->showMaximized();
         mdi_->setUpdatesEnabled(true);
     } else {
+        // Not where it overlaps least (a sliver in a corner once a big window is open):
+        // cascaded from the window in use.
+        CascadeNewWindow(*mdi_, previous, *sub);
         sub->show();
     }
     mdi_->setActiveSubWindow(sub);
