@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -155,6 +156,20 @@ public:
 protected:
     void reject() override {
         if (hasCancel_) done(kIdCancel);
+    }
+    // As in any message box, a button's underlined letter presses it without Alt too (N for
+    // No in "Save changes?").
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
+            for (QPushButton* b : findChildren<QPushButton*>()) {
+                const QKeySequence letter = QKeySequence::mnemonic(b->text());
+                if (!letter.isEmpty() && letter[0].key() == event->key()) {
+                    b->click();
+                    return;
+                }
+            }
+        }
+        QDialog::keyPressEvent(event);
     }
 
 private:

@@ -122,6 +122,38 @@ private slots:
         QCOMPARE(buttons, QStringList({"6", "7", "2"}));
     }
 
+    // A button's underlined letter answers the question, with Alt or without; another letter
+    // leaves it asked.
+    void messageDialogLettersPressTheirButtons_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Y") << int(Qt::Key_Y) << int(Qt::NoModifier) << kIdYes;
+        QTest::newRow("N") << int(Qt::Key_N) << int(Qt::NoModifier) << kIdNo;
+        QTest::newRow("Alt+N") << int(Qt::Key_N) << int(Qt::AltModifier) << kIdNo;
+        QTest::newRow("Q, no button's") << int(Qt::Key_Q) << int(Qt::NoModifier) << -1;
+    }
+    void messageDialogLettersPressTheirButtons() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, answer);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d != nullptr);
+            d->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            QWidget* focus = d->focusWidget() ? d->focusWidget() : d;
+            QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            // A button's shortcut clicks it a moment later.
+            asked = !QTest::qWaitFor([d] { return !d->isVisible(); }, 400);
+            if (asked) FindControl<QPushButton>(d, kIdCancel)->click();
+        });
+        const int got = MessageDialog(nullptr, kMsgSaveChanges, 0, QStringLiteral("towns.mfd"));
+        QCOMPARE(asked, answer < 0);
+        QCOMPARE(got, answer < 0 ? kIdCancel : answer);
+    }
+
     void messageDialogGrowsForLongNames() {
         QRect shortText, longText, shortButton, longButton;
         QSize shortSize, longSize;
