@@ -24,6 +24,7 @@
 #include "data/data_table.h"
 #include "support/batch_script.h"
 #include "support/controls.h"
+#include "support/data_frame.h"
 #include "support/frame_fixture.h"
 #include "support/modal_driver.h"
 #include "ui/data/data_document.h"
@@ -123,14 +124,8 @@ class DataScenarioTest : public QObject {
     }
 private slots:
     void init() {
-        fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
-            m.registerType(std::make_unique<DataDocumentType>());
-        });
+        fx_ = orva::testing::DataFrame();
         QVERIFY(fx_->valid());
-        fx_->answer = [](int id, const QString&) {
-            return id == shell::kMsgSaveChanges ? shell::kIdNo : shell::kIdOk;
-        };
-        fx_->frame(QSize(1000, 700));
     }
     void cleanup() { fx_.reset(); }
 
@@ -402,12 +397,7 @@ private slots:
     // A point layer opened as data and saved as MFD and as GeoJSON: orva-batch convert reads
     // and writes the layers as Open and Save As do.
     void aPointLayerSessionRunsAgain() {
-        const QString json = write("towns.geojson",
-                                   "{\"type\":\"FeatureCollection\",\"features\":["
-                                   "{\"type\":\"Feature\",\"properties\":{\"name\":\"A\",\"pop\":120},"
-                                   "\"geometry\":{\"type\":\"Point\",\"coordinates\":[12.5,41.9]}},"
-                                   "{\"type\":\"Feature\",\"properties\":{\"name\":\"B\",\"pop\":null},"
-                                   "\"geometry\":{\"type\":\"Point\",\"coordinates\":[-70.25,-33.5]}}]}");
+        const QString json = write("towns.geojson", orva::testing::kTwoTownsGeoJson);
         QString message;
         shell::DocumentRecord* doc = docs().OpenDocumentFile(json, false, &message);
         QVERIFY2(doc, qPrintable(message));

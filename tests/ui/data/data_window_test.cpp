@@ -27,6 +27,7 @@
 #include "ui/data/data_view.h"
 #include "ui/data/data_window.h"
 #include "support/controls.h"
+#include "support/data_frame.h"
 #include "support/frame_fixture.h"
 #include "support/modal_driver.h"
 #include "ui/shell/command_ids.h"
@@ -101,14 +102,8 @@ class DataWindowTest : public QObject {
 
 private slots:
     void init() {
-        fx_ = std::make_unique<orva::testing::FrameFixture>([](shell::DocumentManager& m) {
-            m.registerType(std::make_unique<DataDocumentType>());
-        });
+        fx_ = orva::testing::DataFrame();
         QVERIFY(fx_->valid());
-        fx_->answer = [](int id, const QString&) {
-            return id == shell::kMsgSaveChanges ? shell::kIdNo : shell::kIdOk;
-        };
-        fx_->frame(QSize(1000, 700));
     }
     void cleanup() { fx_.reset(); }
 

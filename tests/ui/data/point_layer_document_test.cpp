@@ -11,6 +11,7 @@
 #include "ui/shell/app_frame.h"
 #include "ui/shell/document_manager.h"
 #include "ui/shell/document_record.h"
+#include "support/data_frame.h"
 #include "support/frame_fixture.h"
 
 using namespace orva;
@@ -31,12 +32,7 @@ private slots:
             [](shell::DocumentManager& m) { m.registerType(std::make_unique<DataDocumentType>()); });
         QVERIFY(fx.valid());
         shell::DocumentManager& docs = fx.frame().documents();
-        const QString json = write(fx, "towns.geojson",
-                                   "{\"type\":\"FeatureCollection\",\"features\":["
-                                   "{\"type\":\"Feature\",\"properties\":{\"name\":\"A\",\"pop\":120},"
-                                   "\"geometry\":{\"type\":\"Point\",\"coordinates\":[12.5,41.9]}},"
-                                   "{\"type\":\"Feature\",\"properties\":{\"name\":\"B\",\"pop\":null},"
-                                   "\"geometry\":{\"type\":\"Point\",\"coordinates\":[-70.25,-33.5]}}]}");
+        const QString json = write(fx, "towns.geojson", orva::testing::kTwoTownsGeoJson);
         QString message;
         shell::DocumentRecord* doc = docs.OpenDocumentFile(json, false, &message);
         QVERIFY2(doc, qPrintable(message));
