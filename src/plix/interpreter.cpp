@@ -1,7 +1,9 @@
 #include "plix/interpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "common/math_guard.h"
 #include "plix/messages.h"
@@ -87,6 +89,21 @@ struct Fault {
     const char* routine = nullptr;  // math errors
     int condition = 0;              // math errors, or the exception code
 };
+
+// True for an operation that raises no floating-point flag but for an ordered comparison of a
+// value that is not a number: it neither computes nor converts nor stores.
+bool QuietOp(int op) {
+    switch (op) {
+        case kEnd: case kJump: case kLabel: case kNumber: case kPi: case kRecord: case kRecords:
+        case kTrue: case kKeep: case kFalse: case kDelete: case kUndefinedWord: case kIdentifier:
+        case kLess: case kLessEqual: case kGreaterEqual: case kGreater: case kNotEqual:
+        case kEqual: case kAnd: case kOr: case kReturn: case kNegate: case kNot: case kIf:
+        case kOpStoreFail: case kOpReturnLast: case kOpPastEnd:
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -181,6 +198,17 @@ Interpreter::Interpreter(const CompiledCode& code, SymbolTable& symbols)
     verified_ = ok;
     // Jumps only go forward, so a run executes each push at most once.
     stack_.assign(static_cast<size_t>(ok ? deepest : pushes) + 1, 0.0);
+    quiet_ = std::all_of(program_.begin(), program_.end(), [](const Instr& in) {
+        return QuietOp(in.op) && !(in.op == kNumber && std::isnan(in.constant));
+    });
+    for (size_t i = 0; i < reads_.size(); ++i)
+        if (reads_[i]) readList_.push_back(static_cast<int>(i));
+}
+
+bool Interpreter::ReadsNaN() const {
+    for (const int i : readList_)
+        if (std::isnan(symbols_[i].Read())) return true;
+    return false;
 }
 
 Interpreter::~Interpreter() = default;
@@ -197,7 +225,9 @@ int Interpreter::Run(int32_t record, int32_t count, RunError& error) {
 template <bool kChecked>
 int Interpreter::Execute(int32_t record, int32_t count, RunError& error) {
     constexpr double U = kUndefined;
-    common::MathGuard guard;
+    // Quiet code raises no floating-point flag while it compares numbers: it needs no guard.
+    std::optional<common::MathGuard> guard;
+    if (!quiet_ || ReadsNaN()) guard.emplace();
     double* const base = stack_.data();
     double* sp = base;  // next free slot
     const Instr* const code = program_.data();
@@ -507,7 +537,7 @@ int Interpreter::Execute(int32_t record, int32_t count, RunError& error) {
 
 done:
     // Every fault is caught where it happens; the guard catches what those checks missed.
-    if (int c = guard.Finish(); c != 0) {
+    if (int c = guard ? guard->Finish() : 0; c != 0) {
         fault.code = kErrFloatingPoint;
         fault.condition = c;
         goto failed;

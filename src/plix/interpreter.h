@@ -44,11 +44,16 @@ private:
     template <bool kChecked>
     int Execute(int32_t record, int32_t count, RunError& error);
 
+    // A value the code reads is not a number (no store makes one, but the symbols are open).
+    bool ReadsNaN() const;
+
     std::vector<Instr> program_;
     std::vector<double> stack_;
     std::vector<bool> reads_;
+    std::vector<int> readList_;  // the symbols the code reads
     Symbol* symbols_;
     bool verified_ = false;  // the stack can neither underflow nor overflow
+    bool quiet_ = false;     // every operation is one of QuietOp's, every number a number
 };
 
 }  // namespace orva::plix

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "common/math_guard.h"
 #include "plix/messages.h"
 #include "plix/plix_codes.h"
 #include "plix_test_util.h"
@@ -330,6 +331,39 @@ TEST(PlixInterpreter, VariablesKeepTheirValuesBetweenRuns) {
     in.Run(0, 2, err);
     in.Run(1, 2, err);
     EXPECT_EQ(s[s.find("seen")].Read(), 42);
+}
+
+// Code that only compares needs no guard while its values are numbers; one that is not a
+// number (no store makes one, but a symbol's value is open) still faults its comparison
+// exactly as a guarded comparison of it faults.
+TEST(PlixInterpreter, ComparingCodeFaultsAsAGuardedComparisonDoes) {
+    SymbolTable s = SampleFields();
+    CompiledCode code;
+    CompileError e;
+    ASSERT_TRUE(Compile("if (b <= 20) return(delete);", s, code, e));
+    Interpreter in(code, s);
+    for (double b : {3.0, 30.0, U}) {
+        s[1].Store(b);
+        RunError err;
+        EXPECT_EQ(in.Run(4, 10, err), b == 3.0 ? 0 : 1) << b;
+        EXPECT_EQ(err.code, 0) << b;
+    }
+    volatile double nan = std::nan("");
+    int fault;
+    {
+        common::MathGuard guard;
+        volatile bool below = nan <= 20.0;
+        (void)below;
+        fault = guard.Finish();
+    }
+    s[1].value = nan;
+    s[1].defined = true;
+    RunError err;
+    EXPECT_EQ(in.Run(4, 10, err), fault != 0 ? 0 : 1);
+    EXPECT_EQ(err.code, fault != 0 ? kErrFloatingPoint : 0);
+    if (fault != 0) {
+        EXPECT_EQ(err.message, "Record 5:  Invalid operation");
+    }
 }
 
 }  // namespace
