@@ -1,7 +1,9 @@
 #include "ui/plot/projection_dialog.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QPushButton>
+#include <algorithm>
 
 #include "common/display_format.h"
 #include "data/data_defaults.h"
@@ -124,6 +126,11 @@ void ProjectionDialog::showValues() {
     show(ui_->trueLatitudeEdit, p.trueLat, true);
     show(ui_->secondTrueLatitudeEdit, p.trueLat2, true);
     show(ui_->bottomLatitudeEdit, p.bottom, true);
+    // Rows this choice hides leave no gap: the dialog is as tall as what it shows, once its
+    // layouts (the inner ones first) have taken the change in.
+    const QList<QLayout*> layouts = findChildren<QLayout*>();
+    for (auto l = layouts.rbegin(); l != layouts.rend(); ++l) (*l)->activate();
+    resize(width(), std::max(minimumHeight(), sizeHint().height()));
 }
 
 void ProjectionDialog::takeEdit(QLineEdit* e) {

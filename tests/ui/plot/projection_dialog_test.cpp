@@ -89,6 +89,21 @@ private slots:
         QCOMPARE(Edit(d, "1077")->isVisible(), secondShown);
     }
 
+    // Going from a choice with more rows to one with fewer leaves no empty band above the
+    // buttons: the dialog is the height of what it shows.
+    void theDialogShrinksToTheChoice() {
+        auto map = map::MapImage::Create(360, 180);
+        ProjectionDialog d(*map, "M", nullptr);
+        d.show();
+        for (const char* choice : {"South Lambert", "Mercator", "Equirectangular", "North Polar",
+                                      "No Projection"}) {
+            Choose(d, choice);
+            QCoreApplication::processEvents();
+            QVERIFY2(d.height() <= d.sizeHint().height(),
+                     qPrintable(QString("%1: %2 for %3").arg(choice).arg(d.height()).arg(d.sizeHint().height())));
+        }
+    }
+
     void switchingAppliesDefaultsOnlyOutsideTheRange() {
         auto map = map::MapImage::Create(360, 180);
         ProjectionDialog d(*map, "M", nullptr);
