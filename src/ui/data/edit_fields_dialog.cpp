@@ -36,7 +36,11 @@ EditFieldsDialog::EditFieldsDialog(const DataTable* source, int selectField, QWi
     connect(ui_->applyButton, &QPushButton::clicked, this, &EditFieldsDialog::apply);
     connect(ui_->insertButton, &QPushButton::clicked, this, &EditFieldsDialog::insert);
     connect(ui_->deleteButton, &QPushButton::clicked, this, &EditFieldsDialog::remove);
-    connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    // A name, tag or type typed and not applied is not lost: OK applies it as Apply would.
+    connect(ui_->okButton, &QPushButton::clicked, this, [this] {
+        if (ui_->applyButton->isEnabled()) apply();
+        accept();
+    });
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setProperty("helpContext", 4620);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(4620); });

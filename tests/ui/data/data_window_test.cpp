@@ -549,6 +549,35 @@ private slots:
         QVERIFY(driver.done());
     }
 
+    // A new name typed and the dialog ended with Enter (OK), without Apply: the field is
+    // renamed all the same; Cancel still drops it.
+    void editFieldsOkTakesANameNotApplied_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Enter") << 1 << "TEMP";
+        QTest::newRow("Cancel") << 2 << "VALUE";
+    }
+    void editFieldsOkTakesANameNotApplied() {
+        QFETCH(int, button);
+        QFETCH(QString, name);
+        DataWindow* w = openCsv("r.csv", "NAME,VALUE\r\nx,1\r\n");
+        QVERIFY(w);
+        ModalDriver driver;
+        driver.then("7350", [=](QDialog& d) {
+            auto* list = Control<QTreeWidget>(d, 13318);
+            list->setCurrentItem(list->topLevelItem(1));
+            auto* edit = Control<QLineEdit>(d, 13319);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, "TEMP");
+            if (button == 1) QTest::keyClick(edit, Qt::Key_Return);
+            else ModalDriver::Click(d, button);
+        });
+        w->doCommand(cmd::kEditFields);
+        QVERIFY(driver.done());
+        QCOMPARE(QString::fromStdString(w->table()->fields()[1].name), name);
+    }
+
     void algorithmWithARunTimeErrorContinueThenAccept() {
         DataWindow* w = openCsv("g.csv", "X\r\n1\r\n0\r\n4\r\n");
         QVERIFY(w);
