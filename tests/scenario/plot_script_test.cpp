@@ -430,6 +430,12 @@ const std::vector<PlotScriptTest::Case>& PlotScriptTest::Cases() {
              t.plotGrid("30", "Black (added to the map)");
              return QStringList();
          }},
+        {"black a plot added goes with the plot's undo", Case::kBare, "new-map \"$MAP\"",
+         [](PlotScriptTest& t) {
+             t.plotGrid("30", "Black (added to the map)");
+             if (!t.run(cmd::kEditUndo)) qWarning("Undo did nothing");
+             return QStringList();
+         }},
         {"contour markers with their values", Case::kWorld, "contour \"$MAP\"",
          [](PlotScriptTest& t) {
              t.plotMarkers(false);

@@ -87,8 +87,9 @@ public:
     // The same for a drawing of the canvas's current action: its undo takes the comment out.
     void NoteUnscriptedDrawing(const std::string& what);
     // Colours were just added for the change about to be recorded, which adds them itself:
-    // they are no palette change of their own.
-    void ColoursAddedForChange() { lastLook_ = Look(); }
+    // they are no palette change of their own (else a palette line outside the change would
+    // keep them after its undo took them out of the map).
+    void ColoursAddedForChange() { NoteLook(); }
     // The map was saved to path as a picture of kind (a map file kind; none for GeoTIFF):
     // the convert line that makes it, when path's extension tells convert that kind.
     void RecordExport(const std::string& path, std::optional<int> kind);
