@@ -19,6 +19,10 @@ MergeDialog::MergeDialog(std::vector<MergeSource> sources, QWidget* parent)
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setProperty("helpContext", 13314);  // F1 finds the Help button's topic
     connect(ui_->helpButton, &QPushButton::clicked, this, [] { shell::ShowHelp(13314); });
+    // The first document's fields are offered and Equal weighting is chosen: what is left is
+    // the fields and the radius.
+    if (!sources_.empty()) ui_->sourceList->setCurrentRow(0);
+    ui_->weightingList->setCurrentRow(0);
     update();
 }
 

@@ -511,6 +511,38 @@ private slots:
         QCOMPARE(other->table()->recordCount(), 3);  // untouched
     }
 
+    // The dialog opens on the first other document, its fields offered, with Equal weighting:
+    // a field and a radius are all OK waits for.
+    void mergeStartsOnTheFirstDocumentWithEqualWeighting() {
+        DataWindow* active = openCsv("active.csv", "LATITUDE,LONGITUDE,V\r\n0,0,10\r\n");
+        DataWindow* other = openCsv("other.csv", "LATITUDE,LONGITUDE,V\r\n0,0.1,20\r\n");
+        QVERIFY(active && other);
+        docs().ActivateDocument(&active->document());
+        int source = -1;
+        QString method;
+        bool okWithoutRadius = true, okWithRadius = false;
+        ModalDriver driver;
+        driver.then("7353", [&](QDialog& d) {
+            source = Control<QListWidget>(d, 13393)->currentRow();
+            if (QListWidgetItem* m = Control<QListWidget>(d, 13396)->currentItem()) method = m->text();
+            auto* fields = Control<QListWidget>(d, 13394);
+            if (fields->count() > 0) fields->item(0)->setSelected(true);
+            okWithoutRadius = Control<QPushButton>(d, 1)->isEnabled();
+            QTest::keyClicks(Control<QLineEdit>(d, 13395), "50");
+            okWithRadius = Control<QPushButton>(d, 1)->isEnabled();
+            ModalDriver::Click(d, okWithRadius ? 1 : 2);
+        });
+        QVERIFY(active->doCommand(cmd::kDataMerge));
+        QVERIFY(driver.done());
+        QCOMPARE(source, 0);
+        QCOMPARE(method, QString("Equal"));
+        QVERIFY(!okWithoutRadius);
+        QVERIFY(okWithRadius);
+        double v = 0;
+        QVERIFY(active->table()->getNumber(0, 2, v));
+        QCOMPARE(v, 15.0);  // its own 10 and the other's 20, weighted equally
+    }
+
     void editFieldsIntToTextAndBack() {
         DataWindow* w = openCsv("f.csv", "A,B\r\n7,x\r\n12,y\r\n");
         QVERIFY(w);
