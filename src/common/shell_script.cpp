@@ -105,6 +105,17 @@ ShellScript WriteBatchScript(const std::vector<const RecordedChange*>& changes,
         removed += " \"$" + scratch[end] + "\"";
     }
     s += "trap 'rm -f " + removed + "' EXIT\n";
+    // A session never saved would leave nothing when the working document goes: the script
+    // keeps the document beside itself instead.
+    bool makes = false, writes = false;
+    for (const RecordedChange* c : changes) {
+        if (c->runs == RecordedChange::Runs::kNote) continue;
+        makes = true;
+        writes = writes || std::any_of(c->words.begin(), c->words.end(), [](const ScriptWord& w) {
+                     return w.kind == ScriptWord::kOutput;
+                 });
+    }
+    const bool unsaved = makes && !writes;
     for (const RecordedChange* c : changes) {
         s += "\n# " + OneLine(c->step) + "\n";
         if (c->runs == RecordedChange::Runs::kNote) continue;
@@ -134,6 +145,10 @@ ShellScript WriteBatchScript(const std::vector<const RecordedChange*>& changes,
         }
         s += "\n";
     }
+    if (unsaved)
+        s += "\n# Never saved in the desktop program: the result is kept beside the script\n"
+             "cp -- " + documentWord + " \"$HERE\"/" +
+             ShellQuote(base + ".unsaved." + std::string(documentExtension)) + "\n";
     return script;
 }
 

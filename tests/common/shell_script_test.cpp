@@ -81,6 +81,8 @@ TEST(ShellScript, WordsAndFileNamesReachTheCommandUnchanged) {
                    action);
     }
     const ShellScript script = WriteBatchScript(log.Standing(), "session", "o3m");
+    // The stand-in batch makes no map: make the working map the unsaved session keeps.
+    WriteAll(dir.path + "/session.work.o3m", "MAP");
     ASSERT_EQ(RunScript(dir, script), 0) << script.text;
     std::string expected;
     for (const std::string& word : hostile)
@@ -202,11 +204,50 @@ TEST(ShellScript, OtherWorkingFilesAreVariablesRemovedAtTheEnd) {
               std::string::npos)
         << script.text;
     WriteAll(dir.path + "/s.other-1.mfd", "made");
+    WriteAll(dir.path + "/s.work.mfd", "DATA");
     ASSERT_EQ(RunScript(dir, script), 0) << script.text;
     EXPECT_EQ(ReadAll(dir.path + "/calls.txt"), "make\n" + dir.path + "/s.other-1.mfd\n--\n" +
                                                    dir.path + "/s.work.mfd\n" + dir.path +
                                                    "/s.other-1.mfd\n--\n");
     EXPECT_FALSE(fs::exists(dir.path + "/s.other-1.mfd"));
+}
+
+// A session never saved keeps its result beside the script; one saved, or one of comments
+// only, keeps nothing more.
+TEST(ShellScript, ANeverSavedSessionKeepsItsResult) {
+    struct Case {
+        const char* name;
+        bool save, note;
+        bool kept;
+    } cases[] = {{"never saved", false, false, true},
+                 {"saved", true, false, false},
+                 {"comments only", false, true, false}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        ChangeLog log;
+        if (c.note) {
+            RecordedChange note = Change("a step the script lacks", {}, -1);
+            note.runs = RecordedChange::Runs::kNote;
+            log.Record(note, -1);
+        } else {
+            log.Record(Change("Plot", {{ScriptWord::kText, "plot"}, {ScriptWord::kDocument, ""}}, 1), 1);
+        }
+        if (c.save) {
+            RecordedChange save = Change("File > Save As", {{ScriptWord::kDocument, ""},
+                                                            {ScriptWord::kOutput, dir.path + "/saved.o3m"}},
+                                         -1);
+            save.runs = RecordedChange::Runs::kCopy;
+            log.Record(save, 1);
+        }
+        const ShellScript script = WriteBatchScript(log.Standing(), "month", "o3m");
+        WriteAll(dir.path + "/month.work.o3m", "MAP");
+        ASSERT_EQ(RunScript(dir, script), 0) << c.name << "\n" << script.text;
+        EXPECT_EQ(fs::exists(dir.path + "/month.unsaved.o3m"), c.kept) << c.name << "\n" << script.text;
+        if (c.kept) {
+            EXPECT_EQ(ReadAll(dir.path + "/month.unsaved.o3m"), "MAP");
+        }
+        EXPECT_FALSE(fs::exists(dir.path + "/month.work.o3m")) << c.name;
+    }
 }
 
 TEST(ShellScript, AFailingCommandStopsTheScript) {
