@@ -359,7 +359,11 @@ void MapTools::MouseLeft() {
 void MapTools::UpdatePanes() {
     // While a line, shape or selection is dragged, the panes show its span.
     const MapTool* family = Family(current_);
-    const auto span = family ? family->DragSpan() : std::nullopt;
+    // Held as plain points: the optional pair itself leads GCC's optimiser to warn of
+    // uninitialised reads that cannot happen.
+    const auto dragged = family ? family->DragSpan() : std::nullopt;
+    const bool spanning = dragged.has_value();
+    const QPoint from = spanning ? dragged->first : QPoint(), to = spanning ? dragged->second : QPoint();
     if (!statusImage_) {
         paneXY_ = "< Map X,Y >";
         paneLatLon_ = "< Map Lat,Lon >";
@@ -367,9 +371,8 @@ void MapTools::UpdatePanes() {
         return;
     }
     const QPoint p = statusPoint_;
-    if (span)
-        paneXY_ = QString::asprintf("%d,%d->%d,%d", span->first.x(), span->first.y(),
-                                    span->second.x(), span->second.y());
+    if (spanning)
+        paneXY_ = QString::asprintf("%d,%d->%d,%d", from.x(), from.y(), to.x(), to.y());
     else
         paneXY_ = QString::asprintf("%d,%d", p.x(), p.y());
     const geo::MapProjection* proj = statusImage_->GetProjection();
@@ -388,10 +391,10 @@ void MapTools::UpdatePanes() {
             common::FormatLatLon(ll.lon, b, 32, lon.decimals,
                                  (lon.flags & ~common::kFmtLatitude) | common::kFmtLongitude);
             paneLatLon_ = QString::fromStdString(a + "," + b);
-            if (span) {
+            if (spanning) {
                 double km = 0;
-                if (geo::ProjectionPixelDistanceKm(*proj, {span->first.x(), span->first.y()},
-                                                   {span->second.x(), span->second.y()}, km)) {
+                if (geo::ProjectionPixelDistanceKm(*proj, {from.x(), from.y()}, {to.x(), to.y()},
+                                                   km)) {
                     std::string d;
                     common::FormatNumber(km, d, 20, 3, common::kFmtFixed);
                     paneLatLon_ += QString::fromStdString(" " + d + " km");

@@ -26,13 +26,17 @@ std::string PaintRecord_Setup(const MapTools& tools) {
 
 std::string PaintRecord_Points(const std::vector<QPoint>& points) {
     std::string out;
-    for (const QPoint& p : points) out += " " + std::to_string(p.x()) + " " + std::to_string(p.y());
+    for (const QPoint& p : points) {
+        out += ' ';
+        out += std::to_string(p.x());
+        out += ' ';
+        out += std::to_string(p.y());
+    }
     return out;
 }
 
 std::string PaintRecord_Box(const QRect& rect) {
-    return " " + std::to_string(rect.left()) + " " + std::to_string(rect.top()) + " " +
-           std::to_string(rect.right() + 1) + " " + std::to_string(rect.bottom() + 1);
+    return PaintRecord_Points({rect.topLeft(), rect.bottomRight() + QPoint(1, 1)});
 }
 
 std::string PaintRecord_Quoted(std::string_view text) {

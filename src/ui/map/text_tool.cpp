@@ -150,7 +150,10 @@ void TextTool::Record(std::string_view text) {
     const map::MapImage* image = tools_.Canvas().TargetImage();
     if (const auto words = map::DrawFont_Words(font_, image ? image->Image().logicalDpiY() : 0)) {
         ops += "font";
-        for (const std::string& word : *words) ops += " " + PaintRecord_Word(word);
+        for (const std::string& word : *words) {
+            ops += ' ';
+            ops += PaintRecord_Word(word);
+        }
         ops += "\ntextcolour " + std::to_string(tools_.ColourSlot(kSlotTextColour)) + "\n";
         ops += "text" + PaintRecord_Points({point_}) + " " + PaintRecord_Quoted(text) + "\n";
     } else {

@@ -217,7 +217,8 @@ bool GeographyDialog::plot() {
     uint32_t named = 0;
     for (const WdbCategory& c : WdbCategories())
         if (c.mask && (c.mask & ~selected_) == 0) {
-            names += (names.empty() ? "" : ",") + std::string(c.key);
+            if (!names.empty()) names += ',';
+            names += c.key;
             named |= c.mask;
         }
     using W = common::ScriptWord;
