@@ -86,6 +86,30 @@ int ColourOption(std::string_view command, const Args& args, std::string_view op
     return kExitOk;
 }
 
+std::optional<int> IntegerIn(const std::string& text, long long low, long long high) {
+    auto v = ParseInteger(text);
+    if (!v || *v < low || *v > high) return std::nullopt;
+    return int(*v);
+}
+
+RgbReading ReadNamedRgb(const std::string& text, bool nameless, NamedRgb& out) {
+    const size_t p3 = text.rfind(',');
+    const size_t p2 = p3 == std::string::npos || p3 == 0 ? std::string::npos : text.rfind(',', p3 - 1);
+    if (p2 == std::string::npos) return RgbReading::kShape;
+    const size_t p1 = p2 == 0 ? std::string::npos : text.rfind(',', p2 - 1);
+    if (p1 == std::string::npos && !nameless) return RgbReading::kShape;
+    const size_t first = p1 == std::string::npos ? 0 : p1 + 1;
+    const auto r = IntegerIn(text.substr(first, p2 - first), 0, 255);
+    const auto g = IntegerIn(text.substr(p2 + 1, p3 - p2 - 1), 0, 255);
+    const auto b = IntegerIn(text.substr(p3 + 1), 0, 255);
+    if (!r || !g || !b) return RgbReading::kRange;
+    out.name = p1 == std::string::npos ? std::nullopt : std::optional<std::string>(text.substr(0, p1));
+    out.r = *r;
+    out.g = *g;
+    out.b = *b;
+    return RgbReading::kOk;
+}
+
 bool FontOption(const std::string& text, QFont& font) {
     const size_t comma = text.rfind(',');
     auto pixels = comma == std::string::npos ? std::nullopt : ParseInteger(text.substr(comma + 1));

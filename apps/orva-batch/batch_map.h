@@ -3,6 +3,7 @@
 // the GUI application that fonts and paged output need.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,19 @@ bool EnsureGuiApplication();
 // (a missing option is a usage error).
 int ColourOption(std::string_view command, const Args& args, std::string_view option,
                  map::MapImage& map, int& index);
+// A whole number of text from low to high, or nothing.
+std::optional<int> IntegerIn(const std::string& text, long long low, long long high);
+
+// The colour of a NAME,R,G,B option: the name is everything before the last three numbers (it
+// may hold commas, or be empty). With nameless, R,G,B alone reads too, as a colour without a
+// name. kShape: too few fields; kRange: a component that is not a whole number 0 to 255.
+struct NamedRgb {
+    std::optional<std::string> name;
+    int r = 0, g = 0, b = 0;
+};
+enum class RgbReading { kOk, kShape, kRange };
+RgbReading ReadNamedRgb(const std::string& text, bool nameless, NamedRgb& out);
+
 // A --font FAMILY,PIXELS option into the font; false when it does not read.
 bool FontOption(const std::string& text, QFont& font);
 

@@ -35,18 +35,13 @@ using namespace orva::geo;
 // New maps keep to the sizes the New Map dialog allows; smaller maps can still be read.
 constexpr int kMinNewMapSide = 10;
 
-std::optional<int> Integer(const std::string& text, long long low, long long high) {
-    auto v = ParseInteger(text);
-    if (!v || *v < low || *v > high) return std::nullopt;
-    return int(*v);
-}
 
 // "a,b" of whole numbers.
 std::optional<std::pair<int, int>> IntegerPair(const std::string& text, long long low, long long high) {
     size_t comma = text.find(',');
     if (comma == std::string::npos) return std::nullopt;
-    auto a = Integer(text.substr(0, comma), low, high);
-    auto b = Integer(text.substr(comma + 1), low, high);
+    auto a = IntegerIn(text.substr(0, comma), low, high);
+    auto b = IntegerIn(text.substr(comma + 1), low, high);
     if (!a || !b) return std::nullopt;
     return std::make_pair(*a, *b);
 }
@@ -65,8 +60,8 @@ int RunNewMap(const std::vector<std::string>& words) {
         return Usage("new-map", "OUT must end in .O3M or .BMP");
     if (!args->Has("width") || !args->Has("height"))
         return Usage("new-map", "--width and --height are needed");
-    auto width = Integer(*args->Value("width"), kMinNewMapSide, kMaxMapSide);
-    auto height = Integer(*args->Value("height"), kMinNewMapSide, kMaxMapSide);
+    auto width = IntegerIn(*args->Value("width"), kMinNewMapSide, kMaxMapSide);
+    auto height = IntegerIn(*args->Value("height"), kMinNewMapSide, kMaxMapSide);
     if (!width || !height) return Usage("new-map", "--width and --height take 10 to 9999");
 
     auto map = MapImage::Create(*width, *height);
@@ -77,16 +72,13 @@ int RunNewMap(const std::vector<std::string>& words) {
         map->Palette().SetRgb(0, "Background", 255, 255, 255);
     } else {
         for (size_t i = 0; i < colours.size(); ++i) {
-            // NAME,R,G,B: the name is everything before the last three numbers.
-            const std::string& c = colours[i];
-            size_t p3 = c.rfind(','), p2 = p3 == std::string::npos || p3 == 0 ? std::string::npos : c.rfind(',', p3 - 1),
-                   p1 = p2 == std::string::npos || p2 == 0 ? std::string::npos : c.rfind(',', p2 - 1);
-            if (p1 == std::string::npos) return Usage("new-map", "--colour takes NAME,R,G,B");
-            auto r = Integer(c.substr(p1 + 1, p2 - p1 - 1), 0, 255);
-            auto g = Integer(c.substr(p2 + 1, p3 - p2 - 1), 0, 255);
-            auto b = Integer(c.substr(p3 + 1), 0, 255);
-            if (!r || !g || !b) return Usage("new-map", "--colour components are 0 to 255");
-            map->Palette().SetRgb(int(i), c.substr(0, p1), *r, *g, *b);
+            NamedRgb c;
+            switch (ReadNamedRgb(colours[i], false, c)) {
+                case RgbReading::kShape: return Usage("new-map", "--colour takes NAME,R,G,B");
+                case RgbReading::kRange: return Usage("new-map", "--colour components are 0 to 255");
+                case RgbReading::kOk: break;
+            }
+            map->Palette().SetRgb(int(i), *c.name, c.r, c.g, c.b);
         }
     }
 
@@ -271,7 +263,7 @@ int RunRender(const std::vector<std::string>& words) {
     if (MapFile_KindForExtension(out) != kMapFilePng) return Usage("render", "OUT must end in .png");
     int zoom = 1;
     if (auto z = args->Value("zoom")) {
-        auto v = Integer(*z, -kMaxMapSide, 8);
+        auto v = IntegerIn(*z, -kMaxMapSide, 8);
         if (!v || !(*v == 1 || *v == 2 || *v == 4 || *v == 8 || *v <= -2))
             return Usage("render", "--zoom is 1, 2, 4, 8, or -M to reduce");
         zoom = *v;

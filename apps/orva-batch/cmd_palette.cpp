@@ -15,12 +15,6 @@ namespace {
 
 using namespace orva::map;
 
-std::optional<int> Whole(const std::string& text, int low, int high) {
-    auto v = ParseInteger(text);
-    if (!v || *v < low || *v > high) return std::nullopt;
-    return int(*v);
-}
-
 // The comma-separated fields of text.
 std::vector<std::string> Fields(const std::string& text) {
     std::vector<std::string> out(1);
@@ -33,29 +27,23 @@ std::vector<std::string> Fields(const std::string& text) {
     return out;
 }
 
-// INDEX,NAME,R,G,B (the name is what lies between the index and the last three numbers, and
-// may be empty) or INDEX,R,G,B for a colour without a name.
+// INDEX,NAME,R,G,B (the name may be empty) or INDEX,R,G,B for a colour without a name.
 bool SetColour(DocPalette& palette, const std::string& value, std::string& why) {
-    const std::vector<std::string> f = Fields(value);
-    if (f.size() < 4) {
+    const size_t comma = value.find(',');
+    NamedRgb c;
+    const RgbReading read = comma == std::string::npos ? RgbReading::kShape
+                                                       : ReadNamedRgb(value.substr(comma + 1), true, c);
+    if (read == RgbReading::kShape) {
         why = "--colour takes INDEX,NAME,R,G,B or INDEX,R,G,B";
         return false;
     }
-    const auto index = Whole(f[0], 0, kPaletteSize - 1);
-    const auto r = Whole(f[f.size() - 3], 0, 255), g = Whole(f[f.size() - 2], 0, 255),
-               b = Whole(f[f.size() - 1], 0, 255);
-    if (!index || !r || !g || !b) {
+    const auto index = IntegerIn(value.substr(0, comma), 0, kPaletteSize - 1);
+    if (!index || read == RgbReading::kRange) {
         why = "--colour takes an INDEX from 0 to 255 and components from 0 to 255";
         return false;
     }
-    std::optional<std::string> name;
-    if (f.size() > 4) {
-        const size_t first = value.find(','), last = value.size() - (f[f.size() - 3].size() +
-                                                                   f[f.size() - 2].size() +
-                                                                   f[f.size() - 1].size() + 3);
-        name = value.substr(first + 1, last - first - 1);
-    }
-    palette.SetRgb(*index, name ? std::optional<std::string_view>(*name) : std::nullopt, *r, *g, *b);
+    palette.SetRgb(*index, c.name ? std::optional<std::string_view>(*c.name) : std::nullopt, c.r, c.g,
+                   c.b);
     return true;
 }
 
@@ -81,7 +69,7 @@ int RunPalette(const std::vector<std::string>& words) {
         if (option == "colour") {
             if (!SetColour(palette, value, error)) return Usage("palette", error);
         } else if (option == "free") {
-            const auto index = Whole(value, 0, kPaletteSize - 1);
+            const auto index = IntegerIn(value, 0, kPaletteSize - 1);
             if (!index) return Usage("palette", "--free takes an INDEX from 0 to 255");
             if (palette.GetCount(*index) > 0)
                 return Fail("colour " + value + " is used by " +
@@ -89,8 +77,8 @@ int RunPalette(const std::vector<std::string>& words) {
             palette.ClearEntry(*index);
         } else if (option == "move") {
             const std::vector<std::string> f = Fields(value);
-            const auto from = f.size() == 2 ? Whole(f[0], 0, kPaletteSize - 1) : std::nullopt;
-            const auto to = f.size() == 2 ? Whole(f[1], 0, kPaletteSize - 1) : std::nullopt;
+            const auto from = f.size() == 2 ? IntegerIn(f[0], 0, kPaletteSize - 1) : std::nullopt;
+            const auto to = f.size() == 2 ? IntegerIn(f[1], 0, kPaletteSize - 1) : std::nullopt;
             if (!from || !to) return Usage("palette", "--move takes FROM,TO, indices from 0 to 255");
             if (!canvas.MoveColour(*map, *from, *to)) return Fail("cannot move colour " + f[0]);
         }
